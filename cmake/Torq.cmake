@@ -1,0 +1,69 @@
+# Build helpers: adding a module, a test or a benchmark is one call.
+
+set(TORQ_WARNINGS -Wall -Wextra)
+if(TORQ_SANITIZE)
+  set(TORQ_SAN_FLAGS -O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_compile_options(${TORQ_SAN_FLAGS})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# torq_module(<Name> [DEPS <targets/libs>...])
+# Builds every *.cpp of the calling folder into the static library <Name>;
+# the folder is the public include directory.
+function(torq_module name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${TORQ_WARNINGS})
+  if(M_DEPS)
+    target_link_libraries(${name} PUBLIC ${M_DEPS})
+  endif()
+endfunction()
+
+# torq_test(<exe> LABELS <Module> [<more labels>...] SOURCES <files>... [DEPS <libs>...]
+#           [RESOURCE_LOCK <names>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
+# One GoogleTest executable; every TEST becomes a CTest test named
+# "<first label>.<Suite>.<Test>" and carries all labels.
+function(torq_test exe)
+  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;DEPS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
+  if(NOT T_LABELS)
+    message(FATAL_ERROR "torq_test(${exe}): LABELS missing")
+  endif()
+  list(GET T_LABELS 0 prefix)
+  add_executable(${exe} ${T_SOURCES})
+  target_compile_options(${exe} PRIVATE ${TORQ_WARNINGS})
+  target_link_libraries(${exe} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(props LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${exe}
+    TEST_PREFIX "${prefix}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# torq_tool(<exe> SOURCES <files>... [DEPS <libs>...]): a stand-in executable.
+function(torq_tool exe)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${exe} ${T_SOURCES})
+  target_compile_options(${exe} PRIVATE ${TORQ_WARNINGS})
+  if(T_DEPS)
+    target_link_libraries(${exe} PRIVATE ${T_DEPS})
+  endif()
+endfunction()
+
+# torq_bench(<exe> SOURCES <files>... [DEPS <libs>...]): a Google Benchmark executable.
+function(torq_bench exe)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${exe} ${B_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

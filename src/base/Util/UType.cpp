@@ -1,0 +1,3 @@
+#include "UType.h"
+
+GenErrorData errorData = {0, 0, {0}};
