@@ -1,0 +1,316 @@
+// Growable id table family: rotation, growth, indexed sets and iteration.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+#include "GenUId.h"
+
+namespace {
+
+std::vector<int> g_notified;
+void growNotify(void*, int old) { g_notified.push_back(old); }
+
+int g_entries = 0;
+void entryNew(void* entry, void* table) {
+  ++g_entries;
+  static_cast<GenUIntUIdEntry*>(entry)->mUserPtr = static_cast<GenUIntUId*>(table)->mUserPtr;
+}
+
+class GenUIdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_notified.clear();
+    g_entries = 0;
+    errorData.string[0] = '\0';
+  }
+};
+
+TEST_F(GenUIdTest, ConstructionDefaults) {
+  GenUIntUId a(1, 0, "Table", -1);
+  ASSERT_EQ(uTrue, a.mIsValid);
+  EXPECT_EQ(128u, a.mMaxBucketNum);
+  EXPECT_EQ(128u, a.mGrowNum);  // negative step: the size
+  EXPECT_EQ(1, a.mMinBucketIndex);
+  EXPECT_EQ(128, a.mMaxBucketIndex);
+  EXPECT_EQ(127u, a.mLastBucket);
+  EXPECT_STREQ("Table", a.mLable);
+  EXPECT_EQ(0u, a.mEntry[5]->mBase.mVal);
+  EXPECT_EQ(5u, a.mEntry[5]->mEntryId);
+
+  int owner;
+  GenUIntUId b(-3, 4, nullptr, 0, entryNew, &owner, growNotify);
+  EXPECT_STREQ("", b.mLable);
+  EXPECT_EQ(4, g_entries);
+  EXPECT_EQ(&owner, b.mEntry[3]->mUserPtr);
+  std::string longName(400, 'x');
+  GenUIntUId c(0, 2, longName.c_str(), 0);
+  EXPECT_EQ(255u, strlen(c.mLable));
+
+  GenUIntUId d(INT32_MAX - 1, 8, nullptr, 0);  // ids would pass INT32_MAX
+  EXPECT_EQ(uFalse, d.mIsValid);
+}
+
+TEST_F(GenUIdTest, RotationSkipsFreedIdsUntilItWraps) {
+  GenUIntUId a(1, 8, nullptr, 0);
+  GenUInt v(10);
+  xi32 id;
+  for (xi32 want : {1, 2, 3}) {
+    ASSERT_NE(nullptr, a.mSet(&id, &v, nullptr));
+    EXPECT_EQ(want, id);
+  }
+  ASSERT_EQ(uTrue, a.mReset(2));
+  ASSERT_NE(nullptr, a.mSet(&id, &v, nullptr));
+  EXPECT_EQ(4, id);
+  for (xi32 want : {5, 6, 7, 8, 2}) {  // wraps and finds 2 again
+    ASSERT_NE(nullptr, a.mSet(&id, &v, nullptr));
+    EXPECT_EQ(want, id);
+  }
+  EXPECT_EQ(8u, a.mGetHoldEntryNum());
+  EXPECT_EQ(nullptr, a.mSet(&id, &v, nullptr));
+  EXPECT_STREQ("Max Hold Num Over (8)/(8)", errorData.string);
+}
+
+TEST_F(GenUIdTest, FullTableGrowsByStepAndNotifies) {
+  int owner;
+  GenUIntUId a(1, 4, nullptr, 4, entryNew, &owner, growNotify);
+  GenUInt v(1);
+  xi32 id;
+  for (int i = 0; i < 4; ++i) a.mSet(&id, &v, nullptr);
+  GenUInt* keep = &a.mEntry[0]->mBase;
+  void* up = nullptr;
+  GenUInt* got = a.mSet(&id, &v, &up);
+  ASSERT_NE(nullptr, got);
+  EXPECT_EQ(5, id);
+  EXPECT_EQ(8u, a.mMaxBucketNum);
+  EXPECT_EQ(8, a.mMaxBucketIndex);
+  EXPECT_EQ(std::vector<int>{4}, g_notified);
+  EXPECT_EQ(8, g_entries);
+  EXPECT_EQ(&owner, up);
+  EXPECT_EQ(keep, &a.mEntry[0]->mBase);
+
+  // mGrowBucket grows silently; mGetNextEntryId grows and notifies.
+  ASSERT_EQ(uTrue, a.mGrowBucket());
+  EXPECT_EQ(12u, a.mMaxBucketNum);
+  EXPECT_EQ(1u, g_notified.size());
+  GenUIntUId b(1, 2, nullptr, 3, nullptr, nullptr, growNotify);
+  b.mSet(&id, &v, nullptr);
+  b.mSet(&id, &v, nullptr);
+  ASSERT_EQ(uTrue, b.mGetNextEntryId(&id));
+  EXPECT_EQ(3, id);
+  EXPECT_EQ(5u, b.mMaxBucketNum);
+  EXPECT_EQ(2u, g_notified.size());
+}
+
+TEST_F(GenUIdTest, NextEntryIdThenIndexedSetTakesThatId) {
+  GenUIntUId a(10, 5, nullptr, 0);
+  GenUInt v(7);
+  xi32 id;
+  a.mSet(&id, &v, nullptr);
+  xi32 next;
+  ASSERT_EQ(uTrue, a.mGetNextEntryId(&next));
+  EXPECT_EQ(11, next);
+  EXPECT_EQ(uFalse, a.mIsUsed(next));
+  GenUIntUIdEntry* e = nullptr;
+  ASSERT_EQ(uTrue, a.mISet(next, &v, &e, nullptr, uFalse));
+  EXPECT_EQ(a.mEntry[1], e);
+  a.mSet(&id, &v, nullptr);
+  EXPECT_EQ(12, id);
+}
+
+TEST_F(GenUIdTest, IndexedSetGrowsExactlyToTheId) {
+  GenUIntUId a(1, 8, nullptr, 2, nullptr, nullptr, growNotify);
+  GenUInt v(3);
+  ASSERT_EQ(uTrue, a.mISet(20, &v, nullptr, nullptr, uFalse));
+  EXPECT_EQ(20u, a.mMaxBucketNum);
+  EXPECT_EQ(20, a.mMaxBucketIndex);
+  EXPECT_EQ(2u, a.mGrowNum);
+  EXPECT_EQ(std::vector<int>{8}, g_notified);
+  GenUInt* out;
+  ASSERT_EQ(uTrue, a.mFind(20, &out, nullptr));
+  EXPECT_EQ(3u, out->mVal);
+
+  GenUIntUId b(1, 8, nullptr, 0);
+  EXPECT_EQ(uFalse, b.mISet(20, &v, nullptr, nullptr, uFalse));
+  EXPECT_STREQ("Out of Range uid(20), max(8) min(1)", errorData.string);
+  EXPECT_EQ(uFalse, b.mISet(0, &v, nullptr, nullptr, uFalse));
+  EXPECT_STREQ("Out of Range uid(-1)", errorData.string);
+  // The explicit-id mSet never grows.
+  EXPECT_EQ(nullptr, b.mSet(9, &v, nullptr));
+  EXPECT_STREQ("Out of Range uid(8)", errorData.string);
+  EXPECT_EQ(nullptr, b.mSet(0, &v, nullptr));
+  EXPECT_STREQ("too small uid(0)/min(1)", errorData.string);
+  ASSERT_NE(nullptr, b.mSet(3, &v, nullptr));
+  EXPECT_EQ(nullptr, b.mSet(3, &v, nullptr));
+  EXPECT_STREQ("mEntry[3] is Already used", errorData.string);
+}
+
+TEST_F(GenUIdTest, ForcedIndexedSetKeepsTheHoldCount) {
+  GenUIntUId a(1, 4, nullptr, 0);
+  GenUInt v1(1), v2(2);
+  ASSERT_EQ(uTrue, a.mISet(2, &v1, nullptr, nullptr, uFalse));
+  EXPECT_EQ(uFalse, a.mISet(2, &v2, nullptr, nullptr, uFalse));
+  EXPECT_STREQ("Already Used uid(2)", errorData.string);
+  ASSERT_EQ(uTrue, a.mISet(2, &v2, nullptr, nullptr, uTrue));
+  EXPECT_EQ(1u, a.mHoldBucket);
+  GenUInt* p = nullptr;
+  ASSERT_EQ(uTrue, a.mPreISet(3, &p, nullptr, nullptr, uFalse));
+  p->mVal = 33;
+  GenUInt* out;
+  a.mFind(3, &out, nullptr);
+  EXPECT_EQ(33u, out->mVal);
+  EXPECT_EQ(2u, a.mHoldBucket);
+  EXPECT_EQ(uFalse, a.mISet(1, nullptr, nullptr, nullptr, uFalse));
+  EXPECT_STREQ("Invalid NULL Input for GenUId::mISet()", errorData.string);
+  EXPECT_EQ(uFalse, a.mPreISet(1, nullptr, nullptr, nullptr, uFalse));
+  EXPECT_STREQ("Invalid NULL Input for GenUId::mPreISet()", errorData.string);
+}
+
+TEST_F(GenUIdTest, LookupModifyResetTexts) {
+  GenUIntUId a(1, 4, nullptr, 0);
+  GenUInt v(5), w(6);
+  xi32 id;
+  void* up = reinterpret_cast<void*>(1);
+  a.mEntry[0]->mUserPtr = &a;
+  a.mSet(&id, &v, &up);
+  EXPECT_EQ(&a, up);
+  GenUInt* out = nullptr;
+  EXPECT_EQ(uFalse, a.mFind(9, &out, nullptr));
+  EXPECT_STREQ("Out of Range uid(9)/(1,4)", errorData.string);
+  EXPECT_EQ(uFalse, a.mFind(2, &out, nullptr));
+  EXPECT_STREQ("entry(2) is Not Used", errorData.string);
+  EXPECT_EQ(uFalse, a.mFind(1, nullptr, nullptr));
+  EXPECT_STREQ("Invalid NULL Input for GenUId::mFind()", errorData.string);
+  EXPECT_EQ(uFalse, a.mModify(2, &w, nullptr));
+  EXPECT_STREQ("Not Used", errorData.string);
+  EXPECT_EQ(uFalse, a.mModify(7, &w, nullptr));
+  EXPECT_STREQ("Out of Range uid(6)", errorData.string);
+  EXPECT_EQ(uFalse, a.mModify(1, nullptr, nullptr));
+  EXPECT_STREQ("Invalid NULL Input for GenUId::mModify()", errorData.string);
+  ASSERT_EQ(uTrue, a.mModify(1, &w, nullptr));
+  a.mFind(1, &out, nullptr);
+  EXPECT_EQ(6u, out->mVal);
+  EXPECT_EQ(uFalse, a.mReset(0));
+  EXPECT_STREQ("Out of Range uid(0)", errorData.string);
+  EXPECT_EQ(uFalse, a.mReset(3));
+  EXPECT_STREQ("Not Used", errorData.string);
+  EXPECT_EQ(uFalse, a.mIsUsed(5));
+  EXPECT_STREQ("Out of Range uid(5)", errorData.string);
+  ASSERT_EQ(uTrue, a.mReset(1));
+  EXPECT_EQ(6u, a.mEntry[0]->mBase.mVal);  // value stays
+  EXPECT_EQ(&a, a.mEntry[0]->mUserPtr);
+  GenUIntUIdEntry* e = nullptr;
+  EXPECT_EQ(uFalse, a.mFindEntry(4, &e));
+  EXPECT_STREQ("Out of Range uid(4)", errorData.string);
+  EXPECT_EQ(uFalse, a.mFindEntry(0, nullptr));
+  EXPECT_STREQ("Invalid NULL Input for GenUId::mFindEntry()", errorData.string);
+  ASSERT_EQ(uTrue, a.mFindEntry(3, &e));
+  EXPECT_EQ(a.mEntry[3], e);
+  EXPECT_EQ(uFalse, a.mGetNextEntryId(nullptr));
+  EXPECT_STREQ("Invalid NULL input for GenUId::mGetNextEntryId()", errorData.string);
+  EXPECT_EQ(nullptr, a.mSet(nullptr, &v, nullptr));
+  EXPECT_STREQ("Invalid NULL Input for GenUId::mSet()", errorData.string);
+  GenUInt* pb;
+  EXPECT_EQ(uFalse, a.mPreSet(nullptr, &pb, nullptr, nullptr));
+  EXPECT_STREQ("Invalid NULL Input for GenUId::mPreSet()", errorData.string);
+}
+
+TEST_F(GenUIdTest, EntryOperationsLeaveTheHoldCount) {
+  GenUIntUId a(1, 2, nullptr, 0);
+  GenUIntUIdEntry* e = a.mEntry[0];
+  GenUInt v(4);
+  EXPECT_EQ(uFalse, e->mSet(nullptr, nullptr));
+  EXPECT_STREQ("Invalid NULL Input for name2(GenUId,Entry)::mSet()", errorData.string);
+  EXPECT_EQ(uFalse, e->mModify(&v, nullptr));
+  EXPECT_STREQ("Not Used", errorData.string);
+  ASSERT_EQ(uTrue, e->mSet(&v, nullptr));
+  EXPECT_EQ(uFalse, e->mSet(&v, nullptr));
+  EXPECT_STREQ("Already Used", errorData.string);
+  EXPECT_EQ(uFalse, e->mModify(nullptr, nullptr));
+  EXPECT_STREQ("Invalid NULL Input for name2(GenUId,Entry)::mModify()", errorData.string);
+  EXPECT_EQ(0u, a.mHoldBucket);
+  ASSERT_EQ(uTrue, e->mReset());
+  EXPECT_EQ(uFalse, e->mReset());
+  EXPECT_STREQ("Not Used", errorData.string);
+}
+
+TEST_F(GenUIdTest, IterationAndClean) {
+  GenUIntUId a(100, 10, nullptr, 0);
+  GenUInt v;
+  for (xi32 id : {101, 104, 109}) {
+    v.mVal = id;
+    a.mISet(id, &v, nullptr, nullptr, uFalse);
+  }
+  std::vector<xi32> seen;
+  GenUInt* b;
+  xi32 id;
+  a.mRewind();
+  while (a.mNext(&b, &id, nullptr) == uTrue) {
+    EXPECT_EQ(static_cast<xui32>(id), b->mVal);
+    seen.push_back(id);
+  }
+  EXPECT_EQ((std::vector<xi32>{101, 104, 109}), seen);
+  a.mRewindKey(104);
+  ASSERT_EQ(uTrue, a.mNext(&b, &id, nullptr));
+  EXPECT_EQ(104, id);
+  a.mRewindKey(5);  // below the window: nothing
+  EXPECT_EQ(uFalse, a.mNext(&b, &id, nullptr));
+  EXPECT_EQ(uFalse, a.mNext(nullptr, &id, nullptr));
+
+  xi32 last;
+  a.mSet(&last, &v, nullptr);  // after the rotation position
+  ASSERT_EQ(uTrue, a.mClean());
+  EXPECT_EQ(0u, a.mGetHoldEntryNum());
+  EXPECT_EQ(10u, a.mCurrent);  // one past the last entry freed
+  xi32 again;
+  a.mSet(&again, &v, nullptr);
+  EXPECT_EQ(last + 1, again);  // rotation continues after the clean
+  GenUIntUId empty(1, 4, nullptr, 0);
+  empty.mCurrent = 3;
+  empty.mClean();
+  EXPECT_EQ(0u, empty.mCurrent);
+}
+
+// Pointer values (the payload pool's index) behave the same.
+TEST_F(GenUIdTest, PointerInstanceStartsNull) {
+  GenUId<void*> a(1, 3, "ptrs", 0);
+  EXPECT_EQ(nullptr, a.mEntry[2]->mBase);
+  void* p = &a;
+  xi32 id;
+  void** got = a.mSet(&id, &p, nullptr);
+  ASSERT_NE(nullptr, got);
+  EXPECT_EQ(&a, *got);
+}
+
+TEST_F(GenUIdTest, RandomOperationsAgainstAModel) {
+  GenUIntUId a(1, 4, nullptr, 3);
+  std::map<xi32, xui32> model;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 4000; ++i) {
+    int op = rng() % 3;
+    if (op == 0) {
+      GenUInt v(rng());
+      xi32 id;
+      ASSERT_NE(nullptr, a.mSet(&id, &v, nullptr));
+      ASSERT_EQ(0u, model.count(id));
+      model[id] = v.mVal;
+    } else if (op == 1 && !model.empty()) {
+      auto it = model.begin();
+      std::advance(it, rng() % model.size());
+      ASSERT_EQ(uTrue, a.mReset(it->first));
+      model.erase(it);
+    } else {
+      xi32 id = 1 + rng() % (a.mMaxBucketNum + 2);
+      GenUInt* b;
+      Boolean found = a.mFind(id, &b, nullptr);
+      ASSERT_EQ(model.count(id) ? uTrue : uFalse, found);
+      if (found) {
+        ASSERT_EQ(model[id], b->mVal);
+      }
+    }
+    ASSERT_EQ(model.size(), a.mGetHoldEntryNum());
+  }
+}
+
+}  // namespace
