@@ -261,7 +261,10 @@ xi32 uLogGen(xui32 lev, const char* pFile, int line, const char* fmt, ...) {
   RecTime rt;
   sGetRecTime(&rt);
   RecBuf rb{buf, ULOG_PREFIX_LEN};
-  if (mask & L_SEQNO) rb.mAppend("[%d] ", ++m_seqNo);
+  if (mask & L_SEQNO) {
+    m_seqNo = static_cast<int>(static_cast<unsigned>(m_seqNo) + 1u);  // wraps instead of overflowing
+    rb.mAppend("[%d] ", m_seqNo);
+  }
   if (mask & L_YEAR) rb.mAppend("%04d", rt.mTm.tm_year + 1900);
   if (mask & L_DATE) rb.mAppend("%02d%02d ", rt.mTm.tm_mon + 1, rt.mTm.tm_mday);
   rb.mAppend(netOn ? "%02d:%02d:%02d.%s %d (%-14s, %4d) %3s NET " : "%02d:%02d:%02d.%s %d (%-14s, %4d) %3s ",

@@ -90,6 +90,11 @@ TEST_F(ULogTest, NoDestinationWritesNothingButStillCountsSequence) {
   g_logLev = L_SEQNO | L_FILE;
   uLogGen(L_INFO, "F", 3, "third");
   EXPECT_EQ(0u, readFile(mLogPath).rfind("[3] ", 0));
+
+  // The counter wraps rather than overflowing.
+  m_seqNo = 2147483647;
+  uLogGen(L_INFO, "F", 4, "wrapped");
+  EXPECT_NE(std::string::npos, readFile(mLogPath).find("[-2147483648] "));
 }
 
 TEST_F(ULogTest, TtyGoesToStandardOutput) {
