@@ -229,6 +229,9 @@ TEST_F(BkWorldRun, TimeoutFromTimers) {
   EXPECT_EQ(tout.tv_sec, 1000000);  // no timer: no limit
   EXPECT_EQ(tout.tv_usec, 999999);
   BkSensorTimer* t = addTimer(mW, 2500, 100, 0, 1);
+  timeval base;
+  gettimeofday(&base, nullptr);
+  t->mNextTo = base + timeval{2, 500000};  // registration counts from the process world's time
   bkTestOnePass(mW, &tout);
   EXPECT_GE(ms(tout), 2400);
   EXPECT_LE(ms(tout), 2500);
