@@ -240,6 +240,14 @@ Boolean mimeEncode(MimeEntity* entity, Mime* mime, const char* boundary, xui32 b
            entity->mMaxPartNum);
       return uFalse;
     }
+    // The header text overwrites the slot's arena: a header decoded into that
+    // arena would be read while it is being overwritten.
+    const char* arena = entity->mBuffArray[i];
+    const char* hdr = reinterpret_cast<const char*>(part->mHeader);
+    if (hdr >= arena && hdr < arena + entity->mBuffLen) {
+      ULOG(L_MIN, APP, kSrc, "mimeEncode part[%u] header lives in its own arena", i);
+      return uFalse;
+    }
     char* start = entity->mBuffArray[i] + sizeof(GenSlistPrim);
     xui32 room = entity->mBuffLen > sizeof(GenSlistPrim)
                      ? entity->mBuffLen - static_cast<xui32>(sizeof(GenSlistPrim))

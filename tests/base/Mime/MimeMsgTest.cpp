@@ -168,9 +168,13 @@ TEST(MimeMsgDecode, HeaderBlocksAndWhatTheyDecodeTo) {
   };
   MimeGrammarRun run(MimeMsg);
   for (const DecRow& r : rows) {
+    ApTestLog log(L_CRIT);
     Boolean ok = run.mDecode(r.text);
     ASSERT_EQ(ok, r.ok ? uTrue : uFalse) << r.name;
     EXPECT_EQ(run.mGlb->mErrNo, r.errNo) << r.name;
+    // Only a repeated field logs at the critical level during a good decode.
+    EXPECT_EQ(log.mHas("ERROR: AP_SET_OPTIONAL_DUP mContType"), r.errNo == apErrNo_OptDup)
+        << r.name << log.mText();
     if (!r.ok) continue;
     int used = r.used < 0 ? static_cast<int>(r.text.size()) : r.used;
     EXPECT_EQ(run.mGlb->mInStrUsedLen, used) << r.name;

@@ -103,6 +103,29 @@ TEST_F(MimeFixture, DecodedBodyEncodesBackByteForByte) {
   EXPECT_EQ(std::string(out.data(), len), kTwoParts);
 }
 
+TEST_F(MimeFixture, DecodedHeaderIsEncodedOnlyThroughItsRawText) {
+  Mime* m = mDecode(kTwoParts);
+  ASSERT_NE(m, nullptr);
+  // Without its raw text the typed header would be written over the arena
+  // that holds it.
+  m->mPartArray[1].mEmimeMsg = nullptr;
+  std::vector<char> out(1024);
+  xui32 len = 0;
+  ApTestLog log(L_MIN);
+  EXPECT_EQ(mimeEncode(mEntity, m, "b", 1, out.data(), &len, 1024), uFalse);
+  EXPECT_TRUE(log.mHas("mimeEncode part[1] header lives in its own arena"));
+  // A copy of the record elsewhere is fine while its strings stay valid.
+  MimePartHeader copy = *m->mPartArray[1].mHeader;
+  copy.bit_mask = MimePartHeader_mContLeng_present;
+  copy.mContLeng = 5;
+  m->mPartArray[1].mHeader = &copy;
+  m->mPartArray[1].mBodyLen = 0;
+  ASSERT_EQ(mimeEncode(mEntity, m, "b", 1, out.data(), &len, 1024), uTrue);
+  EXPECT_EQ(std::string(out.data(), len),
+            "--b\r\nContent-Type: text/plain\r\n\r\nhello\r\n"
+            "--b\r\nContent-Length:5\r\n\r\n--b--\r\n");
+}
+
 TEST_F(MimeFixture, WithoutFirstParsingPartsHaveNoRawHeader) {
   MimeEntity* e = mimeInit(2, 4096, uFalse);
   ASSERT_NE(e, nullptr);
@@ -263,6 +286,30 @@ TEST_F(MimeFixture, EncodeBodyMustFitTheArena) {
   EXPECT_TRUE(log.mHas("bpZubEncode PartHeader Fail. err(5,[Buffer Space too small] ExtHdr "
                        "ExtHdrList PartHeader )"))
       << log.mText();
+  free(m->mPartArray);
+  free(m);
+  mimeTerm(e);
+  free(e);
+}
+
+TEST(MimeEncode, ArenaOver64KiBIsOfferedAsTheLargestLength) {
+  // 65,546 bytes after the arena head would wrap to 10 as a 16-bit length.
+  MimeEntity* e = mimeInit(1, 65536 + 40 + 10, uFalse);
+  ASSERT_NE(e, nullptr);
+  Mime* m = mimeNewAlloc(1);
+  ASSERT_NE(m, nullptr);
+  MimePartHeader h{};
+  h.bit_mask = MimePartHeader_mContLeng_present;
+  h.mContLeng = 1234;
+  char body[] = "x\r\n";
+  m->mPartArray[0].mHeader = &h;
+  m->mPartArray[0].mBody = body;
+  m->mPartArray[0].mBodyLen = 3;
+  m->mPartNum = 1;
+  char out[128];
+  xui32 len = 0;
+  ASSERT_EQ(mimeEncode(e, m, "b", 1, out, &len, sizeof(out)), uTrue);
+  EXPECT_EQ(std::string(out, len), "--b\r\nContent-Length:1234\r\n\r\nx\r\n--b--\r\n");
   free(m->mPartArray);
   free(m);
   mimeTerm(e);
