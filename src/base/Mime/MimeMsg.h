@@ -37,7 +37,7 @@
 
 // ---------------------------------------------------------------------------
 // Enumerations (keywords matched in any case).
-enum MimeBasicMType {
+enum MimeBasicMType : xui32 {
   MimeBasicMType_text = 0,
   MimeBasicMType_image = 1,
   MimeBasicMType_audio = 2,
@@ -46,21 +46,25 @@ enum MimeBasicMType {
   MimeBasicMType_message = 5,
   MimeBasicMType_multipart = 6
 };
-enum MimeBasicEncoding {
+enum MimeBasicEncoding : xui32 {
   MimeBasicEncoding_7bit = 0,
   MimeBasicEncoding_8bit = 1,
   MimeBasicEncoding_binary = 2,
   MimeBasicEncoding_quoted_printbale = 3,  // "quoted-printable"
   MimeBasicEncoding_base64 = 4
 };
-enum MimeBasicDispType {
+enum MimeBasicDispType : xui32 {
   MimeBasicDispType_render = 0,
   MimeBasicDispType_session = 1,
   MimeBasicDispType_icon = 2,
   MimeBasicDispType_alert = 3,
   MimeBasicDispType_early_session = 4
 };
-enum MimeBasicHandling { MimeBasicHandling_optional = 0, MimeBasicHandling_required = 1 };
+enum MimeBasicHandling : xui32 { MimeBasicHandling_optional = 0, MimeBasicHandling_required = 1 };
+
+static_assert(sizeof(MimeBasicMType) == 4 && sizeof(MimeBasicEncoding) == 4 &&
+                  sizeof(MimeBasicDispType) == 4 && sizeof(MimeBasicHandling) == 4,
+              "enumerations are 32 bits");
 
 // Most octets of a quoted string.
 constexpr xui16 MIME_QSTR_MAX = 80;
