@@ -1,0 +1,313 @@
+// Shared-memory building blocks of every table kept in a System V segment:
+// the process-shared lock (GenMutex), the semaphore-set lock (GenSem), the
+// bump allocator at the start of a table buffer (GenShmMat), the change
+// records handed to the replication client, the table header GenTableInfo
+// with the start-up record GenShmSyncInfo, the id-table head GenShmUId2Head,
+// and the text functions of these records.
+//
+// Records that lie in shared memory keep the x86-64 natural layout; their
+// sizes and offsets are part of the segment format and fixed below. Positions
+// inside a table are offsets, never addresses, so every process can map the
+// segment anywhere. Nothing here logs: failures leave their reason in
+// errorData.string.
+#ifndef GENSHM_H
+#define GENSHM_H
+
+#include <pthread.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "GenKeyFn.h"
+#include "UType.h"
+
+// ---------------------------------------------------------------------------
+// Locks.
+
+// Process-shared pthread mutex inside a table head. It is created robust: when
+// its holder dies, the next locker makes it consistent and is told so through
+// pOwnerDied (the table then marks its part for a recount).
+struct GenMutex {
+  pthread_mutex_t mMutex;
+  Boolean mIsValid;  // set by the owner after mInit: lock this, not the set
+
+  // Process-shared and robust; uTrue when every step succeeded.
+  Boolean mInit();
+  // uTrue when the lock is held afterwards. A failure leaves errno at the
+  // pthread error. *pOwnerDied (when given) becomes uTrue when the previous
+  // holder died holding it; it is left alone otherwise.
+  Boolean mLock(Boolean* pOwnerDied = nullptr);
+  // As mLock, uFalse at once when the mutex is held.
+  Boolean mTryLock(Boolean* pOwnerDied = nullptr);
+  Boolean mUnlock();
+  int mDestroy();
+};
+static_assert(sizeof(pthread_mutex_t) == 40, "GenMutex: 40-byte pthread mutex");
+static_assert(offsetof(GenMutex, mIsValid) == 40, "GenMutex layout");
+static_assert(sizeof(GenMutex) == 48, "GenMutex is 48 bytes");
+
+// Handle on a three-semaphore set made by uSemCreate. It never creates or
+// removes a set. Failures give -1 and a text.
+struct GenSem {
+  key_t mKey;        // key of the set (stored by the owner)
+  int mId;           // set id from mOpen, negative when it failed
+  Boolean mIsValid;  // set by the owner after mOpen succeeded
+
+  // Counts this process in on an existing set: its id, or -1.
+  int mOpen(key_t key);
+  // Counts this process out; never removes the set. 0 or -1.
+  int mClose(int id);
+  int mLock(int id);
+  int mUnlock(int id);
+};
+static_assert(sizeof(GenSem) == 12, "GenSem is 12 bytes");
+
+// ---------------------------------------------------------------------------
+// Bump allocator: the first 56 bytes of every table buffer. It is always
+// reached through the buffer's address, which is its own.
+struct GenShmMat {
+  char* mBuffAddr;          // address in the formatting process (informative)
+  xui64 mBuffSize;          // buffer size given to mInit
+  xi64 mOffset;             // start of the data area: 56
+  xui64 mTotSize;           // buffer size - 56
+  xui64 mFreeSize;          // bytes not yet handed out
+  xi64 mCurOffset;          // buffer offset of the next piece
+  Boolean mIsFirstNextPtr;  // uTrue until the first allocation
+
+  static Boolean mInit(char* pBuff, xui64 buffSize);
+  // Next piece of mChkAlign(dataSize) bytes, or null. The first request is
+  // the table's own head, which begins with this record: only its size - 56
+  // is taken.
+  static char* mNextPtr(char* pBuff, xui64 dataSize);
+  static xui64 mChkAlign(xui64 dataSize) { return dataSize > UINT64_MAX - 7 ? UINT64_MAX : (dataSize + 7) & ~xui64(7); }
+  static void mClean(char* pBuff);
+};
+static_assert(offsetof(GenShmMat, mBuffSize) == 8, "GenShmMat layout");
+static_assert(offsetof(GenShmMat, mOffset) == 16, "GenShmMat layout");
+static_assert(offsetof(GenShmMat, mTotSize) == 24, "GenShmMat layout");
+static_assert(offsetof(GenShmMat, mFreeSize) == 32, "GenShmMat layout");
+static_assert(offsetof(GenShmMat, mCurOffset) == 40, "GenShmMat layout");
+static_assert(offsetof(GenShmMat, mIsFirstNextPtr) == 48, "GenShmMat layout");
+static_assert(sizeof(GenShmMat) == 56, "GenShmMat is 56 bytes");
+
+// ---------------------------------------------------------------------------
+// Change records.
+
+enum GenShmOp : xui32 {
+  genShmOp_Set = 1,     // an element was taken or written
+  genShmOp_Reset = 2,   // an element was freed
+  genShmOp_Update = 3,  // an element was changed in place
+  genShmOp_Clean = 4,   // a table part was cleared
+};
+
+enum GenShmType : xui32 {
+  genShmType_UId = 1,
+  genShmType_Hash = 2,
+  genShmType_Array = 3,
+  genShmType_Tree = 4,
+};
+
+// What a table reports after each change of an element.
+struct GenShmChgInfo {
+  xui32 mTblId;
+  xui32 mClustId;
+  GenShmOp mOp;
+  xui32 mIndex;  // element index within the part, from its first index
+};
+static_assert(sizeof(GenShmChgInfo) == 16, "GenShmChgInfo is 16 bytes");
+static_assert(offsetof(GenShmChgInfo, mOp) == 8, "GenShmChgInfo layout");
+static_assert(offsetof(GenShmChgInfo, mIndex) == 12, "GenShmChgInfo layout");
+
+// Change notification: (sync user pointer, GenShmChgInfo*). The record is
+// overwritten by the table's next change: copy what is kept. Result ignored.
+typedef Boolean (*GenShmChgdNotifyFn)(void* syncUserPtr, void* chgInfo);
+// Registers one table of a segment for replication.
+typedef Boolean (*GenShmAddTblFn)(void* user, key_t shmKey, size_t shmSize, ptrdiff_t tblOffset);
+
+// One virtual cluster's region of a table.
+struct VClusterInfo {
+  xui32 mVClusterId;
+  xui64 mSize;    // bytes of the region
+  xi64 mOffset;   // region start from the table start
+};
+static_assert(offsetof(VClusterInfo, mSize) == 8, "VClusterInfo layout");
+static_assert(offsetof(VClusterInfo, mOffset) == 16, "VClusterInfo layout");
+static_assert(sizeof(VClusterInfo) == 24, "VClusterInfo is 24 bytes");
+
+enum GenShmChgRbld : xui32 {
+  GenShmChgRbldCopy = 0,
+  GenShmChgRbldDel = 1,
+  GenShmChgRbldDelAllObj = 2,
+};
+
+// Printers below write an indented header naming the class, then one line per
+// member, check the room before every line (the header included) and return
+// the length written, or 0 with an "Exceed" text (set only while the error
+// text is empty).
+struct GenShmChgdValRbld {
+  xi32 mIdx;
+  GenShmChgRbld mTag;
+  xui32 mPrint(char* buff, xui32 buffLen, xui32 indent) const;
+};
+static_assert(sizeof(GenShmChgdValRbld) == 8, "GenShmChgdValRbld is 8 bytes");
+
+constexpr int GEN_SHM_CHGD_RBLD_MAX = 256;
+
+// A batch of rebuild instructions for one table part.
+struct GenShmChgInfoRbldVC {
+  xi32 mTblId;
+  xui32 mVClusterId;
+  xi32 mChgdNum;  // valid entries, 0 to 256
+  GenShmChgdValRbld mChgdInfo[GEN_SHM_CHGD_RBLD_MAX];
+  xui32 mPrint(char* buff, xui32 buffLen, xui32 indent) const;
+};
+
+struct GenBaseObj {
+  char baseChar[1024];
+  void* basePtr;
+  xi32 baseInt;
+  xui32 priority;
+  xui32 mPrint(char* buff, xui32 buffLen, xui32 indent) const;
+};
+
+// ---------------------------------------------------------------------------
+// Table header: the first 264 bytes of every shared-memory table (id and hash
+// families). Formatting clears it; the first 8 bytes stay zero.
+
+constexpr xui32 MAX_VCLUSTER_PER_TBL = 10;
+
+struct GenTableInfo {
+  xui64 mReserved;  // zero
+  xui32 mTblId;
+  xui32 mVClusterCnt;
+  VClusterInfo mVClusterInfo[MAX_VCLUSTER_PER_TBL];
+  Boolean mIsComplete;  // uTrue once formatting has finished
+  GenShmType mShmType;
+
+  xui32 mGetTblId() const { return mTblId; }
+  xui32 mGetVClusterCnt() const { return mVClusterCnt; }
+  void mSetTblId(xui32 tblId) { mTblId = tblId; }
+  void mSetShmType(GenShmType type) { mShmType = type; }
+  // Index of the first of the mVClusterCnt entries with that id, or -1.
+  int mGetVClusterIdx(xui32 vClusterId) const;
+  // Fills entry idx (which must be empty) and counts it.
+  Boolean mSetVClusterInfo(xi32 idx, xui32 vClusterId, xi64 offset);
+  Boolean mSetVClusterInfo(xi32 idx, xui32 vClusterId, xui64 size, xi64 offset);
+  Boolean mSettVClusterISize(xi32 idx, xui64 size);
+  VClusterInfo* mGetVClusterInfo(xi32 idx);
+  void mClone(const GenTableInfo* other);
+  // Cross-process reads and the publishing store of the completion mark.
+  Boolean mLoadIsComplete() const;
+  void mStoreIsComplete(Boolean value);
+};
+static_assert(offsetof(GenTableInfo, mTblId) == 8, "GenTableInfo layout");
+static_assert(offsetof(GenTableInfo, mVClusterCnt) == 12, "GenTableInfo layout");
+static_assert(offsetof(GenTableInfo, mVClusterInfo) == 16, "GenTableInfo layout");
+static_assert(offsetof(GenTableInfo, mIsComplete) == 256, "GenTableInfo layout");
+static_assert(offsetof(GenTableInfo, mShmType) == 260, "GenTableInfo layout");
+static_assert(sizeof(GenTableInfo) == 264, "GenTableInfo is 264 bytes");
+
+// Start-up parameters of a table's sInitObj (process memory).
+struct GenShmSyncInfo {
+  Boolean mIsCreated;      // uTrue: format; uFalse: wait and attach
+  xui32 mMaxRetryCnt;      // 1 ms waits for completion
+  char* mShmPtr;           // segment address in this process
+  key_t mShmKey;
+  size_t mShmSize;
+  xui32 mClustCnt;
+  xui32* mClustIds;        // in region order
+  xi64 mTblOffset;         // table start within the segment
+  void* mGssEntity;        // replication client
+  xui32 mTblId;
+  xui32 mTuMax;            // rows per cluster (id table)
+  size_t mTblSize;         // must equal the required size
+  xui32 mHashKeyLen;
+  GenKeyMethodChoice mHashKeyMetChoice;
+  xui32 mHashNumBucket;
+  xui32 mHashMaxEperB;
+  GenShmChgdNotifyFn mShmChgNtfyFn;
+  GenShmAddTblFn mShmAddTblFn;  // mandatory
+  void* mUserArg;
+};
+
+// ---------------------------------------------------------------------------
+// Head of one virtual-cluster region of a shared-memory id table.
+struct GenShmUId2Head {
+  GenShmMat mShmMat;      // the arena over the region
+  GenMutex mMutex;        // the lock when mMutex.mIsValid
+  GenSem mSem;            // otherwise this set
+  xui32 mTblId;
+  xui32 mClustId;
+  xui32 mMaxEleNum;       // rows
+  xi32 mMinEleIndex;      // uid of row 0
+  xi32 mMaxEleIndex;      // uid of the last row
+  xui32 mHoldNum;         // used rows
+  xui32 mLastEle;         // row handed out last by the round robin
+  xi64 mArrayOffset;      // row-offset array from the region start
+  xui32 mObjSize;         // element bytes
+  xui32 mEntrySize;       // row bytes
+  Boolean mNeedRebuild;   // counters must be recounted
+};
+static_assert(offsetof(GenShmUId2Head, mMutex) == 56, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mSem) == 104, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mTblId) == 116, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mClustId) == 120, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mMaxEleNum) == 124, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mMinEleIndex) == 128, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mMaxEleIndex) == 132, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mHoldNum) == 136, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mLastEle) == 140, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mArrayOffset) == 144, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mObjSize) == 152, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mEntrySize) == 156, "GenShmUId2Head layout");
+static_assert(offsetof(GenShmUId2Head, mNeedRebuild) == 160, "GenShmUId2Head layout");
+static_assert(sizeof(GenShmUId2Head) == 168, "GenShmUId2Head is 168 bytes");
+
+// ---------------------------------------------------------------------------
+// Text functions; each returns a static buffer overwritten by its next call.
+
+// Formats the buffer as the relocatable arena without pointer slots.
+Boolean genShmInit(char* shm, xui32 shmSize);
+const char* genShmOp2Str(xui32 op);
+const char* genShmType2Str(xui32 type);
+// "tblId(%u) clustId(%u) <op> index(%u)", or "NULL".
+const char* genShmChgInfo2Str(const void* pInfo);
+// "vclustId(%u) size(%lu) offset(%lu)", or "NULL".
+const char* genShmVClusterInfo2Str(const VClusterInfo* pInfo);
+
+// One line of an id-table head, into `buff` (at least 512 bytes) or, when it
+// is null, a static 512-byte buffer; returns the buffer used.
+char* GenShmUId2Head2Str(const GenShmUId2Head* pHead, char* buff);
+
+// ---------------------------------------------------------------------------
+// Shared helper of the record printers.
+class GenShmPrintBuf {
+ public:
+  GenShmPrintBuf(char* buff, xui32 buffLen, xui32 indent);
+  // Header at indent x 5 blanks; fails with the "header" Exceed text when it
+  // does not fit with its NUL.
+  Boolean mHeader(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // Room check of a member line: length + (indent + 1) x 5 + room < buffLen.
+  Boolean mCheck(xui64 room, const char* what);
+  // Indented member line (after a passed check); cut to the buffer.
+  void mLine(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // mCheck, then mLine.
+  Boolean mMember(xui64 room, const char* what, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+  // Appends text without indentation when length + its length < buffLen.
+  Boolean mAppend(const char* text, const char* what);
+  // The Exceed text for `what` with `len`, only while the error text is empty.
+  static void sExceed(xui32 len, const char* what);
+  // The given text, only while the error text is empty.
+  static void sSetIfEmpty(const char* text);
+
+  char* mBuff;
+  xui32 mBuffLen;
+  xui64 mIndent;
+  xui32 mLen;
+};
+
+// Longest text of %p on this platform ("0x" and 16 digits).
+constexpr xui32 GEN_SHM_PTR_TEXT_MAX = 18;
+
+#endif  // GENSHM_H
