@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
@@ -476,4 +477,62 @@ TEST(BkTTmClock, ReadsAndCaches) {
   EXPECT_TRUE(log.has("bkTTmGetHighResClk: tv is NULL"));
   timespec ts;
   EXPECT_EQ(bkTTmGetMonotonicLinux(&ts), 0);
+}
+
+namespace {
+struct LoopRun {
+  int tag;
+  long elapsedMs;
+};
+std::vector<LoopRun> g_loopRuns;
+timeval g_loopStart;
+Boolean* g_loopRunning = nullptr;
+
+Boolean loopHandler(BkTTm* t) {
+  timeval now;
+  gettimeofday(&now, nullptr);
+  long ms = (now.tv_sec - g_loopStart.tv_sec) * 1000L + (now.tv_usec - g_loopStart.tv_usec) / 1000;
+  g_loopRuns.push_back({static_cast<int>(reinterpret_cast<intptr_t>(t->mUserPtr)), ms});
+  if (g_loopRuns.size() == 5) *g_loopRunning = uFalse;  // all expected runs are in
+  return uTrue;
+}
+
+void loopGuard(BkWorld*, BkSensorTimer*) { *g_loopRunning = uFalse; }
+}  // namespace
+
+TEST(BkTTmLoop, TimersRunFromTheRealEventLoop) {
+  BkWorld* w = newWorld();
+  ASSERT_EQ(bkMTmInit(w, TTM_10Msec), bkRtn_SUCCESS);
+  ASSERT_EQ(bkMTmInit(w, TTM_100Msec), bkRtn_SUCCESS);
+  ASSERT_EQ(bkWorldGetRunningFlag(w, &g_loopRunning), bkRtn_SUCCESS);
+  // Safety net: the loop ends after 10 s whatever happens.
+  BkSensorTimerOpt guard;
+  bkSensorTimerOptSetDefault(&guard);
+  guard.mHandleTimer = loopGuard;
+  guard.mInitial = 10000;
+  guard.mReload = 10000;
+  BkSensorTimer* guardSensor = nullptr;
+  ASSERT_EQ(bkWorldRegister(w, &guard, &guardSensor), bkRtn_SUCCESS);
+  gettimeofday(&w->eventTime, nullptr);
+  bkSensorTimerEnable(guardSensor);
+  g_loopRuns.clear();
+  gettimeofday(&g_loopStart, nullptr);
+  xui32 id = 0;
+  ASSERT_EQ(bkMTmSet(w, 30, 1, loopHandler, tag(1), &id, nullptr, 0, TTM_10Msec, 0), bkRtn_SUCCESS);
+  ASSERT_EQ(bkMTmSet(w, 20, 3, loopHandler, tag(2), &id, nullptr, 0, TTM_10Msec, 0), bkRtn_SUCCESS);
+  ASSERT_EQ(bkMTmSet(w, 150, 1, loopHandler, tag(3), &id, nullptr, 0, TTM_100Msec, 0),
+            bkRtn_SUCCESS);
+  ASSERT_EQ(bkWorldRun(w), bkRtn_SUCCESS);
+  ASSERT_EQ(g_loopRuns.size(), 5u);
+  std::vector<int> tags;
+  for (const LoopRun& r : g_loopRuns) tags.push_back(r.tag);
+  // 20 ms timer at about 20/40/60 ms, the 30 ms one between them, the 200 ms one last.
+  EXPECT_EQ(std::count(tags.begin(), tags.end(), 2), 3);
+  EXPECT_EQ(tags.back(), 3);
+  for (const LoopRun& r : g_loopRuns) {
+    long due = r.tag == 1 ? 30 : r.tag == 3 ? 200 : 20;
+    EXPECT_GE(r.elapsedMs, due - 15) << r.tag;
+    EXPECT_LT(r.elapsedMs, due + 3000) << r.tag;
+  }
+  bkWorldUnregister(w, guardSensor);
 }
