@@ -271,8 +271,13 @@ TEST_F(GenPIdTest, IterationRewindKeyAndClean) {
   EXPECT_STREQ("bentry->mRewindKey() Fail", errorData.string);
   EXPECT_EQ(uFalse, t.mRewindKey(&absent, 0));
   EXPECT_STREQ("bentry->mRewindKey() Fail", errorData.string);
-  std::string longKey(100, 'x');  // compared within the 4-byte key buffer only
-  EXPECT_EQ(uFalse, t.mRewindKey(longKey.data(), 100));
+  // A long key is compared within the 4-byte key buffer only.
+  std::string longKey(100, 'x');
+  xui32 eleven = 11;
+  memcpy(&longKey[0], &eleven, 4);
+  ASSERT_EQ(uTrue, t.mRewindKey(longKey.data(), 100));
+  ASSERT_EQ(uTrue, t.mNext(&b, nullptr));
+  EXPECT_EQ(11u, b->mVal);
 
   GenUIntPIdBEntry* be = nullptr;
   ASSERT_EQ(uTrue, t.mFindBEntry(&k, 4, &be));
