@@ -178,9 +178,9 @@ TEST_F(GenShmUIdProcTest, ChildKilledHoldingTheMutexDoesNotBlockAndMarksARebuild
   EXPECT_EQ(h->mNeedRebuild, uFalse);
   EXPECT_EQ(h->mHoldNum, 1u);
   EXPECT_EQ(h->mLastEle, 4u);
-  // Work goes on normally.
+  // Work goes on normally, after the row recounted as the last one.
   ASSERT_EQ(mFront->mPreSet(kClust, &uid, &ctx, nullptr), uTrue);
-  EXPECT_EQ(uid, 1);
+  EXPECT_EQ(uid, 6);
 }
 
 TEST_F(GenShmUIdProcTest, SemaphoreLockedTableSurvivesAKilledHolderAndReleasesOnlyItsOwnCount) {

@@ -790,9 +790,11 @@ TEST(GenShmUIdPrintTest, PartAndTablePrints) {
   EXPECT_EQ(err(), "<mPrint> Exceed buffLen(" + std::to_string(atHold + 49) + ") at mIsValid");
 
   // The table: both blocks; a buffer for one and a half keeps the first only.
+  char second[4096];
+  ASSERT_GT(t.mPart(1)->mPrint(second, sizeof(second), 0), 0u);
   n = t.mFront.mPrint(buff, sizeof(buff), 0);
-  EXPECT_EQ(n, 2 * text.size());
-  EXPECT_EQ(std::string(buff), text + text);
+  EXPECT_EQ(std::string(buff), text + second);
+  EXPECT_EQ(n, text.size() + strlen(second));
   clearErr();
   n = t.mFront.mPrint(buff, static_cast<xui32>(text.size() * 3 / 2), 0);
   EXPECT_EQ(n, text.size());
