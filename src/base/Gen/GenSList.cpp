@@ -72,7 +72,7 @@ Boolean genSlistInit(char* pBuff, xui32 buffSize, xui32 numOfPtr) {
     return uFalse;
   }
   GenSlistPrim p;
-  p.mBuffAddr = pBuff;
+  p.mBuffAddr = reinterpret_cast<uintptr_t>(pBuff);
   p.mBuffSize = buffSize;
   p.mSlistOffset = static_cast<xui32>(h);
   p.mCurOffset = static_cast<xui32>(h);
@@ -180,14 +180,14 @@ void* genSlistModifyOffset(char* pBuff, xui32 buffSize, Boolean isCheck) {
   GenSlistPrim h = load(pBuff);
   // The copied header may come from another process or a damaged segment:
   // its own invariants must hold before any field is trusted.
-  bool sane = h.mIsValid == uTrue && h.mBuffAddr != nullptr &&
+  bool sane = h.mIsValid == uTrue && h.mBuffAddr != 0 &&
               static_cast<xi64>(h.mSlistOffset) == 4 * static_cast<xi64>(h.mNumOfPtr) + kHdr &&
               h.mCurOffset >= h.mSlistOffset && h.mFreeSlistSize <= h.mTotSlistSize &&
               h.mCurOffset - h.mSlistOffset == h.mTotSlistSize - h.mFreeSlistSize &&
               h.mNumOfUsedPtr <= h.mNumOfPtr;
   if (!sane) {
     genErrSet("Invalid buff, mIsValid(%d), mBuffAddr(%p)\n", static_cast<int>(h.mIsValid),
-              static_cast<void*>(h.mBuffAddr));
+              reinterpret_cast<void*>(h.mBuffAddr));
     return nullptr;
   }
   if (h.mCurOffset > buffSize) {
@@ -206,10 +206,10 @@ void* genSlistModifyOffset(char* pBuff, xui32 buffSize, Boolean isCheck) {
     genErrSet("Invalid size(%d/%d) for gSModifyOffset()\n", h.mCurOffset, buffSize);
     return nullptr;
   }
-  uintptr_t oldAddr = reinterpret_cast<uintptr_t>(h.mBuffAddr);
+  uintptr_t oldAddr = static_cast<uintptr_t>(h.mBuffAddr);
   uintptr_t delta = reinterpret_cast<uintptr_t>(pBuff) - oldAddr;  // modular: works both ways
   h.mBuffSize = buffSize;
-  h.mBuffAddr = pBuff;
+  h.mBuffAddr = reinterpret_cast<uintptr_t>(pBuff);
   h.mTotSlistSize = static_cast<xui32>(d);
   h.mFreeSlistSize = static_cast<xui32>(d) - used;
   store(pBuff, h);
@@ -290,11 +290,11 @@ Boolean genSlistChkValidity(char* pBuff, void* pData) {
     return uFalse;
   }
   GenSlistPrim h = load(pBuff);
-  uintptr_t base = reinterpret_cast<uintptr_t>(h.mBuffAddr);
+  uintptr_t base = static_cast<uintptr_t>(h.mBuffAddr);
   uintptr_t p = reinterpret_cast<uintptr_t>(pData);
   if (p < base + h.mSlistOffset || p > base + h.mBuffSize) {
     genErrSet("Invalid pData(0x%p) for mBuffAddr(0x%p), mSlistOffset(%d), mBuffSize(%d)", pData,
-              static_cast<void*>(h.mBuffAddr), h.mSlistOffset, h.mBuffSize);
+              reinterpret_cast<void*>(h.mBuffAddr), h.mSlistOffset, h.mBuffSize);
     return uFalse;
   }
   return uTrue;
@@ -310,6 +310,6 @@ void genSlistDebug(char* pBuff, const char* title) {
       "\n==============================================================\n[%s]\nmBuffAddr(0x%p) mBuffSize(%d)\n"
       "mSlistOffset(%d) mTotSlistSize(%d) mFreeSlistSize(%d)\nmCurOffset(%d)\tmNumOfPtr(%d) mNumOfUsedPtr(%d) "
       "mIsValid(%d)\n==============================================================\n",
-      title ? title : "Debug", static_cast<void*>(h.mBuffAddr), h.mBuffSize, h.mSlistOffset, h.mTotSlistSize,
+      title ? title : "Debug", reinterpret_cast<void*>(h.mBuffAddr), h.mBuffSize, h.mSlistOffset, h.mTotSlistSize,
       h.mFreeSlistSize, h.mCurOffset, h.mNumOfPtr, h.mNumOfUsedPtr, static_cast<int>(h.mIsValid));
 }

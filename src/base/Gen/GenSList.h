@@ -15,7 +15,8 @@
 
 // Memory image at the start of the buffer (native byte order).
 struct GenSlistPrim {
-  char* mBuffAddr;        // buffer address at the last format or re-base
+  xui64 mBuffAddr;        // buffer address at the last format or re-base (a value:
+                          // the image holds no pointers, only this address and offsets)
   xui32 mBuffSize;        // whole buffer
   xui32 mSlistOffset;     // data area offset = header size = 40 + 4 * mNumOfPtr
   xui32 mTotSlistSize;    // data area size, a multiple of 8
@@ -26,7 +27,7 @@ struct GenSlistPrim {
   Boolean mIsValid;       // uTrue once formatted
   // followed by xui32 offsets[mNumOfPtr], then the data area
 };
-static_assert(sizeof(char*) == 8, "the arena header holds a 64-bit address");
+static_assert(sizeof(void*) == 8, "the arena header holds a 64-bit address");
 static_assert(offsetof(GenSlistPrim, mBuffAddr) == 0, "GenSlistPrim layout");
 static_assert(offsetof(GenSlistPrim, mBuffSize) == 8, "GenSlistPrim layout");
 static_assert(offsetof(GenSlistPrim, mSlistOffset) == 12, "GenSlistPrim layout");

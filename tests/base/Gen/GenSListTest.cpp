@@ -2,6 +2,7 @@
 // re-basing of copies, and the failure texts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -27,7 +28,7 @@ TEST(GenSList, FormatSizesAndRefusals) {
   Buf b(4096);
   ASSERT_EQ(uTrue, genSlistInit(b.p(), 48, 0));
   GenSlistPrim h = hdr(b.p());
-  EXPECT_EQ(b.p(), h.mBuffAddr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(b.p()), h.mBuffAddr);
   EXPECT_EQ(48u, h.mBuffSize);
   EXPECT_EQ(40u, h.mSlistOffset);
   EXPECT_EQ(8u, h.mTotSlistSize);
@@ -155,7 +156,7 @@ void buildTree(char* arena) {
 void expectTree(char* arena) {
   Node* top = static_cast<Node*>(genSlistGetDataPtr(arena, 0));
   GenSlistPrim h = hdr(arena);
-  ASSERT_EQ(arena, h.mBuffAddr);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(arena), h.mBuffAddr);
   EXPECT_EQ(1u, top->tag);
   EXPECT_STREQ("hello", top->text);
   ASSERT_EQ(uTrue, genSlistChkValidity(arena, top->child));
@@ -232,7 +233,7 @@ TEST(GenSList, RebaseRefusesDamagedHeaders) {
   };
   const Damage damages[] = {
       {"not valid", [](GenSlistPrim& h) { h.mIsValid = uFalse; }},
-      {"null address", [](GenSlistPrim& h) { h.mBuffAddr = nullptr; }},
+      {"null address", [](GenSlistPrim& h) { h.mBuffAddr = 0; }},
       {"offset/slots disagree", [](GenSlistPrim& h) { h.mNumOfPtr = 1000; }},
       {"used count above capacity", [](GenSlistPrim& h) { h.mNumOfUsedPtr = 5; }},
       {"free above total", [](GenSlistPrim& h) { h.mFreeSlistSize = h.mTotSlistSize + 8; }},
