@@ -749,6 +749,12 @@ class GenShmUId {
       genErrSet("<%s> vClusterIdList is NULL", "mInit");
       return uFalse;
     }
+    // Parts of an earlier format go first, while their heads are still intact
+    // (a part that formatted its region releases its lock there).
+    for (VC*& vc : mShmVC) {
+      delete vc;
+      vc = nullptr;
+    }
     memset(static_cast<void*>(mHead), 0, sizeof(GenTableInfo));
     mHead->mSetTblId(static_cast<xui32>(tblId));
     mHead->mSetShmType(genShmType_UId);
@@ -764,7 +770,6 @@ class GenShmUId {
         genErrSet("<%s> UId[vc=%d] fail.\n", "mInit", static_cast<int>(clustId));
         return uFalse;
       }
-      delete mShmVC[i];
       mShmVC[i] = vc;
       if (!vc->mInit(region, minEleIdx, maxEleNum, userArg, nullptr, shmChgNtfyFn, tblId, clustId, syncUserPtr,
                      useNtfyFn))
@@ -802,6 +807,14 @@ class GenShmUId {
     if (vClusterId != GEN_SHM_ALL_VCLUSTER) return mChgNtfyUser(vClusterId, shmChgNtfyFn, syncUserPtr, userArg);
 
     const xui32 cnt = mHead->mVClusterCnt;
+    // Parts beyond the clusters the table now has describe nothing: they go
+    // without touching shared memory.
+    for (xui32 i = cnt; i < MAX_VCLUSTER_PER_TBL; ++i) {
+      if (mShmVC[i] == nullptr) continue;
+      mShmVC[i]->mOwnsLock = uFalse;
+      delete mShmVC[i];
+      mShmVC[i] = nullptr;
+    }
     if (cnt == 0) return uTrue;
     xi64 expect = static_cast<xi64>(GenShmMat::mChkAlign(sizeof(GenTableInfo)));
     for (xui32 i = 0; i < cnt; ++i) {

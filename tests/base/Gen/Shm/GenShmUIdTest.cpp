@@ -275,6 +275,30 @@ TEST(GenShmUIdStartTest, AttachingFrontNeitherReleasesTheLockNorLeaksOnReattach)
   EXPECT_EQ(t.mPart(0)->mOwnsLock, uTrue);
 }
 
+TEST(GenShmUIdStartTest, FormattingAgainWithFewerClustersDropsTheOldParts) {
+  const size_t two = SmallShmUId::mGetRequiredSize(2, 3);
+  PrivSeg seg(two);
+  SmallShmUId* front = new SmallShmUId(seg.mAddr, 0);
+  xui32 clusters[] = {1, 2};
+  ASSERT_EQ(front->mInit(two, 1, 3, nullptr, nullptr, nullptr, 7, 2, clusters, nullptr, uFalse), uTrue);
+  // Same segment, one cluster of more rows: the old second region lies in rows now.
+  const xui32 rows = 3 + static_cast<xui32>(SmallShmUId_2_::mGetRequiredSize(3) / 128);
+  const size_t size = SmallShmUId::mGetRequiredSize(1, rows);
+  ASSERT_LE(size, two);
+  xui32 one[] = {5};
+  ASSERT_EQ(front->mInit(size, 1, rows, nullptr, nullptr, nullptr, 8, 1, one, nullptr, uFalse), uTrue) << err();
+  EXPECT_EQ(front->mShmVC[1], nullptr);
+  Rec116* p;
+  EXPECT_EQ(front->mFind(2, 1, &p, nullptr), uFalse);
+  EXPECT_EQ(err(), "mFind> mGetVClusterIdx(2) fail.");
+  ASSERT_EQ(front->mChgNtfyUser(-1, nullptr, nullptr, GEN_SHM_ALL_VCLUSTER, nullptr), uTrue);
+  delete front;
+  // No part of the first format wrote into what are rows now.
+  const char* region = seg.mAddr + 264;
+  for (size_t i = 168 + 8 * rows; i < SmallShmUId_2_::mGetRequiredSize(rows); ++i)
+    ASSERT_EQ(region[i], 0) << i;
+}
+
 // Add-table function standing in for the replication client.
 struct AddTblRecorder {
   int mCalls = 0;
