@@ -1,0 +1,271 @@
+// Helpers of the configuration-store tests: a private pair of segment keys
+// that is removed again whatever happens, a capture of the process log, a
+// temporary directory for topology files, and the plsm stand-in run as a
+// real child process with its command pipe.
+#ifndef SCFGTESTUTIL_H
+#define SCFGTESTUTIL_H
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CfgSHMMng.h"
+#include "ULog.h"
+#include "UType.h"
+
+namespace scfgtest {
+
+constexpr xui32 ALL_LEVELS = L_INFO | L_WARN | L_MIN | L_MAJ | L_CRIT | L_DEB0 | L_DEB1 | L_DEB2 | L_DEB3;
+
+inline void removeSeg(key_t key) {
+  int id = shmget(key, 0, 0);
+  if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  id = semget(key, 0, 0);
+  if (id >= 0) semctl(id, 0, IPC_RMID);
+}
+
+// Keys 0x5CPPPPC0 and +1 (P from the process id, C a counter), never in use
+// when handed out. The library is pointed at them; both are removed by the
+// destructor in the process that made the object.
+class Keys {
+ public:
+  Keys() : mOwner(getpid()) {
+    static unsigned counter = 0;
+    for (int tries = 0; tries < 64; ++tries) {
+      mKey = static_cast<key_t>(0x5C000000u | ((static_cast<unsigned>(getpid()) & 0xFFFFu) << 8) |
+                                ((counter++ & 0x7Fu) << 1));
+      if (shmget(mKey, 0, 0) < 0 && shmget(mKey + 1, 0, 0) < 0) break;
+    }
+    CfgSHMMng::sSetShmKeys(mKey, mKey + 1);
+  }
+  ~Keys() {
+    if (getpid() != mOwner) return;
+    removeSeg(mKey);
+    removeSeg(mKey + 1);
+  }
+  Keys(const Keys&) = delete;
+  Keys& operator=(const Keys&) = delete;
+  key_t plsm() const { return mKey; }
+  key_t tool() const { return mKey + 1; }
+
+ private:
+  pid_t mOwner;
+  key_t mKey = 0;
+};
+
+// Private temporary directory, removed with its files.
+class TempDir {
+ public:
+  TempDir() {
+    snprintf(mDir, sizeof(mDir), "/tmp/scfgtestXXXXXX");
+    if (mkdtemp(mDir) == nullptr) mDir[0] = '\0';
+    mOwner = getpid();
+  }
+  ~TempDir() {
+    if (getpid() != mOwner) return;
+    for (const std::string& f : mFiles) unlink(f.c_str());
+    rmdir(mDir);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string write(const std::string& name, const std::string& text) {
+    std::string path = std::string(mDir) + "/" + name;
+    std::ofstream out(path);
+    out << text;
+    mFiles.push_back(path);
+    return path;
+  }
+  std::string file(const std::string& name) {
+    std::string path = std::string(mDir) + "/" + name;
+    mFiles.push_back(path);
+    return path;
+  }
+  const char* dir() const { return mDir; }
+
+ private:
+  char mDir[64];
+  pid_t mOwner;
+  std::vector<std::string> mFiles;
+};
+
+// The process log into a private file for the life of the object.
+class LogCapture {
+ public:
+  explicit LogCapture(xui32 levels = ALL_LEVELS, xui32 mask = 0xFFFFFFFF) {
+    mPath = mDir.file("test.log");
+    mDir.file("test.log.old");
+    snprintf(g_destFile, sizeof(g_destFile), "%s", mPath.c_str());
+    mSavedLev = g_logLev;
+    mSavedMask = g_procMask;
+    g_logLev = L_FILE | levels;
+    g_procMask = mask;
+  }
+  ~LogCapture() {
+    g_logLev = mSavedLev;
+    g_procMask = mSavedMask;
+    g_destFile[0] = '\0';
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  std::string text() const {
+    std::ifstream in(mPath);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool has(const std::string& needle) const { return text().find(needle) != std::string::npos; }
+  int count(const std::string& needle) const {
+    std::string t = text();
+    int n = 0;
+    for (size_t p = t.find(needle); p != std::string::npos; p = t.find(needle, p + 1)) ++n;
+    return n;
+  }
+  void clear() const { truncate(mPath.c_str(), 0); }
+
+ private:
+  TempDir mDir;
+  std::string mPath;
+  xui32 mSavedLev;
+  xui32 mSavedMask;
+};
+
+// The plsm stand-in as a child process: started with a topology file and
+// the key, waited for until it reports ready, driven through its command
+// pipe, and stopped with SIGTERM (which deletes the segment).
+class Plsm {
+ public:
+  Plsm() = default;
+  ~Plsm() { stop(); }
+  Plsm(const Plsm&) = delete;
+  Plsm& operator=(const Plsm&) = delete;
+
+  // uTrue when the stand-in reported ready within 20 s.
+  bool start(const std::string& topo, key_t key, const std::vector<std::string>& extra = {}) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return false;
+    mPid = fork();
+    if (mPid < 0) return false;
+    if (mPid == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      close(in[0]);
+      close(in[1]);
+      close(out[0]);
+      close(out[1]);
+      char keyText[32];
+      snprintf(keyText, sizeof(keyText), "%d", static_cast<int>(key));
+      std::vector<const char*> argv = {PLSM_PATH, "-f", topo.c_str(), "-k", keyText, "-r"};
+      for (const std::string& e : extra) argv.push_back(e.c_str());
+      argv.push_back(nullptr);
+      execv(PLSM_PATH, const_cast<char* const*>(argv.data()));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    mIn = in[1];
+    mOut = out[0];
+    std::string line;
+    if (!readLine(&line, 20000)) return false;
+    mReadyLine = line;
+    return line.rfind("plsm ready", 0) == 0;
+  }
+
+  // Sends one command and returns its answer line ("" on time-out).
+  std::string cmd(const std::string& c) {
+    std::string line = c + "\n";
+    if (write(mIn, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
+    std::string ans;
+    if (!readLine(&ans, 10000)) return "";
+    return ans;
+  }
+
+  void stop() {
+    if (mPid > 0) {
+      kill(mPid, SIGTERM);
+      int st = 0;
+      waitpid(mPid, &st, 0);
+      mExitStatus = st;
+      mPid = -1;
+    }
+    if (mIn >= 0) close(mIn);
+    if (mOut >= 0) close(mOut);
+    mIn = mOut = -1;
+  }
+
+  // Exit status of a child that ended on its own within `ms`, else -1.
+  int waitExit(int ms) {
+    for (int i = 0; i < ms / 10 && mPid > 0; ++i) {
+      int st = 0;
+      if (waitpid(mPid, &st, WNOHANG) == mPid) {
+        mPid = -1;
+        return st;
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+
+  pid_t pid() const { return mPid; }
+  const std::string& readyLine() const { return mReadyLine; }
+  int exitStatus() const { return mExitStatus; }
+
+ private:
+  bool readLine(std::string* line, int timeoutMs) {
+    line->clear();
+    for (;;) {
+      size_t nl = mBuf.find('\n');
+      if (nl != std::string::npos) {
+        *line = mBuf.substr(0, nl);
+        mBuf.erase(0, nl + 1);
+        return true;
+      }
+      pollfd p = {mOut, POLLIN, 0};
+      if (poll(&p, 1, timeoutMs) <= 0) return false;
+      char b[512];
+      ssize_t n = read(mOut, b, sizeof(b));
+      if (n <= 0) return false;
+      mBuf.append(b, static_cast<size_t>(n));
+    }
+  }
+
+  pid_t mPid = -1;
+  int mIn = -1;
+  int mOut = -1;
+  int mExitStatus = 0;
+  std::string mBuf;
+  std::string mReadyLine;
+};
+
+// This machine's host name.
+inline std::string hostName() {
+  char buf[64];
+  memset(buf, 0, sizeof(buf));
+  gethostname(buf, sizeof(buf) - 1);
+  return buf;
+}
+
+// Milliseconds of the monotonic clock.
+inline long long nowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000LL + t.tv_nsec / 1000000LL;
+}
+
+}  // namespace scfgtest
+
+#endif  // SCFGTESTUTIL_H
