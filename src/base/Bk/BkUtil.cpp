@@ -68,11 +68,20 @@ BkRtn bkUtilGetTimeStr(char* buf, timeval* tVal, Boolean isAll) {
   memset(&lt, 0, sizeof(lt));
   localtime_r(&sec, &lt);
   long usec = static_cast<long>(tVal->tv_usec);
+  // Formatted aside: the caller's buffer need only hold the 14 (19) bytes of
+  // a well-formed time.
+  char text[96];
+  int n;
   if (isAll)
-    snprintf(buf, 19, "%02d%02d_%02d%02d%02d_%06ld", lt.tm_mon + 1, lt.tm_mday, lt.tm_hour,
-             lt.tm_min, lt.tm_sec, usec);
+    n = snprintf(text, sizeof(text), "%02d%02d_%02d%02d%02d_%06ld", lt.tm_mon + 1, lt.tm_mday,
+                 lt.tm_hour, lt.tm_min, lt.tm_sec, usec);
   else
-    snprintf(buf, 14, "%02d%02d%02d_%06ld", lt.tm_hour, lt.tm_min, lt.tm_sec, usec);
+    n = snprintf(text, sizeof(text), "%02d%02d%02d_%06ld", lt.tm_hour, lt.tm_min, lt.tm_sec, usec);
+  size_t room = isAll ? 19 : 14;
+  size_t len = n < 0 ? 0 : static_cast<size_t>(n);
+  if (len >= room) len = room - 1;
+  memcpy(buf, text, len);
+  buf[len] = '\0';
   return bkRtn_SUCCESS;
 }
 

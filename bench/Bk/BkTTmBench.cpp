@@ -1,0 +1,118 @@
+// Timing-wheel timers against a std::multimap timer queue.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "BkTTm.h"
+#include "BkWorld.h"
+
+namespace {
+
+BkWorld* benchWorld() {
+  static BkWorld* w = [] {
+    BkWorldOpt opt;
+    bkWorldOptSetDefault(bkWorld_Select, &opt);
+    opt.mIsUseSignalHandler = uFalse;
+    static char arg0[] = "/bin/bk_bench";
+    static char* argv[] = {arg0, nullptr};
+    BkWorld* made = nullptr;
+    bkWorldInit(bkWorld_Select, 1, argv, opt, &made);
+    bkMTmInit(made, TTM_100Msec);
+    return made;
+  }();
+  return w;
+}
+
+BkTTmEntity* root() {
+  BkMTmEntity* set = nullptr;
+  bkWorldGetMTmEntity(benchWorld(), &set);
+  return set->mTTmEnt100Msec;
+}
+
+int64_t g_fired = 0;
+Boolean onExpire(BkTTm*) {
+  ++g_fired;
+  return uTrue;
+}
+
+void BM_TTmSetCancel(benchmark::State& state) {
+  BkWorld* w = benchWorld();
+  const int n = static_cast<int>(state.range(0));
+  std::vector<xui32> ids(static_cast<size_t>(n));
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i)
+      bkMTmSet(w, 1000 + (i % 5000) * 100, 1, onExpire, nullptr, &ids[static_cast<size_t>(i)], nullptr,
+               0, TTM_100Msec, 0);
+    for (int i = 0; i < n; ++i) bkMTmCancel(w, ids[static_cast<size_t>(i)]);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_TTmSetCancel)->Arg(100000);
+
+void BM_TTmSetExpire(benchmark::State& state) {
+  BkWorld* w = benchWorld();
+  BkTTmEntity* r = root();
+  const int n = static_cast<int>(state.range(0));
+  xui32 id = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i)
+      bkMTmSet(w, 100, 1, onExpire, nullptr, &id, nullptr, 0, TTM_100Msec, 0);
+    r->mUnitTickHandle();
+    r->mUnitTickHandle();  // the 100 ms slot is the one after the current
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_TTmSetExpire)->Arg(100000);
+
+// One unit tick whose slot holds n due timers (set outside the timing).
+void BM_TTmUnitTickDue(benchmark::State& state) {
+  BkWorld* w = benchWorld();
+  BkTTmEntity* r = root();
+  const int n = static_cast<int>(state.range(0));
+  xui32 id = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < n; ++i)
+      bkMTmSet(w, 100, 1, onExpire, nullptr, &id, nullptr, 0, TTM_100Msec, 0);
+    r->mUnitTickHandle();  // the current slot; the timers sit in the next one
+    int64_t before = g_fired;
+    state.ResumeTiming();
+    r->mUnitTickHandle();
+    if (g_fired - before != n) state.SkipWithError("the slot did not hold the timers");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_TTmUnitTickDue)->Arg(10000);
+
+// The same work with an ordered multimap keyed by expiry.
+void BM_MultimapSetCancel(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::multimap<int64_t, int> q;
+  std::vector<std::multimap<int64_t, int>::iterator> its(static_cast<size_t>(n));
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) its[static_cast<size_t>(i)] = q.emplace(1000 + (i % 5000) * 100, i);
+    for (int i = 0; i < n; ++i) q.erase(its[static_cast<size_t>(i)]);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_MultimapSetCancel)->Arg(100000);
+
+void BM_MultimapSetExpire(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::multimap<int64_t, int> q;
+  int64_t now = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) q.emplace(now + 100, i);
+    now += 100;
+    while (!q.empty() && q.begin()->first <= now) {
+      benchmark::DoNotOptimize(q.begin()->second);
+      q.erase(q.begin());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_MultimapSetExpire)->Arg(100000);
+
+}  // namespace
