@@ -174,7 +174,7 @@ void BkSensorWrFd::mEnable() {
   FD_SET(mFd, &w->sWrFdBits);
   if (mFd > w->sWrFdMaxFd) w->sWrFdMaxFd = mFd;
   mEnabled = 1;
-  if (mEnableIdx < 0) {
+  if (mEnableIdx < 0 && w->sWrFdEnableArray[mPri] != nullptr) {
     GenUInt slot(mId);
     xui32 idx = 0;
     if (w->sWrFdEnableArray[mPri]->mSet(&slot, nullptr, &idx) == nullptr)
@@ -190,7 +190,7 @@ void BkSensorWrFd::mDisable() {
   mEnabled = 0;
   if (w == nullptr) return;
   w->sWrFdRedoFds = uTrue;
-  if (mEnableIdx >= 0 && mPri <= 1) {
+  if (mEnableIdx >= 0 && mPri <= 1 && w->sWrFdEnableArray[mPri] != nullptr) {
     if (w->sWrFdEnableArray[mPri]->mReset(static_cast<xui32>(mEnableIdx)) == uTrue)
       mEnableIdx = -1;
     else
@@ -237,6 +237,10 @@ BkSensorSig* BkWorld::sRegister(BkSensorSig* sensor) {
     ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sRegisterSig> invalid signal(%d)", sensor->mSignal);
     return nullptr;
   }
+  if (sSigArray == nullptr) {
+    ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sRegisterSig> world has no signal array");
+    return nullptr;
+  }
   SigArrayGuard guard;
   xui32 idx = 0;
   BkSensorSig* stored = sSigArray->mSet(sensor, nullptr, &idx);
@@ -256,6 +260,10 @@ BkSensorSig* BkWorld::sRegister(BkSensorSig* sensor) {
 }
 
 BkSensorTimer* BkWorld::sRegister(BkSensorTimer* sensor) {
+  if (sTimerArray == nullptr) {
+    ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sRegisterTm> world has no timer array");
+    return nullptr;
+  }
   xui32 idx = 0;
   BkSensorTimer* stored = sTimerArray->mSet(sensor, nullptr, &idx);
   if (stored == nullptr) {
@@ -282,6 +290,10 @@ BkSensorRdFd* BkWorld::sRegister(BkSensorRdFd* sensor) {
     return nullptr;
   }
   uint8_t pri = sensor->mPri;
+  if (sRdFdArray[pri] == nullptr || sFd2RdArrayIdxArray[pri] == nullptr) {
+    ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sRegisterRd> world has no read array");
+    return nullptr;
+  }
   xui32 idx = 0;
   BkSensorRdFd* stored = sRdFdArray[pri]->mSet(sensor, nullptr, &idx);
   if (stored == nullptr) {
@@ -309,6 +321,10 @@ BkSensorWrFd* BkWorld::sRegister(BkSensorWrFd* sensor) {
     return nullptr;
   }
   uint8_t pri = sensor->mPri;
+  if (sWrFdArray[pri] == nullptr || sWrFdEnableArray[pri] == nullptr) {
+    ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sRegisterWr> world has no write array");
+    return nullptr;
+  }
   xui32 idx = 0;
   BkSensorWrFd* stored = sWrFdArray[pri]->mSet(sensor, nullptr, &idx);
   if (stored == nullptr) {
@@ -394,7 +410,7 @@ void BkWorld::sUnregister(BkSensorWrFd* sensor) {
     ULOG(L_CRIT, APP, SRC, "ERROR:BkSensorWrFd[%x,%d] sUnregister err(%s)", hx(sensor),
          static_cast<int>(id), errorData.string);
   }
-  if (isSelectWorld(this) && sensor->mEnableIdx >= 0) {
+  if (isSelectWorld(this) && sensor->mEnableIdx >= 0 && sWrFdEnableArray[pri] != nullptr) {
     GenUInt* held = nullptr;
     // Free the enable slot only while it still names this sensor.
     if (sWrFdEnableArray[pri]->mFind(static_cast<xui32>(sensor->mEnableIdx), &held, nullptr) ==

@@ -309,6 +309,11 @@ TEST_F(BkSignal, TeardownFreesArraysAndKeepsTheWorld) {
                   w->sWrFdEnableArray[0] || w->sSigArray)
                 return 2;
               if (w->mIsValid != uTrue || w->sFd2RdArrayIdxArray[0] == nullptr) return 3;
+              // A torn-down world takes no sensors (and does not crash on them).
+              if (bkWorldRegister(w, &o, &t) != bkRtn_RLIMIT) return 4;
+              BkTestPipe p;
+              if (addRd(w, p.rd, 0, 1) != nullptr || addWr(w, p.wr, 1, 1) != nullptr) return 5;
+              if (addSig(w, SIGUSR1) != nullptr) return 6;
               return 0;
             }),
             0);
