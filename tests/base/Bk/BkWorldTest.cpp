@@ -467,3 +467,37 @@ TEST(BkWorldSig, OnlyTheProcessWorldTakesSignalSensors) {
             }),
             0);
 }
+
+TEST(BkWorldFd, RefusedWriteRegistrationGivesItsSlotBack) {
+  // Both write-enable lists follow the priority-0 sizes: one slot, no growth.
+  BkWorldOpt opt;
+  bkWorldOptSetDefault(bkWorld_Select, &opt);
+  opt.mIsUseSignalHandler = uFalse;
+  opt.mMaxEleNum0 = 1;
+  opt.mGrowNum0 = 0;
+  opt.mMaxEleNum1 = 4;
+  BkWorld* w = bkTestNewWorld(&opt);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->sWrFdEnableArray[1]->mMaxEleNum, 1u);
+  BkTestPipe a, b;
+  BkSensorWrFdOpt o;
+  bkSensorWrFdOptSetDefault(&o);
+  o.mHandleWrFd = noopWr;
+  o.mFd = a.wr;
+  BkSensorWrFd* s1 = nullptr;
+  ASSERT_EQ(bkWorldRegister(w, &o, &s1), bkRtn_SUCCESS);
+  BkTestLog log;
+  o.mFd = b.wr;
+  BkSensorWrFd* s2 = nullptr;
+  EXPECT_EQ(bkWorldRegister(w, &o, &s2), bkRtn_RLIMIT);
+  EXPECT_EQ(s2, nullptr);
+  EXPECT_TRUE(log.has("ERROR:BkWorld::sWrFdEnableArray[1]->mSet(1)Fail. err("));
+  EXPECT_EQ(w->sWrFdArray[1]->mHoldNum, 1u);
+  EXPECT_EQ(w->sWrFdRedoFds, uTrue);
+  // Once the first one is disabled its enable slot is free again.
+  ASSERT_EQ(bkSensorWrFdDisable(s1), bkRtn_SUCCESS);
+  EXPECT_EQ(bkWorldRegister(w, &o, &s2), bkRtn_SUCCESS);
+  EXPECT_EQ(s2->mId, 1u);
+  bkWorldUnregister(w, s1);
+  bkWorldUnregister(w, s2);
+}
