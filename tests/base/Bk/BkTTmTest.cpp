@@ -539,3 +539,34 @@ TEST(BkTTmLoop, TimersRunFromTheRealEventLoop) {
   }
   bkWorldUnregister(w, guardSensor);
 }
+
+TEST_F(BkTTmWheel, LateRepeatsCatchUpAtOnce) {
+  xui32 id = set(100, 3, 1);
+  BkTTmNode* node = BkTTmEntity::mGetNode(timerSet(mWorld)->mMemPool, id);
+  ASSERT_NE(node, nullptr);
+  // The node still sits in its slot, but its time lies a second back: after
+  // each run the next expiry is still before the wheel's tick, so the
+  // remaining runs follow at once.
+  node->mExpireTick -= 1000;
+  ticks(2);
+  EXPECT_EQ(g_runs.size(), 3u);
+  ticks(5);
+  EXPECT_EQ(g_runs.size(), 3u);
+}
+
+TEST_F(BkTTmWheel, RepeatThatNoLongerFitsIsDropped) {
+  ASSERT_EQ(bkMTmInit(mWorld, TTM_1Msec), bkRtn_SUCCESS);
+  BkTTmEntity* one = timerSet(mWorld)->mTTmEnt1Msec;
+  xui32 id = set(1, 0, 1, TTM_1Msec);
+  BkTTmNode* node = BkTTmEntity::mGetNode(timerSet(mWorld)->mMemPool, id);
+  ASSERT_NE(node, nullptr);
+  node->mGivenTimeMsec = 5000;  // beyond the 1 ms wheel's reach
+  BkTestLog log;
+  one->mUnitTickHandle();
+  one->mUnitTickHandle();
+  EXPECT_EQ(g_runs.size(), 1u);
+  EXPECT_TRUE(log.has("mUnitTickHandle: re-insert fail, timer dropped TmID="));
+  // The node went back to its free list: the id is stale.
+  BkTTm rec;
+  EXPECT_EQ(bkMTmGetUserTTm(mWorld, id, &rec), bkRtn_BADARG);
+}
