@@ -214,15 +214,15 @@ xui32 genKeyFnDefOver16Byte(const void* key, xui32 keyLen, xui32 maxENum) {
 
 // ---------------------------------------------------------------------------
 // MD5 (RFC 1321).
-namespace {
-
-void md5Init(GenMD5state_st* c) {
+void genMD5Init(GenMD5state_st* c) {
   memset(c, 0, sizeof(*c));
   c->A = 0x67452301;
   c->B = 0xefcdab89;
   c->C = 0x98badcfe;
   c->D = 0x10325476;
 }
+
+namespace {
 
 const xui32 kMd5T[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -269,8 +269,11 @@ void md5Block(GenMD5state_st* c) {
   c->D += d;
 }
 
+}  // namespace
+
 // Pending bytes are kept in data[] as bytes; words are formed per block.
-void md5Update(GenMD5state_st* c, const unsigned char* p, xui32 len) {
+void genMD5Update(GenMD5state_st* c, const void* data, xui32 len) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
   xui32 lo = c->Nl + (len << 3);
   if (lo < c->Nl) c->Nh++;
   c->Nh += len >> 29;
@@ -293,7 +296,7 @@ void md5Update(GenMD5state_st* c, const unsigned char* p, xui32 len) {
   }
 }
 
-void md5Final(GenMD5state_st* c, unsigned char* md) {
+void genMD5Final(GenMD5state_st* c, unsigned char* md) {
   unsigned char bits[8];
   xui32 lo = c->Nl, hi = c->Nh;
   for (int i = 0; i < 4; ++i) {
@@ -302,8 +305,8 @@ void md5Final(GenMD5state_st* c, unsigned char* md) {
   }
   static const unsigned char pad[64] = {0x80};
   xui32 padLen = (c->num < 56) ? (56 - c->num) : (120 - c->num);
-  md5Update(c, pad, padLen);
-  md5Update(c, bits, 8);
+  genMD5Update(c, pad, padLen);
+  genMD5Update(c, bits, 8);
   xui32 v[4] = {c->A, c->B, c->C, c->D};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) md[4 * i + j] = static_cast<unsigned char>(v[i] >> (8 * j));
@@ -311,6 +314,8 @@ void md5Final(GenMD5state_st* c, unsigned char* md) {
 
 // ---------------------------------------------------------------------------
 // SHA-1 (FIPS 180-1).
+namespace {
+
 void sha1Init(GenSHAstate_st* c) {
   memset(c, 0, sizeof(*c));
   c->h0 = 0x67452301;
@@ -401,9 +406,9 @@ unsigned char g_genSha1Buf[20];
 unsigned char* genMD5(const void* data, xui32 data_len, unsigned char* md) {
   unsigned char* out = md ? md : g_genMd5Buf;
   GenMD5state_st c;
-  md5Init(&c);
-  if (data != nullptr) md5Update(&c, static_cast<const unsigned char*>(data), data_len);
-  md5Final(&c, out);
+  genMD5Init(&c);
+  if (data != nullptr) genMD5Update(&c, data, data_len);
+  genMD5Final(&c, out);
   return out;
 }
 

@@ -63,6 +63,13 @@ struct GenSHAstate_st {
   xui32 num;
 };
 
+// Incremental MD5: any split of the input over update calls gives the same
+// digest; final pads, writes the 16-byte digest and leaves num at 0. The
+// record must be initialised again before reuse.
+void genMD5Init(GenMD5state_st* c);
+void genMD5Update(GenMD5state_st* c, const void* data, xui32 len);
+void genMD5Final(GenMD5state_st* c, unsigned char* md);
+
 // MD5 (RFC 1321) of data into md (16 bytes) or, when md is null, into a
 // static buffer that the next call overwrites; returns the buffer used.
 unsigned char* genMD5(const void* data, xui32 data_len, unsigned char* md);

@@ -1,16 +1,15 @@
 // MD5 message digest (RFC 1321) with an incremental and a one-shot interface.
+// The digest itself is the container library's; this is the security
+// library's face of it.
 #ifndef SEC_MD5_H
 #define SEC_MD5_H
 
+#include "GenKeyFn.h"
 #include "UType.h"
 
-// Incremental MD5 state; owned by the caller, usually a local variable.
-struct MD5state_st {
-  xui32 A, B, C, D;  // chaining words
-  xui32 Nl, Nh;      // message length in bits, low and high word
-  xui32 data[16];    // pending partial block, little-endian words
-  xi32 num;          // pending bytes in data, 0..63
-};
+// Incremental MD5 state (A..D chaining words, Nl/Nh bit count, pending block
+// in data, pending byte count in num); owned by the caller.
+typedef GenMD5state_st MD5state_st;
 typedef MD5state_st MD5_CTX;
 
 // Clears the record and loads the initial chaining values.

@@ -71,7 +71,7 @@ TEST(SecMD5, MatchesOpenSSLForAllLengthsAndSplits) {
       unsigned char md[16];
       secMD5Final(md, &c);
       ASSERT_EQ(toHex(md, 16), toHex(want)) << "split " << round << ", length " << n;
-      EXPECT_EQ(c.num, 0);
+      EXPECT_EQ(c.num, 0u);
     }
   }
 }
@@ -86,19 +86,19 @@ TEST(SecMD5, StateFieldsFollowTheInput) {
   EXPECT_EQ(c.D, 0x10325476u);
   EXPECT_EQ(c.Nl, 0u);
   EXPECT_EQ(c.Nh, 0u);
-  EXPECT_EQ(c.num, 0);
+  EXPECT_EQ(c.num, 0u);
   for (xui32 w : c.data) EXPECT_EQ(w, 0u);
 
   const unsigned char bytes[70] = {0x01, 0x02, 0x03, 0x04, 0x05};
   secMD5Update(&c, bytes, 0);
   EXPECT_EQ(c.Nl, 0u);
   secMD5Update(&c, bytes, 5);
-  EXPECT_EQ(c.num, 5);
+  EXPECT_EQ(c.num, 5u);
   EXPECT_EQ(c.Nl, 40u);
   EXPECT_EQ(c.data[0], 0x04030201u);  // little-endian words
   EXPECT_EQ(c.data[1] & 0xFF, 0x05u);
   secMD5Update(&c, bytes, 70);
-  EXPECT_EQ(c.num, 11);
+  EXPECT_EQ(c.num, 11u);
   EXPECT_EQ(c.Nl, 600u);
 }
 
