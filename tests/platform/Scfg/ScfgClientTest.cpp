@@ -95,7 +95,7 @@ void runCases(const std::vector<Case>& cases) {
   }
 }
 
-class ScfgStore : public ::testing::Test {
+class ScfgClientStore : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(mPlsm.start(mDir.write("site.topo", kTopo), mKeys.plsm()));
@@ -142,7 +142,7 @@ TEST(ScfgClient, OpenFailsWithoutAStoreAndStaysClosed) {
   EXPECT_TRUE(log.has("[ERR][scfgGetLibVersion]fail to get scfg lib info"));
 }
 
-TEST_F(ScfgStore, OpensAreNotCountedAndOneCloseEndsThemAll) {
+TEST_F(ScfgClientStore, OpensAreNotCountedAndOneCloseEndsThemAll) {
   LogCapture log;
   ASSERT_EQ(scfgOpen(), scfgRtnSucc);
   ASSERT_EQ(scfgOpen(), scfgRtnSucc);
@@ -164,7 +164,7 @@ TEST_F(ScfgStore, OpensAreNotCountedAndOneCloseEndsThemAll) {
   EXPECT_EQ(hid, 3);
 }
 
-TEST_F(ScfgStore, LibraryInformationSignatureAndLoadingStatus) {
+TEST_F(ScfgClientStore, LibraryInformationSignatureAndLoadingStatus) {
   ASSERT_EQ(scfgOpen(), scfgRtnSucc);
   char* v = scfgGetLibVersion(nullptr);
   ASSERT_NE(v, nullptr);
@@ -174,7 +174,10 @@ TEST_F(ScfgStore, LibraryInformationSignatureAndLoadingStatus) {
   EXPECT_STREQ(buf, "0.0.3");
   char* t = scfgGetLibCrtTime(nullptr);
   ASSERT_NE(t, nullptr);
-  EXPECT_STREQ(t, cfgShmLibBuildTime());
+  LibInfo info;
+  ASSERT_EQ(gShmMng.mGetLibInfo(&info), uTrue);
+  EXPECT_STREQ(t, info.mCrtTimeStr);  // the creator's build time, "Apr  9 2021 17:13:42"
+  EXPECT_EQ(strlen(t), 20u);
   xui64 sig = 0;
   EXPECT_EQ(scfgGetSignature(&sig), scfgRtnSucc);
   EXPECT_EQ(sig, 424242u);
@@ -189,7 +192,7 @@ TEST_F(ScfgStore, LibraryInformationSignatureAndLoadingStatus) {
 
 // Before the store is open every lookup answers NOT_OPEN, except those that
 // leave the open check to the manager or to an inner lookup.
-TEST_F(ScfgStore, EveryFunctionBeforeOpen) {
+TEST_F(ScfgClientStore, EveryFunctionBeforeOpen) {
   BkIPvMode mode;
   std::vector<Case> cases = {
       SCASE(scfgRtnNotOpen, xui64, scfgGetSignature(&o.v)),
@@ -234,10 +237,10 @@ TEST_F(ScfgStore, EveryFunctionBeforeOpen) {
 // ---------------------------------------------------------------------------
 // Every lookup once the store is open.
 
-class ScfgLookup : public ScfgStore {
+class ScfgLookup : public ScfgClientStore {
  protected:
   void SetUp() override {
-    ScfgStore::SetUp();
+    ScfgClientStore::SetUp();
     ASSERT_EQ(scfgOpen(), scfgRtnSucc);
   }
 };
