@@ -3,7 +3,8 @@
 // bump allocator at the start of a table buffer (GenShmMat), the change
 // records handed to the replication client, the table header GenTableInfo
 // with the start-up record GenShmSyncInfo, the id-table head GenShmUId2Head,
-// and the text functions of these records.
+// the hash-table head GenShmHash2Head, and the text functions of these
+// records.
 //
 // Records that lie in shared memory keep the x86-64 natural layout; their
 // sizes and offsets are part of the segment format and fixed below. Positions
@@ -265,6 +266,45 @@ static_assert(offsetof(GenShmUId2Head, mNeedRebuild) == 160, "GenShmUId2Head lay
 static_assert(sizeof(GenShmUId2Head) == 168, "GenShmUId2Head is 168 bytes");
 
 // ---------------------------------------------------------------------------
+// Head of one virtual-cluster part of a shared-memory hash table.
+struct GenShmHash2Head {
+  GenShmMat mShmMat;                  // the arena over the part
+  GenMutex mMutex;                    // the lock when mMutex.mIsValid
+  GenSem mSem;                        // otherwise this set
+  xui32 mTblId;
+  xui32 mClustId;
+  xui32 mMaxEleNum;                   // entries = mMaxEntPerBucket x mMaxBucketNum
+  xui32 mKeyLen;                      // longest key accepted
+  GenKeyMethodChoice mMethodChoice;   // key function
+  xi64 mBucketOffset;                 // bucket-offset array from the part start
+  xui32 mMaxBucketNum;                // buckets, a prime
+  xui32 mMaxEntPerBucket;             // entries per bucket given at formatting
+  xui32 mHoldNum;                     // used entries
+  xui32 mLastUsedKey;                 // entry handed out last, 0xFFFFFFFF for none
+  xi64 mEntryOffset;                  // entry-offset array from the part start
+  xui32 mObjSize;                     // value bytes
+  xui32 mEntrySize;                   // entry with its key area
+  Boolean mNeedRebuild;               // chains must be derived from the entries
+};
+static_assert(offsetof(GenShmHash2Head, mMutex) == 56, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mSem) == 104, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mTblId) == 116, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mClustId) == 120, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mMaxEleNum) == 124, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mKeyLen) == 128, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mMethodChoice) == 132, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mBucketOffset) == 136, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mMaxBucketNum) == 144, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mMaxEntPerBucket) == 148, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mHoldNum) == 152, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mLastUsedKey) == 156, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mEntryOffset) == 160, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mObjSize) == 168, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mEntrySize) == 172, "GenShmHash2Head layout");
+static_assert(offsetof(GenShmHash2Head, mNeedRebuild) == 176, "GenShmHash2Head layout");
+static_assert(sizeof(GenShmHash2Head) == 184, "GenShmHash2Head is 184 bytes");
+
+// ---------------------------------------------------------------------------
 // Text functions; each returns a static buffer overwritten by its next call.
 
 // Formats the buffer as the relocatable arena without pointer slots.
@@ -279,6 +319,8 @@ const char* genShmVClusterInfo2Str(const VClusterInfo* pInfo);
 // One line of an id-table head, into `buff` (at least 512 bytes) or, when it
 // is null, a static 512-byte buffer; returns the buffer used.
 char* GenShmUId2Head2Str(const GenShmUId2Head* pHead, char* buff);
+// One line of a hash-table head, likewise.
+char* GenShmHash2Head2Str(const GenShmHash2Head* pHead, char* buff);
 
 // ---------------------------------------------------------------------------
 // Shared helper of the record printers.

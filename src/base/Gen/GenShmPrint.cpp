@@ -1,4 +1,5 @@
-// Printer of the id-table head (one line, for logs of the table owners).
+// Printers of the id-table and hash-table heads (one line each, for logs of
+// the table owners).
 #include <cstdio>
 
 #include "GenShm.h"
@@ -15,6 +16,24 @@ char* GenShmUId2Head2Str(const GenShmUId2Head* pHead, char* buff) {
            "ArrayOffset[%lu] ObjSize[%u] EntrySize[%u] NeedRebuild[%s]",
            pHead->mTblId, pHead->mClustId, pHead->mMaxEleNum, pHead->mMinEleIndex, pHead->mMaxEleIndex,
            pHead->mHoldNum, pHead->mLastEle, static_cast<unsigned long>(pHead->mArrayOffset), pHead->mObjSize,
+           pHead->mEntrySize, pHead->mNeedRebuild == uTrue ? "uTrue" : "uFalse");
+  return out;
+}
+
+char* GenShmHash2Head2Str(const GenShmHash2Head* pHead, char* buff) {
+  static char text[512];
+  char* out = buff != nullptr ? buff : text;
+  if (pHead == nullptr) {
+    snprintf(out, 512, "NULL");
+    return out;
+  }
+  snprintf(out, 512,
+           "TblID[%u] ClustID[%u] MaxEleNum[%u] KeyLen[%u] MethodChoice[%i] BucketOffest[%lu] MaxBucketNum[%u] "
+           "MaxEntPerBucket[%u] HoldNum[%u] LastUsedKey[%u] EntryOffset[%lu] ObjSize[%u] EntrySize[%u] "
+           "NeedRebuild[%s]",
+           pHead->mTblId, pHead->mClustId, pHead->mMaxEleNum, pHead->mKeyLen, static_cast<int>(pHead->mMethodChoice),
+           static_cast<unsigned long>(pHead->mBucketOffset), pHead->mMaxBucketNum, pHead->mMaxEntPerBucket,
+           pHead->mHoldNum, pHead->mLastUsedKey, static_cast<unsigned long>(pHead->mEntryOffset), pHead->mObjSize,
            pHead->mEntrySize, pHead->mNeedRebuild == uTrue ? "uTrue" : "uFalse");
   return out;
 }

@@ -1,0 +1,1237 @@
+// Shared-memory hash table family: byte-string keys of bounded length mapped
+// to fixed-size value records, inside a System V segment that several
+// processes map at different addresses. A table has one independent part per
+// virtual cluster (at most ten), each with its own prime number of buckets,
+// its own fixed pool of entries, its counters and its lock.
+//
+// An instance is three classes: the front (the table), the virtual-cluster
+// part ("<name>_2_") and the entry ("<name>_2_Entry"). Owners declare one in
+// a single line, e.g.
+//   GEN_SHM_HASH_DECLARE(AorShmHash, SipRegAor2Bind);
+// which names the front AorShmHash, the part AorShmHash_2_ and the entry
+// AorShmHash_2_Entry; their texts carry the instance and value names.
+//
+// Layout (offsets from the table start; every piece starts on 8 bytes):
+//   0    GenTableInfo (264 bytes)
+//   264  part of the first cluster, then the next, back to back
+// Part, with P buckets and E = entries per bucket x P entries:
+//   0              GenShmHash2Head (184 bytes; its first 56 are the part's
+//                  GenShmMat)
+//   184            bucket offset array (8 x P: each bucket cell's offset)
+//   184 + 8P       P bucket cells of 8 bytes (GenShmHashBucket + padding)
+//   184 + 16P      entry offset array (8 x E)
+//   184 + 16P + 8E E slots: entry i (S bytes), then its key area (K bytes)
+// S is the entry record rounded to 8 bytes (the entry is laid out naturally,
+// so an 8-aligned value sits at 24 and a 4-aligned one at 20); K is the
+// longest key rounded to 8 bytes.
+//
+// Chains are singly linked by entry index, newest first. Changes are made
+// under the part's lock and reported after the unlock, one GenShmChgInfo per
+// change, to the notification function. Lookups and iterations take no lock:
+// an insert completes its entry before the bucket points at it, and a delete
+// unlinks an entry before clearing it. Nothing here logs or allocates after
+// start-up: failures leave their reason in errorData.string.
+//
+// The table lies in memory that other processes write, so nothing read from
+// it is trusted blindly: every chain walk stops after as many steps as the
+// part has entries, a stored key length beyond the key area is never used to
+// read key bytes, and an attaching process checks the whole geometry of
+// every part before it works on it.
+#ifndef GENSHMHASH_H
+#define GENSHMHASH_H
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "GenErr.h"
+#include "GenKeyFn.h"
+#include "GenShm.h"
+#include "GenShmUId.h"
+#include "GenUtil.h"
+#include "UType.h"
+
+// End of a bucket's chain (bucket cells) and of an entry's chain (entries).
+constexpr xui32 GEN_SHM_HASH_NO_ENTRY = 0xFFFFFFFF;
+// mLastUsedKey of a part that has handed out no entry since it was formatted
+// or last became empty.
+constexpr xui32 GEN_SHM_HASH_NO_LAST = 0xFFFFFFFF;
+// Entry indexes are signed 32-bit in the entries: a part holds at most this
+// many entries.
+constexpr xui64 GEN_SHM_HASH_MAX_ENTRIES = 0x7FFFFFFF;
+
+namespace genshmhash {
+
+inline xui32 sLoadLink(const xui32* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+inline xi32 sLoadLink(const xi32* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+// Publishes a link: every write before it is visible to a reader that follows
+// the link.
+inline void sStoreLink(xui32* p, xui32 v) { __atomic_store_n(p, v, __ATOMIC_RELEASE); }
+inline void sStoreLink(xi32* p, xi32 v) { __atomic_store_n(p, v, __ATOMIC_RELEASE); }
+// Keeps the compiler from moving shared-memory writes across this point.
+inline void sFence() { __atomic_signal_fence(__ATOMIC_SEQ_CST); }
+
+inline const char* sBool(Boolean b) { return b == uTrue ? "uTrue" : "uFalse"; }
+
+}  // namespace genshmhash
+
+// Entry: lives in shared memory, never constructed there (formatting writes
+// its fields). The key area follows it at mKeyOffset (always S).
+template <class V, class N>
+struct GenShmHashEntry {
+  Boolean mIsUsed;   // holds a key and value
+  xi32 mNextID;      // next entry of the chain, -1 at its end
+  xi64 mKeyOffset;   // key area from the entry start
+  xui32 mKeySize;    // bytes of the stored key, 0 when free
+  V mObj;            // the value
+  xi32 mID;          // own index, written at formatting
+  xui32 mUserIdx;    // reported by the lookups; 0 from formatting
+
+  // Marks the entry used with the key and its link; the key must fit the
+  // key area (the table operations check it first).
+  void mInit(const void* key, xui32 keyLen, xi32 next) {
+    mIsUsed = uTrue;
+    if (keyLen > 0) memcpy(mGetKeyPtr(), key, keyLen);
+    mKeySize = keyLen;
+    mNextID = next;
+  }
+
+  void mInit(const void* key, xui32 keyLen, const V* base, xi32 next) {
+    mIsUsed = uTrue;
+    if (keyLen > 0) memcpy(mGetKeyPtr(), key, keyLen);
+    sCopy(&mObj, base);
+    mKeySize = keyLen;
+    mNextID = next;
+  }
+
+  char* mGetKeyPtr() { return reinterpret_cast<char*>(this) + mKeyOffset; }
+  const char* mGetKeyPtr() const { return reinterpret_cast<const char*>(this) + mKeyOffset; }
+
+  void mClean() {}
+
+  xui32 mPrint(char* buff, xui32 buffLen, xui32 indent) const {
+    if (buff == nullptr) {
+      genErrSet("<name2(%s,_2_)Entry::mPrint> buff is NULL", N::sInst);
+      return 0;
+    }
+    GenShmPrintBuf pb(buff, buffLen, indent);
+    if (!pb.mHeader("<name2(%s,_2_)Entry> Size[%d]\n", N::sInst, static_cast<int>(sizeof(GenShmHashEntry))))
+      return 0;
+    if (!pb.mMember(19, "mIsUsed", "mIsUsed = %s\n", genshmhash::sBool(mIsUsed)) ||
+        !pb.mMember(55, "mKeyOffset", "mKeyOffset = 0x%lX(%lu)\n", static_cast<unsigned long>(mKeyOffset),
+                    static_cast<unsigned long>(mKeyOffset)) ||
+        !pb.mMember(36, "mKeySize", "mKeySize = 0x%X(%d)\n", mKeySize, static_cast<int>(mKeySize)) ||
+        !pb.mMember(strlen(N::sValue) + 32, "mObj", "(%s)mObj Hex Dump Size = %4d\n", N::sValue,
+                    static_cast<int>(sizeof(V))))
+      return 0;
+    char dump[2100];
+    snprintf(dump, sizeof(dump), "%s\n", genUtilGetHexDump(&mObj, static_cast<xui32>(sizeof(V)), uFalse));
+    if (!pb.mAppend(dump, "mObj")) return 0;
+    if (!pb.mMember(35, "mNextID", "mNextID = 0x%X(%d)\n", static_cast<unsigned>(mNextID), mNextID) ||
+        !pb.mMember(31, "mID", "mID = 0x%X(%d)\n", static_cast<unsigned>(mID), mID) ||
+        !pb.mMember(36, "mUserIdx", "mUserIdx = 0x%X(%d)\n", mUserIdx, static_cast<int>(mUserIdx)))
+      return 0;
+    return pb.mLen;
+  }
+
+  static void sCopy(V* dst, const V* src) {
+    memmove(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(V));
+  }
+};
+
+// Bucket cell: the first entry of the bucket's chain.
+struct GenShmHashBucket {
+  xui32 mNextID;  // GEN_SHM_HASH_NO_ENTRY when the chain is empty
+};
+static_assert(sizeof(GenShmHashBucket) == 4, "GenShmHashBucket is 4 bytes");
+
+// Virtual-cluster part: works on one cluster's area; one object per area in
+// every process that uses the table, owned by the front.
+template <class V, class N>
+class GenShmHashVC {
+ public:
+  typedef GenShmHashEntry<V, N> Entry;
+
+  // S: the entry record on an 8-byte grid.
+  static constexpr xui64 kEntrySize = (sizeof(Entry) + 7) & ~xui64(7);
+  static constexpr xui64 kHeadSize = (sizeof(GenShmHash2Head) + 7) & ~xui64(7);
+  static constexpr xui64 kCellSize = 8;
+
+  GenShmHash2Head* mHead;            // the part's head
+  char* mShmStart;                   // the part start (same address)
+  key_t mSemKey;                     // 0: mutex-locked; else the set's key
+  Boolean mIsValid;                  // uFalse only while formatting
+  void* mUserArg;                    // printed only
+  GenShmChgInfo mShmChgInfo;         // the record this part reports
+  GenShmChgdNotifyFn mShmChgNtfyFn;  // null: changes are not reported
+  void* mSyncUserPtr;                // first argument of the notification
+  // Iteration state (process-local).
+  xi32 mIterEntry;                   // next entry to return, -1 when none
+  Boolean mIsOnKey;                  // iteration restricted to one bucket
+  xui32 mPosOfBucket;                // bucket whose chain is walked
+  xui32 mPosOfEntry;                 // cursor of the by-position iteration
+  xui32 mIterSteps;                  // entries returned from the current chain
+  // This object formatted the area and opened its lock: only then does the
+  // destructor release the lock (attaching processes never opened it).
+  Boolean mOwnsLock;
+
+  GenShmHashVC(char* shmAddr, key_t semKey)
+      : mHead(reinterpret_cast<GenShmHash2Head*>(shmAddr)),
+        mShmStart(shmAddr),
+        mSemKey(semKey),
+        mIsValid(uTrue),
+        mUserArg(nullptr),
+        mShmChgInfo(),
+        mShmChgNtfyFn(nullptr),
+        mSyncUserPtr(nullptr),
+        mIterEntry(0),
+        mIsOnKey(uFalse),
+        mPosOfBucket(0),
+        mPosOfEntry(0),
+        mIterSteps(0),
+        mOwnsLock(uFalse) {}
+
+  ~GenShmHashVC() { mReleaseLock(); }
+
+  GenShmHashVC(const GenShmHashVC&) = delete;
+  GenShmHashVC& operator=(const GenShmHashVC&) = delete;
+
+  // ---- Geometry.
+
+  // Entries and bytes of a part with P buckets; uFalse when the entries do
+  // not fit the 32-bit indexes or the bytes do not fit 64 bits.
+  static Boolean sGeometry(xui32 keyLen, xui32 numPrime, xui32 maxEperB, xui64* pEntries, xui64* pSize) {
+    const xui64 entries = static_cast<xui64>(numPrime) * maxEperB;
+    if (entries > GEN_SHM_HASH_MAX_ENTRIES) return uFalse;
+    const xui64 slot = kEntrySize + GenShmMat::mChkAlign(keyLen);
+    xui64 slots;
+    if (__builtin_mul_overflow(entries, slot, &slots)) return uFalse;
+    const xui64 fixed = kHeadSize + 16ull * numPrime + 8ull * entries;
+    xui64 size;
+    if (__builtin_add_overflow(fixed, slots, &size) || size > SIZE_MAX) return uFalse;
+    *pEntries = entries;
+    *pSize = size;
+    return uTrue;
+  }
+
+  // Bytes of one part, SIZE_MAX when such a part cannot exist.
+  static size_t mGetRequiredSize(xui32 keyLen, xui32 numBucket, xui32 maxEperB) {
+    xui64 entries, size;
+    if (!sGeometry(keyLen, genUtilGetPrimNum(numBucket), maxEperB, &entries, &size)) return SIZE_MAX;
+    return static_cast<size_t>(size);
+  }
+
+  // ---- Start-up.
+
+  // Formats the part (mInitBase), then installs the table id, cluster id and
+  // notification. A non-null function is always installed.
+  Boolean mInit(size_t shmSize, void* userArg, size_t* usedSize, xui32 keyLen, GenKeyMethodChoice method,
+                xui32 numBucket, xui32 maxEperB, GenShmChgdNotifyFn shmChgNtfyFn, xi32 tblId, xui32 vClusterId,
+                void* syncUserPtr, Boolean useNtfyFn) {
+    (void)useNtfyFn;
+    mIsValid = uFalse;
+    if (!mInitBase(shmSize, usedSize, keyLen, method, numBucket, maxEperB)) return uFalse;
+    mHead->mTblId = static_cast<xui32>(tblId);
+    mHead->mClustId = vClusterId;
+    mShmChgNtfyFn = shmChgNtfyFn;
+    mSyncUserPtr = syncUserPtr;
+    mShmChgInfo.mTblId = static_cast<xui32>(tblId);
+    mShmChgInfo.mClustId = vClusterId;
+    mUserArg = userArg;
+    mIsValid = uTrue;
+    return uTrue;
+  }
+
+  Boolean mInitBase(size_t shmSize, size_t* usedSize, xui32 keyLen, GenKeyMethodChoice method, xui32 numBucket,
+                    xui32 maxEperB) {
+    mIsValid = uFalse;
+    const xui32 prime = genUtilGetPrimNum(numBucket);
+    xui64 entries = 0, size = 0;
+    if (!sGeometry(keyLen, prime, maxEperB, &entries, &size)) {
+      genErrSet("Too large table. keyLen(%u) numBucket(%u) maxEperB(%u)", keyLen, numBucket, maxEperB);
+      return uFalse;
+    }
+    if (shmSize != size) {
+      genErrSet("The inputed size is different from the calculated size(%lu != %lu)keyLen(%d) numBucket(%d) maxEperB(%d)",
+                static_cast<unsigned long>(shmSize), static_cast<unsigned long>(size), static_cast<int>(keyLen),
+                static_cast<int>(numBucket), static_cast<int>(maxEperB));
+      return uFalse;
+    }
+    // A part formatted again by this object: its old lock goes first.
+    mReleaseLock();
+    memset(mShmStart, 0, shmSize);
+
+    if (mSemKey != 0) {
+      mHead->mSem.mKey = mSemKey;
+      mHead->mSem.mId = mHead->mSem.mOpen(mSemKey);
+      if (mHead->mSem.mId < 0) {
+        genErrSet("mSem->mOpen(0x%x) Fail. err(%s)", static_cast<unsigned>(mSemKey), strerror(errno));
+        return uFalse;
+      }
+      mHead->mSem.mIsValid = uTrue;
+    } else {
+      if (!mHead->mMutex.mInit()) {
+        genErrSet("mMutex.mInit() Fail. err(%s)", strerror(errno));
+        return uFalse;
+      }
+      mHead->mMutex.mIsValid = uTrue;
+    }
+    mOwnsLock = uTrue;
+
+    if (!GenShmMat::mInit(mShmStart, shmSize)) return uFalse;
+    GenShmHash2Head* h = mHead;
+    h->mKeyLen = keyLen;
+    h->mMaxBucketNum = prime;
+    h->mMethodChoice = sChooseMethod(method, keyLen, prime);
+    h->mMaxEntPerBucket = maxEperB;
+    h->mMaxEleNum = static_cast<xui32>(entries);
+
+    if (GenShmMat::mNextPtr(mShmStart, sizeof(GenShmHash2Head)) == nullptr) return uFalse;
+    char* bucketArray = GenShmMat::mNextPtr(mShmStart, 8ull * prime);
+    if (bucketArray == nullptr) return uFalse;
+    h->mBucketOffset = bucketArray - mShmStart;
+    xi64* bucketOffsets = reinterpret_cast<xi64*>(bucketArray);
+    for (xui32 b = 0; b < prime; ++b) {
+      char* cell = GenShmMat::mNextPtr(mShmStart, kCellSize);
+      if (cell == nullptr) return uFalse;
+      reinterpret_cast<GenShmHashBucket*>(cell)->mNextID = GEN_SHM_HASH_NO_ENTRY;
+      bucketOffsets[b] = cell - mShmStart;
+    }
+    char* entryArray = GenShmMat::mNextPtr(mShmStart, 8ull * entries);
+    if (entryArray == nullptr) return uFalse;
+    h->mEntryOffset = entryArray - mShmStart;
+    xi64* entryOffsets = reinterpret_cast<xi64*>(entryArray);
+    const xui64 keyArea = GenShmMat::mChkAlign(keyLen);
+    for (xui32 i = 0; i < entries; ++i) {
+      char* slot = GenShmMat::mNextPtr(mShmStart, sizeof(Entry));
+      if (slot == nullptr) return uFalse;
+      char* key = GenShmMat::mNextPtr(mShmStart, keyArea);
+      if (key == nullptr) return uFalse;
+      Entry* e = reinterpret_cast<Entry*>(slot);
+      entryOffsets[i] = slot - mShmStart;
+      e->mKeyOffset = key - slot;
+      e->mID = static_cast<xi32>(i);
+      e->mKeySize = 0;
+      e->mIsUsed = uFalse;
+      e->mNextID = -1;
+      e->mUserIdx = 0;
+    }
+    if (usedSize != nullptr) *usedSize = shmSize;
+    h->mLastUsedKey = GEN_SHM_HASH_NO_LAST;
+    h->mEntrySize = static_cast<xui32>(kEntrySize + keyArea);
+    h->mObjSize = static_cast<xui32>(sizeof(V));
+    h->mNeedRebuild = uFalse;
+    return uTrue;
+  }
+
+  // The key function of an undetermined method, from key length and buckets.
+  static GenKeyMethodChoice sChooseMethod(GenKeyMethodChoice method, xui32 keyLen, xui32 prime) {
+    if (method != genKeyMethodChoiceUnDetermined) return method;
+    if (keyLen <= 4) return prime <= 256 ? genKeyMethodChoiceLightKey : genKeyMethodChoiceDefBelow16Byte;
+    if (keyLen < 16) return genKeyMethodChoiceDefBelow16Byte;
+    return genKeyMethodChoiceDefOver16Byte;
+  }
+
+  // Checks that an attached part has exactly the format this instance writes
+  // for its own parameters, so that a corrupt or foreign segment is refused
+  // instead of followed.
+  Boolean mChkLayout(xui64 partSize) const {
+    const GenShmHash2Head* h = mHead;
+    if (partSize < kHeadSize) return uFalse;
+    const xui32 prime = h->mMaxBucketNum;
+    xui64 entries = 0, size = 0;
+    if (prime == 0 || !sGeometry(h->mKeyLen, prime, h->mMaxEntPerBucket, &entries, &size)) return uFalse;
+    const xui64 keyArea = GenShmMat::mChkAlign(h->mKeyLen);
+    if (size != partSize || h->mShmMat.mBuffSize != partSize || h->mMaxEleNum != entries ||
+        h->mObjSize != sizeof(V) || h->mEntrySize != kEntrySize + keyArea ||
+        h->mBucketOffset != static_cast<xi64>(kHeadSize) ||
+        h->mEntryOffset != static_cast<xi64>(kHeadSize + 16ull * prime))
+      return uFalse;
+    const xi64* bucketOffsets = reinterpret_cast<const xi64*>(mShmStart + h->mBucketOffset);
+    xi64 expect = static_cast<xi64>(kHeadSize + 8ull * prime);
+    for (xui32 b = 0; b < prime; ++b, expect += static_cast<xi64>(kCellSize)) {
+      if (bucketOffsets[b] != expect) return uFalse;
+    }
+    const xi64* entryOffsets = reinterpret_cast<const xi64*>(mShmStart + h->mEntryOffset);
+    expect = static_cast<xi64>(kHeadSize + 16ull * prime + 8ull * entries);
+    for (xui32 i = 0; i < entries; ++i, expect += static_cast<xi64>(kEntrySize + keyArea)) {
+      if (entryOffsets[i] != expect) return uFalse;
+      const Entry* e = reinterpret_cast<const Entry*>(mShmStart + expect);
+      if (e->mKeyOffset != static_cast<xi64>(kEntrySize) || e->mID != static_cast<xi32>(i)) return uFalse;
+    }
+    return uTrue;
+  }
+
+  void mInstallNtfy(GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, void* userArg) {
+    mShmChgNtfyFn = shmChgNtfyFn;
+    mSyncUserPtr = syncUserPtr;
+    mShmChgInfo.mTblId = mHead->mTblId;
+    mShmChgInfo.mClustId = mHead->mClustId;
+    if (userArg != nullptr) mUserArg = userArg;
+  }
+
+  // ---- Lock of the part.
+
+  Boolean mMutexLock() {
+    if (mHead->mMutex.mIsValid == uTrue) {
+      Boolean ownerDied = uFalse;
+      if (!mHead->mMutex.mLock(&ownerDied)) {
+        int e = errno;
+        genErrSet("mHead->mMutex.mLock() Fail. err(%s)", strerror(e));
+        return uFalse;
+      }
+      // The holder died mid-change: the chains may disagree with the entries.
+      if (ownerDied == uTrue) mHead->mNeedRebuild = uTrue;
+      return uTrue;
+    }
+    if (mHead->mSem.mLock(mHead->mSem.mId) < 0) {
+      int e = errno;
+      genErrSet("mHead->mSem.mLock(%d) Fail. err(%s)", mHead->mSem.mId, strerror(e));
+      return uFalse;
+    }
+    return uTrue;
+  }
+
+  Boolean mMutexUnlock() {
+    if (mHead->mMutex.mIsValid == uTrue) {
+      if (!mHead->mMutex.mUnlock()) {
+        int e = errno;
+        genErrSet("mHead->mMutex.mUnlock() Fail. err(%s)", strerror(e));
+        return uFalse;
+      }
+      return uTrue;
+    }
+    if (mHead->mSem.mUnlock(mHead->mSem.mId) < 0) {
+      int e = errno;
+      genErrSet("mHead->mSem.mUnlock(%d) Fail. err(%s)", mHead->mSem.mId, strerror(e));
+      return uFalse;
+    }
+    return uTrue;
+  }
+
+  // ---- Index accessors (no lock, no report).
+
+  Entry* mGetEntry(xui32 rIdx) const {
+    if (rIdx >= mHead->mMaxEleNum) {
+      genErrSet("invalid resource index(%u) > max(%u)", rIdx, mHead->mMaxEleNum);
+      return nullptr;
+    }
+    const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + mHead->mEntryOffset);
+    return reinterpret_cast<Entry*>(mShmStart + offsets[rIdx]);
+  }
+
+  GenShmHashBucket* mGetBucket(xui32 bId) const {
+    if (bId >= mHead->mMaxBucketNum) {
+      genErrSet("invalid bucket index(%u) > max(%u)", bId, mHead->mMaxBucketNum);
+      return nullptr;
+    }
+    const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + mHead->mBucketOffset);
+    return reinterpret_cast<GenShmHashBucket*>(mShmStart + offsets[bId]);
+  }
+
+  V* mGetGenBasePtrByIdx(xui32 idx) const {
+    if (idx >= mHead->mMaxEleNum) return nullptr;
+    Entry* e = mEntryAt(idx);
+    return e->mIsUsed == uTrue ? &e->mObj : nullptr;
+  }
+
+  Boolean mGetKeyByIdx(xui32 idx, void** key, xui32* keySize) const {
+    if (idx >= mHead->mMaxEleNum) return uFalse;
+    Entry* e = mEntryAt(idx);
+    // A stored length beyond the key area is damage, never a key.
+    if (e->mIsUsed != uTrue || e->mKeySize > mHead->mKeyLen) return uFalse;
+    if (key != nullptr) *key = mKeyArea(e);
+    if (keySize != nullptr) *keySize = e->mKeySize;
+    return uTrue;
+  }
+
+  xui32 mGetHoldEleNum() const { return mHead->mHoldNum; }
+  xui32 mGetMaxEleNum() const { return mHead->mMaxEleNum; }
+
+  // ---- Clean, rebuild and sync.
+
+  Boolean mClean() {
+    mShmChgInfo.mIndex = GEN_SHM_CLEAN_INDEX;
+    if (!mMutexLock()) return uFalse;
+    const xui32 prime = mHead->mMaxBucketNum;
+    for (xui32 b = 0; b < prime; ++b) genshmhash::sStoreLink(&mCellAt(b)->mNextID, GEN_SHM_HASH_NO_ENTRY);
+    genshmhash::sFence();
+    const xui32 n = mHead->mMaxEleNum;
+    for (xui32 i = 0; i < n; ++i) {
+      Entry* e = mEntryAt(i);
+      e->mIsUsed = uFalse;
+      e->mNextID = -1;
+      e->mKeySize = 0;
+    }
+    mHead->mHoldNum = 0;
+    if (!mMutexUnlock()) return uFalse;
+    mNotify(genShmOp_Clean, GEN_SHM_CLEAN_INDEX);
+    return uTrue;
+  }
+
+  // Derives the chains and the hold count from the entries when the head asks
+  // for it. An entry whose stored key length exceeds the key area cannot be
+  // hashed or found: it is freed instead of linked.
+  Boolean mRebuild() {
+    if (mHead->mNeedRebuild != uTrue) return uTrue;
+    if (!mMutexLock()) return uFalse;
+    if (mHead->mNeedRebuild == uTrue) {
+      const xui32 prime = mHead->mMaxBucketNum;
+      for (xui32 b = 0; b < prime; ++b) genshmhash::sStoreLink(&mCellAt(b)->mNextID, GEN_SHM_HASH_NO_ENTRY);
+      xui32 hold = 0;
+      const xui32 n = mHead->mMaxEleNum;
+      const GenKeyMethodFn fn = genKeyMethodChoice2Fn(mHead->mMethodChoice);
+      for (xui32 i = 0; i < n; ++i) {
+        Entry* e = mEntryAt(i);
+        e->mNextID = -1;
+        if (e->mIsUsed != uTrue) continue;
+        if (e->mKeySize > mHead->mKeyLen || prime == 0) {
+          e->mIsUsed = uFalse;
+          e->mKeySize = 0;
+          continue;
+        }
+        const xui32 b = fn(mKeyArea(e), e->mKeySize, prime);
+        GenShmHashBucket* cell = mCellAt(b);
+        ++hold;
+        e->mNextID = static_cast<xi32>(cell->mNextID);
+        genshmhash::sStoreLink(&cell->mNextID, i);
+      }
+      mHead->mHoldNum = hold;
+      mHead->mNeedRebuild = uFalse;
+    }
+    return mMutexUnlock();
+  }
+
+  Boolean mSync(const void* key, xui32 keySize) {
+    Entry* found = nullptr;
+    if (keySize <= mHead->mKeyLen) {
+      xui32 b;
+      if (!mBucketOf(key, keySize, &b) || !mWalk(b, key, keySize, &found, nullptr)) return uFalse;
+    }
+    if (found == nullptr) {
+      genErrSet("No Data for key(%s)", genUtilGetHexDump(key, keySize, uFalse));
+      return uFalse;
+    }
+    mNotify(genShmOp_Update, static_cast<xui32>(found->mID));
+    return uTrue;
+  }
+
+  Boolean mSyncByRIdx(xui32 rIdx) {
+    if (rIdx >= mHead->mMaxEleNum) {
+      genErrSet("Invalid Resource Index(%u) > max(%u)", rIdx, mHead->mMaxEleNum);
+      return uFalse;
+    }
+    mNotify(genShmOp_Update, rIdx);
+    return uTrue;
+  }
+
+  // ---- Key operations.
+
+  V* mInsert(const void* key, xui32 keySize, const V* base, xui32* userIdx, xui32* rIdx) {
+    return mInsertCommon(key, keySize, base, nullptr, userIdx, rIdx);
+  }
+
+  V* mPreInsert(const void* key, xui32 keySize, V** base, xui32* userIdx, xui32* rIdx) {
+    return mInsertCommon(key, keySize, nullptr, base, userIdx, rIdx);
+  }
+
+  Boolean mUpdate(const void* key, xui32 keySize, const V* base, xui32* userIdx, xui32* rIdx) {
+    if (!mKeyFits(keySize)) return uFalse;
+    mShmChgInfo.mIndex = GEN_SHM_CLEAN_INDEX;
+    if (!mMutexLock()) return uFalse;
+    Entry* e = nullptr;
+    xui32 b;
+    if (!mBucketOf(key, keySize, &b) || !mWalk(b, key, keySize, &e, nullptr) || e == nullptr) {
+      genErrSet("No Data for key(%s)", genUtilGetHexDump(key, keySize, uFalse));
+      mMutexUnlock();
+      return uFalse;
+    }
+    if (userIdx != nullptr) *userIdx = e->mUserIdx;
+    Entry::sCopy(&e->mObj, base);
+    const xui32 idx = static_cast<xui32>(e->mID);
+    if (rIdx != nullptr) *rIdx = idx;
+    if (!mMutexUnlock()) return uFalse;
+    mNotify(genShmOp_Update, idx);
+    return uTrue;
+  }
+
+  Boolean mDelete(const void* key, xui32 keySize, xui32* rIdx) {
+    mShmChgInfo.mIndex = GEN_SHM_CLEAN_INDEX;
+    if (!mKeyFits(keySize)) return uFalse;
+    if (!mMutexLock()) return uFalse;
+    Entry* e = nullptr;
+    Entry* prev = nullptr;
+    xui32 b;
+    if (!mBucketOf(key, keySize, &b) || !mWalk(b, key, keySize, &e, &prev)) {
+      mMutexUnlock();  // a successful unlock leaves the walk's text
+      return uFalse;
+    }
+    if (e == nullptr) {
+      mMutexUnlock();
+      genErrSet("<GenShmHash::mDelete>key(%s) keysz(%d) is NOT found.", genUtilGetHexDump(key, keySize, uTrue),
+                static_cast<int>(keySize));
+      return uFalse;
+    }
+    const xui32 idx = static_cast<xui32>(e->mID);
+    // Unlink first: a reader that has not reached the entry never will.
+    const xi32 next = e->mNextID;
+    if (prev != nullptr)
+      genshmhash::sStoreLink(&prev->mNextID, next);
+    else
+      genshmhash::sStoreLink(&mCellAt(b)->mNextID, static_cast<xui32>(next));
+    genshmhash::sFence();
+    e->mIsUsed = uFalse;
+    e->mKeySize = 0;
+    genshmhash::sStoreLink(&e->mNextID, -1);
+    if (mHead->mHoldNum > 0) --mHead->mHoldNum;
+    if (mHead->mHoldNum == 0) mHead->mLastUsedKey = GEN_SHM_HASH_NO_LAST;
+    if (rIdx != nullptr) *rIdx = idx;
+    if (!mMutexUnlock()) return uFalse;
+    mNotify(genShmOp_Reset, idx);
+    return uTrue;
+  }
+
+  Boolean mLookup(const void* key, xui32 keySize, V** base, xui32* userIdx, xui32* rIdx, Boolean errNotify) {
+    if (!mKeyFits(keySize)) return uFalse;
+    Entry* e = nullptr;
+    xui32 b;
+    if (!mBucketOf(key, keySize, &b) || !mWalk(b, key, keySize, &e, nullptr)) return uFalse;
+    if (e == nullptr) {
+      if (errNotify == uTrue) genErrSet("No Data for key(%s)", genUtilGetHexDump(key, keySize, uFalse));
+      return uFalse;
+    }
+    if (base != nullptr) *base = &e->mObj;
+    if (userIdx != nullptr) *userIdx = e->mUserIdx;
+    if (rIdx != nullptr) *rIdx = static_cast<xui32>(e->mID);
+    return uTrue;
+  }
+
+  // Free-entry search; the caller holds the part's lock and marks the entry.
+  Boolean mGetIdleEntry(Entry** ent) {
+    xui32 idx;
+    if (!mSearchIdle(&idx)) return uFalse;
+    *ent = mEntryAt(idx);
+    return uTrue;
+  }
+
+  // ---- Iteration.
+
+  void mRewind(const void* key, xui32 keySize) {
+    mIterEntry = -1;
+    mIterSteps = 0;
+    mPosOfEntry = 0;
+    if (key != nullptr) {
+      mIsOnKey = uTrue;
+      xui32 b;
+      if (!mBucketOf(key, keySize, &b)) return;
+      mPosOfBucket = b;
+      mIterEntry = static_cast<xi32>(genshmhash::sLoadLink(&mCellAt(b)->mNextID));
+      return;
+    }
+    mIsOnKey = uFalse;
+    mPosOfBucket = 0;
+    mSeekBucket(0);
+  }
+
+  Boolean mNext(char** key, xui32* keySize, V** base, xui32* userIdx, xui32* rIdx) {
+    if (mIterEntry == -1) {
+      if (base != nullptr) *base = nullptr;
+      return uFalse;
+    }
+    const xui32 idx = static_cast<xui32>(mIterEntry);
+    Entry* e = mGetEntry(idx);
+    if (e == nullptr) return uFalse;
+    // A chain never holds more entries than the part: more means a cycle.
+    if (mIterSteps >= mHead->mMaxEleNum) {
+      genErrSet("invalid resource index(%u) > max(%u)", idx, mHead->mMaxEleNum);
+      return uFalse;
+    }
+    if (e->mIsUsed != uTrue) {
+      genErrSet("mNext : entID(%u) is not used", idx);
+      return uFalse;
+    }
+    if (e->mKeySize > mHead->mKeyLen) {
+      genErrSet("mNext : entID(%u) keySize(%u) > max(%u)", idx, e->mKeySize, mHead->mKeyLen);
+      return uFalse;
+    }
+    ++mIterSteps;
+    if (key != nullptr) *key = mKeyArea(e);
+    if (base != nullptr) *base = &e->mObj;
+    if (keySize != nullptr) *keySize = e->mKeySize;
+    if (userIdx != nullptr) *userIdx = e->mUserIdx;
+    if (rIdx != nullptr) *rIdx = static_cast<xui32>(e->mID);
+    mIterEntry = genshmhash::sLoadLink(&e->mNextID);
+    if (mIterEntry == -1 && mIsOnKey != uTrue) mSeekBucket(mPosOfBucket + 1);
+    return uTrue;
+  }
+
+  // By position: every entry in index order, used or free.
+  Boolean mNext(Entry** ent) {
+    if (mPosOfEntry >= mHead->mMaxEleNum) {
+      *ent = nullptr;
+      return uFalse;
+    }
+    *ent = mEntryAt(mPosOfEntry++);
+    return uTrue;
+  }
+
+  // ---- Print.
+
+  xui32 mPrint(char* buff, xui32 buffLen, xui32 indent) const { return mPrintAt(buff, buffLen, indent, 0); }
+
+  // Prints after the `start` characters already in buff; room checks count
+  // them. Returns the characters this block added, or 0.
+  xui32 mPrintAt(char* buff, xui32 buffLen, xui32 indent, xui32 start) const {
+    if (buff == nullptr) {
+      genErrSet("<name2(%s,_2_)::mPrint> buff is NULL", N::sInst);
+      return 0;
+    }
+    const GenShmHash2Head* h = mHead;
+    GenShmPrintBuf pb(buff, buffLen, indent);
+    pb.mLen = start;
+    if (!pb.mHeader("<name2(%s,_2_)> Size[%d]\n", N::sInst, static_cast<int>(sizeof(*this)))) return 0;
+    if (!pb.mMember(45, "mHead->mMaxEleNum", "mHead->mMaxEleNum = 0x%X(%d)\n", h->mMaxEleNum,
+                    static_cast<int>(h->mMaxEleNum)) ||
+        !pb.mMember(43, "mHead->mHoldNum", "mHead->mHoldNum = 0x%X(%d)\n", h->mHoldNum,
+                    static_cast<int>(h->mHoldNum)) ||
+        !pb.mMember(47, "mHead->mLastUsedKey", "mHead->mLastUsedKey = 0x%X(%d)\n", h->mLastUsedKey,
+                    static_cast<int>(h->mLastUsedKey)) ||
+        !pb.mMember(42, "mHead->mKeyLen", "mHead->mKeyLen = 0x%X(%d)\n", h->mKeyLen, static_cast<int>(h->mKeyLen)) ||
+        !pb.mMember(48, "mHead->mMethodChoice", "mHead->mMethodChoice = 0x%X(%d)\n",
+                    static_cast<unsigned>(h->mMethodChoice), static_cast<int>(h->mMethodChoice)) ||
+        !pb.mMember(48, "mHead->mMaxBucketNum", "mHead->mMaxBucketNum = 0x%X(%d)\n", h->mMaxBucketNum,
+                    static_cast<int>(h->mMaxBucketNum)) ||
+        !pb.mMember(51, "mHead->mMaxEntPerBucket", "mHead->mMaxEntPerBucket = 0x%X(%d)\n", h->mMaxEntPerBucket,
+                    static_cast<int>(h->mMaxEntPerBucket)) ||
+        !pb.mMember(64, "mHead->mEntryOffset", "mHead->mEntryOffset = 0x%lX(%lu)\n",
+                    static_cast<unsigned long>(h->mEntryOffset), static_cast<unsigned long>(h->mEntryOffset)) ||
+        !pb.mMember(65, "mHead->mBucketOffset", "mHead->mBucketOffset = 0x%lX(%lu)\n",
+                    static_cast<unsigned long>(h->mBucketOffset), static_cast<unsigned long>(h->mBucketOffset)) ||
+        !pb.mMember(20, "mIsOnKey", "mIsOnKey = %s\n", genshmhash::sBool(mIsOnKey)) ||
+        !pb.mMember(40, "mPosOfBucket", "mPosOfBucket = 0x%X(%d)\n", mPosOfBucket, static_cast<int>(mPosOfBucket)) ||
+        !pb.mMember(39, "mPosOfEntry", "mPosOfEntry = 0x%X(%d)\n", mPosOfEntry, static_cast<int>(mPosOfEntry)) ||
+        !pb.mMember(16 + 19 + GEN_SHM_PTR_TEXT_MAX, "mShmChgNtfyFn", "mShmChgNtfyFn = GenShmChgdNotifyFn[%p]\n",
+                    reinterpret_cast<void*>(mShmChgNtfyFn)) ||
+        !pb.mMember(16 + GEN_SHM_PTR_TEXT_MAX, "mSyncUserPtr", "mSyncUserPtr = %p\n", mSyncUserPtr) ||
+        !pb.mMember(9 + GEN_SHM_PTR_TEXT_MAX, "mHead", "mHead = %p\n", static_cast<void*>(mHead)) ||
+        !pb.mMember(13 + GEN_SHM_PTR_TEXT_MAX, "mShmStart", "mShmStart = %p\n", static_cast<void*>(mShmStart)) ||
+        !pb.mMember(35, "mSemKey", "mSemKey = 0x%X(%d)\n", static_cast<unsigned>(mSemKey), static_cast<int>(mSemKey)) ||
+        !pb.mMember(12 + GEN_SHM_PTR_TEXT_MAX, "mUserArg", "mUserArg = %p\n", mUserArg) ||
+        !pb.mMember(20, "mIsValid", "mIsValid = %s\n", genshmhash::sBool(mIsValid)))
+      return 0;
+    return pb.mLen - start;
+  }
+
+  // ---- Helpers (also used by the front and by tests of the format).
+
+  Entry* mEntryAt(xui32 idx) const {
+    const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + mHead->mEntryOffset);
+    return reinterpret_cast<Entry*>(mShmStart + offsets[idx]);
+  }
+
+  GenShmHashBucket* mCellAt(xui32 b) const {
+    const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + mHead->mBucketOffset);
+    return reinterpret_cast<GenShmHashBucket*>(mShmStart + offsets[b]);
+  }
+
+  // The key area lies right behind the entry; its place never comes from
+  // shared memory.
+  static char* mKeyArea(Entry* e) { return reinterpret_cast<char*>(e) + kEntrySize; }
+
+  void mReleaseLock() {
+    if (mOwnsLock != uTrue) return;
+    if (mHead->mSem.mIsValid == uTrue) mHead->mSem.mClose(mHead->mSem.mId);
+    if (mHead->mMutex.mIsValid == uTrue) mHead->mMutex.mDestroy();
+    mOwnsLock = uFalse;
+  }
+
+ private:
+  Boolean mKeyFits(xui32 keySize) const {
+    if (keySize > mHead->mKeyLen) {
+      genErrSet("too long key len(%d)/(%d)", static_cast<int>(keySize), static_cast<int>(mHead->mKeyLen));
+      return uFalse;
+    }
+    return uTrue;
+  }
+
+  Boolean mBucketOf(const void* key, xui32 keySize, xui32* b) const {
+    const xui32 prime = mHead->mMaxBucketNum;
+    if (prime == 0) {
+      genErrSet("invalid bucket index(%u) > max(%u)", 0u, 0u);
+      return uFalse;
+    }
+    static const char kEmpty = 0;
+    *b = genKeyMethodChoice2Fn(mHead->mMethodChoice)(key != nullptr ? key : &kEmpty, keySize, prime);
+    return uTrue;
+  }
+
+  // Walks bucket b's chain for the key. uTrue with *found set on a match or
+  // null when absent; uFalse (index text) when the chain is damaged: an index
+  // beyond the part, or more steps than the part has entries (a cycle).
+  Boolean mWalk(xui32 b, const void* key, xui32 keySize, Entry** found, Entry** prev) const {
+    *found = nullptr;
+    if (prev != nullptr) *prev = nullptr;
+    GenShmHashBucket* cell = mGetBucket(b);
+    if (cell == nullptr) return uFalse;
+    const xui32 max = mHead->mMaxEleNum;
+    Entry* before = nullptr;
+    xui32 idx = genshmhash::sLoadLink(&cell->mNextID);
+    for (xui32 steps = 0; idx != GEN_SHM_HASH_NO_ENTRY; ++steps) {
+      if (steps >= max) {
+        genErrSet("invalid resource index(%u) > max(%u)", idx, max);
+        return uFalse;
+      }
+      Entry* e = mGetEntry(idx);
+      if (e == nullptr) return uFalse;
+      // Lengths first; a stored length never matches a key longer than the
+      // key area, since every key passed here fits it.
+      if (e->mKeySize == keySize && (keySize == 0 || memcmp(mKeyArea(e), key, keySize) == 0)) {
+        *found = e;
+        if (prev != nullptr) *prev = before;
+        return uTrue;
+      }
+      before = e;
+      idx = static_cast<xui32>(genshmhash::sLoadLink(&e->mNextID));
+    }
+    return uTrue;
+  }
+
+  // From the entry after the one handed out last, wrapping; a part that has
+  // handed out none (or whose mark is out of range) is searched from entry 0.
+  // Entries are tested, never taken blindly: a part filled by replication or
+  // a rebuild holds used entries while its mark still says none.
+  Boolean mSearchIdle(xui32* pIdx) {
+    const xui32 n = mHead->mMaxEleNum;
+    const xui32 last = mHead->mLastUsedKey;
+    xui32 idx = (last >= n || last + 1 == n) ? 0 : last + 1;
+    for (xui32 k = 0; k < n; ++k) {
+      if (mEntryAt(idx)->mIsUsed != uTrue) {
+        mHead->mLastUsedKey = idx;
+        *pIdx = idx;
+        return uTrue;
+      }
+      if (++idx == n) idx = 0;
+    }
+    genErrSet("<GenShmHash::mGetIdleEntry> no idle entry");
+    return uFalse;
+  }
+
+  V* mInsertCommon(const void* key, xui32 keySize, const V* src, V** out, xui32* userIdx, xui32* rIdx) {
+    if (!mKeyFits(keySize)) return nullptr;
+    mShmChgInfo.mIndex = GEN_SHM_CLEAN_INDEX;
+    if (!mMutexLock()) return nullptr;
+    if (mHead->mHoldNum >= mHead->mMaxEleNum) {
+      genErrSet("No emptry room (%d)/(%d)", static_cast<int>(mHead->mHoldNum), static_cast<int>(mHead->mMaxEleNum));
+      mMutexUnlock();
+      return nullptr;
+    }
+    Entry* dup = nullptr;
+    xui32 b;
+    if (!mBucketOf(key, keySize, &b) || !mWalk(b, key, keySize, &dup, nullptr)) {
+      mMutexUnlock();  // a successful unlock leaves the walk's text
+      return nullptr;
+    }
+    if (dup != nullptr) {
+      genErrSet("Already data exist key len(%d)(%s)", static_cast<int>(keySize),
+                genUtilGetHexDump(key, keySize, uTrue));
+      mMutexUnlock();
+      return nullptr;
+    }
+    xui32 idx;
+    if (!mSearchIdle(&idx)) {
+      mMutexUnlock();
+      return nullptr;
+    }
+    Entry* e = mEntryAt(idx);
+    GenShmHashBucket* cell = mCellAt(b);
+    // The entry is complete before the bucket points at it.
+    e->mIsUsed = uTrue;
+    if (keySize > 0) memcpy(mKeyArea(e), key, keySize);
+    if (src != nullptr) Entry::sCopy(&e->mObj, src);
+    e->mKeySize = keySize;
+    genshmhash::sStoreLink(&e->mNextID, static_cast<xi32>(genshmhash::sLoadLink(&cell->mNextID)));
+    genshmhash::sStoreLink(&cell->mNextID, idx);
+    if (out != nullptr) *out = &e->mObj;
+    if (userIdx != nullptr) *userIdx = e->mUserIdx;
+    ++mHead->mHoldNum;
+    if (rIdx != nullptr) *rIdx = idx;
+    if (!mMutexUnlock()) return nullptr;
+    mNotify(genShmOp_Set, idx);
+    return &e->mObj;
+  }
+
+  // Moves the by-key cursor to the first entry of the first non-empty bucket
+  // from `from` on; -1 when none is left.
+  void mSeekBucket(xui32 from) {
+    mIterEntry = -1;
+    mIterSteps = 0;
+    const xui32 prime = mHead->mMaxBucketNum;
+    for (xui32 b = from; b < prime; ++b) {
+      const xui32 first = genshmhash::sLoadLink(&mCellAt(b)->mNextID);
+      if (first != GEN_SHM_HASH_NO_ENTRY) {
+        mPosOfBucket = b;
+        mIterEntry = static_cast<xi32>(first);
+        return;
+      }
+    }
+  }
+
+  void mNotify(GenShmOp op, xui32 index) {
+    mShmChgInfo.mOp = op;
+    mShmChgInfo.mIndex = index;
+    if (mShmChgNtfyFn != nullptr) mShmChgNtfyFn(mSyncUserPtr, &mShmChgInfo);
+  }
+};
+
+// Front: the whole table, up to ten virtual-cluster parts.
+template <class V, class N>
+class GenShmHash {
+ public:
+  typedef GenShmHashVC<V, N> VC;
+  typedef GenShmHashEntry<V, N> Entry;
+
+  static_assert(std::is_trivially_copyable<V>::value, "shared-memory values are copied as bytes");
+  static_assert(alignof(V) <= 8, "entries are placed at 8-byte boundaries");
+  static_assert(std::is_standard_layout<Entry>::value, "entry layout is part of the segment format");
+  static_assert(offsetof(Entry, mKeySize) == 16, "entry layout");
+
+  GenTableInfo* mHead;  // the table header
+  char* mShmStart;      // the table start (same address)
+  key_t mSemKey;        // 0: a mutex per part; else the set of the key
+  VC* mShmVC[MAX_VCLUSTER_PER_TBL];
+
+  GenShmHash(char* shmAddr, key_t semKey)
+      : mHead(reinterpret_cast<GenTableInfo*>(shmAddr)), mShmStart(shmAddr), mSemKey(semKey), mShmVC() {}
+
+  // Frees the parts; a part releases its lock only when this process
+  // formatted it. Shared memory must still be mapped.
+  ~GenShmHash() {
+    for (VC*& vc : mShmVC) {
+      delete vc;
+      vc = nullptr;
+    }
+  }
+
+  GenShmHash(const GenShmHash&) = delete;
+  GenShmHash& operator=(const GenShmHash&) = delete;
+
+  static size_t mGetRequiredSize(xui32 vClusterCnt, xui32 keyLen, xui32 numBucket, xui32 maxEperB) {
+    const xui64 head = GenShmMat::mChkAlign(sizeof(GenTableInfo));
+    const size_t part = VC::mGetRequiredSize(keyLen, numBucket, maxEperB);
+    if (part == SIZE_MAX && vClusterCnt > 0) return SIZE_MAX;
+    xui64 parts;
+    if (__builtin_mul_overflow(static_cast<xui64>(vClusterCnt), static_cast<xui64>(part), &parts) ||
+        parts > SIZE_MAX - head)
+      return SIZE_MAX;
+    return static_cast<size_t>(head + parts);
+  }
+
+  // Formats the whole table (creating process).
+  Boolean mInit(size_t initSize, xui32 keyLen, GenKeyMethodChoice method, xui32 numBucket, xui32 maxEperB,
+                void* userArg, size_t* usedSize, GenShmChgdNotifyFn shmChgNtfyFn, xi32 tblId, xui32 vClusterCnt,
+                xui32* vClusterIdList, void* syncUserPtr, Boolean useNtfyFn) {
+    // A buffer smaller than the table is refused before anything is written:
+    // formatting it would run past its end.
+    if (vClusterCnt > 0 && VC::mGetRequiredSize(keyLen, numBucket, maxEperB) == SIZE_MAX) {
+      genErrSet("Too large table. keyLen(%u) numBucket(%u) maxEperB(%u)", keyLen, numBucket, maxEperB);
+      return uFalse;
+    }
+    const size_t required = mGetRequiredSize(vClusterCnt, keyLen, numBucket, maxEperB);
+    if (initSize < required || initSize < sizeof(GenTableInfo)) {
+      genErrSet("<%s>mInit fail. initSize(%lu) != vcOffset(%lu) \n", "mInit", static_cast<unsigned long>(initSize),
+                static_cast<unsigned long>(required));
+      return uFalse;
+    }
+    if (vClusterCnt > 0 && vClusterIdList == nullptr) {
+      genErrSet("<%s> vClusterIdList is NULL", "mInit");
+      return uFalse;
+    }
+    mHead->mStoreIsComplete(uFalse);
+    // Parts of an earlier format go first, while their heads are still intact.
+    for (VC*& vc : mShmVC) {
+      delete vc;
+      vc = nullptr;
+    }
+    memset(static_cast<void*>(mHead), 0, sizeof(GenTableInfo));
+    mHead->mSetTblId(static_cast<xui32>(tblId));
+    mHead->mSetShmType(genShmType_Hash);
+
+    const size_t part = VC::mGetRequiredSize(keyLen, numBucket, maxEperB);
+    xui64 offset = GenShmMat::mChkAlign(sizeof(GenTableInfo));
+    for (xui32 i = 0; i < vClusterCnt; ++i) {
+      const xui32 clustId = vClusterIdList[i];
+      if (!mHead->mSetVClusterInfo(static_cast<xi32>(i), clustId, static_cast<xi64>(offset))) return uFalse;
+      mHead->mSettVClusterISize(static_cast<xi32>(i), part);
+      VC* vc = new (std::nothrow) VC(mShmStart + offset, mSemKey);
+      if (vc == nullptr) {
+        genErrSet("<%s> Hash[vc=%d] fail.\n", "mInit", static_cast<int>(clustId));
+        return uFalse;
+      }
+      mShmVC[i] = vc;
+      if (!vc->mInit(part, userArg, nullptr, keyLen, method, numBucket, maxEperB, shmChgNtfyFn, tblId, clustId,
+                     syncUserPtr, useNtfyFn))
+        return uFalse;
+      offset += part;
+    }
+    if (offset != initSize) {
+      genErrSet("<%s>mInit fail. initSize(%lu) != vcOffset(%lu) \n", "mInit", static_cast<unsigned long>(initSize),
+                static_cast<unsigned long>(offset));
+      return uFalse;
+    }
+    if (usedSize != nullptr) *usedSize = offset;
+    mHead->mStoreIsComplete(uTrue);
+    return uTrue;
+  }
+
+  Boolean mChkInitCompleted(xi32 tblId) {
+    if (mHead->mLoadIsComplete() != uTrue) {
+      genErrSet("<%s> mInit is NOT Completed", "mChkInitCompleted");
+      return uFalse;
+    }
+    if (tblId != -1 && static_cast<xui32>(tblId) != mHead->mTblId) {
+      genErrSet("<%s> Inputed tblId(%d) is invalid.(MyID:%d)", "mChkInitCompleted", tblId,
+                static_cast<int>(mHead->mTblId));
+      return uFalse;
+    }
+    return uTrue;
+  }
+
+  // Checking form: with GEN_SHM_ALL_VCLUSTER it (re)creates every part of a
+  // complete table in this process, otherwise it installs on one part.
+  Boolean mChgNtfyUser(xi32 tblId, GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, xui32 vClusterId,
+                       void* userArg) {
+    if (!mChkInitCompleted(tblId)) return uFalse;
+    if (vClusterId != GEN_SHM_ALL_VCLUSTER) return mChgNtfyUser(vClusterId, shmChgNtfyFn, syncUserPtr, userArg);
+
+    const xui32 cnt = mHead->mVClusterCnt;
+    if (cnt > MAX_VCLUSTER_PER_TBL) {
+      genErrSet("<GenTableInfo::mSetVClusterInfo> idx(%d) is exceed(MAX_VCLUSTER_PER_TBL(%d)).",
+                static_cast<int>(MAX_VCLUSTER_PER_TBL), static_cast<int>(MAX_VCLUSTER_PER_TBL));
+      return uFalse;
+    }
+    // Parts beyond the clusters the table now has describe nothing: they go
+    // without touching shared memory.
+    for (xui32 i = cnt; i < MAX_VCLUSTER_PER_TBL; ++i) {
+      if (mShmVC[i] == nullptr) continue;
+      mShmVC[i]->mOwnsLock = uFalse;
+      delete mShmVC[i];
+      mShmVC[i] = nullptr;
+    }
+    xi64 expect = static_cast<xi64>(GenShmMat::mChkAlign(sizeof(GenTableInfo)));
+    for (xui32 i = 0; i < cnt; ++i) {
+      const VClusterInfo& info = mHead->mVClusterInfo[i];
+      VC* vc = nullptr;
+      if (info.mOffset == expect) vc = new (std::nothrow) VC(mShmStart + info.mOffset, mSemKey);
+      if (vc == nullptr || !vc->mChkLayout(info.mSize)) {
+        delete vc;
+        genErrSet("<%s> Hash[vc=%d] fail.\n", "mChgNtfyUser", static_cast<int>(info.mVClusterId));
+        return uFalse;
+      }
+      expect += static_cast<xi64>(info.mSize);
+      VC* old = mShmVC[i];
+      if (old != nullptr) {
+        // The replaced object goes without touching shared memory; if it
+        // formatted this very part, the new one keeps that duty.
+        if (old->mShmStart == vc->mShmStart) vc->mOwnsLock = old->mOwnsLock;
+        old->mOwnsLock = uFalse;
+        delete old;
+      }
+      mShmVC[i] = vc;
+      int idx = mHead->mGetVClusterIdx(info.mVClusterId);
+      if (idx < 0 || mShmVC[idx] == nullptr) {
+        genErrSet("%s> mGetVClusterIdx(%d) fail.", "mChgNtfyUser", static_cast<int>(info.mVClusterId));
+        return uFalse;
+      }
+      mShmVC[idx]->mInstallNtfy(shmChgNtfyFn, syncUserPtr, userArg);
+    }
+    return uTrue;
+  }
+
+  // Plain form: installs on the existing part of one cluster.
+  Boolean mChgNtfyUser(xui32 vClusterId, GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, void* userArg) {
+    VC* vc = mGetVC(vClusterId, "mChgNtfyUser");
+    if (vc == nullptr) return uFalse;
+    vc->mInstallNtfy(shmChgNtfyFn, syncUserPtr, userArg);
+    return uTrue;
+  }
+
+  // Start-up in one call. The front object is handed out whenever one was
+  // made, also when formatting, attaching or the table registration failed;
+  // the caller owns it either way.
+  static Boolean sInitObj(GenShmHash** ppNewObj, GenShmSyncInfo* syncInfo) {
+    if (ppNewObj != nullptr) *ppNewObj = nullptr;
+    if (syncInfo == nullptr) {
+      genErrSet("<%s> : Input parameter syncInto is NULL", "sInitObj");
+      return uFalse;
+    }
+    if (ppNewObj == nullptr || syncInfo->mShmPtr == nullptr || syncInfo->mShmAddTblFn == nullptr) {
+      genErrSet("<%s> : Input parameter %s is NULL", "sInitObj",
+                ppNewObj == nullptr ? "ppNewObj" : (syncInfo->mShmPtr == nullptr ? "mShmPtr" : "mShmAddTblFn"));
+      return uFalse;
+    }
+    GenShmHash* obj = new (std::nothrow) GenShmHash(syncInfo->mShmPtr + syncInfo->mTblOffset, 0);
+    if (obj == nullptr) {
+      genErrSet("<%s> Hash[vc=%d] fail.\n", "sInitObj", 0);
+      return uFalse;
+    }
+    *ppNewObj = obj;
+    const xi32 tblId = static_cast<xi32>(syncInfo->mTblId);
+    Boolean ok;
+    if (syncInfo->mIsCreated == uTrue) {
+      ok = obj->mInit(syncInfo->mTblSize, syncInfo->mHashKeyLen, syncInfo->mHashKeyMetChoice,
+                      syncInfo->mHashNumBucket, syncInfo->mHashMaxEperB, syncInfo->mUserArg, nullptr,
+                      syncInfo->mShmChgNtfyFn, tblId, syncInfo->mClustCnt, syncInfo->mClustIds,
+                      syncInfo->mGssEntity, uTrue);
+    } else {
+      for (xui32 tries = 0;; ++tries) {
+        if (obj->mChkInitCompleted(tblId)) break;
+        if (tries >= syncInfo->mMaxRetryCnt) break;
+        usleep(1000);
+      }
+      ok = obj->mChgNtfyUser(tblId, syncInfo->mShmChgNtfyFn, syncInfo->mGssEntity, GEN_SHM_ALL_VCLUSTER, nullptr);
+    }
+    if (ok != uTrue) return uFalse;
+    return syncInfo->mShmAddTblFn(syncInfo->mGssEntity, syncInfo->mShmKey, syncInfo->mShmSize,
+                                  static_cast<ptrdiff_t>(syncInfo->mTblOffset));
+  }
+
+  // ---- Per-cluster operations.
+
+  V* mGetGenBasePtrByIdx(xui32 vClusterId, xui32 idx) {
+    VC* vc = mGetVC(vClusterId, "mGetGenBasePtrByIdx");
+    return vc != nullptr ? vc->mGetGenBasePtrByIdx(idx) : nullptr;
+  }
+
+  Boolean mGetKeyByIdx(xui32 vClusterId, xui32 idx, void** key, xui32* keySize) {
+    VC* vc = mGetVC(vClusterId, "mGetKeyByIdx");
+    return vc != nullptr ? vc->mGetKeyByIdx(idx, key, keySize) : uFalse;
+  }
+
+  xui32 mGetHoldEleNum(xui32 vClusterId) {
+    VC* vc = mGetVC(vClusterId, "mGetHoldEleNum");
+    return vc != nullptr ? vc->mGetHoldEleNum() : 0;
+  }
+
+  // Every part has the same format: the part of cluster index 0 answers; 0
+  // before any part exists.
+  xui32 mGetMaxEleNum() const { return mShmVC[0] != nullptr ? mShmVC[0]->mGetMaxEleNum() : 0; }
+
+  Boolean mClean(xui32 vClusterId) {
+    VC* vc = mGetVC(vClusterId, "mClean");
+    if (vc == nullptr) return uFalse;
+    vc->mClean();
+    return uTrue;
+  }
+
+  Boolean mRebuild(xui32 vClusterId) {
+    VC* vc = mGetVC(vClusterId, "mRebuild");
+    if (vc == nullptr) return uFalse;
+    vc->mRebuild();
+    return uTrue;
+  }
+
+  Boolean mSync(xui32 vClusterId, const void* key, xui32 keyLen) {
+    VC* vc = mGetVC(vClusterId, "mSync");
+    return vc != nullptr ? vc->mSync(key, keyLen) : uFalse;
+  }
+
+  Boolean mSyncByRIdx(xui32 vClusterId, xui32 rIdx) {
+    VC* vc = mGetVC(vClusterId, "mSyncByRIdx");
+    return vc != nullptr ? vc->mSyncByRIdx(rIdx) : uFalse;
+  }
+
+  Boolean mMutexLock(xui32 vClusterId) {
+    VC* vc = mGetVC(vClusterId, "mMutexLock");
+    return vc != nullptr ? vc->mMutexLock() : uFalse;
+  }
+
+  Boolean mMutexUnlock(xui32 vClusterId) {
+    VC* vc = mGetVC(vClusterId, "mMutexUnlock");
+    return vc != nullptr ? vc->mMutexUnlock() : uFalse;
+  }
+
+  V* mInsert(xui32 vClusterId, const void* key, xui32 keySize, const V* base, xui32* userIdx, xui32* rIdx) {
+    VC* vc = mGetVC(vClusterId, "mInsert");
+    return vc != nullptr ? vc->mInsert(key, keySize, base, userIdx, rIdx) : nullptr;
+  }
+
+  V* mPreInsert(xui32 vClusterId, const void* key, xui32 keySize, V** base, xui32* userIdx, xui32* rIdx) {
+    VC* vc = mGetVC(vClusterId, "mPreInsert");
+    return vc != nullptr ? vc->mPreInsert(key, keySize, base, userIdx, rIdx) : nullptr;
+  }
+
+  Boolean mUpdate(xui32 vClusterId, const void* key, xui32 keySize, const V* base, xui32* userIdx, xui32* rIdx) {
+    VC* vc = mGetVC(vClusterId, "mUpdate");
+    return vc != nullptr ? vc->mUpdate(key, keySize, base, userIdx, rIdx) : uFalse;
+  }
+
+  Boolean mDelete(xui32 vClusterId, const void* key, xui32 keySize, xui32* rIdx) {
+    VC* vc = mGetVC(vClusterId, "mDelete");
+    return vc != nullptr ? vc->mDelete(key, keySize, rIdx) : uFalse;
+  }
+
+  Boolean mLookup(xui32 vClusterId, const void* key, xui32 keySize, V** base, xui32* userIdx, xui32* rIdx,
+                  Boolean errNotify) {
+    VC* vc = mGetVC(vClusterId, "mLookup");
+    return vc != nullptr ? vc->mLookup(key, keySize, base, userIdx, rIdx, errNotify) : uFalse;
+  }
+
+  Boolean mRewind(xui32 vClusterId, const void* key, xui32 keyLen) {
+    VC* vc = mGetVC(vClusterId, "mRewind");
+    if (vc == nullptr) return uFalse;
+    vc->mRewind(key, keyLen);
+    return uTrue;
+  }
+
+  Boolean mNext(xui32 vClusterId, char** key, xui32* keySize, V** base, xui32* userIdx, xui32* rIdx) {
+    VC* vc = mGetVC(vClusterId, "mNext");
+    return vc != nullptr ? vc->mNext(key, keySize, base, userIdx, rIdx) : uFalse;
+  }
+
+  // One block per cluster, each as the part prints it; a block that does not
+  // fit adds nothing, and the next one starts where it started.
+  xui32 mPrint(char* buff, xui32 buffLen, xui32 indent) {
+    if (buff == nullptr) {
+      genErrSet("<%s> buff is NULL", "mPrint");
+      return 0;
+    }
+    xui32 len = 0;
+    const xui32 cnt = mHead->mVClusterCnt < MAX_VCLUSTER_PER_TBL ? mHead->mVClusterCnt : MAX_VCLUSTER_PER_TBL;
+    for (xui32 i = 0; i < cnt; ++i) {
+      if (mShmVC[i] == nullptr) continue;
+      len += mShmVC[i]->mPrintAt(buff, buffLen, indent, len);
+    }
+    if (len < buffLen) buff[len] = '\0';
+    return len;
+  }
+
+  // The part of a cluster of this table, or null with the cluster text.
+  VC* mGetVC(xui32 vClusterId, const char* op) {
+    int idx = mHead->mGetVClusterIdx(vClusterId);
+    if (idx < 0 || mShmVC[idx] == nullptr) {
+      genErrSet("%s> mGetVClusterIdx(%d) fail.", op, static_cast<int>(vClusterId));
+      return nullptr;
+    }
+    return mShmVC[idx];
+  }
+};
+
+// Names one instance: the front `Inst`, the part `Inst_2_` and the entry
+// `Inst_2_Entry` over the value type `Value`.
+#define GEN_SHM_HASH_DECLARE(Inst, Value)                     \
+  struct Inst##_Name {                                        \
+    static constexpr const char* sInst = #Inst;               \
+    static constexpr const char* sValue = #Value;             \
+  };                                                          \
+  typedef GenShmHash<Value, Inst##_Name> Inst;                \
+  typedef GenShmHashVC<Value, Inst##_Name> Inst##_2_;         \
+  typedef GenShmHashEntry<Value, Inst##_Name> Inst##_2_Entry
+
+#endif  // GENSHMHASH_H
