@@ -937,8 +937,10 @@ class GenShmHash {
   Boolean mInit(size_t initSize, xui32 keyLen, GenKeyMethodChoice method, xui32 numBucket, xui32 maxEperB,
                 void* userArg, size_t* usedSize, GenShmChgdNotifyFn shmChgNtfyFn, xi32 tblId, xui32 vClusterCnt,
                 xui32* vClusterIdList, void* syncUserPtr, Boolean useNtfyFn) {
-    // A buffer smaller than the table is refused before anything is written:
-    // formatting it would run past its end.
+    // A table formatted again is incomplete from here on, whatever happens.
+    if (initSize >= sizeof(GenTableInfo)) mHead->mStoreIsComplete(uFalse);
+    // A buffer smaller than the table is refused before anything else is
+    // written: formatting it would run past its end.
     if (vClusterCnt > 0 && VC::mGetRequiredSize(keyLen, numBucket, maxEperB) == SIZE_MAX) {
       genErrSet("Too large table. keyLen(%u) numBucket(%u) maxEperB(%u)", keyLen, numBucket, maxEperB);
       return uFalse;
@@ -953,7 +955,6 @@ class GenShmHash {
       genErrSet("<%s> vClusterIdList is NULL", "mInit");
       return uFalse;
     }
-    mHead->mStoreIsComplete(uFalse);
     // Parts of an earlier format go first, while their heads are still intact.
     for (VC*& vc : mShmVC) {
       delete vc;

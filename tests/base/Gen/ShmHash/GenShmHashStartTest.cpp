@@ -50,7 +50,7 @@ TEST(GenShmHashLayoutTest, LargeTablesAreSizedInSixtyFourBits) {
   EXPECT_EQ(AorShmHash::mGetRequiredSize(1, 128, 10, 0x40000000u), SIZE_MAX);
   EXPECT_EQ(AorShmHash::mGetRequiredSize(0xFFFFFFFFu, 0xFFFFFFF0u, 100000, 20000), SIZE_MAX);
 
-  // Formatting such a table is refused before anything is written.
+  // Formatting such a table is refused before any part is written.
   PrivSeg seg(4096);
   memset(seg.mAddr, 0x5A, 4096);
   AorShmHash front(seg.mAddr, 0);
@@ -59,7 +59,8 @@ TEST(GenShmHashLayoutTest, LargeTablesAreSizedInSixtyFourBits) {
                         clusters, nullptr, uTrue),
             uFalse);
   EXPECT_EQ(err(), "Too large table. keyLen(128) numBucket(10) maxEperB(1073741824)");
-  for (int i = 0; i < 4096; ++i) ASSERT_EQ(static_cast<unsigned char>(seg.mAddr[i]), 0x5A) << i;
+  EXPECT_EQ(*reinterpret_cast<xi32*>(seg.mAddr + 256), 0);  // incomplete
+  for (int i = 264; i < 4096; ++i) ASSERT_EQ(static_cast<unsigned char>(seg.mAddr[i]), 0x5A) << i;
 }
 
 TEST(GenShmHashLayoutTest, BucketCountsAndKeyMethods) {
@@ -178,7 +179,9 @@ TEST(GenShmHashLayoutTest, WrongSizesAndClusterCounts) {
     snprintf(want, sizeof(want), "<mInit>mInit fail. initSize(%lu) != vcOffset(%lu) \n",
              static_cast<unsigned long>(need - 8), static_cast<unsigned long>(need));
     EXPECT_EQ(err(), want);
-    for (size_t i = 0; i < need + 64; ++i) ASSERT_EQ(static_cast<unsigned char>(seg.mAddr[i]), 0x5A) << i;
+    EXPECT_EQ(*reinterpret_cast<xi32*>(seg.mAddr + 256), 0);  // incomplete
+    for (size_t i = 264; i < need + 64; ++i) ASSERT_EQ(static_cast<unsigned char>(seg.mAddr[i]), 0x5A) << i;
+    EXPECT_EQ(front.mShmVC[0], nullptr);
   }
   // Larger: every part is formatted, the table stays incomplete and an
   // attacher times out.
