@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "BkPoll.h"
 #include "BkWorldPriv.h"
 
 using namespace bkworld;
@@ -37,6 +38,40 @@ class SigArrayGuard {
 };
 
 bool isSelectWorld(BkWorld* w) { return w->sSensorDevPoll == nullptr && w->sSensorPoll == nullptr; }
+
+// Tells a poll world's descriptor-event function the interest of a pair.
+void tellPollFdEvt(BkWorld* w, int fd, short events, BkSensorRW* rw) {
+  if (w->sPollFdEvtFn == nullptr) return;
+  pollfd p;
+  p.fd = fd;
+  p.events = events;
+  p.revents = 0;
+  w->sPollFdEvtFn(&p, rw);
+}
+
+short pairEvents(const BkSensorRW* rw) {
+  short ev = 0;
+  if (rw->mSensorRd != nullptr) ev |= BK_POLL_IN;
+  if (rw->mSensorWr != nullptr) ev |= BK_POLL_OUT;
+  return ev;
+}
+
+// A descriptor whose sensors all left the back end through disable keeps an
+// empty record; once its last sensor is unregistered the record goes too, so
+// that the descriptor number can be registered again after it is reused.
+void dropEmptyRecord(BkWorld* w, int fd) {
+  if (w->sSensorDevPoll != nullptr) {
+    BkSensorRW* rw = w->sSensorDevPoll->mFindPair(fd);
+    if (rw != nullptr && rw->mSensorRd == nullptr && rw->mSensorWr == nullptr)
+      w->sSensorDevPoll->mDel(fd, nullptr, nullptr);
+  } else if (w->sSensorPoll != nullptr) {
+    BkSensorRW* rw = w->sSensorPoll->mFindPair(fd);
+    short oevt = 0;
+    if (rw != nullptr && rw->mSensorRd == nullptr && rw->mSensorWr == nullptr &&
+        w->sSensorPoll->mDel(fd, nullptr, nullptr, &oevt) == uTrue)
+      tellPollFdEvt(w, fd, oevt, rw);
+  }
+}
 
 }  // namespace
 
@@ -132,15 +167,45 @@ BkSensorRdFd::BkSensorRdFd(BkWorld* world, BkSensorHandleRdFd handler, xi32 fd, 
 
 void BkSensorRdFd::mEnable() {
   BkWorld* w = mWorld;
-  if (w == nullptr || mFd < 0 || mFd >= BK_WORLD_SELECT_FD_MAX) return;
+  if (w == nullptr) return;
+  if (w->sSensorDevPoll != nullptr) {
+    if (mSensorRW == nullptr) {
+      mSensorRW = w->sSensorDevPoll->mEnableSensor(mFd, this, nullptr);
+      if (mSensorRW == nullptr)
+        ULOG(L_MIN, LIBBK, SRC,
+             "<BkSensorRdFd::mEnable> mSensorRW = BkWorld::sSensorDevPoll->mEnableSensor(%d) Fail", mFd);
+    }
+    return;
+  }
+  if (w->sSensorPoll != nullptr) {
+    if (mSensorRW == nullptr) {
+      mSensorRW = w->sSensorPoll->mEnableSensor(mFd, this, nullptr);
+      if (mSensorRW == nullptr)
+        ULOG(L_MIN, LIBBK, SRC, "<BkSensorRdFd::mEnable> mSensorRW = BkWorld::sSensorPoll->mEnableSensor(%d) Fail",
+             mFd);
+    }
+    return;
+  }
+  if (mFd < 0 || mFd >= BK_WORLD_SELECT_FD_MAX) return;
   FD_SET(mFd, &w->sRdFdBits);
   if (mFd > w->sRdFdMaxFd) w->sRdFdMaxFd = mFd;
   mEnabled = 1;
 }
 
 void BkSensorRdFd::mDisable() {
+  BkWorld* w = mWorld;
+  if (w != nullptr && !isSelectWorld(w)) {
+    if (mSensorRW == nullptr) return;
+    Boolean ok = w->sSensorDevPoll != nullptr ? w->sSensorDevPoll->mDisableSensor(mFd, this, nullptr)
+                                              : w->sSensorPoll->mDisableSensor(mFd, this, nullptr);
+    if (ok == uTrue)
+      mSensorRW = nullptr;
+    else
+      ULOG(L_MIN, LIBBK, SRC, "<BkSensorRdFd::mDisable> mDisableSensor(%d) Fail", mFd);
+    return;
+  }
   mEnabled = 0;
-  if (mWorld != nullptr) mWorld->sRdFdRedoFds = uTrue;
+  if (w != nullptr) w->sRdFdRedoFds = uTrue;
 }
 
 BkSensorWrFd::BkSensorWrFd()
@@ -170,7 +235,15 @@ BkSensorWrFd::BkSensorWrFd(BkWorld* world, BkSensorHandleWrFd handler, xi32 fd, 
 
 void BkSensorWrFd::mEnable() {
   BkWorld* w = mWorld;
-  if (w == nullptr || mPri > 1 || mFd < 0 || mFd >= BK_WORLD_SELECT_FD_MAX) return;
+  if (w == nullptr) return;
+  if (!isSelectWorld(w)) {
+    if (mSensorRW != nullptr) return;
+    mSensorRW = w->sSensorDevPoll != nullptr ? w->sSensorDevPoll->mEnableSensor(mFd, nullptr, this)
+                                             : w->sSensorPoll->mEnableSensor(mFd, nullptr, this);
+    if (mSensorRW == nullptr) ULOG(L_MIN, LIBBK, SRC, "<BkSensorWrFd::mEnable> mEnableSensor(%d) Fail", mFd);
+    return;
+  }
+  if (mPri > 1 || mFd < 0 || mFd >= BK_WORLD_SELECT_FD_MAX) return;
   FD_SET(mFd, &w->sWrFdBits);
   if (mFd > w->sWrFdMaxFd) w->sWrFdMaxFd = mFd;
   mEnabled = 1;
@@ -187,6 +260,16 @@ void BkSensorWrFd::mEnable() {
 
 void BkSensorWrFd::mDisable() {
   BkWorld* w = mWorld;
+  if (w != nullptr && !isSelectWorld(w)) {
+    if (mSensorRW == nullptr) return;
+    Boolean ok = w->sSensorDevPoll != nullptr ? w->sSensorDevPoll->mDisableSensor(mFd, nullptr, this)
+                                              : w->sSensorPoll->mDisableSensor(mFd, nullptr, this);
+    if (ok == uTrue)
+      mSensorRW = nullptr;
+    else
+      ULOG(L_MIN, LIBBK, SRC, "<BkSensorWrFd::mDisable> mDisableSensor(%d) Fail", mFd);
+    return;
+  }
   mEnabled = 0;
   if (w == nullptr) return;
   w->sWrFdRedoFds = uTrue;
@@ -290,7 +373,7 @@ BkSensorRdFd* BkWorld::sRegister(BkSensorRdFd* sensor) {
     return nullptr;
   }
   uint8_t pri = sensor->mPri;
-  if (sRdFdArray[pri] == nullptr || sFd2RdArrayIdxArray[pri] == nullptr) {
+  if (sRdFdArray[pri] == nullptr || (isSelectWorld(this) && sFd2RdArrayIdxArray[pri] == nullptr)) {
     ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sRegisterRd> world has no read array");
     return nullptr;
   }
@@ -302,6 +385,29 @@ BkSensorRdFd* BkWorld::sRegister(BkSensorRdFd* sensor) {
   }
   stored->mId = idx;
   if (stored->mFd > sRdFdMaxFd) sRdFdMaxFd = stored->mFd;
+  if (sSensorDevPoll != nullptr) {
+    BkSensorRW* rw = sSensorDevPoll->mAdd(stored->mFd, stored, nullptr);
+    if (rw == nullptr) {
+      ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sRegisterRd> rw = sSensorDevPoll->mAdd(%d) Fail", stored->mFd);
+      sRdFdArray[pri]->mReset(idx);  // a refused sensor keeps no slot
+      return nullptr;
+    }
+    stored->mSensorRW = rw;
+    return stored;
+  }
+  if (sSensorPoll != nullptr) {
+    BkSensorRW* rw = sSensorPoll->mAdd(stored->mFd, stored, nullptr);
+    if (rw == nullptr) {
+      ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sRegisterRd> rw = sSensorPoll->mAdd(%d) Fail", stored->mFd);
+      sRdFdArray[pri]->mReset(idx);
+      return nullptr;
+    }
+    stored->mSensorRW = rw;
+    if (rw->mSensorRd == nullptr)
+      ULOG(L_WARN, LIBBK, SRC, "<BkWorld::sRegisterRd> invalid NULL rw->mSensorRd for fd(%d)", stored->mFd);
+    tellPollFdEvt(this, stored->mFd, pairEvents(rw), rw);
+    return stored;
+  }
   ULOG(L_INFO, LIBBK, SRC, "BkSensorRdFd[%x,%d] sRegister", hx(stored), static_cast<int>(idx));
   if (sFd2RdArrayIdxArray[pri][stored->mFd] < 0) ++sFd2RdArrayIdxArrayHoldNum[pri];
   sFd2RdArrayIdxArray[pri][stored->mFd] = static_cast<xi32>(idx);
@@ -334,6 +440,29 @@ BkSensorWrFd* BkWorld::sRegister(BkSensorWrFd* sensor) {
   stored->mId = idx;
   ULOG(L_INFO, LIBBK, SRC, "BkSensorWrFd[%x,%d] sRegister", hx(stored), static_cast<int>(idx));
   if (stored->mFd > sWrFdMaxFd) sWrFdMaxFd = stored->mFd;
+  if (sSensorDevPoll != nullptr) {
+    BkSensorRW* rw = sSensorDevPoll->mAdd(stored->mFd, nullptr, stored);
+    if (rw == nullptr) {
+      ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sRegisterWr> rw = sSensorDevPoll->mAdd(%d) Fail", stored->mFd);
+      sWrFdArray[pri]->mReset(idx);  // a refused sensor keeps no slot
+      return nullptr;
+    }
+    stored->mSensorRW = rw;
+    return stored;
+  }
+  if (sSensorPoll != nullptr) {
+    BkSensorRW* rw = sSensorPoll->mAdd(stored->mFd, nullptr, stored);
+    if (rw == nullptr) {
+      ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sRegisterWr> rw = sSensorPoll->mAdd(%d) Fail", stored->mFd);
+      sWrFdArray[pri]->mReset(idx);
+      return nullptr;
+    }
+    stored->mSensorRW = rw;
+    if (rw->mSensorWr == nullptr)
+      ULOG(L_WARN, LIBBK, SRC, "<BkWorld::sRegisterWr> invalid NULL rw->mSensorWr for fd(%d)", stored->mFd);
+    tellPollFdEvt(this, stored->mFd, pairEvents(rw), rw);
+    return stored;
+  }
   FD_SET(stored->mFd, &sWrFdBits);
   GenUInt slot(idx);
   xui32 enIdx = 0;
@@ -378,6 +507,24 @@ void BkWorld::sUnregister(BkSensorRdFd* sensor) {
          static_cast<int>(id), "invalid pri");
     return;
   }
+  if (sSensorDevPoll != nullptr || sSensorPoll != nullptr) {
+    if (sensor->mSensorRW != nullptr) {
+      if (sSensorDevPoll != nullptr) {
+        if (sSensorDevPoll->mDel(sensor->mFd, sensor, nullptr) != uTrue)
+          ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sUnregisterRd> sSensorDevPoll->mDel(%d) Fail", sensor->mFd);
+      } else {
+        BkSensorRW* former = sensor->mSensorRW;
+        short oevt = 0;
+        if (sSensorPoll->mDel(sensor->mFd, sensor, nullptr, &oevt) == uTrue)
+          tellPollFdEvt(this, sensor->mFd, oevt, former);
+        else
+          ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sUnregisterRd> sSensorPoll->mDel(%d) Fail", sensor->mFd);
+      }
+      sensor->mSensorRW = nullptr;
+    } else {
+      dropEmptyRecord(this, sensor->mFd);
+    }
+  }
   if (sRdFdArray[pri]->mReset(id) != uTrue) {
     ULOG(L_CRIT, APP, SRC, "ERROR:BkSensorRdFd[%x,%d] sUnregister err(%s)", hx(sensor),
          static_cast<int>(id), errorData.string);
@@ -402,6 +549,24 @@ void BkWorld::sUnregister(BkSensorWrFd* sensor) {
     ULOG(L_CRIT, APP, SRC, "ERROR:BkSensorWrFd[%x,%d] sUnregister err(%s)", hx(sensor),
          static_cast<int>(id), "invalid pri");
     return;
+  }
+  if (sSensorDevPoll != nullptr || sSensorPoll != nullptr) {
+    if (sensor->mSensorRW != nullptr) {
+      if (sSensorDevPoll != nullptr) {
+        if (sSensorDevPoll->mDel(sensor->mFd, nullptr, sensor) != uTrue)
+          ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sUnregisterWr> sSensorDevPoll->mDel(%d) Fail", sensor->mFd);
+      } else {
+        BkSensorRW* former = sensor->mSensorRW;
+        short oevt = 0;
+        if (sSensorPoll->mDel(sensor->mFd, nullptr, sensor, &oevt) == uTrue)
+          tellPollFdEvt(this, sensor->mFd, oevt, former);
+        else
+          ULOG(L_MIN, LIBBK, SRC, "<BkWorld::sUnregisterWr> sSensorPoll->mDel(%d) Fail", sensor->mFd);
+      }
+      sensor->mSensorRW = nullptr;
+    } else {
+      dropEmptyRecord(this, sensor->mFd);
+    }
   }
   if (sWrFdArray[pri]->mReset(id) == uTrue) {
     ULOG(L_INFO, LIBBK, SRC, "BkSensorWrFd[%x,%d] sUnregister", hx(sensor), static_cast<int>(id));

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <initializer_list>
 
+#include "BkPoll.h"
 #include "BkWorldPriv.h"
 #include "ULog.h"
 
@@ -298,8 +299,10 @@ void BkWorld::cleanUp() {
   }
   delete sSigArray;
   sSigArray = nullptr;
-  // The poll and epoll back ends are not part of this build: a world never
-  // holds one.
+  delete sSensorDevPoll;
+  sSensorDevPoll = nullptr;
+  delete sSensorPoll;
+  sSensorPoll = nullptr;
 }
 
 void BkWorld::cleanUp(int exitCode) {

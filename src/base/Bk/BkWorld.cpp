@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "BkPoll.h"
 #include "BkWorldPriv.h"
 
 using namespace bkworld;
@@ -108,10 +109,24 @@ Boolean BkWorld::init(Boolean isUseSignalHandler, unsigned maxEleNum0, unsigned 
   sStEnFdRedoFds = uFalse;
   sIsDisplaySelTime = isDisplaySelTime;
   if (maxPollFdVal >= 1) {
-    // The epoll back end is not part of this build yet: the world cannot be
-    // made with it.
-    ULOG(L_CRIT, APP, SRC, "sSensorDevPoll = new BkSensorDevPoll(%d) Fail", maxPollFdVal);
-    return uFalse;
+    sSensorDevPoll = new (std::nothrow) BkSensorDevPoll(this, maxPollFdVal);
+    if (sSensorDevPoll == nullptr) {
+      ULOG(L_CRIT, APP, SRC, "sSensorDevPoll = new BkSensorDevPoll(%d) Fail", maxPollFdVal);
+      return uFalse;
+    }
+    if (sSensorDevPoll->mIsValid == uTrue) {
+      // Registration keeps the descriptors in the epoll table instead.
+      sFd2RdArrayIdxArrayMaxNum = 0;
+      for (int p = 0; p < 2; ++p) {
+        sFd2RdArrayIdxArray[p] = nullptr;
+        sFd2RdArrayIdxArrayHoldNum[p] = 0;
+      }
+      return uTrue;
+    }
+    // The world waits with select instead.
+    ULOG(L_CRIT, APP, SRC, "sSensorDevPoll->mIsValid is uFalse. maxFd(%d)", maxPollFdVal);
+    delete sSensorDevPoll;
+    sSensorDevPoll = nullptr;
   }
   if (sSensorPoll != nullptr) {
     sFd2RdArrayIdxArrayMaxNum = 0;
@@ -161,12 +176,17 @@ BkRtn bkWorldInit(BkWorldType type, int argc, char** argv, BkWorldOpt opt, BkWor
                    opt.mMaxPollFdVal);
       break;
     case bkWorld_Poll:
-      // The poll back end is not part of this build yet: its creation fails.
-      ULOG(L_CRIT, APP, SRC, "sSensorDevPoll = new BkSensorPoll(%d) Fail", opt.mMaxPollFdVal);
-      ULOG(L_CRIT, APP, SRC, "bkWorldInit : world->sInitPoll() Fail");
-      if (isMain) g_World = nullptr;
-      delete w;
-      return bkRtn_BADVAL;
+      typeName = "Poll";
+      if (w->sInitPoll(opt.mIsUseSignalHandler, opt.mMaxEleNum0, opt.mGrowNum0, opt.mMaxEleNum1,
+                       opt.mGrowNum1, opt.mDispatchNum, opt.mIsUseStFdHandler,
+                       opt.mIsDisplaySelTime, opt.mMaxPollFdVal, opt.mPollFdEvtFn) != uTrue) {
+        ULOG(L_CRIT, APP, SRC, "bkWorldInit : world->sInitPoll() Fail");
+        if (isMain) g_World = nullptr;
+        delete w;
+        return bkRtn_BADVAL;
+      }
+      ok = uTrue;
+      break;
     default:
       ULOG(L_CRIT, APP, SRC, "bkWorldInit : unknown type[%u]", static_cast<unsigned>(type));
       if (isMain) g_World = nullptr;
@@ -248,8 +268,10 @@ BkRtn bkWorldRun(BkWorld* world) {
     case bkWorld_DevPoll:
       world->run();
       return bkRtn_SUCCESS;
+    case bkWorld_Poll:
+      world->sRunPoll();
+      return bkRtn_SUCCESS;
     default:
-      // A poll world has no run loop in this build (it cannot be created).
       return bkRtn_BADVAL;
   }
 }
@@ -424,6 +446,10 @@ void BkWorld::sMakeSelectRequestStFds(fd_set* rd) {
 }
 
 int BkWorld::sSelect(int nfds, fd_set* rd, fd_set* wr, fd_set* ex, timeval* tout) {
+  if (sSensorDevPoll != nullptr) {
+    bool unlimited = tout == nullptr || tvEqual(*tout, noTimerTimeout());
+    return sSensorDevPoll->mWaitForEvents(unlimited ? nullptr : tout);
+  }
   if (tout == nullptr || tvEqual(*tout, noTimerTimeout()))
     return select(nfds, rd, wr, ex, nullptr);
   timeval t = *tout;
@@ -435,6 +461,10 @@ int BkWorld::sSelect(int nfds, fd_set* rd, fd_set* wr, fd_set* ex, timeval* tout
 
 unsigned BkWorld::sDispatchSensors(fd_set* rd, fd_set* wr, fd_set* ex, timeval* tout,
                                    int rcvNum) {
+  if (sSensorDevPoll != nullptr) {
+    int n = sSensorDevPoll->mDispatchSensors(rcvNum);
+    return n > 0 ? static_cast<unsigned>(n) : 0u;
+  }
   return dispatchSensors(rd, wr, ex, tout, rcvNum);
 }
 
@@ -584,7 +614,9 @@ unsigned BkWorld::sDispatchSensorStFds(uint8_t pri, fd_set* rd, int rcvNum) {
   unsigned c = 0;
   for (xui32 i = 0; sStEnFdArray[pri] != nullptr && i < sStEnFdArray[pri]->mMaxEleId; ++i) {
     BkSensorStFd* s = slotObj(sStEnFdArray[pri], i);
-    if (s == nullptr || !inSet(s->mFd, rd)) continue;
+    // A disabled sensor's descriptor may linger in the cached read set until
+    // that set is rebuilt; it is not dispatched meanwhile.
+    if (s == nullptr || s->mEnabled == 0 || !inSet(s->mFd, rd)) continue;
     sDispatchSt(s);
     ++c;
     if (classDone(c, sDispatchNum, rcvNum)) break;
@@ -653,7 +685,12 @@ void BkWorld::sDispatchSensorTimers() {
 // ---------------------------------------------------------------------------
 // Recovery after a failed wait
 
-void BkWorld::sSelectError(fd_set* rd, fd_set* wr, fd_set* ex) { selectError(rd, wr, ex); }
+void BkWorld::sSelectError(fd_set* rd, fd_set* wr, fd_set* ex) {
+  if (sSensorDevPoll != nullptr)
+    sDevPollError();
+  else
+    selectError(rd, wr, ex);
+}
 
 namespace {
 // uTrue when select refuses the descriptor on its own.

@@ -145,6 +145,10 @@ class BkSensorStFd {
 
   BkSensorStFd();
   BkSensorStFd(BkWorld* world, BkSensorHandleStFd handler, xi32 fd, uint8_t pri, void* userPtr);
+  // Watched (1) or not (0) while in the enabled set; the next pass rebuilds
+  // the watched status descriptors.
+  void mEnable();
+  void mDisable();
 };
 
 // The read and the write sensor of one descriptor (poll and epoll back ends).
@@ -196,6 +200,13 @@ struct BkSensorWrFdOpt {
   uint8_t mPri;
   void* mUserPtr;
   BkSensorHandleCleanWrFd mHandleCleanWrFd;
+};
+
+struct BkSensorStFdOpt {
+  BkSensorHandleStFd mHandleStFd;
+  xi32 mFd;
+  uint8_t mPri;
+  void* mUserPtr;
 };
 
 struct BkWorldOpt {
@@ -301,6 +312,30 @@ class BkWorld {
   void sUnregister(BkSensorTimer* sensor);
   void sUnregister(BkSensorRdFd* sensor);
   void sUnregister(BkSensorWrFd* sensor);
+  // Status sensors: registered into the disabled set; an exchange moves one
+  // to the other set of its priority under the same slot number and returns
+  // the new handle (null when refused).
+  BkSensorStFd* sRegister(BkSensorStFd* sensor);
+  void sUnregister(BkSensorStFd* sensor);
+  BkSensorStFd* sExchange(BkSensorStFd* sensor);
+
+  // Poll and epoll back ends.
+  Boolean sInitPoll(Boolean isUseSignalHandler, unsigned maxEleNum0, unsigned growNum0,
+                    unsigned maxEleNum1, unsigned growNum1, unsigned dispatchNum,
+                    Boolean isUseStFdHandler, Boolean isDisplaySelTime, int maxPollFdVal,
+                    BkWorldPollFdEvtFn pollFdEvtFn);
+  // The run loop of a poll world.
+  void sRunPoll();
+  // Appends the world's entries to a caller's poll request after its own
+  // *nfdsPtr entries; *pollTout receives the timeout in milliseconds.
+  void sMakePollRequest(pollfd* pollFds, unsigned* nfdsPtr, int* pollTout);
+  // Timers, then the world's part of a poll result; the callbacks made.
+  unsigned sDispatchPoll(pollfd* pollFds, int rcvNum);
+  // Timers, then an epoll result given by the caller; the callbacks made.
+  unsigned sDispatchDevPoll(void* events, int rcvNum);
+  // Recovery after a failed wait.
+  void sPollError();
+  void sDevPollError();
 
   // Signal policy.
   static void sUseDefaultSignalHandler(int sig);
@@ -321,6 +356,7 @@ class BkWorld {
   void sRebuildRdBits();
   void sRebuildWrBits();
   void sRebuildStBits();
+  int sMakePollTimeout();
 };
 
 // The process-wide world: the first one made by bkWorldInit; the only world
@@ -356,10 +392,14 @@ BkRtn bkWorldRegister(BkWorld* world, BkSensorSigOpt* opt, BkSensorSig** newSens
 BkRtn bkWorldRegister(BkWorld* world, BkSensorTimerOpt* opt, BkSensorTimer** newSensor);
 BkRtn bkWorldRegister(BkWorld* world, BkSensorRdFdOpt* opt, BkSensorRdFd** newSensor);
 BkRtn bkWorldRegister(BkWorld* world, BkSensorWrFdOpt* opt, BkSensorWrFd** newSensor);
+BkRtn bkWorldRegister(BkWorld* world, BkSensorStFdOpt* opt, BkSensorStFd** newSensor);
 BkRtn bkWorldUnregister(BkWorld* world, BkSensorSig* sensor);
 BkRtn bkWorldUnregister(BkWorld* world, BkSensorTimer* sensor);
 BkRtn bkWorldUnregister(BkWorld* world, BkSensorRdFd* sensor);
 BkRtn bkWorldUnregister(BkWorld* world, BkSensorWrFd* sensor);
+BkRtn bkWorldUnregister(BkWorld* world, BkSensorStFd* sensor);
+// Moves a status sensor to its other set; *newSensor is its new handle.
+BkRtn bkWorldExchange(BkWorld* world, BkSensorStFd* sensor, BkSensorStFd** newSensor);
 
 BkRtn bkSensorSigGetUserPtr(BkSensorSig* sensor, void** userPtr);
 BkRtn bkSensorSigGetSigNum(BkSensorSig* sensor, uint8_t* sigNum);
@@ -376,6 +416,73 @@ BkRtn bkSensorWrFdEnable(BkSensorWrFd* sensor);
 BkRtn bkSensorWrFdDisable(BkSensorWrFd* sensor);
 BkRtn bkSensorWrFdGetUserPtr(BkSensorWrFd* sensor, void** userPtr);
 BkRtn bkSensorWrFdGetFd(BkSensorWrFd* sensor, xi32* fd);
+BkRtn bkSensorStFdOptSetDefault(BkSensorStFdOpt* opt);
+BkRtn bkSensorStFdEnable(BkSensorStFd* sensor);
+BkRtn bkSensorStFdDisable(BkSensorStFd* sensor);
+BkRtn bkSensorStFdGetUserPtr(BkSensorStFd* sensor, void** userPtr);
+BkRtn bkSensorStFdGetFd(BkSensorStFd* sensor, xi32* fd);
+
+// ---------------------------------------------------------------------------
+// Externally driven passes: a caller with a loop of its own asks for a wait
+// request, waits through the world and has the world dispatch the result,
+// keeping one BkFdsInfo (the record of the world's back end) for the pass.
+
+struct BkFdsSelect {
+  fd_set mRdFds;     // read request; after the wait the readable descriptors
+  fd_set mWrFds;     // write request; after the wait the writable descriptors
+  fd_set mExFds;     // always requested empty
+  timeval mTimeout;
+  xui32 mMaxFdId;    // highest descriptor of the requested sets
+  xi32 mEventNum;    // the wait's result
+};
+
+struct BkFdsDevPoll {
+  void* mFds;        // caller's buffer of 12-byte epoll events
+  xui32 mMaxFdsLen;  // its size in bytes
+  xui32 mFdNum;      // events the wait may return
+  xi32 mTimeout;     // milliseconds
+  xi32 mEventNum;
+};
+
+struct BkFdsPoll {
+  pollfd* mFds;      // caller's poll entries
+  xui32 mMaxFdsNum;  // entries of that array
+  xui32 mFdNum;      // entries filled for the wait
+  xi32 mTimeout;     // milliseconds
+  xi32 mEventNum;
+};
+
+union BkFdsInfo {
+  BkFdsSelect mSelect;
+  BkFdsDevPoll mDevPoll;
+  BkFdsPoll mPoll;
+};
+
+BkRtn bkWorldMakeRequest(BkWorld* world, BkFdsInfo* info);
+BkRtn bkWorldWaitForEvents(BkWorld* world, BkFdsInfo* info);
+BkRtn bkWorldDispatchSensor(BkWorld* world, BkFdsInfo* info);
+// Lowers *seltout to the time left until the earliest enabled timer.
+BkRtn bkWorldMakeRequestTime(BkWorld* world, timeval* seltout);
+BkRtn bkWorldDispatchSensorTimers(BkWorld* world);
+// Seconds x 1000 plus microseconds / 1000 when positive, as signed 32 bits.
+xi32 bkWorldTimeval2msec(timeval tout);
+
+// Walks the set descriptors of an fd_set in ascending order.
+class BkFdSetCheck {
+ public:
+  fd_mask* mFdMask;  // the 16 64-bit words of the set
+  xi32 mFmIdx;       // current word; -1 before the first step, -2 at the end
+  xui32 mFcIdx;      // current byte within the word
+  xui32 mFbIdx;      // current bit within the byte
+
+  BkFdSetCheck() : mFdMask(nullptr), mFmIdx(-2), mFcIdx(0), mFbIdx(0) {}
+  void mInit(fd_set* fdSet);
+  // The next set descriptor, or -2 when none is left.
+  xi32 mNext();
+};
+
+// par[i] |= src[i] for the first sz bytes.
+void makeFdsetBitwiseOR(uint8_t* par, uint8_t* src, int sz);
 
 // Short signal name without "SIG" into buf (at least 12 bytes), or into a
 // static 32-byte buffer when buf is NULL; "UNKNOWN" for numbers it does not know.

@@ -135,10 +135,13 @@ TEST(BkWorldInit, ConstructionAndProcessWorld) {
               struct sigaction sa;
               sigaction(SIGHUP, nullptr, &sa);
               if (sa.sa_handler != SIG_DFL) return 25;
-              // Back ends that this build does not have, and unknown types.
-              if (bkWorldInit(bkWorld_Poll, 1, argv2, o, &w2) != bkRtn_BADVAL) return 26;
+              // The poll and epoll back ends, and unknown types.
               o.mMaxPollFdVal = 256;
-              if (bkWorldInit(bkWorld_DevPoll, 1, argv2, o, &w2) != bkRtn_BADVAL) return 27;
+              if (bkWorldInit(bkWorld_Poll, 1, argv2, o, &w2) != bkRtn_SUCCESS || w2->sSensorPoll == nullptr)
+                return 26;
+              if (bkWorldInit(bkWorld_DevPoll, 1, argv2, o, &w2) != bkRtn_SUCCESS ||
+                  w2->sSensorDevPoll == nullptr)
+                return 27;
               if (bkWorldInit(static_cast<BkWorldType>(9), 1, argv2, o, &w2) != bkRtn_BADVAL) return 28;
               if (!log.has("bkWorldInit : unknown type[9]")) return 29;
               if (g_World != w) return 30;
@@ -156,7 +159,7 @@ TEST(BkWorldInit, FailedFirstWorldLeavesNoProcessWorld) {
               char a0[] = "/bin/x";
               char* argv[] = {a0, nullptr};
               BkWorld* w = nullptr;
-              if (bkWorldInit(bkWorld_DevPoll, 1, argv, o, &w) != bkRtn_BADVAL) return 1;
+              if (bkWorldInit(static_cast<BkWorldType>(7), 1, argv, o, &w) != bkRtn_BADVAL) return 1;
               return g_World == nullptr && w == nullptr ? 0 : 2;
             }),
             0);
