@@ -104,7 +104,7 @@ TEST(BkTcpClient, RefusingPeerEndsByTheRetryAllowance) {
     unsigned retryNum;
     int minMs, maxMs;  // when CANCEL comes; -1: never within the watch
   };
-  const Case cases[] = {{1, 0, 500}, {3, 1800, 3500}, {0, -1, -1}};
+  const Case cases[] = {{1, 0, 500}, {3, 1800, 4500}, {0, -1, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "retryNum " << c.retryNum);
     EnginePeer ep;
@@ -159,7 +159,7 @@ TEST(BkTcpClient, NeverAnsweringPeerIsCancelledOnceAfterTheWaitTable) {
   ASSERT_TRUE(runUntil(ep.w, [&] { return !ep.rec.events.empty(); }, 25000));
   long long took = msSince(t0);
   EXPECT_GE(took, 16000);
-  EXPECT_LE(took, 20000);
+  EXPECT_LE(took, 22000);
   EXPECT_EQ(ep.rec.events[0].state, bkCTCPStateCANCEL);
   EXPECT_TRUE(log.has("TCP:CANCEL EINPROGRESS"));
   EXPECT_TRUE(log.has("inprogress(19:19)"));

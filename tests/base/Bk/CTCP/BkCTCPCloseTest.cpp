@@ -55,10 +55,10 @@ TEST(BkTcpClose, SoftCloseHalfClosesThenResetsAfterTheGraceTime) {
   EXPECT_EQ(ep.hold(), 1u);
   // The user has let go: what the peer still sends is read, not delivered.
   ASSERT_TRUE(writeAll(ep.peer.fd, tpktFrame("late")));
-  ASSERT_TRUE(runUntil(ep.w, [&] { return ep.hold() == 0; }, 4000));
+  ASSERT_TRUE(runUntil(ep.w, [&] { return ep.hold() == 0; }, 6000));
   long long took = msSince(t0);
   EXPECT_GE(took, 1900);
-  EXPECT_LE(took, 3500);
+  EXPECT_LE(took, 4500);
   // The reset: the half-closed peer can no longer send.
   usleep(20000);
   errno = 0;

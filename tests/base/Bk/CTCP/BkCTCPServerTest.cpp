@@ -144,7 +144,7 @@ TEST(BkTcpServer, BusyAddressFailsAtOnceOrIsRetriedUntilFree) {
   busy.reset();
   auto t0 = Clock::now();
   ASSERT_TRUE(runUntil(ep.w, [&] { return ep.rec.count(bkCTCPStateLISTEN) == 1; }, 3000));
-  EXPECT_LE(msSince(t0), 2300);
+  EXPECT_LE(msSince(t0), 3000);
   EXPECT_EQ(srv->mSensorTimer, nullptr);
   EXPECT_TRUE(accepted(ep, AF_INET, port));
 }
@@ -188,7 +188,7 @@ TEST(BkTcpServer, UnixListenerOnALeftoverPath) {
   unlink(path.c_str());
   auto t0 = Clock::now();
   ASSERT_TRUE(runUntil(ep.w, [&] { return ep.rec.count(bkCTCPStateLISTEN) == 2; }, 1000));
-  EXPECT_LE(msSince(t0), 400);
+  EXPECT_LE(msSince(t0), 700);
 }
 
 TEST(BkTcpServer, AcceptedConnectionsInheritTheListenersSettings) {

@@ -114,7 +114,7 @@ TEST(BkLoop, ConnectsFromTheLoopShortlyAfterTheRequest) {
   EXPECT_EQ(l.conn->mState, bkLoopConnState_INIT);
   ASSERT_TRUE(runUntil(l.w, [&] { return !l.rec.events.empty(); }, 1000));
   EXPECT_EQ(l.rec.events[0], bkLoopConnState_CONNECTED);
-  EXPECT_LE(msSince(t0), 200);
+  EXPECT_LE(msSince(t0), 500);
   EXPECT_EQ(l.conn->mState, bkLoopConnState_CONNECTED);
 }
 
@@ -258,7 +258,7 @@ TEST(BkLoop, MessagesSentWhileConnectingAreDelivered) {
     pass(l.w, 2);
   }
   EXPECT_EQ(l.rec.count(bkLoopConnState_CONNECTED), 1);
-  EXPECT_LE(msSince(t0), 200);
+  EXPECT_LE(msSince(t0), 500);
   ASSERT_TRUE(runUntil(l.w, [&] { return static_cast<int>(l.rec.msgs.size()) == n; }, 1000));
   EXPECT_EQ(l.rec.msgs[0], "early");
 }

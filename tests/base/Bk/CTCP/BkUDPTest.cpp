@@ -228,6 +228,12 @@ TEST(BkUdp, SendsToPeersAndRefusesBadSends) {
   BkTestLog log(L_CRIT);
   EXPECT_EQ(bkUDPSend(u.conn, &data[0], 1, &odd, &written), bkRtn_BADARG);
   EXPECT_TRUE(log.has("bkSendTo: unknown family: 1"));
+  // Multicast sends leave through the local address.
+  EXPECT_EQ(u.conn->mSetMCIf(), uTrue);
+  in_addr ifAddr{};
+  socklen_t ifLen = sizeof(ifAddr);
+  getsockopt(u.conn->mFd, IPPROTO_IP, IP_MULTICAST_IF, &ifAddr, &ifLen);
+  EXPECT_EQ(ifAddr.s_addr, htonl(INADDR_LOOPBACK));
   BkUDPInfo info;
   EXPECT_EQ(bkUDPGetInfo(nullptr, &info), bkRtn_BADARG);
   EXPECT_EQ(bkUDPGetInfo(u.conn, nullptr), bkRtn_BADARG);
