@@ -346,7 +346,7 @@ class BkCTCPEntity {
   BkCTCPConn* mInitializeServer(const char* path, char pri, void* userPtr, Boolean isRetry,
                                 Boolean forced, unsigned onePollRcvNum);
 
-  BkCTCPConn* mPushIn(BkCTCPConnSpec* spec);
+  BkCTCPConn* mPushIn(BkCTCPConnSpec* connSpec);
 
   // Places a connection that has just taken slot idx (user pointer ptr):
   // owning entity, slot index and new magic key, the slot's buffers reset
@@ -428,10 +428,10 @@ Boolean bkPTmConnCleanSoftFn(BkTTm* ptm);
 void bkCTCPHandleCleanRdFd(BkWorld* pWorld, BkSensorRdFd* sensor);
 
 // Hand-over between entities.
-BkRtn bkCTCPEntityTakeOut(BkCTCPEntity* pEntity, BkCTCPConn* pConn, BkCTCPConnSpec* spec);
-BkRtn bkCTCPEntityPushIn(BkCTCPEntity* pEntity, BkCTCPConnSpec* spec, BkCTCPConn** ppConn);
+BkRtn bkCTCPEntityTakeOut(BkCTCPEntity* pEntity, BkCTCPConn* pConn, BkCTCPConnSpec* connSpec);
+BkRtn bkCTCPEntityPushIn(BkCTCPEntity* pEntity, BkCTCPConnSpec* connSpec, BkCTCPConn** ppConn);
 BkRtn bkCTCPEntitySetConn(BkCTCPEntity* pEntity, BkCTCPConn* pConn, int objFd,
                           BkCTCPConn** ppNewConn);
-char* bkCTCPConnSpec2Str(BkCTCPConnSpec* spec);
+char* bkCTCPConnSpec2Str(BkCTCPConnSpec* connSpec);
 
 #endif  // BKCTCP_H

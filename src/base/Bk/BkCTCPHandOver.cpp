@@ -14,9 +14,9 @@ namespace {
 constexpr const char* SRC = "BkCTCPHandOver";
 }
 
-char* bkCTCPConnSpec2Str(BkCTCPConnSpec* spec) {
+char* bkCTCPConnSpec2Str(BkCTCPConnSpec* connSpec) {
   static char s_text[256];
-  if (spec == nullptr) {
+  if (connSpec == nullptr) {
     s_text[0] = '\0';
     return s_text;
   }
@@ -24,18 +24,18 @@ char* bkCTCPConnSpec2Str(BkCTCPConnSpec* spec) {
   char peer[ADDR_ROOM];
   char choice[16];
   char state[32];
-  snprintf(s_text, sizeof(s_text), "fd(%d) loc(%s) peer(%s) ty(%s) ch(%s) st(%s)", spec->mFd,
-           addrText(spec->mType, &spec->mLocAddr, loc), addrText(spec->mType, &spec->mPeerAddr, peer),
-           connTypeStr(spec->mType), bkCTCPChoice2Str(spec->mChoice, choice),
-           bkCTCPState2Str(spec->mState, state));
+  snprintf(s_text, sizeof(s_text), "fd(%d) loc(%s) peer(%s) ty(%s) ch(%s) st(%s)", connSpec->mFd,
+           addrText(connSpec->mType, &connSpec->mLocAddr, loc), addrText(connSpec->mType, &connSpec->mPeerAddr, peer),
+           connTypeStr(connSpec->mType), bkCTCPChoice2Str(connSpec->mChoice, choice),
+           bkCTCPState2Str(connSpec->mState, state));
   return s_text;
 }
 
-BkRtn bkCTCPEntityTakeOut(BkCTCPEntity* pEntity, BkCTCPConn* pConn, BkCTCPConnSpec* spec) {
+BkRtn bkCTCPEntityTakeOut(BkCTCPEntity* pEntity, BkCTCPConn* pConn, BkCTCPConnSpec* connSpec) {
   BKCTCP_START(SRC, "bkCTCPEntityTakeOut");
-  if (pEntity == nullptr || pConn == nullptr || spec == nullptr) {
+  if (pEntity == nullptr || pConn == nullptr || connSpec == nullptr) {
     ULOG(L_MIN, APP, SRC, "bkCTCPEntityTakeOut : null input(%p,%p,%p)", static_cast<void*>(pEntity),
-         static_cast<void*>(pConn), static_cast<void*>(spec));
+         static_cast<void*>(pConn), static_cast<void*>(connSpec));
     return bkRtn_BADARG;
   }
   if (pConn->mState != bkCTCPStateCONNECTED || pConn->mEntity == nullptr) {
@@ -44,12 +44,12 @@ BkRtn bkCTCPEntityTakeOut(BkCTCPEntity* pEntity, BkCTCPConn* pConn, BkCTCPConnSp
          bkCTCPState2Str(pConn->mState, st));
     return bkRtn_BADVAL;
   }
-  spec->mFd = pConn->mFd;
-  spec->mLocAddr = pConn->mLocAddr;
-  spec->mPeerAddr = pConn->mPeerAddr;
-  spec->mChoice = pConn->mChoice;
-  spec->mState = pConn->mState;
-  spec->mType = pConn->mConnType;
+  connSpec->mFd = pConn->mFd;
+  connSpec->mLocAddr = pConn->mLocAddr;
+  connSpec->mPeerAddr = pConn->mPeerAddr;
+  connSpec->mChoice = pConn->mChoice;
+  connSpec->mState = pConn->mState;
+  connSpec->mType = pConn->mConnType;
   // A soft close in its grace time must not fire on a slot that is no longer
   // this connection's.
   if (pConn->mSoftTmID != 0) {
@@ -61,9 +61,9 @@ BkRtn bkCTCPEntityTakeOut(BkCTCPEntity* pEntity, BkCTCPConn* pConn, BkCTCPConnSp
   return bkRtn_SUCCESS;
 }
 
-BkCTCPConn* BkCTCPEntity::mPushIn(BkCTCPConnSpec* spec) {
-  if (spec->mFd < 0) {
-    ULOG(L_MIN, APP, SRC, "mPushIn : invalid fd(%d)<0 ", spec->mFd);
+BkCTCPConn* BkCTCPEntity::mPushIn(BkCTCPConnSpec* connSpec) {
+  if (connSpec->mFd < 0) {
+    ULOG(L_MIN, APP, SRC, "mPushIn : invalid fd(%d)<0 ", connSpec->mFd);
     return nullptr;
   }
   void* ptr = nullptr;
@@ -74,8 +74,8 @@ BkCTCPConn* BkCTCPEntity::mPushIn(BkCTCPConnSpec* spec) {
     return nullptr;
   }
   conn->mInitConn(mWorld);
-  conn->mConnType = spec->mType;
-  conn->mFd = spec->mFd;
+  conn->mConnType = connSpec->mType;
+  conn->mFd = connSpec->mFd;
   if (mAttachSlot(conn, idx, ptr) != uTrue) {
     // The socket stays with the caller: release the slot only.
     ULOG(L_CRIT, APP, SRC, "mPushIn : slot(%u) has no message buffers", idx);
@@ -85,13 +85,13 @@ BkCTCPConn* BkCTCPEntity::mPushIn(BkCTCPConnSpec* spec) {
   }
   conn->mIsSoftClose = uTrue;
   conn->mOnePollRcvNum = mOnePollRcvNum;
-  if (spec->mType == bkCTCPConnTypeTCP) {
-    BkAddr loc = spec->mLocAddr.mBkAddr;
+  if (connSpec->mType == bkCTCPConnTypeTCP) {
+    BkAddr loc = connSpec->mLocAddr.mBkAddr;
     loc.mGetAddrStr(conn->mLocalHostName, BK_CTCP_NAME_LEN);
     conn->mPortNum = loc.mGetPort();
   } else {
-    setName(conn->mLocalHostName, spec->mLocAddr.mUnAddr.sun_path);
-    setName(conn->mHostName, spec->mPeerAddr.mUnAddr.sun_path);
+    setName(conn->mLocalHostName, connSpec->mLocAddr.mUnAddr.sun_path);
+    setName(conn->mHostName, connSpec->mPeerAddr.mUnAddr.sun_path);
     conn->mPortNum = 0;
   }
   conn->mPri = 1;
@@ -101,24 +101,24 @@ BkCTCPConn* BkCTCPEntity::mPushIn(BkCTCPConnSpec* spec) {
   conn->mInprogressRetryTout = 1;
   conn->mInprogressRetryVal = 0;
   conn->mInprogressRetryCount = g_BkCTCPInprogressToutListSize;
-  conn->mChoice = spec->mChoice;
-  conn->mLocAddr = spec->mLocAddr;
-  conn->mPeerAddr = spec->mPeerAddr;
+  conn->mChoice = connSpec->mChoice;
+  conn->mLocAddr = connSpec->mLocAddr;
+  conn->mPeerAddr = connSpec->mPeerAddr;
   bkCTCPMakeConnected(this, conn);
   return conn;
 }
 
-BkRtn bkCTCPEntityPushIn(BkCTCPEntity* pEntity, BkCTCPConnSpec* spec, BkCTCPConn** ppConn) {
+BkRtn bkCTCPEntityPushIn(BkCTCPEntity* pEntity, BkCTCPConnSpec* connSpec, BkCTCPConn** ppConn) {
   BKCTCP_START(SRC, "bkCTCPEntityPushIn");
-  if (pEntity == nullptr || spec == nullptr || ppConn == nullptr) {
+  if (pEntity == nullptr || connSpec == nullptr || ppConn == nullptr) {
     ULOG(L_MIN, APP, SRC, "bkCTCPEntitPushIn : null input(%p,%p,%p)", static_cast<void*>(pEntity),
-         static_cast<void*>(spec), static_cast<void*>(ppConn));
+         static_cast<void*>(connSpec), static_cast<void*>(ppConn));
     return bkRtn_BADARG;
   }
   *ppConn = nullptr;
-  BkCTCPConn* conn = pEntity->mPushIn(spec);
+  BkCTCPConn* conn = pEntity->mPushIn(connSpec);
   if (conn == nullptr) {
-    ULOG(L_MIN, APP, SRC, "bkCTCPEntityPushIn : push in spec(%s) fail", bkCTCPConnSpec2Str(spec));
+    ULOG(L_MIN, APP, SRC, "bkCTCPEntityPushIn : push in spec(%s) fail", bkCTCPConnSpec2Str(connSpec));
     return bkRtn_BADVAL;
   }
   *ppConn = conn;

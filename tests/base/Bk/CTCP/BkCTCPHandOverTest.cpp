@@ -21,13 +21,13 @@ TEST(BkHandOver, TakenOutConnectionGoesOnInAnotherEntity) {
   int fd = a.conn->mFd;
   unsigned short localPort = portOf(fd);
 
-  BkCTCPConnSpec spec;
-  ASSERT_EQ(bkCTCPEntityTakeOut(a.ent, a.conn, &spec), bkRtn_SUCCESS);
-  EXPECT_EQ(spec.mFd, fd);
-  EXPECT_EQ(spec.mState, bkCTCPStateCONNECTED);
-  EXPECT_EQ(spec.mChoice, bkCTCPChoiceClient);
-  EXPECT_EQ(spec.mType, bkCTCPConnTypeTCP);
-  EXPECT_EQ(spec.mLocAddr.mBkAddr.mGetPort(), localPort);
+  BkCTCPConnSpec connSpec;
+  ASSERT_EQ(bkCTCPEntityTakeOut(a.ent, a.conn, &connSpec), bkRtn_SUCCESS);
+  EXPECT_EQ(connSpec.mFd, fd);
+  EXPECT_EQ(connSpec.mState, bkCTCPStateCONNECTED);
+  EXPECT_EQ(connSpec.mChoice, bkCTCPChoiceClient);
+  EXPECT_EQ(connSpec.mType, bkCTCPConnTypeTCP);
+  EXPECT_EQ(connSpec.mLocAddr.mBkAddr.mGetPort(), localPort);
   EXPECT_GE(fcntl(fd, F_GETFD), 0);  // still open
   EXPECT_EQ(a.hold(), 0u);
   BkCTCPConn* found = nullptr;
@@ -38,7 +38,7 @@ TEST(BkHandOver, TakenOutConnectionGoesOnInAnotherEntity) {
   EXPECT_TRUE(a.rec.frames.empty());
 
   BkCTCPConn* moved = nullptr;
-  ASSERT_EQ(bkCTCPEntityPushIn(b.ent, &spec, &moved), bkRtn_SUCCESS);
+  ASSERT_EQ(bkCTCPEntityPushIn(b.ent, &connSpec, &moved), bkRtn_SUCCESS);
   ASSERT_NE(moved, nullptr);
   ASSERT_EQ(b.rec.count(bkCTCPStateCONNECTED), 1);
   EXPECT_EQ(b.rec.last(bkCTCPStateCONNECTED), moved);
@@ -67,24 +67,24 @@ TEST(BkHandOver, RefusalsChangeNothing) {
   BkCTCPConn* srv = nullptr;
   ASSERT_EQ(bkCTCPInitializeServer(ep.ent, bkIPvModeV4, "", freePort(), nullptr, &o, &srv),
             bkRtn_SUCCESS);
-  BkCTCPConnSpec spec;
+  BkCTCPConnSpec connSpec;
   BkTestLog log(L_MIN);
-  EXPECT_EQ(bkCTCPEntityTakeOut(ep.ent, srv, &spec), bkRtn_BADVAL);
+  EXPECT_EQ(bkCTCPEntityTakeOut(ep.ent, srv, &connSpec), bkRtn_BADVAL);
   EXPECT_TRUE(log.has("bkCTCPEntityTakeOut : invalid conn state(bkCTCPStateLISTEN)"));
   EXPECT_EQ(srv->mState, bkCTCPStateLISTEN);
-  EXPECT_EQ(bkCTCPEntityTakeOut(nullptr, srv, &spec), bkRtn_BADARG);
-  EXPECT_EQ(bkCTCPEntityTakeOut(ep.ent, nullptr, &spec), bkRtn_BADARG);
+  EXPECT_EQ(bkCTCPEntityTakeOut(nullptr, srv, &connSpec), bkRtn_BADARG);
+  EXPECT_EQ(bkCTCPEntityTakeOut(ep.ent, nullptr, &connSpec), bkRtn_BADARG);
   EXPECT_EQ(bkCTCPEntityTakeOut(ep.ent, srv, nullptr), bkRtn_BADARG);
 
-  memset(&spec, 0, sizeof(spec));
-  spec.mFd = -1;
-  spec.mType = bkCTCPConnTypeTCP;
-  BkCTCPConn* c = reinterpret_cast<BkCTCPConn*>(&spec);
-  EXPECT_EQ(bkCTCPEntityPushIn(ep.ent, &spec, &c), bkRtn_BADVAL);
+  memset(&connSpec, 0, sizeof(connSpec));
+  connSpec.mFd = -1;
+  connSpec.mType = bkCTCPConnTypeTCP;
+  BkCTCPConn* c = reinterpret_cast<BkCTCPConn*>(&connSpec);
+  EXPECT_EQ(bkCTCPEntityPushIn(ep.ent, &connSpec, &c), bkRtn_BADVAL);
   EXPECT_EQ(c, nullptr);
   EXPECT_TRUE(log.has("bkCTCPEntityPushIn : push in spec(fd(-1) "));
   EXPECT_EQ(ep.hold(), 1u);
-  EXPECT_EQ(bkCTCPEntityPushIn(nullptr, &spec, &c), bkRtn_BADARG);
+  EXPECT_EQ(bkCTCPEntityPushIn(nullptr, &connSpec, &c), bkRtn_BADARG);
   EXPECT_EQ(bkCTCPEntitySetConn(ep.ent, nullptr, 3, &c), bkRtn_BADARG);
 
   // A full array without growth refuses both ways in.
@@ -95,8 +95,8 @@ TEST(BkHandOver, RefusalsChangeNothing) {
   EnginePeer full;
   ASSERT_TRUE(full.open(bkCTCPEntityTPKT, &eo));
   Fd spare(dup(full.conn->mFd));
-  spec.mFd = spare.fd;
-  EXPECT_EQ(bkCTCPEntityPushIn(full.ent, &spec, &c), bkRtn_BADVAL);
+  connSpec.mFd = spare.fd;
+  EXPECT_EQ(bkCTCPEntityPushIn(full.ent, &connSpec, &c), bkRtn_BADVAL);
   EXPECT_EQ(bkCTCPEntitySetConn(full.ent, full.conn, spare.fd, &c), bkRtn_BADVAL);
   EXPECT_EQ(full.hold(), 1u);
   EXPECT_GE(fcntl(spare.fd, F_GETFD), 0);  // a refused descriptor stays with the caller
@@ -143,15 +143,15 @@ TEST(BkHandOver, UnixDomainSpecKeepsThePaths) {
   Fd cli = rawConnectUn(path);
   ASSERT_TRUE(runUntil(a.w, [&] { return a.rec.count(bkCTCPStateCONNECTED) == 1; }, 2000));
   BkCTCPConn* acc = a.rec.last(bkCTCPStateCONNECTED);
-  BkCTCPConnSpec spec;
-  ASSERT_EQ(bkCTCPEntityTakeOut(a.ent, acc, &spec), bkRtn_SUCCESS);
-  std::string text = bkCTCPConnSpec2Str(&spec);
+  BkCTCPConnSpec connSpec;
+  ASSERT_EQ(bkCTCPEntityTakeOut(a.ent, acc, &connSpec), bkRtn_SUCCESS);
+  std::string text = bkCTCPConnSpec2Str(&connSpec);
   EXPECT_NE(text.find("loc(" + path + ")"), std::string::npos) << text;
   EXPECT_NE(text.find(" ty(UnTCP) ch(GClient) st(bkCTCPStateCONNECTED)"), std::string::npos) << text;
   EnginePeer b;
   ASSERT_TRUE(b.init(bkCTCPEntityTPKT));
   BkCTCPConn* moved = nullptr;
-  ASSERT_EQ(bkCTCPEntityPushIn(b.ent, &spec, &moved), bkRtn_SUCCESS);
+  ASSERT_EQ(bkCTCPEntityPushIn(b.ent, &connSpec, &moved), bkRtn_SUCCESS);
   EXPECT_STREQ(moved->mLocalHostName, path.c_str());
   EXPECT_EQ(moved->mPortNum, 0);
   EXPECT_EQ(moved->mConnType, bkCTCPConnTypeUnTCP);
@@ -161,17 +161,17 @@ TEST(BkHandOver, UnixDomainSpecKeepsThePaths) {
 }
 
 TEST(BkHandOver, SpecTextOfATcpConnection) {
-  BkCTCPConnSpec spec;
-  memset(&spec, 0, sizeof(spec));
-  spec.mFd = 7;
-  spec.mType = bkCTCPConnTypeTCP;
-  spec.mChoice = bkCTCPChoiceGClient;
-  spec.mState = bkCTCPStateCONNECTED;
-  ASSERT_EQ(bkUtilSetAddrFromHostName(bkIPvModeV4, "127.0.0.1", &spec.mLocAddr.mBkAddr, 5000),
+  BkCTCPConnSpec connSpec;
+  memset(&connSpec, 0, sizeof(connSpec));
+  connSpec.mFd = 7;
+  connSpec.mType = bkCTCPConnTypeTCP;
+  connSpec.mChoice = bkCTCPChoiceGClient;
+  connSpec.mState = bkCTCPStateCONNECTED;
+  ASSERT_EQ(bkUtilSetAddrFromHostName(bkIPvModeV4, "127.0.0.1", &connSpec.mLocAddr.mBkAddr, 5000),
             bkRtn_SUCCESS);
-  ASSERT_EQ(bkUtilSetAddrFromHostName(bkIPvModeV4, "127.0.0.2", &spec.mPeerAddr.mBkAddr, 6000),
+  ASSERT_EQ(bkUtilSetAddrFromHostName(bkIPvModeV4, "127.0.0.2", &connSpec.mPeerAddr.mBkAddr, 6000),
             bkRtn_SUCCESS);
-  EXPECT_STREQ(bkCTCPConnSpec2Str(&spec),
+  EXPECT_STREQ(bkCTCPConnSpec2Str(&connSpec),
                "fd(7) loc(127.0.0.1/5000) peer(127.0.0.2/6000) ty(TCP) ch(GClient) "
                "st(bkCTCPStateCONNECTED)");
 }
