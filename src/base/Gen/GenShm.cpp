@@ -459,3 +459,41 @@ xui32 GenShmChgInfoRbldVC::mPrint(char* buff, xui32 buffLen, xui32 indent) const
   }
   return pb.mLen;
 }
+
+// ---------------------------------------------------------------------------
+// Part lock shared by the id-table, hash-table and record-list families.
+
+Boolean genShmLockPart(GenMutex* mutex, GenSem* sem, const char* who, Boolean* pOwnerDied) {
+  if (pOwnerDied != nullptr) *pOwnerDied = uFalse;
+  if (mutex->mIsValid == uTrue) {
+    if (!mutex->mLock(pOwnerDied)) {
+      int e = errno;
+      genErrSet("%smMutex.mLock() Fail. err(%s)", who, strerror(e));
+      return uFalse;
+    }
+    return uTrue;
+  }
+  if (sem->mLock(sem->mId) < 0) {
+    int e = errno;
+    genErrSet("%smSem.mLock(%d) Fail. err(%s)", who, sem->mId, strerror(e));
+    return uFalse;
+  }
+  return uTrue;
+}
+
+Boolean genShmUnlockPart(GenMutex* mutex, GenSem* sem, const char* who) {
+  if (mutex->mIsValid == uTrue) {
+    if (!mutex->mUnlock()) {
+      int e = errno;
+      genErrSet("%smMutex.mUnlock() Fail. err(%s)", who, strerror(e));
+      return uFalse;
+    }
+    return uTrue;
+  }
+  if (sem->mUnlock(sem->mId) < 0) {
+    int e = errno;
+    genErrSet("%smSem.mUnlock(%d) Fail. err(%s)", who, sem->mId, strerror(e));
+    return uFalse;
+  }
+  return uTrue;
+}

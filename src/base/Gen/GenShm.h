@@ -323,6 +323,14 @@ char* GenShmUId2Head2Str(const GenShmUId2Head* pHead, char* buff);
 char* GenShmHash2Head2Str(const GenShmHash2Head* pHead, char* buff);
 
 // ---------------------------------------------------------------------------
+// Lock of one part of a shared table: the process-shared mutex in the part's
+// head while it is valid, else the part's semaphore set. `who` is the owner
+// expression named in the failure texts ("mHead->" or empty). *pOwnerDied is
+// set when the previous holder died mid-change, so the caller can repair or
+// mark its part; failures leave their reason in errorData.
+Boolean genShmLockPart(GenMutex* mutex, GenSem* sem, const char* who, Boolean* pOwnerDied);
+Boolean genShmUnlockPart(GenMutex* mutex, GenSem* sem, const char* who);
+
 // Shared helper of the record printers.
 class GenShmPrintBuf {
  public:

@@ -304,41 +304,16 @@ typename GenShmArray<T, N>::Ele* GenShmArray<T, N>::mSlot(xui32 index) {
 
 template <typename T, typename N>
 Boolean GenShmArray<T, N>::mLock() {
-  if (mMutex.mIsValid == uTrue) {
-    Boolean ownerDied = uFalse;
-    if (mMutex.mLock(&ownerDied) != uTrue) {
-      int err = errno;
-      genErrSet("mMutex.mLock() Fail. err(%s)", strerror(err));
-      return uFalse;
-    }
-    // A writer died holding the lock: its counter update may be half done.
-    if (ownerDied == uTrue) mRecount();
-    return uTrue;
-  }
-  if (mSem.mLock(mSem.mId) != 0) {
-    int err = errno;
-    genErrSet("mSem.mLock(%d) Fail. err(%s)", mSem.mId, strerror(err));
-    return uFalse;
-  }
+  Boolean ownerDied = uFalse;
+  if (!genShmLockPart(&mMutex, &mSem, "", &ownerDied)) return uFalse;
+  // A writer died holding the lock: its counter update may be half done.
+  if (ownerDied == uTrue) mRecount();
   return uTrue;
 }
 
 template <typename T, typename N>
 Boolean GenShmArray<T, N>::mUnlock() {
-  if (mMutex.mIsValid == uTrue) {
-    if (mMutex.mUnlock() != uTrue) {
-      int err = errno;
-      genErrSet("mMutex.mUnlock() Fail. err(%s)", strerror(err));
-      return uFalse;
-    }
-    return uTrue;
-  }
-  if (mSem.mUnlock(mSem.mId) != 0) {
-    int err = errno;
-    genErrSet("mSem.mUnlock(%d) Fail. err(%s)", mSem.mId, strerror(err));
-    return uFalse;
-  }
-  return uTrue;
+  return genShmUnlockPart(&mMutex, &mSem, "");
 }
 
 // Counters rebuilt from the used flags of the slots.

@@ -272,41 +272,14 @@ class GenShmUIdVC {
 
   // ---- Lock of the region.
   Boolean mMutexLock() {
-    if (mHead->mMutex.mIsValid == uTrue) {
-      Boolean ownerDied = uFalse;
-      if (!mHead->mMutex.mLock(&ownerDied)) {
-        int e = errno;
-        genErrSet("mHead->mMutex.mLock() Fail. err(%s)", strerror(e));
-        return uFalse;
-      }
-      // The holder died mid-change: the counters may disagree with the rows.
-      if (ownerDied == uTrue) mHead->mNeedRebuild = uTrue;
-      return uTrue;
-    }
-    if (mHead->mSem.mLock(mHead->mSem.mId) < 0) {
-      int e = errno;
-      genErrSet("mHead->mSem.mLock(%d) Fail. err(%s)", mHead->mSem.mId, strerror(e));
-      return uFalse;
-    }
+    Boolean ownerDied = uFalse;
+    if (!genShmLockPart(&mHead->mMutex, &mHead->mSem, "mHead->", &ownerDied)) return uFalse;
+    // The holder died mid-change: the counters may disagree with the rows.
+    if (ownerDied == uTrue) mHead->mNeedRebuild = uTrue;
     return uTrue;
   }
 
-  Boolean mMutexUnlock() {
-    if (mHead->mMutex.mIsValid == uTrue) {
-      if (!mHead->mMutex.mUnlock()) {
-        int e = errno;
-        genErrSet("mHead->mMutex.mUnlock() Fail. err(%s)", strerror(e));
-        return uFalse;
-      }
-      return uTrue;
-    }
-    if (mHead->mSem.mUnlock(mHead->mSem.mId) < 0) {
-      int e = errno;
-      genErrSet("mHead->mSem.mUnlock(%d) Fail. err(%s)", mHead->mSem.mId, strerror(e));
-      return uFalse;
-    }
-    return uTrue;
-  }
+  Boolean mMutexUnlock() { return genShmUnlockPart(&mHead->mMutex, &mHead->mSem, "mHead->"); }
 
   // ---- Rows.
   Ele* mRow(xui32 idx) const {
