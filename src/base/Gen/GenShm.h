@@ -19,7 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
+#include "GenErr.h"
 #include "GenKeyFn.h"
 #include "UType.h"
 
@@ -331,6 +333,18 @@ char* GenShmHash2Head2Str(const GenShmHash2Head* pHead, char* buff);
 Boolean genShmLockPart(GenMutex* mutex, GenSem* sem, const char* who, Boolean* pOwnerDied);
 Boolean genShmUnlockPart(GenMutex* mutex, GenSem* sem, const char* who);
 
+// (Re)creates, in this process, the per-cluster part objects of a complete
+// table that another process formatted: the families' "all clusters" form of
+// installing the change notification. VC is the family's part class (built
+// from the part start and the semaphore key, with mShmStart, mOwnsLock,
+// mChkLayout and mInstallNtfy). Parts beyond the table's cluster count and
+// replaced parts are freed without touching shared memory; a part whose
+// placement or layout disagrees with the header fails the call with
+// "<mChgNtfyUser> <family>[vc=%d] fail.". Declared here, defined below.
+template <typename VC>
+Boolean genShmAttachParts(GenTableInfo* head, char* shmStart, key_t semKey, VC** shmVC, const char* family,
+                          GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, void* userArg);
+
 // Shared helper of the record printers.
 class GenShmPrintBuf {
  public:
@@ -359,5 +373,51 @@ class GenShmPrintBuf {
 
 // Longest text of %p on this platform ("0x" and 16 digits).
 constexpr xui32 GEN_SHM_PTR_TEXT_MAX = 18;
+
+template <typename VC>
+Boolean genShmAttachParts(GenTableInfo* head, char* shmStart, key_t semKey, VC** shmVC, const char* family,
+                          GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, void* userArg) {
+  const xui32 cnt = head->mVClusterCnt;
+  if (cnt > MAX_VCLUSTER_PER_TBL) {
+    genErrSet("<GenTableInfo::mSetVClusterInfo> idx(%d) is exceed(MAX_VCLUSTER_PER_TBL(%d)).",
+              static_cast<int>(MAX_VCLUSTER_PER_TBL), static_cast<int>(MAX_VCLUSTER_PER_TBL));
+    return uFalse;
+  }
+  // Parts beyond the clusters the table now has describe nothing.
+  for (xui32 i = cnt; i < MAX_VCLUSTER_PER_TBL; ++i) {
+    if (shmVC[i] == nullptr) continue;
+    shmVC[i]->mOwnsLock = uFalse;
+    delete shmVC[i];
+    shmVC[i] = nullptr;
+  }
+  xi64 expect = static_cast<xi64>(GenShmMat::mChkAlign(sizeof(GenTableInfo)));
+  for (xui32 i = 0; i < cnt; ++i) {
+    const VClusterInfo& info = head->mVClusterInfo[i];
+    VC* vc = nullptr;
+    if (info.mOffset == expect) vc = new (std::nothrow) VC(shmStart + info.mOffset, semKey);
+    if (vc == nullptr || !vc->mChkLayout(info.mSize)) {
+      delete vc;
+      genErrSet("<%s> %s[vc=%d] fail.\n", "mChgNtfyUser", family, static_cast<int>(info.mVClusterId));
+      return uFalse;
+    }
+    expect += static_cast<xi64>(info.mSize);
+    VC* old = shmVC[i];
+    if (old != nullptr) {
+      // If the replaced object formatted this very part, the new one keeps
+      // that duty.
+      if (old->mShmStart == vc->mShmStart) vc->mOwnsLock = old->mOwnsLock;
+      old->mOwnsLock = uFalse;
+      delete old;
+    }
+    shmVC[i] = vc;
+    int idx = head->mGetVClusterIdx(info.mVClusterId);
+    if (idx < 0 || shmVC[idx] == nullptr) {
+      genErrSet("%s> mGetVClusterIdx(%d) fail.", "mChgNtfyUser", static_cast<int>(info.mVClusterId));
+      return uFalse;
+    }
+    shmVC[idx]->mInstallNtfy(shmChgNtfyFn, syncUserPtr, userArg);
+  }
+  return uTrue;
+}
 
 #endif  // GENSHM_H

@@ -779,49 +779,7 @@ class GenShmUId {
     if (!mChkInitCompleted(tblId)) return uFalse;
     if (vClusterId != GEN_SHM_ALL_VCLUSTER) return mChgNtfyUser(vClusterId, shmChgNtfyFn, syncUserPtr, userArg);
 
-    const xui32 cnt = mHead->mVClusterCnt;
-    // Parts beyond the clusters the table now has describe nothing: they go
-    // without touching shared memory.
-    for (xui32 i = cnt; i < MAX_VCLUSTER_PER_TBL; ++i) {
-      if (mShmVC[i] == nullptr) continue;
-      mShmVC[i]->mOwnsLock = uFalse;
-      delete mShmVC[i];
-      mShmVC[i] = nullptr;
-    }
-    if (cnt == 0) return uTrue;
-    xi64 expect = static_cast<xi64>(GenShmMat::mChkAlign(sizeof(GenTableInfo)));
-    for (xui32 i = 0; i < cnt; ++i) {
-      if (i >= MAX_VCLUSTER_PER_TBL) {
-        genErrSet("<GenTableInfo::mSetVClusterInfo> idx(%d) is exceed(MAX_VCLUSTER_PER_TBL(%d)).",
-                  static_cast<int>(i), static_cast<int>(MAX_VCLUSTER_PER_TBL));
-        return uFalse;
-      }
-      const VClusterInfo& info = mHead->mVClusterInfo[i];
-      VC* vc = nullptr;
-      if (info.mOffset == expect) vc = new (std::nothrow) VC(mShmStart + info.mOffset, mSemKey);
-      if (vc == nullptr || !vc->mChkLayout(info.mSize)) {
-        delete vc;
-        genErrSet("<%s> UId[vc=%d] fail.\n", "mChgNtfyUser", static_cast<int>(info.mVClusterId));
-        return uFalse;
-      }
-      expect += static_cast<xi64>(info.mSize);
-      VC* old = mShmVC[i];
-      if (old != nullptr) {
-        // The replaced object goes without touching shared memory; if it
-        // formatted this very region, the new one keeps that duty.
-        if (old->mShmStart == vc->mShmStart) vc->mOwnsLock = old->mOwnsLock;
-        old->mOwnsLock = uFalse;
-        delete old;
-      }
-      mShmVC[i] = vc;
-      int idx = mHead->mGetVClusterIdx(info.mVClusterId);
-      if (idx < 0 || mShmVC[idx] == nullptr) {
-        genErrSet("%s> mGetVClusterIdx(%d) fail.", "mChgNtfyUser", static_cast<int>(info.mVClusterId));
-        return uFalse;
-      }
-      mShmVC[idx]->mInstallNtfy(shmChgNtfyFn, syncUserPtr, userArg);
-    }
-    return uTrue;
+    return genShmAttachParts(mHead, mShmStart, mSemKey, mShmVC, "UId", shmChgNtfyFn, syncUserPtr, userArg);
   }
 
   // Plain form: installs on the existing part of one cluster.
