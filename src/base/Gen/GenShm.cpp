@@ -465,6 +465,12 @@ xui32 GenShmChgInfoRbldVC::mPrint(char* buff, xui32 buffLen, xui32 indent) const
 
 Boolean genShmLockPart(GenMutex* mutex, GenSem* sem, const char* who, Boolean* pOwnerDied) {
   if (pOwnerDied != nullptr) *pOwnerDied = uFalse;
+  // A head that was formatted without binding a lock: semaphore id 0 may be
+  // some other set of the machine, never ours.
+  if (mutex->mIsValid != uTrue && sem->mIsValid != uTrue) {
+    genErrSet("%smSem.mLock(%d) Fail. err(no lock bound)", who, sem->mId);
+    return uFalse;
+  }
   if (mutex->mIsValid == uTrue) {
     if (!mutex->mLock(pOwnerDied)) {
       int e = errno;
@@ -482,6 +488,10 @@ Boolean genShmLockPart(GenMutex* mutex, GenSem* sem, const char* who, Boolean* p
 }
 
 Boolean genShmUnlockPart(GenMutex* mutex, GenSem* sem, const char* who) {
+  if (mutex->mIsValid != uTrue && sem->mIsValid != uTrue) {
+    genErrSet("%smSem.mUnlock(%d) Fail. err(no lock bound)", who, sem->mId);
+    return uFalse;
+  }
   if (mutex->mIsValid == uTrue) {
     if (!mutex->mUnlock()) {
       int e = errno;
@@ -496,4 +506,49 @@ Boolean genShmUnlockPart(GenMutex* mutex, GenSem* sem, const char* who) {
     return uFalse;
   }
   return uTrue;
+}
+
+Boolean genShmBindMutex(GenMutex* mutex, GenSem* sem, const char* failText, Boolean withErr) {
+  if (!mutex->mInit()) {
+    if (withErr == uTrue) {
+      int e = errno;
+      genErrSet("%s err(%s)", failText, strerror(e));
+    } else {
+      genErrSet("%s", failText);
+    }
+    return uFalse;
+  }
+  mutex->mIsValid = uTrue;
+  sem->mIsValid = uFalse;
+  return uTrue;
+}
+
+Boolean genShmBindSem(GenMutex* mutex, GenSem* sem, key_t key) {
+  sem->mKey = key;
+  sem->mId = sem->mOpen(key);
+  if (sem->mId < 0) {
+    int e = errno;
+    genErrSet("mSem->mOpen(0x%x) Fail. err(%s)", static_cast<unsigned>(key), strerror(e));
+    return uFalse;
+  }
+  sem->mIsValid = uTrue;
+  mutex->mIsValid = uFalse;
+  return uTrue;
+}
+
+void genShmReleaseLock(GenMutex* mutex, GenSem* sem) {
+  if (sem->mIsValid == uTrue) sem->mClose(sem->mId);
+  if (mutex->mIsValid == uTrue) mutex->mDestroy();
+}
+
+GenKeyMethodChoice genShmChooseKeyMethod(GenKeyMethodChoice method, xui32 keyLen, xui32 buckets) {
+  if (method != genKeyMethodChoiceUnDetermined) return method;
+  if (keyLen <= 4) return buckets <= 256 ? genKeyMethodChoiceLightKey : genKeyMethodChoiceDefBelow16Byte;
+  if (keyLen < 16) return genKeyMethodChoiceDefBelow16Byte;
+  return genKeyMethodChoiceDefOver16Byte;
+}
+
+Boolean genShmBindPartLock(GenMutex* mutex, GenSem* sem, key_t semKey) {
+  if (semKey != 0) return genShmBindSem(mutex, sem, semKey);
+  return genShmBindMutex(mutex, sem, "mMutex.mInit() Fail.", uTrue);
 }

@@ -333,6 +333,33 @@ char* GenShmHash2Head2Str(const GenShmHash2Head* pHead, char* buff);
 Boolean genShmLockPart(GenMutex* mutex, GenSem* sem, const char* who, Boolean* pOwnerDied);
 Boolean genShmUnlockPart(GenMutex* mutex, GenSem* sem, const char* who);
 
+// Binding a lock to a head that lies in shared memory (every family: id
+// tables, hash tables, record lists and flat hashes). The head's mutex is
+// made process-shared and robust and becomes the lock (mMutex.mIsValid
+// uTrue, mSem.mIsValid uFalse); on failure `failText` is left in errorData
+// (followed by " err(<errno text>)" when withErr is uTrue) and neither flag
+// is touched. Called by the formatting process or the one process that binds
+// a head formatted without a lock; never by plain readers.
+Boolean genShmBindMutex(GenMutex* mutex, GenSem* sem, const char* failText, Boolean withErr);
+// The existing three-semaphore set of `key` becomes the lock: mSem.mKey =
+// key, mSem.mId = its id, mSem.mIsValid uTrue, mMutex.mIsValid uFalse. A set
+// that cannot be opened leaves "mSem->mOpen(0x%x) Fail. err(%s)", mSem.mKey
+// and mSem.mId written, and both flags untouched.
+Boolean genShmBindSem(GenMutex* mutex, GenSem* sem, key_t key);
+// Gives back a lock this process bound: counts the process out of the
+// semaphore set, or destroys the mutex. Only for the process that bound it.
+void genShmReleaseLock(GenMutex* mutex, GenSem* sem);
+// The lock of a freshly zeroed part of the id-table and hash-table families:
+// the set of semKey when it is not 0 (genShmBindSem), else the mutex with the
+// text "mMutex.mInit() Fail. err(%s)".
+Boolean genShmBindPartLock(GenMutex* mutex, GenSem* sem, key_t semKey);
+
+// The key function a shared hash formatted with `method` uses: the given one,
+// or, for genKeyMethodChoiceUnDetermined, by key length and bucket count:
+// keys of at most 4 bytes get LightKey up to 256 buckets and DefBelow16Byte
+// above; longer keys DefBelow16Byte below 16 bytes and DefOver16Byte from 16.
+GenKeyMethodChoice genShmChooseKeyMethod(GenKeyMethodChoice method, xui32 keyLen, xui32 buckets);
+
 // (Re)creates, in this process, the per-cluster part objects of a complete
 // table that another process formatted: the families' "all clusters" form of
 // installing the change notification. VC is the family's part class (built

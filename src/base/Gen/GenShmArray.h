@@ -177,29 +177,13 @@ xui32 GenShmArrayEle<T, N>::mPrint(char* buff, xi32 buffLen, xi32 indent) {
 template <typename T, typename N>
 GenShmArray<T, N>::GenShmArray() {
   memset(static_cast<void*>(&mSem), 0, sizeof(mSem));
-  if (mMutex.mInit() == uTrue) {
-    mMutex.mIsValid = uTrue;
-    mSem.mIsValid = uFalse;
-    mIsValid = uTrue;
-  } else {
-    genErrSet("<GenShmArray::mInit> mMutex.mInit() Fail");
-  }
+  if (genShmBindMutex(&mMutex, &mSem, "<GenShmArray::mInit> mMutex.mInit() Fail", uFalse)) mIsValid = uTrue;
 }
 
 template <typename T, typename N>
 GenShmArray<T, N>::GenShmArray(key_t key) {
   memset(static_cast<void*>(&mSem), 0, sizeof(mSem));
-  mSem.mKey = key;
-  int err = 0;
-  mSem.mId = mSem.mOpen(key);
-  if (mSem.mId < 0) {
-    err = errno;
-    genErrSet("mSem->mOpen(0x%x) Fail. err(%s)", static_cast<unsigned>(key), strerror(err));
-    return;
-  }
-  mSem.mIsValid = uTrue;
-  mMutex.mIsValid = uFalse;
-  mIsValid = uTrue;
+  if (genShmBindSem(&mMutex, &mSem, key)) mIsValid = uTrue;
 }
 
 template <typename T, typename N>
@@ -256,12 +240,7 @@ Boolean GenShmArray<T, N>::mInitBase(xui64 size, xui32 maxEleNum, xui32 userArg,
 template <typename T, typename N>
 Boolean GenShmArray<T, N>::mInit(xui64 size, xui32 maxEleNum, xui32 userArg, xui64* usedSize) {
   if (mInitBase(size, maxEleNum, userArg, usedSize) != uTrue) return uFalse;
-  if (mMutex.mInit() != uTrue) {
-    genErrSet("<GenShmArray::mInit> mMutex.mInit() Fail");
-    return uFalse;
-  }
-  mMutex.mIsValid = uTrue;
-  mSem.mIsValid = uFalse;
+  if (!genShmBindMutex(&mMutex, &mSem, "<GenShmArray::mInit> mMutex.mInit() Fail", uFalse)) return uFalse;
   mIsValid = uTrue;
   return uTrue;
 }
@@ -273,15 +252,7 @@ Boolean GenShmArray<T, N>::mInit(key_t* key, xui64 size, xui32 maxEleNum, xui32 
     return uFalse;
   }
   if (mInitBase(size, maxEleNum, userArg, usedSize) != uTrue) return uFalse;
-  mSem.mKey = *key;
-  mSem.mId = mSem.mOpen(*key);
-  if (mSem.mId < 0) {
-    int err = errno;
-    genErrSet("mSem->mOpen(0x%x) Fail. err(%s)", static_cast<unsigned>(*key), strerror(err));
-    return uFalse;
-  }
-  mSem.mIsValid = uTrue;
-  mMutex.mIsValid = uFalse;
+  if (!genShmBindSem(&mMutex, &mSem, *key)) return uFalse;
   mIsValid = uTrue;
   return uTrue;
 }
@@ -623,5 +594,41 @@ xui32 GenShmArray<T, N>::mPrint(char* buff, xi32 buffLen, xi32 indent) {
   }
   return len;
 }
+
+// The head's layout does not depend on the record type; one instance fixes it.
+namespace genshmarray_detail {
+struct LayoutNames {
+  static constexpr const char* sList = "GenShmArray";
+  static constexpr const char* sEle = "GenShmArrayEle";
+  static constexpr const char* sObj = "xui32";
+};
+typedef GenShmArray<xui32, LayoutNames> LayoutCheck;
+static_assert(std::is_standard_layout<LayoutCheck>::value, "the head is laid out in declaration order");
+static_assert(offsetof(LayoutCheck, mMutex) == 56, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mSem) == 104, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mSizeOfGenBase) == 116, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mMaxEleNum) == 120, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mMinEmptyId) == 124, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mMaxEleId) == 128, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mHoldNum) == 132, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mIsValid) == 136, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mArrayOffset) == 144, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mObjOffset) == 152, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mRewindIdx) == 160, "GenShmArray head layout");
+static_assert(offsetof(LayoutCheck, mUserArg) == 164, "GenShmArray head layout");
+static_assert(sizeof(LayoutCheck) == GenShmArray<xui32, LayoutNames>::sHeadSize, "GenShmArray head is 168 bytes");
+}  // namespace genshmarray_detail
+
+// Names one instance: the list `Inst` and its element `Inst##Ele` over the
+// record type `Rec`, whose texts carry those names, e.g.
+//   GEN_SHM_ARRAY_DECLARE(IpcHostInfoShmArray, IpcHostInfo);
+#define GEN_SHM_ARRAY_DECLARE(Inst, Rec)                       \
+  struct Inst##_Names {                                        \
+    static constexpr const char* sList = #Inst;                \
+    static constexpr const char* sEle = #Inst "Ele";           \
+    static constexpr const char* sObj = #Rec;                  \
+  };                                                           \
+  typedef GenShmArray<Rec, Inst##_Names> Inst;                 \
+  typedef GenShmArrayEle<Rec, Inst##_Names> Inst##Ele
 
 #endif  // GENSHMARRAY_H

@@ -54,7 +54,7 @@
 #include "GenErr.h"
 #include "GenKeyFn.h"
 #include "GenShm.h"
-#include "GenShmUId.h"
+#include "GenShmFront.h"
 #include "GenUtil.h"
 #include "UType.h"
 
@@ -155,7 +155,7 @@ static_assert(sizeof(GenShmHashBucket) == 4, "GenShmHashBucket is 4 bytes");
 // Virtual-cluster part: works on one cluster's area; one object per area in
 // every process that uses the table, owned by the front.
 template <class V, class N>
-class GenShmHashVC {
+class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
  public:
   typedef GenShmHashEntry<V, N> Entry;
 
@@ -164,41 +164,20 @@ class GenShmHashVC {
   static constexpr xui64 kHeadSize = (sizeof(GenShmHash2Head) + 7) & ~xui64(7);
   static constexpr xui64 kCellSize = 8;
 
-  GenShmHash2Head* mHead;            // the part's head
-  char* mShmStart;                   // the part start (same address)
-  key_t mSemKey;                     // 0: mutex-locked; else the set's key
-  Boolean mIsValid;                  // uFalse only while formatting
-  void* mUserArg;                    // printed only
-  GenShmChgInfo mShmChgInfo;         // the record this part reports
-  GenShmChgdNotifyFn mShmChgNtfyFn;  // null: changes are not reported
-  void* mSyncUserPtr;                // first argument of the notification
   // Iteration state (process-local).
-  xi32 mIterEntry;                   // next entry to return, -1 when none
-  Boolean mIsOnKey;                  // iteration restricted to one bucket
-  xui32 mPosOfBucket;                // bucket whose chain is walked
-  xui32 mPosOfEntry;                 // cursor of the by-position iteration
-  xui32 mIterSteps;                  // entries returned from the current chain
-  // This object formatted the area and opened its lock: only then does the
-  // destructor release the lock (attaching processes never opened it).
-  Boolean mOwnsLock;
+  xi32 mIterEntry;     // next entry to return, -1 when none
+  Boolean mIsOnKey;    // iteration restricted to one bucket
+  xui32 mPosOfBucket;  // bucket whose chain is walked
+  xui32 mPosOfEntry;   // cursor of the by-position iteration
+  xui32 mIterSteps;    // entries returned from the current chain
 
   GenShmHashVC(char* shmAddr, key_t semKey)
-      : mHead(reinterpret_cast<GenShmHash2Head*>(shmAddr)),
-        mShmStart(shmAddr),
-        mSemKey(semKey),
-        mIsValid(uTrue),
-        mUserArg(nullptr),
-        mShmChgInfo(),
-        mShmChgNtfyFn(nullptr),
-        mSyncUserPtr(nullptr),
+      : GenShmPart<GenShmHash2Head>(shmAddr, semKey),
         mIterEntry(0),
         mIsOnKey(uFalse),
         mPosOfBucket(0),
         mPosOfEntry(0),
-        mIterSteps(0),
-        mOwnsLock(uFalse) {}
-
-  ~GenShmHashVC() { mReleaseLock(); }
+        mIterSteps(0) {}
 
   GenShmHashVC(const GenShmHashVC&) = delete;
   GenShmHashVC& operator=(const GenShmHashVC&) = delete;
@@ -238,14 +217,7 @@ class GenShmHashVC {
     (void)useNtfyFn;
     mIsValid = uFalse;
     if (!mInitBase(shmSize, usedSize, keyLen, method, numBucket, maxEperB)) return uFalse;
-    mHead->mTblId = static_cast<xui32>(tblId);
-    mHead->mClustId = vClusterId;
-    mShmChgNtfyFn = shmChgNtfyFn;
-    mSyncUserPtr = syncUserPtr;
-    mShmChgInfo.mTblId = static_cast<xui32>(tblId);
-    mShmChgInfo.mClustId = vClusterId;
-    mUserArg = userArg;
-    mIsValid = uTrue;
+    mSetOwner(tblId, vClusterId, shmChgNtfyFn, syncUserPtr, userArg);
     return uTrue;
   }
 
@@ -265,31 +237,13 @@ class GenShmHashVC {
       return uFalse;
     }
     // A part formatted again by this object: its old lock goes first.
-    mReleaseLock();
-    memset(mShmStart, 0, shmSize);
-
-    if (mSemKey != 0) {
-      mHead->mSem.mKey = mSemKey;
-      mHead->mSem.mId = mHead->mSem.mOpen(mSemKey);
-      if (mHead->mSem.mId < 0) {
-        genErrSet("mSem->mOpen(0x%x) Fail. err(%s)", static_cast<unsigned>(mSemKey), strerror(errno));
-        return uFalse;
-      }
-      mHead->mSem.mIsValid = uTrue;
-    } else {
-      if (!mHead->mMutex.mInit()) {
-        genErrSet("mMutex.mInit() Fail. err(%s)", strerror(errno));
-        return uFalse;
-      }
-      mHead->mMutex.mIsValid = uTrue;
-    }
-    mOwnsLock = uTrue;
+    if (!mFormatStart(shmSize)) return uFalse;
 
     if (!GenShmMat::mInit(mShmStart, shmSize)) return uFalse;
     GenShmHash2Head* h = mHead;
     h->mKeyLen = keyLen;
     h->mMaxBucketNum = prime;
-    h->mMethodChoice = sChooseMethod(method, keyLen, prime);
+    h->mMethodChoice = genShmChooseKeyMethod(method, keyLen, prime);
     h->mMaxEntPerBucket = maxEperB;
     h->mMaxEleNum = static_cast<xui32>(entries);
 
@@ -331,14 +285,6 @@ class GenShmHashVC {
     return uTrue;
   }
 
-  // The key function of an undetermined method, from key length and buckets.
-  static GenKeyMethodChoice sChooseMethod(GenKeyMethodChoice method, xui32 keyLen, xui32 prime) {
-    if (method != genKeyMethodChoiceUnDetermined) return method;
-    if (keyLen <= 4) return prime <= 256 ? genKeyMethodChoiceLightKey : genKeyMethodChoiceDefBelow16Byte;
-    if (keyLen < 16) return genKeyMethodChoiceDefBelow16Byte;
-    return genKeyMethodChoiceDefOver16Byte;
-  }
-
   // Checks that an attached part has exactly the format this instance writes
   // for its own parameters, so that a corrupt or foreign segment is refused
   // instead of followed.
@@ -368,26 +314,6 @@ class GenShmHashVC {
     }
     return uTrue;
   }
-
-  void mInstallNtfy(GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, void* userArg) {
-    mShmChgNtfyFn = shmChgNtfyFn;
-    mSyncUserPtr = syncUserPtr;
-    mShmChgInfo.mTblId = mHead->mTblId;
-    mShmChgInfo.mClustId = mHead->mClustId;
-    if (userArg != nullptr) mUserArg = userArg;
-  }
-
-  // ---- Lock of the part.
-
-  Boolean mMutexLock() {
-    Boolean ownerDied = uFalse;
-    if (!genShmLockPart(&mHead->mMutex, &mHead->mSem, "mHead->", &ownerDied)) return uFalse;
-    // The holder died mid-change: the chains may disagree with the entries.
-    if (ownerDied == uTrue) mHead->mNeedRebuild = uTrue;
-    return uTrue;
-  }
-
-  Boolean mMutexUnlock() { return genShmUnlockPart(&mHead->mMutex, &mHead->mSem, "mHead->"); }
 
   // ---- Index accessors (no lock, no report).
 
@@ -718,13 +644,6 @@ class GenShmHashVC {
   // shared memory.
   static char* mKeyArea(Entry* e) { return reinterpret_cast<char*>(e) + kEntrySize; }
 
-  void mReleaseLock() {
-    if (mOwnsLock != uTrue) return;
-    if (mHead->mSem.mIsValid == uTrue) mHead->mSem.mClose(mHead->mSem.mId);
-    if (mHead->mMutex.mIsValid == uTrue) mHead->mMutex.mDestroy();
-    mOwnsLock = uFalse;
-  }
-
  private:
   Boolean mKeyFits(xui32 keySize) const {
     if (keySize > mHead->mKeyLen) {
@@ -855,45 +774,23 @@ class GenShmHashVC {
       }
     }
   }
-
-  void mNotify(GenShmOp op, xui32 index) {
-    mShmChgInfo.mOp = op;
-    mShmChgInfo.mIndex = index;
-    if (mShmChgNtfyFn != nullptr) mShmChgNtfyFn(mSyncUserPtr, &mShmChgInfo);
-  }
 };
 
-// Front: the whole table, up to ten virtual-cluster parts.
+// Front: the whole table, up to ten virtual-cluster parts (GenShmFront).
 template <class V, class N>
-class GenShmHash {
+class GenShmHash : public GenShmFront<GenShmHashVC<V, N>> {
  public:
   typedef GenShmHashVC<V, N> VC;
   typedef GenShmHashEntry<V, N> Entry;
+  typedef GenShmFront<VC> Base;
+  using Base::mGetVC;
 
   static_assert(std::is_trivially_copyable<V>::value, "shared-memory values are copied as bytes");
   static_assert(alignof(V) <= 8, "entries are placed at 8-byte boundaries");
   static_assert(std::is_standard_layout<Entry>::value, "entry layout is part of the segment format");
   static_assert(offsetof(Entry, mKeySize) == 16, "entry layout");
 
-  GenTableInfo* mHead;  // the table header
-  char* mShmStart;      // the table start (same address)
-  key_t mSemKey;        // 0: a mutex per part; else the set of the key
-  VC* mShmVC[MAX_VCLUSTER_PER_TBL];
-
-  GenShmHash(char* shmAddr, key_t semKey)
-      : mHead(reinterpret_cast<GenTableInfo*>(shmAddr)), mShmStart(shmAddr), mSemKey(semKey), mShmVC() {}
-
-  // Frees the parts; a part releases its lock only when this process
-  // formatted it. Shared memory must still be mapped.
-  ~GenShmHash() {
-    for (VC*& vc : mShmVC) {
-      delete vc;
-      vc = nullptr;
-    }
-  }
-
-  GenShmHash(const GenShmHash&) = delete;
-  GenShmHash& operator=(const GenShmHash&) = delete;
+  GenShmHash(char* shmAddr, key_t semKey) : Base(shmAddr, semKey, "Hash") {}
 
   static size_t mGetRequiredSize(xui32 vClusterCnt, xui32 keyLen, xui32 numBucket, xui32 maxEperB) {
     const xui64 head = GenShmMat::mChkAlign(sizeof(GenTableInfo));
@@ -911,7 +808,7 @@ class GenShmHash {
                 void* userArg, size_t* usedSize, GenShmChgdNotifyFn shmChgNtfyFn, xi32 tblId, xui32 vClusterCnt,
                 xui32* vClusterIdList, void* syncUserPtr, Boolean useNtfyFn) {
     // A table formatted again is incomplete from here on, whatever happens.
-    if (initSize >= sizeof(GenTableInfo)) mHead->mStoreIsComplete(uFalse);
+    if (initSize >= sizeof(GenTableInfo)) this->mHead->mStoreIsComplete(uFalse);
     // A buffer smaller than the table is refused before anything else is
     // written: formatting it would run past its end.
     if (vClusterCnt > 0 && VC::mGetRequiredSize(keyLen, numBucket, maxEperB) == SIZE_MAX) {
@@ -924,75 +821,12 @@ class GenShmHash {
                 static_cast<unsigned long>(required));
       return uFalse;
     }
-    if (vClusterCnt > 0 && vClusterIdList == nullptr) {
-      genErrSet("<%s> vClusterIdList is NULL", "mInit");
-      return uFalse;
-    }
-    // Parts of an earlier format go first, while their heads are still intact.
-    for (VC*& vc : mShmVC) {
-      delete vc;
-      vc = nullptr;
-    }
-    memset(static_cast<void*>(mHead), 0, sizeof(GenTableInfo));
-    mHead->mSetTblId(static_cast<xui32>(tblId));
-    mHead->mSetShmType(genShmType_Hash);
-
     const size_t part = VC::mGetRequiredSize(keyLen, numBucket, maxEperB);
-    xui64 offset = GenShmMat::mChkAlign(sizeof(GenTableInfo));
-    for (xui32 i = 0; i < vClusterCnt; ++i) {
-      const xui32 clustId = vClusterIdList[i];
-      if (!mHead->mSetVClusterInfo(static_cast<xi32>(i), clustId, static_cast<xi64>(offset))) return uFalse;
-      mHead->mSettVClusterISize(static_cast<xi32>(i), part);
-      VC* vc = new (std::nothrow) VC(mShmStart + offset, mSemKey);
-      if (vc == nullptr) {
-        genErrSet("<%s> Hash[vc=%d] fail.\n", "mInit", static_cast<int>(clustId));
-        return uFalse;
-      }
-      mShmVC[i] = vc;
-      if (!vc->mInit(part, userArg, nullptr, keyLen, method, numBucket, maxEperB, shmChgNtfyFn, tblId, clustId,
-                     syncUserPtr, useNtfyFn))
-        return uFalse;
-      offset += part;
-    }
-    if (offset != initSize) {
-      genErrSet("<%s>mInit fail. initSize(%lu) != vcOffset(%lu) \n", "mInit", static_cast<unsigned long>(initSize),
-                static_cast<unsigned long>(offset));
-      return uFalse;
-    }
-    if (usedSize != nullptr) *usedSize = offset;
-    mHead->mStoreIsComplete(uTrue);
-    return uTrue;
-  }
-
-  Boolean mChkInitCompleted(xi32 tblId) {
-    if (mHead->mLoadIsComplete() != uTrue) {
-      genErrSet("<%s> mInit is NOT Completed", "mChkInitCompleted");
-      return uFalse;
-    }
-    if (tblId != -1 && static_cast<xui32>(tblId) != mHead->mTblId) {
-      genErrSet("<%s> Inputed tblId(%d) is invalid.(MyID:%d)", "mChkInitCompleted", tblId,
-                static_cast<int>(mHead->mTblId));
-      return uFalse;
-    }
-    return uTrue;
-  }
-
-  // Checking form: with GEN_SHM_ALL_VCLUSTER it (re)creates every part of a
-  // complete table in this process, otherwise it installs on one part.
-  Boolean mChgNtfyUser(xi32 tblId, GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, xui32 vClusterId,
-                       void* userArg) {
-    if (!mChkInitCompleted(tblId)) return uFalse;
-    if (vClusterId != GEN_SHM_ALL_VCLUSTER) return mChgNtfyUser(vClusterId, shmChgNtfyFn, syncUserPtr, userArg);
-
-    return genShmAttachParts(mHead, mShmStart, mSemKey, mShmVC, "Hash", shmChgNtfyFn, syncUserPtr, userArg);
-  }
-
-  // Plain form: installs on the existing part of one cluster.
-  Boolean mChgNtfyUser(xui32 vClusterId, GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, void* userArg) {
-    VC* vc = mGetVC(vClusterId, "mChgNtfyUser");
-    if (vc == nullptr) return uFalse;
-    vc->mInstallNtfy(shmChgNtfyFn, syncUserPtr, userArg);
-    return uTrue;
+    return this->mFormatParts(initSize, "initSize", genShmType_Hash, tblId, vClusterCnt, vClusterIdList, part,
+                              usedSize, [&](VC* vc, xui32 clustId) {
+                                return vc->mInit(part, userArg, nullptr, keyLen, method, numBucket, maxEperB,
+                                                 shmChgNtfyFn, tblId, clustId, syncUserPtr, useNtfyFn);
+                              });
   }
 
   // Start-up in one call. The front object is handed out whenever one was
@@ -1000,35 +834,21 @@ class GenShmHash {
   // the caller owns it either way.
   static Boolean sInitObj(GenShmHash** ppNewObj, GenShmSyncInfo* syncInfo) {
     if (ppNewObj != nullptr) *ppNewObj = nullptr;
-    if (syncInfo == nullptr) {
-      genErrSet("<%s> : Input parameter syncInto is NULL", "sInitObj");
-      return uFalse;
-    }
-    if (ppNewObj == nullptr || syncInfo->mShmPtr == nullptr || syncInfo->mShmAddTblFn == nullptr) {
-      genErrSet("<%s> : Input parameter %s is NULL", "sInitObj",
-                ppNewObj == nullptr ? "ppNewObj" : (syncInfo->mShmPtr == nullptr ? "mShmPtr" : "mShmAddTblFn"));
-      return uFalse;
-    }
+    if (!Base::sChkSyncInfo(ppNewObj, syncInfo)) return uFalse;
     GenShmHash* obj = new (std::nothrow) GenShmHash(syncInfo->mShmPtr + syncInfo->mTblOffset, 0);
     if (obj == nullptr) {
       genErrSet("<%s> Hash[vc=%d] fail.\n", "sInitObj", 0);
       return uFalse;
     }
     *ppNewObj = obj;
-    const xi32 tblId = static_cast<xi32>(syncInfo->mTblId);
     Boolean ok;
     if (syncInfo->mIsCreated == uTrue) {
       ok = obj->mInit(syncInfo->mTblSize, syncInfo->mHashKeyLen, syncInfo->mHashKeyMetChoice,
                       syncInfo->mHashNumBucket, syncInfo->mHashMaxEperB, syncInfo->mUserArg, nullptr,
-                      syncInfo->mShmChgNtfyFn, tblId, syncInfo->mClustCnt, syncInfo->mClustIds,
-                      syncInfo->mGssEntity, uTrue);
+                      syncInfo->mShmChgNtfyFn, static_cast<xi32>(syncInfo->mTblId), syncInfo->mClustCnt,
+                      syncInfo->mClustIds, syncInfo->mGssEntity, uTrue);
     } else {
-      for (xui32 tries = 0;; ++tries) {
-        if (obj->mChkInitCompleted(tblId)) break;
-        if (tries >= syncInfo->mMaxRetryCnt) break;
-        usleep(1000);
-      }
-      ok = obj->mChgNtfyUser(tblId, syncInfo->mShmChgNtfyFn, syncInfo->mGssEntity, GEN_SHM_ALL_VCLUSTER, nullptr);
+      ok = obj->mAttachWhenComplete(syncInfo);
     }
     if (ok != uTrue) return uFalse;
     return syncInfo->mShmAddTblFn(syncInfo->mGssEntity, syncInfo->mShmKey, syncInfo->mShmSize,
@@ -1047,26 +867,14 @@ class GenShmHash {
     return vc != nullptr ? vc->mGetKeyByIdx(idx, key, keySize) : uFalse;
   }
 
-  xui32 mGetHoldEleNum(xui32 vClusterId) {
-    VC* vc = mGetVC(vClusterId, "mGetHoldEleNum");
-    return vc != nullptr ? vc->mGetHoldEleNum() : 0;
-  }
-
   // Every part has the same format: the part of cluster index 0 answers; 0
   // before any part exists.
-  xui32 mGetMaxEleNum() const { return mShmVC[0] != nullptr ? mShmVC[0]->mGetMaxEleNum() : 0; }
+  xui32 mGetMaxEleNum() const { return this->mShmVC[0] != nullptr ? this->mShmVC[0]->mGetMaxEleNum() : 0; }
 
   Boolean mClean(xui32 vClusterId) {
     VC* vc = mGetVC(vClusterId, "mClean");
     if (vc == nullptr) return uFalse;
     vc->mClean();
-    return uTrue;
-  }
-
-  Boolean mRebuild(xui32 vClusterId) {
-    VC* vc = mGetVC(vClusterId, "mRebuild");
-    if (vc == nullptr) return uFalse;
-    vc->mRebuild();
     return uTrue;
   }
 
@@ -1078,16 +886,6 @@ class GenShmHash {
   Boolean mSyncByRIdx(xui32 vClusterId, xui32 rIdx) {
     VC* vc = mGetVC(vClusterId, "mSyncByRIdx");
     return vc != nullptr ? vc->mSyncByRIdx(rIdx) : uFalse;
-  }
-
-  Boolean mMutexLock(xui32 vClusterId) {
-    VC* vc = mGetVC(vClusterId, "mMutexLock");
-    return vc != nullptr ? vc->mMutexLock() : uFalse;
-  }
-
-  Boolean mMutexUnlock(xui32 vClusterId) {
-    VC* vc = mGetVC(vClusterId, "mMutexUnlock");
-    return vc != nullptr ? vc->mMutexUnlock() : uFalse;
   }
 
   V* mInsert(xui32 vClusterId, const void* key, xui32 keySize, const V* base, xui32* userIdx, xui32* rIdx) {
@@ -1126,33 +924,6 @@ class GenShmHash {
   Boolean mNext(xui32 vClusterId, char** key, xui32* keySize, V** base, xui32* userIdx, xui32* rIdx) {
     VC* vc = mGetVC(vClusterId, "mNext");
     return vc != nullptr ? vc->mNext(key, keySize, base, userIdx, rIdx) : uFalse;
-  }
-
-  // One block per cluster, each as the part prints it; a block that does not
-  // fit adds nothing, and the next one starts where it started.
-  xui32 mPrint(char* buff, xui32 buffLen, xui32 indent) {
-    if (buff == nullptr) {
-      genErrSet("<%s> buff is NULL", "mPrint");
-      return 0;
-    }
-    xui32 len = 0;
-    const xui32 cnt = mHead->mVClusterCnt < MAX_VCLUSTER_PER_TBL ? mHead->mVClusterCnt : MAX_VCLUSTER_PER_TBL;
-    for (xui32 i = 0; i < cnt; ++i) {
-      if (mShmVC[i] == nullptr) continue;
-      len += mShmVC[i]->mPrintAt(buff, buffLen, indent, len);
-    }
-    if (len < buffLen) buff[len] = '\0';
-    return len;
-  }
-
-  // The part of a cluster of this table, or null with the cluster text.
-  VC* mGetVC(xui32 vClusterId, const char* op) {
-    int idx = mHead->mGetVClusterIdx(vClusterId);
-    if (idx < 0 || mShmVC[idx] == nullptr) {
-      genErrSet("%s> mGetVClusterIdx(%d) fail.", op, static_cast<int>(vClusterId));
-      return nullptr;
-    }
-    return mShmVC[idx];
   }
 };
 

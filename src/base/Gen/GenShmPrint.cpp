@@ -1,8 +1,10 @@
 // Printers of the id-table and hash-table heads (one line each, for logs of
 // the table owners).
 #include <cstdio>
+#include <cstring>
 
 #include "GenShm.h"
+#include "GenShmFlatHash.h"
 
 char* GenShmUId2Head2Str(const GenShmUId2Head* pHead, char* buff) {
   static char text[512];
@@ -36,4 +38,15 @@ char* GenShmHash2Head2Str(const GenShmHash2Head* pHead, char* buff) {
            pHead->mHoldNum, pHead->mLastUsedKey, static_cast<unsigned long>(pHead->mEntryOffset), pHead->mObjSize,
            pHead->mEntrySize, pHead->mNeedRebuild == uTrue ? "uTrue" : "uFalse");
   return out;
+}
+
+Boolean genshmflat::sPutObj(GenShmPrintBuf* pb, const char* typeName, const void* obj, xui32 size) {
+  if (!pb->mMember(strlen(typeName) + 32, "mObj", "(%s)mObj Hex Dump Size = %4d\n", typeName, static_cast<int>(size)))
+    return uFalse;
+  char text[2100];
+  if (size >= 2048)
+    snprintf(text, sizeof(text), " Size(%d) is too big(>= 2048)\n", static_cast<int>(size));
+  else
+    snprintf(text, sizeof(text), "%s\n", genUtilGetHexDump(obj, size, uFalse));
+  return pb->mAppend(text, "mObj");
 }

@@ -43,13 +43,9 @@
 
 #include "GenErr.h"
 #include "GenShm.h"
+#include "GenShmFront.h"
 #include "GenUtil.h"
 #include "UType.h"
-
-// Cluster id that stands for every cluster of a table in mChgNtfyUser.
-constexpr xui32 GEN_SHM_ALL_VCLUSTER = 0xFFFF;
-// Index of the one record that reports a whole clean.
-constexpr xui32 GEN_SHM_CLEAN_INDEX = 0xFFFFFFFF;
 
 // Row: lives in shared memory, never constructed there (formatting zeroes it).
 template <class E, class N>
@@ -126,43 +122,13 @@ struct GenShmUIdEle {
 // Virtual-cluster part: works on one region; one object per region in every
 // process that uses the table, owned by the front.
 template <class E, class N>
-class GenShmUIdVC {
+class GenShmUIdVC : public GenShmPart<GenShmUId2Head> {
  public:
   typedef GenShmUIdEle<E, N> Ele;
 
-  GenShmUId2Head* mHead;              // the region's head
-  char* mShmStart;                    // the region start (same address)
-  key_t mSemKey;                      // 0: mutex-locked; else the set's key
-  Boolean mIsValid;                   // uFalse only while formatting
-  void* mUserArg;                     // printed only
-  GenShmChgInfo mShmChgInfo;          // the record this part reports
-  GenShmChgdNotifyFn mShmChgNtfyFn;   // null: changes are not reported
-  void* mSyncUserPtr;                 // first argument of the notification
-  xui32 mRewindIdx;                   // iteration cursor, a row index
-  // This process formatted the region and opened its lock: only then does
-  // the destructor release the lock (attaching processes never opened it).
-  Boolean mOwnsLock;
+  xui32 mRewindIdx;  // iteration cursor, a row index
 
-  GenShmUIdVC(char* shmAddr, key_t semKey)
-      : mHead(reinterpret_cast<GenShmUId2Head*>(shmAddr)),
-        mShmStart(shmAddr),
-        mSemKey(semKey),
-        mIsValid(uTrue),
-        mUserArg(nullptr),
-        mShmChgInfo(),
-        mShmChgNtfyFn(nullptr),
-        mSyncUserPtr(nullptr),
-        mRewindIdx(0),
-        mOwnsLock(uFalse) {}
-
-  ~GenShmUIdVC() {
-    if (mOwnsLock != uTrue) return;
-    if (mHead->mSem.mIsValid == uTrue) mHead->mSem.mClose(mHead->mSem.mId);
-    if (mHead->mMutex.mIsValid == uTrue) mHead->mMutex.mDestroy();
-  }
-
-  GenShmUIdVC(const GenShmUIdVC&) = delete;
-  GenShmUIdVC& operator=(const GenShmUIdVC&) = delete;
+  GenShmUIdVC(char* shmAddr, key_t semKey) : GenShmPart<GenShmUId2Head>(shmAddr, semKey), mRewindIdx(0) {}
 
   static size_t mGetRequiredSize(xui32 maxEleNum) {
     return GenShmMat::mChkAlign(sizeof(GenShmUId2Head)) + GenShmMat::mChkAlign(8ull * maxEleNum) +
@@ -176,14 +142,7 @@ class GenShmUIdVC {
                 Boolean useNtfyFn) {
     (void)useNtfyFn;
     if (!mInitBase(shmSize, minEleIdx, maxEleNum, usedSize)) return uFalse;
-    mHead->mTblId = static_cast<xui32>(tblId);
-    mHead->mClustId = vClusterId;
-    mShmChgNtfyFn = shmChgNtfyFn;
-    mShmChgInfo.mTblId = static_cast<xui32>(tblId);
-    mShmChgInfo.mClustId = vClusterId;
-    mSyncUserPtr = syncUserPtr;
-    mUserArg = userArg;
-    mIsValid = uTrue;
+    mSetOwner(tblId, vClusterId, shmChgNtfyFn, syncUserPtr, userArg);
     return uTrue;
   }
 
@@ -196,29 +155,7 @@ class GenShmUIdVC {
       return uFalse;
     }
     // A region formatted again by this process: its old lock goes first.
-    if (mOwnsLock == uTrue) {
-      if (mHead->mSem.mIsValid == uTrue) mHead->mSem.mClose(mHead->mSem.mId);
-      if (mHead->mMutex.mIsValid == uTrue) mHead->mMutex.mDestroy();
-      mOwnsLock = uFalse;
-    }
-    memset(mShmStart, 0, shmSize);
-
-    if (mSemKey != 0) {
-      mHead->mSem.mKey = mSemKey;
-      mHead->mSem.mId = mHead->mSem.mOpen(mSemKey);
-      if (mHead->mSem.mId < 0) {
-        genErrSet("mSem->mOpen(0x%x) Fail. err(%s)", static_cast<unsigned>(mSemKey), strerror(errno));
-        return uFalse;
-      }
-      mHead->mSem.mIsValid = uTrue;
-    } else {
-      if (!mHead->mMutex.mInit()) {
-        genErrSet("mMutex.mInit() Fail. err(%s)", strerror(errno));
-        return uFalse;
-      }
-      mHead->mMutex.mIsValid = uTrue;
-    }
-    mOwnsLock = uTrue;
+    if (!mFormatStart(shmSize)) return uFalse;
 
     if (!GenShmMat::mInit(mShmStart, shmSize)) return uFalse;
     mHead->mMaxEleNum = maxEleNum;
@@ -262,25 +199,6 @@ class GenShmUIdVC {
     return uTrue;
   }
 
-  void mInstallNtfy(GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, void* userArg) {
-    mShmChgNtfyFn = shmChgNtfyFn;
-    mSyncUserPtr = syncUserPtr;
-    mShmChgInfo.mTblId = mHead->mTblId;
-    mShmChgInfo.mClustId = mHead->mClustId;
-    if (userArg != nullptr) mUserArg = userArg;
-  }
-
-  // ---- Lock of the region.
-  Boolean mMutexLock() {
-    Boolean ownerDied = uFalse;
-    if (!genShmLockPart(&mHead->mMutex, &mHead->mSem, "mHead->", &ownerDied)) return uFalse;
-    // The holder died mid-change: the counters may disagree with the rows.
-    if (ownerDied == uTrue) mHead->mNeedRebuild = uTrue;
-    return uTrue;
-  }
-
-  Boolean mMutexUnlock() { return genShmUnlockPart(&mHead->mMutex, &mHead->mSem, "mHead->"); }
-
   // ---- Rows.
   Ele* mRow(xui32 idx) const {
     const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + mHead->mArrayOffset);
@@ -298,12 +216,6 @@ class GenShmUIdVC {
   int mIdxText(xi32 uid) const { return static_cast<int>(static_cast<xi64>(uid) - mHead->mMinEleIndex); }
 
   xi32 mUidOf(xui32 idx) const { return static_cast<xi32>(idx + static_cast<xui32>(mHead->mMinEleIndex)); }
-
-  void mNotify(GenShmOp op, xui32 index) {
-    mShmChgInfo.mOp = op;
-    mShmChgInfo.mIndex = index;
-    if (mShmChgNtfyFn != nullptr) mShmChgNtfyFn(mSyncUserPtr, &mShmChgInfo);
-  }
 
   // Round robin from the row after the last one handed out.
   Boolean mSearch(xui32* pIdx) {
@@ -665,36 +577,20 @@ class GenShmUIdVC {
   }
 };
 
-// Front: the whole table, up to ten virtual-cluster parts.
+// Front: the whole table, up to ten virtual-cluster parts (GenShmFront).
 template <class E, class N>
-class GenShmUId {
+class GenShmUId : public GenShmFront<GenShmUIdVC<E, N>> {
  public:
   typedef GenShmUIdVC<E, N> VC;
   typedef GenShmUIdEle<E, N> Ele;
+  typedef GenShmFront<VC> Base;
+  using Base::mGetVC;
 
   static_assert(std::is_trivially_copyable<E>::value, "shared-memory elements are copied as bytes");
   static_assert(alignof(E) <= 8, "rows are placed at 8-byte boundaries");
   static_assert(std::is_standard_layout<Ele>::value, "row layout is part of the segment format");
 
-  GenTableInfo* mHead;   // the table header
-  char* mShmStart;       // the table start (same address)
-  key_t mSemKey;         // 0: a mutex per region; else the set of the table
-  VC* mShmVC[MAX_VCLUSTER_PER_TBL];
-
-  GenShmUId(char* shmAddr, key_t semKey)
-      : mHead(reinterpret_cast<GenTableInfo*>(shmAddr)), mShmStart(shmAddr), mSemKey(semKey), mShmVC() {}
-
-  // Frees the parts; a part releases the region's lock only when this
-  // process formatted it. Shared memory must still be mapped.
-  ~GenShmUId() {
-    for (VC*& vc : mShmVC) {
-      delete vc;
-      vc = nullptr;
-    }
-  }
-
-  GenShmUId(const GenShmUId&) = delete;
-  GenShmUId& operator=(const GenShmUId&) = delete;
+  GenShmUId(char* shmAddr, key_t semKey) : Base(shmAddr, semKey, "UId") {}
 
   static size_t mGetRequiredSize(xui32 vClusterCnt, xui32 maxEleNum) {
     const xui64 head = GenShmMat::mChkAlign(sizeof(GenTableInfo));
@@ -711,95 +607,23 @@ class GenShmUId {
     // The size is compared before anything is written, so a segment that is
     // too small is never overrun; a table being formatted again is marked
     // incomplete first.
-    if (shmSize >= sizeof(GenTableInfo)) mHead->mStoreIsComplete(uFalse);
+    if (shmSize >= sizeof(GenTableInfo)) this->mHead->mStoreIsComplete(uFalse);
     const size_t required = mGetRequiredSize(vClusterCnt, maxEleNum);
     if (shmSize != required) {
       genErrSet("<%s>mInit fail. shmSize(%lu) != vcOffset(%lu) \n", "mInit", static_cast<unsigned long>(shmSize),
                 static_cast<unsigned long>(required));
       return uFalse;
     }
-    if (vClusterCnt > 0 && vClusterIdList == nullptr) {
-      genErrSet("<%s> vClusterIdList is NULL", "mInit");
-      return uFalse;
-    }
-    // Parts of an earlier format go first, while their heads are still intact
-    // (a part that formatted its region releases its lock there).
-    for (VC*& vc : mShmVC) {
-      delete vc;
-      vc = nullptr;
-    }
-    memset(static_cast<void*>(mHead), 0, sizeof(GenTableInfo));
-    mHead->mSetTblId(static_cast<xui32>(tblId));
-    mHead->mSetShmType(genShmType_UId);
-
     const xui64 region = VC::mGetRequiredSize(maxEleNum);
-    xui64 offset = GenShmMat::mChkAlign(sizeof(GenTableInfo));
-    for (xui32 i = 0; i < vClusterCnt; ++i) {
-      const xui32 clustId = vClusterIdList[i];
-      if (!mHead->mSetVClusterInfo(static_cast<xi32>(i), clustId, static_cast<xi64>(offset))) return uFalse;
-      mHead->mSettVClusterISize(static_cast<xi32>(i), region);
-      VC* vc = new (std::nothrow) VC(mShmStart + offset, mSemKey);
-      if (vc == nullptr) {
-        genErrSet("<%s> UId[vc=%d] fail.\n", "mInit", static_cast<int>(clustId));
-        return uFalse;
-      }
-      mShmVC[i] = vc;
-      if (!vc->mInit(region, minEleIdx, maxEleNum, userArg, nullptr, shmChgNtfyFn, tblId, clustId, syncUserPtr,
-                     useNtfyFn))
-        return uFalse;
-      offset += region;
-    }
-    if (offset != shmSize) {
-      genErrSet("<%s>mInit fail. shmSize(%lu) != vcOffset(%lu) \n", "mInit", static_cast<unsigned long>(shmSize),
-                static_cast<unsigned long>(offset));
-      return uFalse;
-    }
-    if (usedSize != nullptr) *usedSize = offset;
-    mHead->mStoreIsComplete(uTrue);
-    return uTrue;
-  }
-
-  Boolean mChkInitCompleted(xi32 tblId) {
-    if (mHead->mLoadIsComplete() != uTrue) {
-      genErrSet("<%s> mInit is NOT Completed", "mChkInitCompleted");
-      return uFalse;
-    }
-    if (tblId != -1 && static_cast<xui32>(tblId) != mHead->mTblId) {
-      genErrSet("<%s> Inputed tblId(%d) is invalid.(MyID:%d)", "mChkInitCompleted", tblId,
-                static_cast<int>(mHead->mTblId));
-      return uFalse;
-    }
-    return uTrue;
-  }
-
-  // Checking form: with GEN_SHM_ALL_VCLUSTER it (re)creates every part of a
-  // complete table in this process, otherwise it installs on one part.
-  Boolean mChgNtfyUser(xi32 tblId, GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, xui32 vClusterId,
-                       void* userArg) {
-    if (!mChkInitCompleted(tblId)) return uFalse;
-    if (vClusterId != GEN_SHM_ALL_VCLUSTER) return mChgNtfyUser(vClusterId, shmChgNtfyFn, syncUserPtr, userArg);
-
-    return genShmAttachParts(mHead, mShmStart, mSemKey, mShmVC, "UId", shmChgNtfyFn, syncUserPtr, userArg);
-  }
-
-  // Plain form: installs on the existing part of one cluster.
-  Boolean mChgNtfyUser(xui32 vClusterId, GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, void* userArg) {
-    VC* vc = mGetVC(vClusterId, "mChgNtfyUser");
-    if (vc == nullptr) return uFalse;
-    vc->mInstallNtfy(shmChgNtfyFn, syncUserPtr, userArg);
-    return uTrue;
+    return this->mFormatParts(shmSize, "shmSize", genShmType_UId, tblId, vClusterCnt, vClusterIdList, region,
+                              usedSize, [&](VC* vc, xui32 clustId) {
+                                return vc->mInit(region, minEleIdx, maxEleNum, userArg, nullptr, shmChgNtfyFn,
+                                                 tblId, clustId, syncUserPtr, useNtfyFn);
+                              });
   }
 
   static Boolean sInitObj(GenShmUId** ppNewObj, GenShmSyncInfo* syncInfo) {
-    if (syncInfo == nullptr) {
-      genErrSet("<%s> : Input parameter syncInto is NULL", "sInitObj");
-      return uFalse;
-    }
-    if (ppNewObj == nullptr || syncInfo->mShmPtr == nullptr || syncInfo->mShmAddTblFn == nullptr) {
-      genErrSet("<%s> : Input parameter %s is NULL", "sInitObj",
-                ppNewObj == nullptr ? "ppNewObj" : (syncInfo->mShmPtr == nullptr ? "mShmPtr" : "mShmAddTblFn"));
-      return uFalse;
-    }
+    if (!Base::sChkSyncInfo(ppNewObj, syncInfo)) return uFalse;
     GenShmUId* obj = new (std::nothrow) GenShmUId(syncInfo->mShmPtr + syncInfo->mTblOffset, 0);
     if (obj == nullptr) {
       genErrSet("<%s> UId[vc=%d] fail.\n", "sInitObj", 0);
@@ -812,12 +636,7 @@ class GenShmUId {
                       tblId, syncInfo->mClustCnt, syncInfo->mClustIds, syncInfo->mGssEntity, uTrue);
       if (ok) genErrSet("<%s> : Object init success", "sInitObj");
     } else {
-      for (xui32 tries = 0;; ++tries) {
-        if (obj->mChkInitCompleted(tblId)) break;
-        if (tries >= syncInfo->mMaxRetryCnt) break;
-        usleep(1000);
-      }
-      ok = obj->mChgNtfyUser(tblId, syncInfo->mShmChgNtfyFn, syncInfo->mGssEntity, GEN_SHM_ALL_VCLUSTER, nullptr);
+      ok = obj->mAttachWhenComplete(syncInfo);
     }
     if (!ok) {
       delete obj;
@@ -837,23 +656,6 @@ class GenShmUId {
   Boolean mClean(xui32 vClusterId) {
     VC* vc = mGetVC(vClusterId, "mClean");
     return vc != nullptr ? vc->mClean() : uFalse;
-  }
-
-  Boolean mRebuild(xui32 vClusterId) {
-    VC* vc = mGetVC(vClusterId, "mRebuild");
-    if (vc == nullptr) return uFalse;
-    vc->mRebuild();
-    return uTrue;
-  }
-
-  Boolean mMutexLock(xui32 vClusterId) {
-    VC* vc = mGetVC(vClusterId, "mMutexLock");
-    return vc != nullptr ? vc->mMutexLock() : uFalse;
-  }
-
-  Boolean mMutexUnlock(xui32 vClusterId) {
-    VC* vc = mGetVC(vClusterId, "mMutexUnlock");
-    return vc != nullptr ? vc->mMutexUnlock() : uFalse;
   }
 
   Boolean mPreSet(xui32 vClusterId, xi32* uid, E** base, Ele** ele) {
@@ -906,11 +708,6 @@ class GenShmUId {
     return vc != nullptr ? vc->mGetNextEleId(uid) : uFalse;
   }
 
-  xui32 mGetHoldEleNum(xui32 vClusterId) {
-    VC* vc = mGetVC(vClusterId, "mGetHoldEleNum");
-    return vc != nullptr ? vc->mGetHoldEleNum() : 0;
-  }
-
   Boolean mRewind(xui32 vClusterId) {
     VC* vc = mGetVC(vClusterId, "mRewind");
     return vc != nullptr ? vc->mRewind() : uFalse;
@@ -924,33 +721,6 @@ class GenShmUId {
   Boolean mNext(xui32 vClusterId, E** base, xi32* uid, Ele** next) {
     VC* vc = mGetVC(vClusterId, "mNext");
     return vc != nullptr ? vc->mNext(base, uid, next) : uFalse;
-  }
-
-  // One block per cluster, each as the part prints it; a block that does not
-  // fit adds nothing, and the next one starts where it started.
-  xui32 mPrint(char* buff, xui32 buffLen, xui32 indent) {
-    if (buff == nullptr) {
-      genErrSet("<%s> buff is NULL", "mPrint");
-      return 0;
-    }
-    xui32 len = 0;
-    const xui32 cnt = mHead->mVClusterCnt < MAX_VCLUSTER_PER_TBL ? mHead->mVClusterCnt : MAX_VCLUSTER_PER_TBL;
-    for (xui32 i = 0; i < cnt; ++i) {
-      if (mShmVC[i] == nullptr) continue;
-      len += mShmVC[i]->mPrintAt(buff, buffLen, indent, len);
-    }
-    if (len < buffLen) buff[len] = '\0';
-    return len;
-  }
-
-  // The part of a cluster of this table, or null with the cluster text.
-  VC* mGetVC(xui32 vClusterId, const char* op) {
-    int idx = mHead->mGetVClusterIdx(vClusterId);
-    if (idx < 0 || mShmVC[idx] == nullptr) {
-      genErrSet("%s> mGetVClusterIdx(%d) fail.", op, static_cast<int>(vClusterId));
-      return nullptr;
-    }
-    return mShmVC[idx];
   }
 };
 

@@ -54,14 +54,7 @@ constexpr xui32 CFGSHM_BLKSTS_NUM = 4096;
 
 // ---------------------------------------------------------------------------
 // The thirteen list instances, each with its element class.
-#define CFGSHM_LIST(List, Rec)                                  \
-  struct List##Names {                                          \
-    static constexpr const char* sList = #List;                 \
-    static constexpr const char* sEle = #List "Ele";            \
-    static constexpr const char* sObj = #Rec;                   \
-  };                                                            \
-  typedef GenShmArray<Rec, List##Names> List;                   \
-  typedef GenShmArrayEle<Rec, List##Names> List##Ele
+#define CFGSHM_LIST(List, Rec) GEN_SHM_ARRAY_DECLARE(List, Rec)
 
 CFGSHM_LIST(HostInfoList, HostInfo);
 CFGSHM_LIST(ShmKeyList, ShmKeyInfo);
