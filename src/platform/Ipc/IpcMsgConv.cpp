@@ -5,7 +5,6 @@
 // lying message never makes the conversion touch bytes beyond its body.
 #include <arpa/inet.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "IpcMsg.h"
@@ -34,17 +33,34 @@ xui32 widthOf(FieldKind k) {
   }
 }
 
-// A field of `full` host-order bytes that travels as its low `wire` bytes,
-// big-endian, followed by zero bytes; the way back restores that value.
-void narrowField(unsigned char* p, xui32 full, xui32 wire, bool toNet) {
-  xui64 v = 0;
+// Big-endian on the wire; either direction is the same swap on this
+// little-endian host (ScfgId.h asserts it).
+inline xui16 wire(xui16 v) { return htons(v); }
+inline xui32 wire(xui32 v) { return htonl(v); }
+
+template <class T>
+void swapField(unsigned char* p) {
+  T v;
+  memcpy(&v, p, sizeof(v));
+  v = wire(v);
+  memcpy(p, &v, sizeof(v));
+}
+
+// A Full-wide host value that travels as its low Wire-wide part, big-endian,
+// followed by zero bytes; the way back restores that value.
+template <class Full, class Wire>
+void narrowField(unsigned char* p, bool toNet) {
   if (toNet) {
-    for (xui32 i = 0; i < full; ++i) v |= static_cast<xui64>(p[i]) << (8 * i);
-    memset(p, 0, full);
-    for (xui32 i = 0; i < wire; ++i) p[i] = static_cast<unsigned char>(v >> (8 * (wire - 1 - i)));
+    Full v;
+    memcpy(&v, p, sizeof(v));
+    const Wire w = wire(static_cast<Wire>(v));
+    memset(p, 0, sizeof(Full));
+    memcpy(p, &w, sizeof(w));
   } else {
-    for (xui32 i = 0; i < wire; ++i) v = v << 8 | p[i];
-    for (xui32 i = 0; i < full; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    Wire w;
+    memcpy(&w, p, sizeof(w));
+    const Full v = wire(w);
+    memcpy(p, &v, sizeof(v));
   }
 }
 
@@ -53,13 +69,10 @@ void convField(unsigned char* body, xui32 bodyLen, xui32 off, FieldKind kind, bo
   if (off > bodyLen || width > bodyLen - off) return;
   unsigned char* p = body + off;
   switch (kind) {
-    case kWord:
-    case kHalf:
-      // The host is little-endian (ScfgId.h): either way is a byte reversal.
-      std::reverse(p, p + width);
-      break;
-    case kState16: narrowField(p, 4, 2, toNet); break;
-    case kTime64: narrowField(p, 8, 4, toNet); break;
+    case kWord: swapField<xui32>(p); break;
+    case kHalf: swapField<xui16>(p); break;
+    case kState16: narrowField<xui32, xui16>(p, toNet); break;
+    case kTime64: narrowField<xui64, xui32>(p, toNet); break;
   }
 }
 
