@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "GenShmBenchSeg.h"
 #include "GenShmUId.h"
 #include "USem.h"
 
@@ -23,21 +24,6 @@ GEN_SHM_UID_DECLARE(BenchShmUId, BenchRec);
 
 constexpr xui32 kRows = 100000;
 constexpr xui32 kClust = 1;
-
-// A private segment that goes away with its last mapping.
-struct Seg {
-  explicit Seg(size_t size) {
-    int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0) return;
-    void* p = shmat(id, nullptr, 0);
-    shmctl(id, IPC_RMID, nullptr);
-    if (p != reinterpret_cast<void*>(-1)) mAddr = static_cast<char*>(p);
-  }
-  ~Seg() {
-    if (mAddr != nullptr) shmdt(mAddr);
-  }
-  char* mAddr = nullptr;
-};
 
 // A formatted table filled to `fill` rows.
 struct Fixture {

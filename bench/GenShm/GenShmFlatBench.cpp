@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "GenShmBenchSeg.h"
 #include "GenShmFlatHash.h"
 
 namespace {
@@ -28,20 +29,6 @@ struct BenchGBlk {
 };
 GEN_SHM_FLAT_HASH_DECLARE(BenchLBlkShmHash, BenchLBlk);
 GEN_SHM_FLAT_HASH_DECLARE(BenchGBlkShmHash, BenchGBlk);
-
-struct Seg {
-  explicit Seg(size_t size) {
-    int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0) return;
-    void* p = shmat(id, nullptr, 0);
-    shmctl(id, IPC_RMID, nullptr);
-    if (p != reinterpret_cast<void*>(-1)) mAddr = static_cast<char*>(p);
-  }
-  ~Seg() {
-    if (mAddr != nullptr) shmdt(mAddr);
-  }
-  char* mAddr = nullptr;
-};
 
 // One table of KeyT keys (2 or 4 bytes) and its map twin.
 template <class H, class R, class KeyT>

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "GenShmBenchSeg.h"
 #include "GenShmHash.h"
 
 namespace {
@@ -27,21 +28,6 @@ constexpr xui32 kKeyLen = 128;
 constexpr xui32 kBuckets = 25001;  // binding capacity 50000 / 2 + 1
 constexpr xui32 kPerBucket = 4;
 constexpr xui32 kClust = 1;
-
-// A private segment that goes away with its last mapping.
-struct Seg {
-  explicit Seg(size_t size) {
-    int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0) return;
-    void* p = shmat(id, nullptr, 0);
-    shmctl(id, IPC_RMID, nullptr);
-    if (p != reinterpret_cast<void*>(-1)) mAddr = static_cast<char*>(p);
-  }
-  ~Seg() {
-    if (mAddr != nullptr) shmdt(mAddr);
-  }
-  char* mAddr = nullptr;
-};
 
 // 128-byte keys: an address of record padded with its own digits.
 std::string aorKey(xui32 n) {
