@@ -11,40 +11,12 @@
 
 #include "ApGen.h"
 #include "ApGlb.h"
+#include "ApTestBuf.h"
 #include "ApTestLog.h"
 #include "GenSList.h"
 #include "TinyGram.h"
 
 namespace {
-
-// A formatted arena in a heap buffer.
-class Arena {
- public:
-  Arena(xui32 size, xui32 slots) : mBuf(size) {
-    EXPECT_TRUE(genSlistInit(mBuf.data(), size, slots)) << errorData.string;
-  }
-  char* mData() { return mBuf.data(); }
-  GenSlistPrim* mPrim() { return reinterpret_cast<GenSlistPrim*>(mBuf.data()); }
-
- private:
-  std::vector<char> mBuf;
-};
-
-// Input held in a heap block of exactly its length, so that ASan reports
-// any read or write at or past its end.
-class ExactInput {
- public:
-  explicit ExactInput(const std::string& s) : mLen(s.size()), mBuf(new char[s.size()]) {
-    memcpy(mBuf.get(), s.data(), s.size());
-  }
-  char* mPtr() { return mBuf.get(); }
-  xui16 mSize() const { return static_cast<xui16>(mLen); }
-  std::string mStr() const { return std::string(mBuf.get(), mLen); }
-
- private:
-  size_t mLen;
-  std::unique_ptr<char[]> mBuf;
-};
 
 class ApGlbFixture : public ::testing::Test {
  protected:
