@@ -149,17 +149,11 @@ void MapDump::mElement(xui16 eleId, xui32 p, xui16 indent) {
       if (text != nullptr) mPut("%*s%s \"%s\"\n", indent, "", name, text);
       return;
     }
-    case AP_CHARNUM: {
-      int len = apMapCharNumLen(e, at);
-      if (len < 0) {
-        ULOG(L_CRIT, APP, kSrc, "ERROR:len(%d) mAstEleArray[%d].mTypeNum(%d)", e.mTypeNum, eleId,
-             e.mTypeNum);
-        mG->mErrNo = apMapErrNo_TooLong;
-        return;
+    case AP_CHARNUM:
+      if (apMapFixedLen(mG, kSrc, false, eleId, at) >= 0) {
+        mPut("%*s%s \"%s\"\n", indent, "", name, reinterpret_cast<const char*>(at));
       }
-      mPut("%*s%s \"%s\"\n", indent, "", name, reinterpret_cast<const char*>(at));
       return;
-    }
     case AP_CHAR:
     case AP_UCHAR:
     case AP_WORDCHAR:
@@ -173,14 +167,8 @@ void MapDump::mElement(xui16 eleId, xui32 p, xui16 indent) {
       return;
     }
     case AP_OCTETNUM: {
-      xui16 len = apMapLd16(at);
-      if (len > e.mTypeNum) {
-        ULOG(L_CRIT, APP, kSrc, "ERROR:len(%d) mAstEleArray[%d].mTypeNum(%d)", len, eleId,
-             e.mTypeNum);
-        mG->mErrNo = apMapErrNo_TooLong;
-        return;
-      }
-      mOctets(indent, name, at + sizeof(xui16), len);
+      int len = apMapFixedLen(mG, kSrc, false, eleId, at);
+      if (len >= 0) mOctets(indent, name, at + sizeof(xui16), static_cast<xui16>(len));
       return;
     }
     case AP_OCTETS: {
@@ -203,8 +191,7 @@ void MapDump::mElement(xui16 eleId, xui32 p, xui16 indent) {
     case AP_NOTHING:
       return;
     default:
-      ULOG(L_CRIT, APP, kSrc, "ERROR:VarType(%d) must be imulemented", e.mVarType);
-      mG->mErrNo = apMapErrNo_Write;
+      apMapUnknownKind(mG, kSrc, e.mVarType);
       return;
   }
 }

@@ -177,14 +177,8 @@ void MapEnc::mValue(xui16 eleId, const uint8_t* at, xui32 p) {
       mText(reinterpret_cast<const char*>(apMapLdPtr(at)));
       return;
     case AP_CHARNUM: {
-      int len = apMapCharNumLen(e, at);
-      if (len < 0) {
-        ULOG(L_CRIT, APP, kSrc, "ERROR: len(%d) mAstEleArray[%d].mTypeNum(%d)", e.mTypeNum,
-             eleId, e.mTypeNum);
-        mG->mErrNo = apMapErrNo_TooLong;
-        return;
-      }
-      mWrite(at, static_cast<xui32>(len));
+      int len = apMapFixedLen(mG, kSrc, true, eleId, at);
+      if (len >= 0) mWrite(at, static_cast<xui32>(len));
       return;
     }
     case AP_CHAR:
@@ -204,14 +198,8 @@ void MapEnc::mValue(xui16 eleId, const uint8_t* at, xui32 p) {
       return;
     }
     case AP_OCTETNUM: {
-      xui16 len = apMapLd16(at);
-      if (len > e.mTypeNum) {
-        ULOG(L_CRIT, APP, kSrc, "ERROR: len(%d) mAstEleArray[%d].mTypeNum(%d)", len, eleId,
-             e.mTypeNum);
-        mG->mErrNo = apMapErrNo_TooLong;
-        return;
-      }
-      mWrite(at + sizeof(xui16), len, apEncWrite_UShort);
+      int len = apMapFixedLen(mG, kSrc, true, eleId, at);
+      if (len >= 0) mWrite(at + sizeof(xui16), static_cast<xui32>(len), apEncWrite_UShort);
       return;
     }
     case AP_OCTETS: {
@@ -236,8 +224,7 @@ void MapEnc::mValue(xui16 eleId, const uint8_t* at, xui32 p) {
       mWrite(buf, static_cast<xui32>(n));
       return;
     default:
-      ULOG(L_CRIT, APP, kSrc, "ERROR:VarType(%d) must be imulemented", e.mVarType);
-      mG->mErrNo = apMapErrNo_Write;
+      apMapUnknownKind(mG, kSrc, e.mVarType);
       return;
   }
 }

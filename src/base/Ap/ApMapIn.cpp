@@ -130,9 +130,33 @@ bool apMapEnum(ApGlb* g, const char* src, xui16 eleId, const uint8_t* p, xui32 o
   return true;
 }
 
-int apMapCharNumLen(const ApGlbAstEle& e, const uint8_t* p) {
-  const void* nul = memchr(p, '\0', e.mTypeNum);
-  return nul == nullptr ? -1 : static_cast<int>(static_cast<const uint8_t*>(nul) - p);
+int apMapFixedLen(ApGlb* g, const char* src, bool isEncoder, xui16 eleId, const uint8_t* at) {
+  const ApGlbAstEle& e = g->mAstEleArray[eleId];
+  int len = e.mTypeNum;
+  bool isOk = false;
+  if (e.mVarType == AP_OCTETNUM) {
+    len = apMapLd16(at);
+    isOk = len <= e.mTypeNum;
+  } else {
+    const void* nul = memchr(at, '\0', e.mTypeNum);
+    if (nul != nullptr) len = static_cast<int>(static_cast<const uint8_t*>(nul) - at);
+    isOk = nul != nullptr;
+  }
+  if (isOk) return len;
+  if (isEncoder) {
+    ULOG(L_CRIT, APP, src, "ERROR: len(%d) mAstEleArray[%d].mTypeNum(%d)", len, eleId,
+         e.mTypeNum);
+  } else {
+    ULOG(L_CRIT, APP, src, "ERROR:len(%d) mAstEleArray[%d].mTypeNum(%d)", len, eleId,
+         e.mTypeNum);
+  }
+  g->mErrNo = apMapErrNo_TooLong;
+  return -1;
+}
+
+void apMapUnknownKind(ApGlb* g, const char* src, xui16 varType) {
+  ULOG(L_CRIT, APP, src, "ERROR:VarType(%d) must be imulemented", varType);
+  g->mErrNo = apMapErrNo_Write;
 }
 
 int apMapNumWidth(const ApGlbAstEle& e, bool* isBlank) {

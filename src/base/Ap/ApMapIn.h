@@ -69,9 +69,17 @@ xui16 apMapForms(ApGlb* g, const char* src, xui16 ruleId, xui32 offset, const xu
 bool apMapEnum(ApGlb* g, const char* src, xui16 eleId, const uint8_t* p, xui32 offset,
                xui16* alt, const ApGlbGenEle** member);
 
-// Bytes of a fixed text (AP_CHARNUM) before its NUL, measured within its
-// array of mTypeNum bytes; -1 when the array holds no NUL.
-int apMapCharNumLen(const ApGlbAstEle& e, const uint8_t* p);
+// Bytes to print of a fixed member at `at`: an AP_CHARNUM text up to its
+// NUL, or an AP_OCTETNUM's u16 length, measured within the array of
+// mTypeNum bytes only (a caller-built structure may be wrong). A text
+// without its NUL in the array, or a length above mTypeNum, sets mErrNo 54,
+// logs under `src` ("ERROR: len(...)" for the encoder, "ERROR:len(...)" for
+// the dump) and returns -1.
+int apMapFixedLen(ApGlb* g, const char* src, bool isEncoder, xui16 eleId, const uint8_t* at);
+
+// A value kind the encoder and the dump do not know: mErrNo 55 and the
+// CRIT line "ERROR:VarType(%d) must be imulemented" under `src`.
+void apMapUnknownKind(ApGlb* g, const char* src, xui16 varType);
 
 // Digits of an AP_UINT or AP_USHORT member's printed value: mMin when it
 // equals mMax within the type's padded widths (1 to 9, 1 to 5), zero-padded;

@@ -1,8 +1,11 @@
 #include "ApMapBuild.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
+
+#include "ApGen.h"
 
 struct ApMapBuild::Node {
   xui16 mEnd = 0;  // step after a literal that ends here (0: none ends here)
@@ -25,13 +28,9 @@ ApMapBuild::ApMapBuild()
       mSkps(1), mAllEle(1, 0), mPool(1, 0), mGenEles(1), mGenSEles(1), mGenMEles(1) {}
 
 xui16 ApMapBuild::mClass(std::string_view members, bool isAlpha, bool isDigit) {
+  ApGenCls cls = apGenClsMake(members, isAlpha, isDigit);
   ApGlbRcc c{};
-  for (int i = 0; i < 256; ++i) {
-    bool in = (isAlpha && ((i >= 'A' && i <= 'Z') || (i >= 'a' && i <= 'z'))) ||
-              (isDigit && i >= '0' && i <= '9');
-    c.mByte[i] = in ? 1 : 0;
-  }
-  for (char ch : members) c.mByte[static_cast<uint8_t>(ch)] = 1;
+  memcpy(c.mByte, cls.m, sizeof(c.mByte));
   return sAdd(mRccs, c);
 }
 

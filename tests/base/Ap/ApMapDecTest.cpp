@@ -428,13 +428,11 @@ TEST(ApMapDecode, ClassTestsAtTheEndOfTheInputMatchNothing) {
       {"Oct", "3:ab", 0, 4},                        // counted skip past the end
   };
   for (const Row& r : rows) {
-    for (ApMapGram& g : apMapGramAll()) {
-      if (std::string(g.mName) != r.gram) continue;
-      ApMapCodec c(*g.mBuild);
-      ApTestLog quiet(0);
-      EXPECT_EQ(sRun(c, r.text), r.errNo) << r.gram << " " << r.text;
-      EXPECT_EQ(c.mGlb->mInStrUsedLen, r.used) << r.gram << " " << r.text;
-    }
+    ApMapGram g = apMapGramByName(r.gram);
+    ApMapCodec c(*g.mBuild);
+    ApTestLog quiet(0);
+    EXPECT_EQ(sRun(c, r.text), r.errNo) << r.gram << " " << r.text;
+    EXPECT_EQ(c.mGlb->mInStrUsedLen, r.used) << r.gram << " " << r.text;
   }
 }
 
@@ -518,4 +516,13 @@ TEST(ApMapValues, CollectingMoreThan65000BytesFailsWith35) {
   ApTestLog log(L_CRIT);
   EXPECT_EQ(sRun(c, std::string(65001, 'z')), apMapErrNo_SelFull);
   EXPECT_TRUE(log.mHas("ERROR:DecodePDU(0)Errno(35)inStrLen(65001)UsedLen(0)")) << log.mText();
+}
+
+TEST(ApMapTexts, StepsAndErrorNumbersHaveNames) {
+  EXPECT_STREQ(STR_ApMapStep(apMapStep_Bte), "apMapStep_Bte");
+  EXPECT_STREQ(STR_ApMapStep(11), "unknown[11]");
+  EXPECT_STREQ(STR_ApMapErrNo(apMapErrNo_EnumValue), "apMapErrNo_EnumValue");
+  // Numbers the generated-code path shares keep their names there.
+  EXPECT_STREQ(STR_ApMapErrNo(apErrNo_NotWhole), "apErrNo_NotWhole");
+  EXPECT_STREQ(STR_ApMapErrNo(99), "unknown[99]");
 }

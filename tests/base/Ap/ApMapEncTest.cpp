@@ -28,12 +28,15 @@ class OneRec {
   std::unique_ptr<uint8_t[]> mBuf;
 };
 
-ApMapGram sGram(const char* name) {
-  for (ApMapGram& g : apMapGramAll()) {
-    if (std::string(name) == g.mName) return std::move(g);
-  }
-  ADD_FAILURE() << name;
-  return ApMapGram{};
+// Encoding and dumping `msg` both fail with errNo.
+void sBothFail(ApMapCodec& c, void* msg, xui16 errNo, const std::string& what) {
+  Boolean ok = uTrue;
+  c.mEncode(msg, 64, &ok);
+  EXPECT_EQ(ok, uFalse) << what;
+  EXPECT_EQ(c.mGlb->mErrNo, errNo) << what;
+  c.mDump(msg, 256, uTrue, &ok);
+  EXPECT_EQ(ok, uFalse) << what;
+  EXPECT_EQ(c.mGlb->mErrNo, errNo) << what;
 }
 
 }  // namespace
@@ -41,56 +44,43 @@ ApMapGram sGram(const char* name) {
 // ---------------------------------------------------------------------------
 // Encoder.
 
-TEST(ApMapEncode, ABufferOfExactlyTheTextLengthFailsAndOneMoreByteFits) {
-  ApMapGram g = apMapGramNums();
-  ApMapCodec c(*g.mBuild);
-  void* msg = c.mMust("10.2");
-  ApTestLog log(L_CRIT);
-  Boolean ok = uTrue;
-  c.mEncode(msg, 4, &ok);
-  EXPECT_EQ(ok, uFalse);
-  EXPECT_EQ(c.mGlb->mErrNo, apMapErrNo_Write);
-  EXPECT_TRUE(log.mHas("ERROR:mEncStrAllocLen(4)mEncStrUsedLen(3)len(1)")) << log.mText();
-  EXPECT_TRUE(log.mHas("ERROR:EncodePDU(0)ErrNo(55)ErrMsg()mEncStrUsedLen(3)inMsg(")) << log.mText();
-  EXPECT_EQ(c.mEncode(msg, 5, &ok), "10.2");
-  EXPECT_EQ(ok, uTrue);
-}
-
-TEST(ApMapEncode, AWriteThatDoesNotFitNamesWhatItWrites) {
+TEST(ApMapEncode, WritesThatDoNotFitFailWith55AndTheWalkGoesOn) {
   struct Row {
     const char* gram;
     const char* text;
     xui16 size;
-    const char* line;
+    const char* line;     // the write that did not fit
+    const char* pduLine;  // bytes written when the walk ended
   };
   const Row rows[] = {
-      {"Oct", "5:hello", 4, "ERROR:mEncStrAllocLen(4)mEncStrUsedLen(2)uShort(5)"},
-      {"Enum", "x:red", 3, "ERROR:mEncStrAllocLen(3)mEncStrUsedLen(2)eleLen(3)"},
-      {"Enum", "x:red", 1, "ERROR:mEncStrAllocLen(1)mEncStrUsedLen(0)len(1)"},
-      {"Set", "a=1;.", 3, "ERROR:mEncStrAllocLen(3)mEncStrUsedLen(2)len(1)"},
+      // A buffer of exactly the text length: the NUL needs one more byte.
+      {"Nums", "10.2", 4, "ERROR:mEncStrAllocLen(4)mEncStrUsedLen(3)len(1)",
+       "ERROR:EncodePDU(0)ErrNo(55)ErrMsg()mEncStrUsedLen(3)inMsg("},
+      {"Oct", "5:hello", 4, "ERROR:mEncStrAllocLen(4)mEncStrUsedLen(2)uShort(5)",
+       "mEncStrUsedLen(2)"},
+      {"Enum", "x:red", 3, "ERROR:mEncStrAllocLen(3)mEncStrUsedLen(2)eleLen(3)",
+       "mEncStrUsedLen(2)"},
+      {"Enum", "x:red", 1, "ERROR:mEncStrAllocLen(1)mEncStrUsedLen(0)len(1)",
+       "mEncStrUsedLen(0)"},
+      // "5" and ":" fit, "hello" does not, "#" and "a" still do.
+      {"Oct", "5:hello#a", 5, "uShort(5)", "ERROR:EncodePDU(0)ErrNo(55)ErrMsg()mEncStrUsedLen(4)"},
   };
   for (const Row& r : rows) {
-    ApMapGram g = sGram(r.gram);
+    ApMapGram g = apMapGramByName(r.gram);
     ApMapCodec c(*g.mBuild);
     void* msg = c.mMust(r.text);
     ApTestLog log(L_CRIT);
     Boolean ok = uTrue;
     c.mEncode(msg, r.size, &ok);
     EXPECT_EQ(ok, uFalse) << r.text;
+    EXPECT_EQ(c.mGlb->mErrNo, apMapErrNo_Write) << r.text;
     EXPECT_TRUE(log.mHas(r.line)) << r.text << "\n" << log.mText();
+    EXPECT_TRUE(log.mHas(r.pduLine)) << r.text << "\n" << log.mText();
+    // One byte more than the text fits it and its NUL.
+    std::string text = c.mEncode(msg);
+    EXPECT_EQ(c.mEncode(msg, static_cast<xui16>(text.size() + 1), &ok), text);
+    EXPECT_EQ(ok, uTrue) << r.text;
   }
-}
-
-TEST(ApMapEncode, AFailedWriteDoesNotStopTheWalk) {
-  ApMapGram g = apMapGramOct();
-  ApMapCodec c(*g.mBuild);
-  void* msg = c.mMust("5:hello#a");
-  ApTestLog log(L_CRIT);
-  Boolean ok = uTrue;
-  c.mEncode(msg, 5, &ok);
-  EXPECT_EQ(ok, uFalse);
-  // "5" and ":" fit, "hello" does not, "#" and "a" still do.
-  EXPECT_TRUE(log.mHas("ERROR:EncodePDU(0)ErrNo(55)ErrMsg()mEncStrUsedLen(4)")) << log.mText();
 }
 
 TEST(ApMapEncode, FixedDigitCountsPadWithZerosOrBlanks) {
@@ -188,13 +178,7 @@ TEST(ApMapEncode, UnknownKindsAndRulesFailWithTheirNumbers) {
     ApMapCodec c(*b);
     OneRec rec;
     ApTestLog log(L_CRIT);
-    Boolean ok = uTrue;
-    c.mEncode(rec.mPtr(), 64, &ok);
-    EXPECT_EQ(ok, uFalse);
-    EXPECT_EQ(c.mGlb->mErrNo, apMapErrNo_Write);
-    c.mDump(rec.mPtr(), 256, uTrue, &ok);
-    EXPECT_EQ(ok, uFalse);
-    EXPECT_EQ(c.mGlb->mErrNo, apMapErrNo_Write);
+    sBothFail(c, rec.mPtr(), apMapErrNo_Write, std::to_string(kind));
     std::string line = "ERROR:VarType(" + std::to_string(kind) + ") must be imulemented";
     EXPECT_EQ(log.mCount(line), 2) << log.mText();
   }
@@ -229,13 +213,7 @@ TEST(ApMapEncode, EnumerationValueWithoutItsAlternativeFailsWith51) {
   EXPECT_EQ(c.mEncode(&e), "x:blueish");
   e.mColor = 5;  // the number of alternatives
   ApTestLog log(L_CRIT);
-  Boolean ok = uTrue;
-  c.mEncode(&e, 64, &ok);
-  EXPECT_EQ(ok, uFalse);
-  EXPECT_EQ(c.mGlb->mErrNo, apMapErrNo_EnumValue);
-  c.mDump(&e, 256, uTrue, &ok);
-  EXPECT_EQ(ok, uFalse);
-  EXPECT_EQ(c.mGlb->mErrNo, apMapErrNo_EnumValue);
+  sBothFail(c, &e, apMapErrNo_EnumValue, "5");
   EXPECT_EQ(log.mCount("ERROR:Enum(MapColor)offset(4)GenRule(2)mAstEleArray[7].mEleName(mColor) "
                        "mVal(0) enumId(5)"),
             2)
@@ -289,13 +267,7 @@ TEST(ApMapEncode, EnumerationAndListRulesOfTheWrongShapeFail) {
     uint8_t* p = node;
     if (r.kind == AP_STRUCTL) memcpy(rec.mAt(), &p, sizeof(p));
     ApTestLog log(L_CRIT);
-    Boolean ok = uTrue;
-    c.mEncode(rec.mPtr(), 64, &ok);
-    EXPECT_EQ(ok, uFalse) << r.what;
-    EXPECT_EQ(c.mGlb->mErrNo, r.errNo) << r.what;
-    c.mDump(rec.mPtr(), 256, uTrue, &ok);
-    EXPECT_EQ(ok, uFalse) << r.what;
-    EXPECT_EQ(c.mGlb->mErrNo, r.errNo) << r.what;
+    sBothFail(c, rec.mPtr(), r.errNo, r.what);
     EXPECT_EQ(log.mCount(r.line), 2) << r.what << "\n" << log.mText();
   }
 }
@@ -325,13 +297,7 @@ TEST(ApMapEncode, OverlongFixedMembersOfCallerStructuresFailWith54) {
     OneRec rec(AP_MAP_ONE_OFFSET + r.bytes.size());
     memcpy(rec.mAt(), r.bytes.data(), r.bytes.size());
     ApTestLog log(L_CRIT);
-    Boolean ok = uTrue;
-    c.mEncode(rec.mPtr(), 64, &ok);
-    EXPECT_EQ(ok, uFalse);
-    EXPECT_EQ(c.mGlb->mErrNo, apMapErrNo_TooLong);
-    c.mDump(rec.mPtr(), 256, uTrue, &ok);
-    EXPECT_EQ(ok, uFalse);
-    EXPECT_EQ(c.mGlb->mErrNo, apMapErrNo_TooLong);
+    sBothFail(c, rec.mPtr(), apMapErrNo_TooLong, r.encLine);
     EXPECT_TRUE(log.mHas(r.encLine)) << log.mText();
     EXPECT_TRUE(log.mHas(r.dumpLine)) << log.mText();
   }

@@ -1,6 +1,7 @@
 #include "ApMapGram.h"
 
 #include <cstddef>
+#include <stdexcept>
 
 namespace {
 
@@ -155,37 +156,29 @@ ApMapGram apMapGramSet() {
   // The set element repeats a chain of three member sequences; each member
   // marks itself in the set's bookkeeping after its ";".
   xui16 top = b.mStep(), set = b.mStep(), setOp = b.mStep();
-  xui16 pA = b.mStep(), litA = b.mStep(), runA = b.mStep(), setA = b.mStep(), semiA = b.mStep(),
-        markA = b.mStep(), endA = b.mStep();
-  xui16 pB = b.mStep(), litB = b.mStep(), runB = b.mStep(), setB = b.mStep(), semiB = b.mStep(),
-        markB = b.mStep(), endB = b.mStep();
-  xui16 pC = b.mStep(), litC = b.mStep(), runC = b.mStep(), setC = b.mStep(), semiC = b.mStep(),
-        markC = b.mStep(), endC = b.mStep();
+  xui16 pA = b.mStep(), pB = b.mStep(), pC = b.mStep();
   xui16 setEndOp = b.mStep(), setEnd = b.mStep(), dot = b.mStep(), end = b.mStep();
+  // One member: `at` enters its sequence (alternative: the next member),
+  // then name "=", a run of `cls` stored in `ele`, ";" and the mark.
+  auto member = [&b](xui16 at, xui16 alt, const char* lit, xui16 cls, xui16 ele,
+                     xui16 bChoice, xui32 bit) {
+    xui16 litAt = b.mStep(), run = b.mStep(), store = b.mStep(), semi = b.mStep(),
+          mark = b.mStep(), seqEnd = b.mStep();
+    uint8_t mask = alt != 0 ? AP_MAP_PTR_ALT | AP_MAP_PTR_SETMEM : AP_MAP_PTR_SETMEM;
+    b.mPtr(at, litAt, alt, mask);
+    b.mLit(litAt, lit, run);
+    b.mRca(run, cls, 1, 255, store);
+    b.mSng(store, ele, semi);
+    b.mLit(semi, ";", mark);
+    b.mBte(mark, ele, bChoice, 0, bit, seqEnd);
+    b.mPte(seqEnd, at);
+  };
   b.mPtr(top, set);
   b.mElr(set, sElr(b.mClass("abc"), 1, kMany, pA, dot, setEnd, AP_MAP_ELR_SET));
   b.mBtr(setOp, 0x1, b.mClass("."));
-  b.mPtr(pA, litA, pB, AP_MAP_PTR_ALT | AP_MAP_PTR_SETMEM);
-  b.mLit(litA, "a=", runA);
-  b.mRca(runA, digit, 1, 20, setA);
-  b.mSng(setA, eA, semiA);
-  b.mLit(semiA, ";", markA);
-  b.mBte(markA, eA, AP_MAP_BTE_MANDATORY, 0, 0x1, endA);
-  b.mPte(endA, pA);
-  b.mPtr(pB, litB, pC, AP_MAP_PTR_ALT | AP_MAP_PTR_SETMEM);
-  b.mLit(litB, "b=", runB);
-  b.mRca(runB, word, 1, 255, setB);
-  b.mSng(setB, eB, semiB);
-  b.mLit(semiB, ";", markB);
-  b.mBte(markB, eB, AP_MAP_BTE_OPTIONAL, 0, MapSet_mB_present, endB);
-  b.mPte(endB, pB);
-  b.mPtr(pC, litC, 0, AP_MAP_PTR_SETMEM);
-  b.mLit(litC, "c=", runC);
-  b.mRca(runC, word, 1, 255, setC);
-  b.mSng(setC, eC, semiC);
-  b.mLit(semiC, ";", markC);
-  b.mBte(markC, eC, AP_MAP_BTE_OPTIONAL, 0, MapSet_mC_present, endC);
-  b.mPte(endC, pC);
+  member(pA, pB, "a=", digit, eA, AP_MAP_BTE_MANDATORY, 0x1);
+  member(pB, pC, "b=", word, eB, AP_MAP_BTE_OPTIONAL, MapSet_mB_present);
+  member(pC, 0, "c=", word, eC, AP_MAP_BTE_OPTIONAL, MapSet_mC_present);
   b.mBtr(setEndOp, 0x1, b.mClass("."));
   b.mEle(setEnd, sEle(kMany, pA, dot, AP_MAP_ELE_SETEND));
   b.mLit(dot, ".", end);
@@ -327,6 +320,13 @@ std::vector<ApMapGram> apMapGramAll() {
   v.push_back(apMapGramEnum());
   v.push_back(apMapGramOct());
   return v;
+}
+
+ApMapGram apMapGramByName(const std::string& name) {
+  for (ApMapGram& g : apMapGramAll()) {
+    if (name == g.mName) return std::move(g);
+  }
+  throw std::invalid_argument("no test grammar " + name);
 }
 
 std::unique_ptr<ApMapBuild> apMapGramOne(const ApMapOneSpec& spec) {

@@ -101,6 +101,8 @@ ApMapGram apMapGramSet();
 ApMapGram apMapGramEnum();
 ApMapGram apMapGramOct();
 std::vector<ApMapGram> apMapGramAll();
+// The grammar of that name ("Nums", "List", ...); throws for another name.
+ApMapGram apMapGramByName(const std::string& name);
 
 // Shape of a one-member test grammar (apMapGramOne).
 struct ApMapOneSpec {

@@ -13,18 +13,6 @@
 #include "ApMapTbl.h"
 #include "ApTestLog.h"
 
-namespace {
-
-ApMapGram sGram(const std::string& name) {
-  for (ApMapGram& g : apMapGramAll()) {
-    if (name == g.mName) return std::move(g);
-  }
-  ADD_FAILURE() << "no grammar " << name;
-  return ApMapGram{};
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Round trips and dumps.
 
@@ -65,7 +53,7 @@ TEST(ApMapGrams, DumpsShowEveryMemberInValueNotation) {
       {"Oct", "2:ab", uFalse, "value MapOct ::=\n{\n  mLen 2\n  mData '6162'H\n}\n"},
   };
   for (const Row& r : rows) {
-    ApMapGram g = sGram(r.gram);
+    ApMapGram g = apMapGramByName(r.gram);
     ApMapCodec c(*g.mBuild);
     void* msg = c.mMust(r.text);
     EXPECT_EQ(c.mDump(msg, r.octetAsText), r.dump) << r.gram << " [" << r.text << "]";
