@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AShmRowOps.h"
+#include "IpcUtil.h"
 
 namespace {
 
@@ -11,12 +12,6 @@ const char kSrc[] = "AShmAlarm";
 // Longest data line: 13 numbers and texts of at most 6 + 19 + 1,024 + 128
 // characters, 13 separators and the newline.
 constexpr size_t kLineSize = 1536;
-
-// Text of a row's IPC address for the debug listing: the 32-bit id in hex.
-const char* sIpcIdText(xui32 ipcId, char* buf, size_t size) {
-  snprintf(buf, size, "ipcId(0x%08X)", ipcId);
-  return buf;
-}
 
 // Whether a row text (bounded by its field) begins with `prefix`.
 bool sBegins(const char* rowText, size_t size, const char* prefix) {
@@ -142,13 +137,15 @@ ShmRtn SHM_OAMA_FLT_CUR_ALARM::mCreateTable(OamaAlarmShmUID* shmUID) {
   for (xui32 i = 0; i < shmUID->mHoldNum && i < shmUID->mMaxEleNum; ++i) {
     OamaAlarmTYPE* r = nullptr;
     if (!shmUID->mFind(static_cast<xi32>(i), &r)) continue;
-    char ipc[32];
+    char ipc[IPC_UTIL_ADDR_TEXT_MAX];
+    IpcAddrID addr;
+    addr.value = r->ipcId;
     RowTexts t(r);
     ULOG(L_DEB3, APP, kSrc, "Find idx(%d) [%d#%d#%d#%s#%d#%s#%d#%d#%d#%d#%s#%s#%s]", static_cast<int>(i),
          static_cast<int>(static_cast<xui32>(r->seqNo)), static_cast<int>(static_cast<xui32>(r->probableCause)),
          static_cast<int>(r->specialProblem), t.ref, r->alarmLevel, t.time, static_cast<int>(r->hostId),
          static_cast<int>(r->vClusterId), static_cast<int>(r->vServerId), static_cast<int>(r->thresholdVal), t.info,
-         t.key, sIpcIdText(r->ipcId, ipc, sizeof(ipc)));
+         t.key, ipcUtilAddrID2Str(addr, ipc));
   }
   return oamShmUnlock(kSrc, shmRtn_Success);
 }
@@ -168,19 +165,9 @@ ShmRtn SHM_OAMA_FLT_CUR_ALARM::mInsert(OamaAlarmShmUID* shmUID) {
   info[OAM_INFO_SIZE - 1] = '\0';
   procKey[OAM_PROC_KEY_SIZE - 1] = '\0';
   if (!oamShmLock(kSrc)) return shmRtn_Fail;
-  xi32 uid = oamShmLowestFree(shmUID);
+  xi32 uid = -1;
   OamaAlarmTYPE* row = nullptr;
-  if (uid >= 0) {
-    ULOG(L_DEB3, APP, kSrc, "find empty space [%d]", uid);
-    if (!shmUID->mPreISet(uid, &row, nullptr, uFalse)) {
-      ULOG(L_MIN, APP, kSrc, "mInsert(mPreISet) Fail");
-      row = nullptr;
-    }
-  }
-  if (row == nullptr && !shmUID->mPreSet(&uid, &row)) {
-    ULOG(L_MIN, APP, kSrc, "mInsert Fail");
-    return oamShmUnlock(kSrc, shmRtn_Fail);
-  }
+  if (!oamShmClaimRow(shmUID, &uid, &row, kSrc)) return oamShmUnlock(kSrc, shmRtn_Fail);
   mStore(row);
   mIdx = uid;
   return oamShmUnlock(kSrc, writeFile(shmUID));
@@ -280,7 +267,7 @@ ShmRtn SHM_OAMA_FLT_CUR_ALARM::mSelectNext(OamaAlarmShmUID* shmUID) {
 
 ShmRtn SHM_OAMA_FLT_CUR_ALARM::mUpdate(OamaAlarmShmUID* shmUID, int recvIdx) {
   if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return ashmrow::updateIdx(this, shmUID, recvIdx, kSrc, APP);
+  return oamShmUpdateIdx(this, shmUID, recvIdx, kSrc, APP);
 }
 
 ShmRtn SHM_OAMA_FLT_CUR_ALARM::mDelete(OamaAlarmShmUID* shmUID, int PC, int SP) {
@@ -294,7 +281,7 @@ ShmRtn SHM_OAMA_FLT_CUR_ALARM::mDelete(OamaAlarmShmUID* shmUID, int PC, int SP) 
 
 ShmRtn SHM_OAMA_FLT_CUR_ALARM::mDelete(OamaAlarmShmUID* shmUID, int recvIdx) {
   if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return ashmrow::deleteIdx(this, shmUID, recvIdx, kSrc);
+  return oamShmDeleteIdx(this, shmUID, recvIdx, kSrc);
 }
 
 ShmRtn SHM_OAMA_FLT_CUR_ALARM::mDelete(OamaAlarmShmUID* shmUID, const char* printRefNumText) {

@@ -175,7 +175,7 @@ ShmRtn SHM_OAMC_REG_INFO::mUpdate(RegInfoShmUID* shmUID, unsigned blkPhyArg, uns
 
 ShmRtn SHM_OAMC_REG_INFO::mUpdate(RegInfoShmUID* shmUID, int recvIdx) {
   if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return ashmrow::updateIdx(this, shmUID, recvIdx, kSrc, LIBOAMA);
+  return oamShmUpdateIdx(this, shmUID, recvIdx, kSrc, LIBOAMA);
 }
 
 ShmRtn SHM_OAMC_REG_INFO::mDelete(RegInfoShmUID* shmUID, unsigned blkPhyArg, unsigned modIdArg) {
@@ -191,7 +191,7 @@ ShmRtn SHM_OAMC_REG_INFO::mDelete(RegInfoShmUID* shmUID, unsigned blkPhyArg) {
 
 ShmRtn SHM_OAMC_REG_INFO::mDelete(RegInfoShmUID* shmUID, int recvIdx) {
   if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return ashmrow::deleteIdx(this, shmUID, recvIdx, kSrc);
+  return oamShmDeleteIdx(this, shmUID, recvIdx, kSrc);
 }
 
 ShmRtn SHM_OAMC_REG_INFO::mDeleteAll(RegInfoShmUID* shmUID) {

@@ -1,7 +1,7 @@
 // Operations shared by the current-alarm and registration-information row
 // classes (internal to the AShm library): the per-object select buffers, the
-// buffered select and its hand-out, the row-id select and update, and the
-// deleting walks. Each locked operation takes the segment semaphore first
+// buffered select and its hand-out, the row-id select, and the deleting walk.
+// (The row-id update and delete are the profile tables' too: OamShmFrame.h.) Each locked operation takes the segment semaphore first
 // and gives it back exactly once on every path; the family's writers inside
 // take the table's own mutex.
 //
@@ -143,23 +143,6 @@ ShmRtn selectIdx(Obj* obj, Tbl* tbl, int recvIdx, const char* src, bool* found) 
   return oamShmUnlock(src, shmRtn_Success);
 }
 
-// Overwrites used row recvIdx with the object's values (mIdx unchanged) and
-// rewrites the file. `findMask` is the library bit of the lookup failure line.
-template <class Obj, class Tbl>
-ShmRtn updateIdx(Obj* obj, Tbl* tbl, int recvIdx, const char* src, xui32 findMask) {
-  if (!oamShmLock(src)) return shmRtn_Fail;
-  typename Tbl::RowType* row = nullptr;
-  if (!tbl->mFind(recvIdx, &row)) {
-    ULOG(L_MIN, findMask, src, "shmUID->mFind(%d) Fail. err(%s)", recvIdx, errorData.string);
-    ShmRtn rtn = oamShmUnlock(src, shmRtn_Fail);
-    ULOG(L_MIN, APP, src, "There is No Data to Update");
-    return rtn;
-  }
-  ULOG(L_DEB3, APP, src, "Find idx(%d)", recvIdx);
-  obj->mStore(row);
-  return oamShmUnlock(src, obj->writeFile(tbl));
-}
-
 // Frees every used row for which match(id, row) holds. A failed free stops
 // at once ("Delete Data Fail [%d]") without a file rewrite; otherwise the
 // file is rewritten when a row was freed, or always when `rewriteAlways`.
@@ -187,17 +170,6 @@ ShmRtn deleteWhere(Obj* obj, Tbl* tbl, Match match, const char* src, bool rewrit
   rtn = oamShmUnlock(src, shmRtn_Fail);
   ULOG(L_MIN, APP, src, "There is No Data to Delete");
   return rtn;
-}
-
-// Frees row recvIdx and rewrites the file.
-template <class Obj, class Tbl>
-ShmRtn deleteIdx(Obj* obj, Tbl* tbl, int recvIdx, const char* src) {
-  if (!oamShmLock(src)) return shmRtn_Fail;
-  if (!tbl->mReset(recvIdx)) {
-    ULOG(L_MIN, APP, src, "Delete Data Fail [%d]", recvIdx);
-    return oamShmUnlock(src, shmRtn_Fail);
-  }
-  return oamShmUnlock(src, obj->writeFile(tbl));
 }
 
 }  // namespace ashmrow

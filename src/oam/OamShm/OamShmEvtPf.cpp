@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "OamShmPfCore.h"
+#include "OamShmFrame.h"
 #include "OamShmUtil.h"
 
 namespace {
 
-const char kSrc[] = "OamShmEvtPf";
+const char* const kSrc = SHM_FLT_EVENT_PROFILE::sSrc();
 constexpr int kEvtFields = 27;
 // Longest data line: 103 digits and signs, 1,540 text characters, 26 field
 // separators, the line separator and the newline (1,671), with room to spare.
@@ -69,16 +69,8 @@ ShmRtn sEvtRecord(char** f, int n, void* user) {
 }  // namespace
 
 ShmRtn initEventPf(shmBaseInfo* pInfo) {
-  ULOG(L_DEB1, LIBOAMA, kSrc, "<BEGIN> initEventPf");
-  if (pInfo == nullptr) {
-    ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(pInfo=null)");
-    return shmRtn_Fail;
-  }
-  BaseTYPE* base = oamShmBaseRow(pInfo->pShm);
-  if (base == nullptr) {
-    ULOG(L_MIN, APP, kSrc, "mFind : Base Info not Set Fail");
-    return shmRtn_Fail;
-  }
+  BaseTYPE* base = oamShmLoaderStart(pInfo, "initEventPf", kSrc, L_MIN);
+  if (base == nullptr) return shmRtn_Fail;
   pInfo->sKey = OamaShmKey;
   EventPfShmUID* tbl = reinterpret_cast<EventPfShmUID*>(pInfo->pShm + pInfo->mEvtPfOffset);
   pInfo->pEvtPfShmUID = tbl;
@@ -210,7 +202,7 @@ void SHM_FLT_EVENT_PROFILE::mLogFound(int idx, const EventPfTYPE* row) const {
        static_cast<xui32>(row->probableCause), row->specialProblem, static_cast<xui32>(row->eventId));
 }
 
-Boolean SHM_FLT_EVENT_PROFILE::mTextsBreakRecord() const {
+Boolean SHM_FLT_EVENT_PROFILE::mRefuseUpdate() const {
   const struct {
     const char* name;
     const char* text;
@@ -226,10 +218,6 @@ Boolean SHM_FLT_EVENT_PROFILE::mTextsBreakRecord() const {
     }
   }
   return uFalse;
-}
-
-ShmRtn SHM_FLT_EVENT_PROFILE::mCreateTable(EventPfShmUID* shmUID) {
-  return oamShmNullTable(shmUID, kSrc) ? shmRtn_Fail : shmRtn_Success;
 }
 
 ShmRtn SHM_FLT_EVENT_PROFILE::mTest(EventPfShmUID*) {
@@ -252,7 +240,7 @@ ShmRtn SHM_FLT_EVENT_PROFILE::mInsert(EventPfShmUID* shmUID) {
     return shmRtn_Fail;
   }
   solution[OAM_SOLUTION_SIZE - 1] = '\0';
-  if (mTextsBreakRecord()) return shmRtn_Fail;
+  if (mRefuseUpdate()) return shmRtn_Fail;
   if (!oamShmLock(kSrc)) return shmRtn_Fail;
   xi32 uid = oamShmLowestFree(shmUID);
   EventPfTYPE* row = nullptr;
@@ -307,43 +295,14 @@ ShmRtn SHM_FLT_EVENT_PROFILE::writeFile(EventPfShmUID* shmUID) {
   return out.mCommit() ? shmRtn_Success : shmRtn_Fail;
 }
 
-ShmRtn SHM_FLT_EVENT_PROFILE::mSelect(EventPfShmUID* shmUID) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::select(this, shmUID, [](int, const EventPfTYPE&) { return true; }, kSrc);
-}
-
-ShmRtn SHM_FLT_EVENT_PROFILE::mSelect(EventPfShmUID* shmUID, unsigned ST, unsigned PC, unsigned SP) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::select(
-      this, shmUID,
-      [&](int, const EventPfTYPE& r) {
-        return r.probableCause == static_cast<xui64>(PC) && r.specialProblem == SP && r.sysType == ST;
-      },
-      kSrc);
-}
-
-ShmRtn SHM_FLT_EVENT_PROFILE::mSelect(EventPfShmUID* shmUID, unsigned PC, unsigned SP) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::select(
-      this, shmUID,
-      [&](int, const EventPfTYPE& r) { return r.probableCause == static_cast<xui64>(PC) && r.specialProblem == SP; },
-      kSrc);
-}
-
-ShmRtn SHM_FLT_EVENT_PROFILE::mSelect(EventPfShmUID* shmUID, int recvIdx) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::select(this, shmUID, [&](int idx, const EventPfTYPE&) { return idx == recvIdx; }, kSrc);
-}
-
 ShmRtn SHM_FLT_EVENT_PROFILE::mSelect(EventPfShmUID* shmUID, unsigned eventId) {
   if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::select(
-      this, shmUID, [&](int, const EventPfTYPE& r) { return r.eventId == static_cast<xui64>(eventId); }, kSrc);
+  return mSelectWhere(shmUID, [&](int, const EventPfTYPE& r) { return r.eventId == static_cast<xui64>(eventId); });
 }
 
 ShmRtn SHM_FLT_EVENT_PROFILE::mSelect(EventPfShmUID* shmUID, unsigned char eventType) {
   if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::select(this, shmUID, [&](int, const EventPfTYPE& r) { return r.eventType == eventType; }, kSrc);
+  return mSelectWhere(shmUID, [&](int, const EventPfTYPE& r) { return r.eventType == eventType; });
 }
 
 ShmRtn SHM_FLT_EVENT_PROFILE::mSelect(EventPfShmUID* shmUID, const char* printRefNum) {
@@ -352,43 +311,9 @@ ShmRtn SHM_FLT_EVENT_PROFILE::mSelect(EventPfShmUID* shmUID, const char* printRe
     ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(printRefNum=null)");
     return shmRtn_Fail;
   }
-  return oamshmpf::select(
-      this, shmUID,
-      [&](int, const EventPfTYPE& r) {
-        char ref[OAM_PRINT_REF_NUM_SIZE];
-        oamShmCopyText(ref, r.printRefNum, sizeof(ref));
-        return strncasecmp(printRefNum, ref, strlen(ref)) == 0;
-      },
-      kSrc);
-}
-
-ShmRtn SHM_FLT_EVENT_PROFILE::mSelectNext(EventPfShmUID* shmUID) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::selectNext(this, shmUID, kSrc);
-}
-
-ShmRtn SHM_FLT_EVENT_PROFILE::mUpdate(EventPfShmUID* shmUID, int PC, int SP) {
-  if (oamShmNullTable(shmUID, kSrc) || mTextsBreakRecord()) return shmRtn_Fail;
-  const xui64 pc = static_cast<xui32>(PC);
-  const xui32 sp = static_cast<xui32>(SP);
-  return oamshmpf::updateKeyed(
-      this, shmUID, [&](const EventPfTYPE& r) { return r.probableCause == pc && r.specialProblem == sp; }, kSrc);
-}
-
-ShmRtn SHM_FLT_EVENT_PROFILE::mUpdate(EventPfShmUID* shmUID, int recvIdx) {
-  if (oamShmNullTable(shmUID, kSrc) || mTextsBreakRecord()) return shmRtn_Fail;
-  return oamshmpf::updateIdx(this, shmUID, recvIdx, kSrc);
-}
-
-ShmRtn SHM_FLT_EVENT_PROFILE::mDelete(EventPfShmUID* shmUID, int PC, int SP) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  const xui64 pc = static_cast<xui32>(PC);
-  const xui32 sp = static_cast<xui32>(SP);
-  return oamshmpf::deleteKeyed(
-      this, shmUID, [&](const EventPfTYPE& r) { return r.probableCause == pc && r.specialProblem == sp; }, kSrc);
-}
-
-ShmRtn SHM_FLT_EVENT_PROFILE::mDelete(EventPfShmUID* shmUID, int recvIdx) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::deleteIdx(this, shmUID, recvIdx, kSrc);
+  return mSelectWhere(shmUID, [&](int, const EventPfTYPE& r) {
+    char ref[OAM_PRINT_REF_NUM_SIZE];
+    oamShmCopyText(ref, r.printRefNum, sizeof(ref));
+    return strncasecmp(printRefNum, ref, strlen(ref)) == 0;
+  });
 }

@@ -29,10 +29,11 @@
 #include <cstdint>
 
 #include "OamShm.h"
+#include "OamShmPfRows.h"
 
 constexpr const char* FLT_EVENT_PROFILE_FILE = "FLT_EVENT_PROFILE.data";
 
-class SHM_FLT_EVENT_PROFILE {
+class SHM_FLT_EVENT_PROFILE : public OamShmPfRows<SHM_FLT_EVENT_PROFILE, EventPfShmUID> {
  public:
   // One row's values: a loaded row keeps the low 16 bits of sysType and
   // specialProblem and the low 32 of probableCause and eventId; a stored row
@@ -79,8 +80,6 @@ class SHM_FLT_EVENT_PROFILE {
 
   // Every value 0 and every text empty; select state and mIdx stay.
   void mSetZero();
-  // Checks the table only.
-  ShmRtn mCreateTable(EventPfShmUID* shmUID);
   // Logs "<BEGIN> mSelect test" only.
   ShmRtn mTest(EventPfShmUID* shmUID);
   // Ends eventName and printRefNum inside their fields, refuses an empty
@@ -92,36 +91,29 @@ class SHM_FLT_EVENT_PROFILE {
   ShmRtn mInsert(EventPfShmUID* shmUID);
   // Rewrites the data file from the table (no lock: callers hold semId).
   ShmRtn writeFile(EventPfShmUID* shmUID);
-  // Selects: every used row; by sysType/probableCause/specialProblem; by
-  // probableCause/specialProblem; row recvIdx; by eventId (compared in 64
-  // bits, zero-extended); by eventType; by print reference number (rows whose
-  // printRefNum, ignoring case, begins the given text; an empty printRefNum
-  // begins every text; null: "invalid parameter(printRefNum=null)"). The first
-  // row found is loaded; shmRtn_Fail when none.
-  ShmRtn mSelect(EventPfShmUID* shmUID);
-  ShmRtn mSelect(EventPfShmUID* shmUID, unsigned ST, unsigned PC, unsigned SP);
-  ShmRtn mSelect(EventPfShmUID* shmUID, unsigned PC, unsigned SP);
-  ShmRtn mSelect(EventPfShmUID* shmUID, int recvIdx);
+  // The selects of the threshold class (OamShmPfRows.h: every used row; by
+  // sysType/probableCause/specialProblem; by probableCause/specialProblem;
+  // row recvIdx), and: by eventId (compared in 64 bits, zero-extended); by
+  // eventType; by print reference number (rows whose printRefNum, ignoring
+  // case, begins the given text; an empty printRefNum begins every text;
+  // null: "invalid parameter(printRefNum=null)"). The first row found is
+  // loaded; shmRtn_Fail when none.
+  using OamShmPfRows::mSelect;
   ShmRtn mSelect(EventPfShmUID* shmUID, unsigned eventId);
   ShmRtn mSelect(EventPfShmUID* shmUID, unsigned char eventType);
   ShmRtn mSelect(EventPfShmUID* shmUID, const char* printRefNum);
-  ShmRtn mSelectNext(EventPfShmUID* shmUID);
-  // As in SHM_FLT_THRESHOLD_PROFILE; texts are refused when they would break
-  // the record, and copied up to their field widths.
-  ShmRtn mUpdate(EventPfShmUID* shmUID, int PC, int SP);
-  ShmRtn mUpdate(EventPfShmUID* shmUID, int recvIdx);
-  ShmRtn mDelete(EventPfShmUID* shmUID, int PC, int SP);
-  ShmRtn mDelete(EventPfShmUID* shmUID, int recvIdx);
+  // mCreateTable, mSelectNext, both mUpdate and both mDelete: OamShmPfRows.h;
+  // the updates refuse texts that would break the record (mRefuseUpdate) and
+  // copy texts up to their field widths.
   int mGetRID() const { return mIdx; }
 
-  // Used by the shared profile operations.
+  // Used by the shared profile operations. mRefuseUpdate: uTrue (after a MIN
+  // line) when a text would split or end its record.
   void mLoad(const EventPfTYPE* row);
   void mStore(EventPfTYPE* row) const;
   void mLogFound(int idx, const EventPfTYPE* row) const;
-
- private:
-  // uTrue (after a MIN line) when a text would split or end its record.
-  Boolean mTextsBreakRecord() const;
+  Boolean mRefuseUpdate() const;
+  static const char* sSrc() { return "OamShmEvtPf"; }
 };
 
 #endif  // OAMSHMEVTPF_H

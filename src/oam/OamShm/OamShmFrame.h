@@ -66,4 +66,73 @@ int oamShmLowestFree(Tbl* tbl) {
   return -1;
 }
 
+// Start of a table loader: "<BEGIN> fn" (DEB1), the argument check, and the
+// base row of the segment at pInfo->pShm. Null (after "invalid
+// parameter(pInfo=null)" or "mFind : Base Info not Set Fail" at `missLevel`)
+// when the loader cannot go on.
+inline BaseTYPE* oamShmLoaderStart(shmBaseInfo* pInfo, const char* fn, const char* src, xui32 missLevel) {
+  ULOG(L_DEB1, LIBOAMA, src, "<BEGIN> %s", fn);
+  if (pInfo == nullptr) {
+    ULOG(L_MIN, LIBOAMA, src, "invalid parameter(pInfo=null)");
+    return nullptr;
+  }
+  BaseTYPE* base = oamShmBaseRow(pInfo->pShm);
+  if (base == nullptr) ULOG(missLevel, APP, src, "mFind : Base Info not Set Fail");
+  return base;
+}
+
+// Claim of a row for an insert that falls back on the family's rotating
+// search: the lowest free row ("find empty space [%d]", DEB3) through
+// mPreISet, or, when every row is used or that claim failed ("mInsert(mPreISet)
+// Fail"), mPreSet. false after "mInsert Fail" when no row can be taken. Runs
+// under the segment semaphore.
+template <class Tbl>
+bool oamShmClaimRow(Tbl* tbl, xi32* uid, typename Tbl::RowType** row, const char* src) {
+  *row = nullptr;
+  *uid = oamShmLowestFree(tbl);
+  if (*uid >= 0) {
+    ULOG(L_DEB3, APP, src, "find empty space [%d]", *uid);
+    if (!tbl->mPreISet(*uid, row, nullptr, uFalse)) {
+      ULOG(L_MIN, APP, src, "mInsert(mPreISet) Fail");
+      *row = nullptr;
+    }
+  }
+  if (*row == nullptr && !tbl->mPreSet(uid, row)) {
+    ULOG(L_MIN, APP, src, "mInsert Fail");
+    return false;
+  }
+  return true;
+}
+
+// Overwrites used row recvIdx with the object's values (obj->mStore; mIdx
+// unchanged) and rewrites the file while the semaphore is held. A missing
+// row: "shmUID->mFind(%d) Fail. err(%s)" (MIN, under `findMask`) and "There is
+// No Data to Update".
+template <class Obj, class Tbl>
+ShmRtn oamShmUpdateIdx(Obj* obj, Tbl* tbl, int recvIdx, const char* src, xui32 findMask) {
+  if (!oamShmLock(src)) return shmRtn_Fail;
+  typename Tbl::RowType* row = nullptr;
+  if (!tbl->mFind(recvIdx, &row)) {
+    ULOG(L_MIN, findMask, src, "shmUID->mFind(%d) Fail. err(%s)", recvIdx, errorData.string);
+    ShmRtn rtn = oamShmUnlock(src, shmRtn_Fail);
+    ULOG(L_MIN, APP, src, "There is No Data to Update");
+    return rtn;
+  }
+  ULOG(L_DEB3, APP, src, "Find idx(%d)", recvIdx);
+  obj->mStore(row);
+  return oamShmUnlock(src, obj->writeFile(tbl));
+}
+
+// Frees row recvIdx and rewrites the file; "Delete Data Fail [%d]" when the
+// row is out of range or not used.
+template <class Obj, class Tbl>
+ShmRtn oamShmDeleteIdx(Obj* obj, Tbl* tbl, int recvIdx, const char* src) {
+  if (!oamShmLock(src)) return shmRtn_Fail;
+  if (!tbl->mReset(recvIdx)) {
+    ULOG(L_MIN, APP, src, "Delete Data Fail [%d]", recvIdx);
+    return oamShmUnlock(src, shmRtn_Fail);
+  }
+  return oamShmUnlock(src, obj->writeFile(tbl));
+}
+
 #endif  // OAMSHMFRAME_H

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "OamShmPfCore.h"
+#include "OamShmFrame.h"
 #include "OamShmUtil.h"
 
 namespace {
 
-const char kSrc[] = "OamShmPf";
+const char* const kSrc = SHM_FLT_THRESHOLD_PROFILE::sSrc();
 constexpr int kPfFields = 11;
 
 struct PfLoad {
@@ -52,16 +52,8 @@ ShmRtn sPfRecord(char** f, int n, void* user) {
 }  // namespace
 
 ShmRtn initThresholdPf(shmBaseInfo* pInfo) {
-  ULOG(L_DEB1, LIBOAMA, kSrc, "<BEGIN> initThresholdPf");
-  if (pInfo == nullptr) {
-    ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(pInfo=null)");
-    return shmRtn_Fail;
-  }
-  BaseTYPE* base = oamShmBaseRow(pInfo->pShm);
-  if (base == nullptr) {
-    ULOG(L_MIN, APP, kSrc, "mFind : Base Info not Set Fail");
-    return shmRtn_Fail;
-  }
+  BaseTYPE* base = oamShmLoaderStart(pInfo, "initThresholdPf", kSrc, L_MIN);
+  if (base == nullptr) return shmRtn_Fail;
   ProfileShmUID* tbl = reinterpret_cast<ProfileShmUID*>(pInfo->pShm + pInfo->mPfOffset);
   pInfo->pPfshmUID = tbl;
   pInfo->mPfSize = ProfileShmUID::mGetRequiredSize(OAM_PF_ROWS);
@@ -143,28 +135,14 @@ void SHM_FLT_THRESHOLD_PROFILE::mLogFound(int idx, const ProfileTYPE* row) const
        static_cast<int>(row->majVal), static_cast<int>(row->minVal));
 }
 
-ShmRtn SHM_FLT_THRESHOLD_PROFILE::mCreateTable(ProfileShmUID* shmUID) {
-  return oamShmNullTable(shmUID, kSrc) ? shmRtn_Fail : shmRtn_Success;
-}
-
 ShmRtn SHM_FLT_THRESHOLD_PROFILE::mInsert(ProfileShmUID* shmUID) {
   ULOG(L_DEB1, LIBOAMA, kSrc, "<BEGIN> mInsert");
   if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
   if (!oamShmLock(kSrc)) return shmRtn_Fail;
   ULOG(L_DEB3, APP, kSrc, "uSemLock Success");
-  xi32 uid = oamShmLowestFree(shmUID);
+  xi32 uid = -1;
   ProfileTYPE* row = nullptr;
-  if (uid >= 0) {
-    ULOG(L_DEB3, APP, kSrc, "find empty space [%d]", uid);
-    if (!shmUID->mPreISet(uid, &row, nullptr, uFalse)) {
-      ULOG(L_MIN, APP, kSrc, "mInsert(mPreISet) Fail");
-      row = nullptr;
-    }
-  }
-  if (row == nullptr && !shmUID->mPreSet(&uid, &row)) {
-    ULOG(L_MIN, APP, kSrc, "mInsert Fail");
-    return oamShmUnlock(kSrc, shmRtn_Fail);
-  }
+  if (!oamShmClaimRow(shmUID, &uid, &row, kSrc)) return oamShmUnlock(kSrc, shmRtn_Fail);
   mStore(row);
   mIdx = uid;
   // The file is rewritten before the semaphore goes: a second writer must
@@ -194,63 +172,4 @@ ShmRtn SHM_FLT_THRESHOLD_PROFILE::writeFile(ProfileShmUID* shmUID) {
     return oamShmWalk_Next;
   });
   return out.mCommit() ? shmRtn_Success : shmRtn_Fail;
-}
-
-ShmRtn SHM_FLT_THRESHOLD_PROFILE::mSelect(ProfileShmUID* shmUID) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::select(this, shmUID, [](int, const ProfileTYPE&) { return true; }, kSrc);
-}
-
-ShmRtn SHM_FLT_THRESHOLD_PROFILE::mSelect(ProfileShmUID* shmUID, unsigned ST, unsigned PC, unsigned SP) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::select(
-      this, shmUID,
-      [&](int, const ProfileTYPE& r) {
-        return r.probableCause == static_cast<xui64>(PC) && r.specialProblem == SP && r.sysType == ST;
-      },
-      kSrc);
-}
-
-ShmRtn SHM_FLT_THRESHOLD_PROFILE::mSelect(ProfileShmUID* shmUID, unsigned PC, unsigned SP) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::select(
-      this, shmUID,
-      [&](int, const ProfileTYPE& r) { return r.probableCause == static_cast<xui64>(PC) && r.specialProblem == SP; },
-      kSrc);
-}
-
-ShmRtn SHM_FLT_THRESHOLD_PROFILE::mSelect(ProfileShmUID* shmUID, int recvIdx) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::select(this, shmUID, [&](int idx, const ProfileTYPE&) { return idx == recvIdx; }, kSrc);
-}
-
-ShmRtn SHM_FLT_THRESHOLD_PROFILE::mSelectNext(ProfileShmUID* shmUID) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::selectNext(this, shmUID, kSrc);
-}
-
-ShmRtn SHM_FLT_THRESHOLD_PROFILE::mUpdate(ProfileShmUID* shmUID, int PC, int SP) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  const xui64 pc = static_cast<xui32>(PC);
-  const xui32 sp = static_cast<xui32>(SP);
-  return oamshmpf::updateKeyed(
-      this, shmUID, [&](const ProfileTYPE& r) { return r.probableCause == pc && r.specialProblem == sp; }, kSrc);
-}
-
-ShmRtn SHM_FLT_THRESHOLD_PROFILE::mUpdate(ProfileShmUID* shmUID, int recvIdx) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::updateIdx(this, shmUID, recvIdx, kSrc);
-}
-
-ShmRtn SHM_FLT_THRESHOLD_PROFILE::mDelete(ProfileShmUID* shmUID, int PC, int SP) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  const xui64 pc = static_cast<xui32>(PC);
-  const xui32 sp = static_cast<xui32>(SP);
-  return oamshmpf::deleteKeyed(
-      this, shmUID, [&](const ProfileTYPE& r) { return r.probableCause == pc && r.specialProblem == sp; }, kSrc);
-}
-
-ShmRtn SHM_FLT_THRESHOLD_PROFILE::mDelete(ProfileShmUID* shmUID, int recvIdx) {
-  if (oamShmNullTable(shmUID, kSrc)) return shmRtn_Fail;
-  return oamshmpf::deleteIdx(this, shmUID, recvIdx, kSrc);
 }

@@ -25,10 +25,11 @@
 #include <cstdint>
 
 #include "OamShm.h"
+#include "OamShmPfRows.h"
 
 constexpr const char* FLT_THRESHOLD_PROFILE_FILE = "FLT_THRESHOLD_PROFILE.data";
 
-class SHM_FLT_THRESHOLD_PROFILE {
+class SHM_FLT_THRESHOLD_PROFILE : public OamShmPfRows<SHM_FLT_THRESHOLD_PROFILE, ProfileShmUID> {
  public:
   // One row's values, narrower than the row: a loaded row keeps the low 16
   // bits of sysType and specialProblem and the low 32 of probableCause; a
@@ -61,8 +62,6 @@ class SHM_FLT_THRESHOLD_PROFILE {
 
   // The eleven values 0; the select state and mIdx stay.
   void mSetZero();
-  // Checks the table only.
-  ShmRtn mCreateTable(ProfileShmUID* shmUID);
   // Stores the values in the lowest free row (the family's rotating claim
   // when that fails), sets mIdx and rewrites the file. Values are not
   // validated: two rows may share their keys. shmRtn_Fail ("mInsert Fail")
@@ -72,30 +71,16 @@ class SHM_FLT_THRESHOLD_PROFILE {
   // Rewrites the data file from the table (no lock: callers hold semId).
   // shmRtn_Fail ("File handler is NULL") when the file cannot be written.
   ShmRtn writeFile(ProfileShmUID* shmUID);
-  // Selects every used row / the rows with those keys (probable cause
-  // compared in 64 bits with PC zero-extended) / row recvIdx. The first row
-  // found is loaded; shmRtn_Fail when none.
-  ShmRtn mSelect(ProfileShmUID* shmUID);
-  ShmRtn mSelect(ProfileShmUID* shmUID, unsigned ST, unsigned PC, unsigned SP);
-  ShmRtn mSelect(ProfileShmUID* shmUID, unsigned PC, unsigned SP);
-  ShmRtn mSelect(ProfileShmUID* shmUID, int recvIdx);
-  // Loads the next selected row: shmRtn_NoData after the last, shmRtn_Fail
-  // for a row freed since the select.
-  ShmRtn mSelectNext(ProfileShmUID* shmUID);
-  // Overwrites the first used row with probableCause PC and specialProblem SP
-  // (both taken as unsigned 32-bit), keys included, and sets mIdx / overwrites
-  // used row recvIdx. "There is No Data to Update" when there is none.
-  ShmRtn mUpdate(ProfileShmUID* shmUID, int PC, int SP);
-  ShmRtn mUpdate(ProfileShmUID* shmUID, int recvIdx);
-  // Frees the first used row with those keys / row recvIdx.
-  ShmRtn mDelete(ProfileShmUID* shmUID, int PC, int SP);
-  ShmRtn mDelete(ProfileShmUID* shmUID, int recvIdx);
+  // mCreateTable, the four selects, mSelectNext, both mUpdate and both
+  // mDelete: OamShmPfRows.h.
   int mGetRID() const { return mIdx; }
 
   // Used by the shared profile operations.
   void mLoad(const ProfileTYPE* row);
   void mStore(ProfileTYPE* row) const;
   void mLogFound(int idx, const ProfileTYPE* row) const;
+  Boolean mRefuseUpdate() const { return uFalse; }
+  static const char* sSrc() { return "OamShmPf"; }
 };
 
 #endif  // OAMSHMPF_H

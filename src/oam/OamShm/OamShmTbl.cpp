@@ -2,7 +2,7 @@
 // both are laid out empty when the segment is created (their data files are
 // exports for readers outside the system and are never loaded back). Their
 // row classes are in the AShm library.
-#include "OamShm.h"
+#include "OamShmFrame.h"
 
 namespace {
 const char kSrcAlarm[] = "AShmAlarm";
@@ -11,16 +11,8 @@ const char kSrcRegInfo[] = "AShmRegInfo";
 
 ShmRtn initOamaAlarm(shmBaseInfo* pInfo) {
   const char* kSrc = kSrcAlarm;
-  ULOG(L_DEB1, LIBOAMA, kSrc, "<BEGIN> initOamaAlarm");
-  if (pInfo == nullptr) {
-    ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(pInfo=null)");
-    return shmRtn_Fail;
-  }
-  BaseTYPE* base = oamShmBaseRow(pInfo->pShm);
-  if (base == nullptr) {
-    ULOG(L_DEB3, APP, kSrc, "mFind : Base Info not Set Fail");
-    return shmRtn_Fail;
-  }
+  BaseTYPE* base = oamShmLoaderStart(pInfo, "initOamaAlarm", kSrc, L_DEB3);
+  if (base == nullptr) return shmRtn_Fail;
   OamaAlarmShmUID* tbl = reinterpret_cast<OamaAlarmShmUID*>(pInfo->pShm + pInfo->mAlarmOffset);
   pInfo->pAlarmShmUID = tbl;
   ULOG(L_DEB3, APP, kSrc, "find baseType testInt[%d]", static_cast<int>(base->testInt));
@@ -46,16 +38,8 @@ ShmRtn initOamaAlarm(shmBaseInfo* pInfo) {
 
 ShmRtn initRegInfo(shmBaseInfo* pInfo) {
   const char* kSrc = kSrcRegInfo;
-  ULOG(L_DEB1, LIBOAMA, kSrc, "<BEGIN> initRegInfo");
-  if (pInfo == nullptr) {
-    ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(pInfo=null)");
-    return shmRtn_Fail;
-  }
-  BaseTYPE* base = oamShmBaseRow(pInfo->pShm);
-  if (base == nullptr) {
-    ULOG(L_DEB3, APP, kSrc, "mFind : Base Info not Set Fail");
-    return shmRtn_Fail;
-  }
+  BaseTYPE* base = oamShmLoaderStart(pInfo, "initRegInfo", kSrc, L_DEB3);
+  if (base == nullptr) return shmRtn_Fail;
   RegInfoShmUID* tbl = reinterpret_cast<RegInfoShmUID*>(pInfo->pShm + pInfo->mRegInfoOffset);
   pInfo->pRegInfoShmUID = tbl;
   ULOG(L_DEB3, APP, kSrc, "find baseType testInt[%d]", static_cast<int>(base->testInt));

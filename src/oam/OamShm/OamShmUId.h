@@ -45,26 +45,18 @@
 
 #include "GenErr.h"
 #include "GenShm.h"
+#include "GenShmUId.h"
 #include "GenUtil.h"
 #include "UType.h"
 
-// Element (slot) of an instance. Lives in shared memory; never constructed
-// there (the layout zeroes it). The element operations change only the
-// element: no lock, mHoldNum untouched.
+// Element (slot) of an instance: {mIsUsed, mBase, mUserIdx}, the row
+// record of the shared-memory id-table family, whose element operations it
+// keeps (mSet: "Invalid NULL Input for name2(GenShmUId,Ele)::mSet()",
+// "Already Used"; mModify: "...::mModify()", "Not Used"; mReset: "Not Used";
+// they change only the element: no lock, mHoldNum untouched). Lives in
+// shared memory; never constructed there (the layout zeroes it).
 template <class T, class N>
-struct OamShmUIdEle {
-  Boolean mIsUsed;
-  T mBase;
-  xui32 mUserIdx;
-
-  // Marks the free slot used and copies *base into it. uFalse: "Invalid NULL
-  // Input for name2(GenShmUId,Ele)::mSet()", "Already Used".
-  Boolean mSet(const T* base);
-  // Copies *base over the used slot's row. uFalse: "Invalid NULL Input for
-  // name2(GenShmUId,Ele)::mModify()", "Not Used".
-  Boolean mModify(const T* base);
-  // Marks the used slot free; the row keeps its bytes. uFalse: "Not Used".
-  Boolean mReset();
+struct OamShmUIdEle : GenShmUIdEle<T, N> {
   // "<Ele> Size[%lu]\n", then mIsUsed, the row as a hex dump and mUserIdx,
   // each line checked against buffLen before it is written. Characters
   // written, or 0 with "<mPrint> Exceed buffLen(%d) at <member>" (left only
@@ -146,9 +138,13 @@ struct OamShmUId {
   T* mSet(xi32 uid, const T* base, xui32* userIdx = nullptr);
   // Stores *base in the slot of `uid`; over a used slot only when forced
   // (mHoldNum then unchanged). "Already Used uid(%d)" otherwise.
-  Boolean mISet(xi32 uid, const T* base, Ele** entry, Boolean isForced);
+  Boolean mISet(xi32 uid, const T* base, Ele** entry, Boolean isForced) {
+    return mTakeId(uid, base, nullptr, entry, isForced, "mISet");
+  }
   // As mISet without the copy: *base gets the slot's row.
-  Boolean mPreISet(xi32 uid, T** base, Ele** entry, Boolean isForced);
+  Boolean mPreISet(xi32 uid, T** base, Ele** entry, Boolean isForced) {
+    return mTakeId(uid, nullptr, base, entry, isForced, "mPreISet");
+  }
   // Copies *base over the row of a used slot. "Not Used" for a free one.
   Boolean mModify(xi32 uid, const T* base, xui32* userIdx = nullptr);
   // Frees the slot of `uid`; the row keeps its bytes. "Out of Range uid(%d)"
@@ -193,6 +189,8 @@ struct OamShmUId {
   // when the id has no slot.
   bool mIndexOf(xi32 uid, xui32* index);
   Boolean mTake(xui32 index, xi32 uid, const T* base, T** out, Ele** entry, Boolean isForced);
+  // mISet (copy from `in`) and mPreISet (hand the row out through `out`).
+  Boolean mTakeId(xi32 uid, const T* in, T** out, Ele** entry, Boolean isForced, const char* fn);
 };
 
 // ---------------------------------------------------------------------------
@@ -203,45 +201,6 @@ inline const char* bool2Str(Boolean b) { return b == uTrue ? "uTrue" : "uFalse";
 }  // namespace oamshmuid_detail
 
 template <class T, class N>
-Boolean OamShmUIdEle<T, N>::mSet(const T* base) {
-  if (base == nullptr) {
-    genErrSet("Invalid NULL Input for name2(GenShmUId,Ele)::mSet()");
-    return uFalse;
-  }
-  if (mIsUsed == uTrue) {
-    genErrSet("Already Used");
-    return uFalse;
-  }
-  mIsUsed = uTrue;
-  memcpy(static_cast<void*>(&mBase), static_cast<const void*>(base), sizeof(T));
-  return uTrue;
-}
-
-template <class T, class N>
-Boolean OamShmUIdEle<T, N>::mModify(const T* base) {
-  if (base == nullptr) {
-    genErrSet("Invalid NULL Input for name2(GenShmUId,Ele)::mModify()");
-    return uFalse;
-  }
-  if (mIsUsed != uTrue) {
-    genErrSet("Not Used");
-    return uFalse;
-  }
-  memcpy(static_cast<void*>(&mBase), static_cast<const void*>(base), sizeof(T));
-  return uTrue;
-}
-
-template <class T, class N>
-Boolean OamShmUIdEle<T, N>::mReset() {
-  if (mIsUsed != uTrue) {
-    genErrSet("Not Used");
-    return uFalse;
-  }
-  mIsUsed = uFalse;
-  return uTrue;
-}
-
-template <class T, class N>
 xui32 OamShmUIdEle<T, N>::mPrint(char* buff, xui32 buffLen, xui32 indent) const {
   if (buff == nullptr) {
     genErrSet("<%s::mPrint> buff is NULL", N::sEle);
@@ -249,11 +208,12 @@ xui32 OamShmUIdEle<T, N>::mPrint(char* buff, xui32 buffLen, xui32 indent) const 
   }
   GenShmPrintBuf pb(buff, buffLen, indent);
   if (!pb.mHeader("<%s> Size[%lu]\n", N::sEle, static_cast<unsigned long>(sizeof(*this)))) return 0;
-  if (!pb.mMember(19, "mIsUsed", "mIsUsed = %s\n", oamshmuid_detail::bool2Str(mIsUsed))) return 0;
+  if (!pb.mMember(19, "mIsUsed", "mIsUsed = %s\n", oamshmuid_detail::bool2Str(this->mIsUsed))) return 0;
   if (!pb.mMember(40, "mBase", "(%s)mBase Hex Dump Size = %4d\n", N::sRow, static_cast<int>(sizeof(T)))) return 0;
-  if (!pb.mAppend(genUtilGetHexDump(&mBase, static_cast<xui32>(sizeof(T)), uFalse), "mBase")) return 0;
+  if (!pb.mAppend(genUtilGetHexDump(&this->mBase, static_cast<xui32>(sizeof(T)), uFalse), "mBase")) return 0;
   if (!pb.mAppend("\n", "mBase")) return 0;
-  if (!pb.mMember(36, "mUserIdx", "mUserIdx = 0x%X(%d)\n", mUserIdx, static_cast<int>(mUserIdx))) return 0;
+  if (!pb.mMember(36, "mUserIdx", "mUserIdx = 0x%X(%d)\n", this->mUserIdx, static_cast<int>(this->mUserIdx)))
+    return 0;
   return pb.mLen;
 }
 
@@ -324,12 +284,7 @@ Boolean OamShmUId<T, N>::mInitBase(xui64 shmSize, xi32 minEleIdx, xui32 maxEleNu
 template <class T, class N>
 Boolean OamShmUId<T, N>::mInit(xui64 shmSize, xi32 minEleIdx, xui32 maxEleNum, xui32 userArg, xui64* usedSize) {
   if (!mLayout(shmSize, minEleIdx, maxEleNum, userArg, usedSize)) return uFalse;
-  if (!mMutex.mInit()) {
-    genErrSet("<GenShmArray::mInit> mMutex.mInit() Fail");
-    return uFalse;
-  }
-  mMutex.mIsValid = uTrue;
-  mSem.mIsValid = uFalse;
+  if (!genShmBindMutex(&mMutex, &mSem, "<GenShmArray::mInit> mMutex.mInit() Fail", uFalse)) return uFalse;
   mIsValid = uTrue;
   return uTrue;
 }
@@ -342,16 +297,7 @@ Boolean OamShmUId<T, N>::mInit(key_t* semkey, xui64 shmSize, xi32 minEleIdx, xui
     return uFalse;
   }
   if (!mLayout(shmSize, minEleIdx, maxEleNum, userArg, usedSize)) return uFalse;
-  mSem.mKey = *semkey;
-  mSem.mId = mSem.mOpen(*semkey);
-  if (mSem.mId < 0) {
-    char reason[sizeof(errorData.string)];
-    snprintf(reason, sizeof(reason), "%s", errorData.string);
-    genErrSet("mSem->mOpen(0x%x) Fail. err(%s)", static_cast<unsigned>(*semkey), reason);
-    return uFalse;
-  }
-  mSem.mIsValid = uTrue;
-  mMutex.mIsValid = uFalse;
+  if (!genShmBindSem(&mMutex, &mSem, *semkey)) return uFalse;
   mIsValid = uTrue;
   return uTrue;
 }
@@ -361,11 +307,7 @@ Boolean OamShmUId<T, N>::mSetMutexMode() {
   mSem.mKey = 0;
   mSem.mId = 0;
   mSem.mIsValid = uFalse;
-  if (!mMutex.mInit()) {
-    genErrSet("<GenShmArray::mInit> mMutex.mInit() Fail");
-    return uFalse;
-  }
-  mMutex.mIsValid = uTrue;
+  if (!genShmBindMutex(&mMutex, &mSem, "<GenShmArray::mInit> mMutex.mInit() Fail", uFalse)) return uFalse;
   mIsValid = uTrue;
   return uTrue;
 }
@@ -375,16 +317,7 @@ Boolean OamShmUId<T, N>::mSetSemMode(key_t semKey) {
   mSem.mKey = 0;
   mSem.mId = 0;
   mSem.mIsValid = uFalse;
-  mSem.mKey = semKey;
-  mSem.mId = mSem.mOpen(semKey);
-  if (mSem.mId < 0) {
-    char reason[sizeof(errorData.string)];
-    snprintf(reason, sizeof(reason), "%s", errorData.string);
-    genErrSet("mSem->mOpen(0x%x) Fail. err(%s)", static_cast<unsigned>(semKey), reason);
-    return uFalse;
-  }
-  mSem.mIsValid = uTrue;
-  mMutex.mIsValid = uFalse;
+  if (!genShmBindSem(&mMutex, &mSem, semKey)) return uFalse;
   mIsValid = uTrue;
   return uTrue;
 }
@@ -575,27 +508,15 @@ Boolean OamShmUId<T, N>::mTake(xui32 index, xi32 uid, const T* base, T** out, El
 }
 
 template <class T, class N>
-Boolean OamShmUId<T, N>::mISet(xi32 uid, const T* base, Ele** entry, Boolean isForced) {
+Boolean OamShmUId<T, N>::mTakeId(xi32 uid, const T* in, T** out, Ele** entry, Boolean isForced, const char* fn) {
   if (!mLock()) return uFalse;
-  if (base == nullptr) {
-    genErrSet("Invalid NULL Input for GenShmUId::mISet()");
+  if (in == nullptr && out == nullptr) {
+    genErrSet("Invalid NULL Input for GenShmUId::%s()", fn);
     return mUnlock(uFalse);
   }
   xui32 index = 0;
   if (!mIndexOf(uid, &index)) return mUnlock(uFalse);
-  return mUnlock(mTake(index, uid, base, nullptr, entry, isForced));
-}
-
-template <class T, class N>
-Boolean OamShmUId<T, N>::mPreISet(xi32 uid, T** base, Ele** entry, Boolean isForced) {
-  if (!mLock()) return uFalse;
-  if (base == nullptr) {
-    genErrSet("Invalid NULL Input for GenShmUId::mPreISet()");
-    return mUnlock(uFalse);
-  }
-  xui32 index = 0;
-  if (!mIndexOf(uid, &index)) return mUnlock(uFalse);
-  return mUnlock(mTake(index, uid, nullptr, base, entry, isForced));
+  return mUnlock(mTake(index, uid, in, out, entry, isForced));
 }
 
 template <class T, class N>

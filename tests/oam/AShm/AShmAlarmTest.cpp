@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AShmAlarm.h"
+#include "IpcUtil.h"
 #include "OamShmTestUtil.h"
 
 using oamtest::LogCapture;
@@ -255,7 +256,11 @@ TEST_F(AlarmRows, ListingAndNullTable) {
   LogCapture log;
   SHM_OAMA_FLT_CUR_ALARM o;
   ASSERT_EQ(o.mCreateTable(seg.alarm()), shmRtn_Success);
-  EXPECT_TRUE(log.has("Find idx(0) [77#1#1#A#1#20240102030405#1#2#3#95#disk /var#proc-1#"));
+  IpcAddrID addr;
+  addr.value = 0x01020304;
+  const std::string ipcText = ipcUtilAddrID2Str(addr, nullptr);
+  EXPECT_TRUE(log.has("Find idx(0) [77#1#1#A#1#20240102030405#1#2#3#95#disk /var#proc-1#" + ipcText + "]"))
+      << log.text();
   EXPECT_EQ(o.mCreateTable(nullptr), shmRtn_Fail);
   EXPECT_EQ(o.mInsert(nullptr), shmRtn_Fail);
   EXPECT_EQ(o.mSelectNext(nullptr), shmRtn_Fail);

@@ -203,17 +203,11 @@ TEST(OamStart, AHolderKilledWithSigkillBlocksNobody) {
   ASSERT_TRUE(store.ready());
   QzHome home;
   writeProfiles(home);
-  Signal locked;
-  pid_t child = forkChild([&] {
+  oamtest::killWhileHolding([&] {
     int set = uSemCreate(store.semKey(), 1);
-    if (set < 0 || uSemLock(set) != 0) return 1;
-    locked.post();
-    for (;;) pause();
-    return 0;
+    return set >= 0 && uSemLock(set) == 0;
   });
-  ASSERT_TRUE(locked.wait());
-  kill(child, SIGKILL);
-  EXPECT_EQ(waitChild(child), -1);
+  EXPECT_EQ(semctl(store.semSet(), 0, GETVAL), 1);  // the kernel undid the dead holder's lock
   alarm(60);  // a lock left behind would hang here
   BaseTYPE h;
   memset(&h, 0, sizeof(h));
@@ -223,15 +217,7 @@ TEST(OamStart, AHolderKilledWithSigkillBlocksNobody) {
 
   // A process killed inside a table mutex leaves the table usable.
   OamaAlarmShmUID* alarmTbl = h.mGetAlarmShmUID();
-  pid_t holder = forkChild([&] {
-    alarmTbl->mMutex.mLock();
-    locked.post();
-    for (;;) pause();
-    return 0;
-  });
-  ASSERT_TRUE(locked.wait());
-  kill(holder, SIGKILL);
-  waitChild(holder);
+  oamtest::killWhileHolding([&] { return alarmTbl->mMutex.mLock() == uTrue; });
   xi32 uid = -1;
   OamaAlarmTYPE* row = nullptr;
   EXPECT_TRUE(alarmTbl->mPreSet(&uid, &row));

@@ -17,6 +17,7 @@
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +219,21 @@ class Signal {
  private:
   int mFd[2];
 };
+
+// Runs `hold` (which takes a lock) in a forked child and kills the child with
+// SIGKILL while it still holds it; returns once the child is gone.
+template <class Hold>
+void killWhileHolding(Hold hold) {
+  Signal held;
+  pid_t pid = forkChild([&] {
+    if (!hold()) return 1;
+    held.post();
+    for (;;) pause();
+    return 0;
+  });
+  if (held.wait()) kill(pid, SIGKILL);
+  waitChild(pid);
+}
 
 }  // namespace oamtest
 

@@ -367,19 +367,12 @@ TEST(FamilyInit, LayoutWithoutLockThenSemaphoreMode) {
 // slot marked, the count not yet raised) leaves the table usable, and the
 // count is repaired by the next writer.
 TEST_F(FamilyTest, HolderDiedInsideTheMutex) {
-  Signal locked;
-  pid_t child = forkChild([&] {
-    tbl->mMutex.mLock();
+  oamtest::killWhileHolding([&] {
     ProfileShmUIDEle* e = nullptr;
-    tbl->mFindEle(0, &e);
+    if (!tbl->mMutex.mLock() || !tbl->mFindEle(0, &e)) return false;
     e->mIsUsed = uTrue;
-    locked.post();
-    for (;;) pause();
-    return 0;
+    return true;
   });
-  ASSERT_TRUE(locked.wait());
-  kill(child, SIGKILL);
-  EXPECT_EQ(waitChild(child), -1);
   EXPECT_EQ(tbl->mHoldNum, 0u);
   xi32 uid = -1;
   ProfileTYPE* row = nullptr;
