@@ -49,6 +49,22 @@ function(torq_test exe)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  # The discovered tests' property list is flattened into name/value pairs,
+  # so a property of several values (labels, resource locks) cannot travel
+  # in it: a script that runs after the discovery gives every test of the
+  # executable all of them.
+  list(LENGTH T_LABELS nlabels)
+  list(LENGTH T_RESOURCE_LOCK nlocks)
+  if(nlabels GREATER 1 OR nlocks GREATER 1)
+    set(multi "LABELS \"${T_LABELS}\"")
+    if(T_RESOURCE_LOCK)
+      string(APPEND multi " RESOURCE_LOCK \"${T_RESOURCE_LOCK}\"")
+    endif()
+    set(lblfile "${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake")
+    file(WRITE "${lblfile}"
+         "foreach(t IN LISTS ${exe}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES ${multi})\nendforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${lblfile}")
+  endif()
 endfunction()
 
 # torq_tool(<exe> SOURCES <files>... [DEPS <libs>...]): a stand-in executable.
