@@ -306,6 +306,14 @@ xui16 apGenEncUInt(ApGlb* g, xui32 v, int minDigits) {
   return apGenEncBytes(g, buf, static_cast<xui32>(n));
 }
 
+xui16 apGenEncUIntRoom(ApGlb* g, xui32 v, int minDigits) {
+  xui32 room = minDigits > 10 ? static_cast<xui32>(minDigits) : 10;
+  if (g->mEncPtr > g->mEncEnd || static_cast<xui32>(g->mEncEnd - g->mEncPtr) < room) {
+    return sEncShort(g);
+  }
+  return apGenEncUInt(g, v, minDigits);
+}
+
 xui16 apGenEncFloat(ApGlb* g, double v) {
   char buf[64];
   int n = snprintf(buf, sizeof(buf), "%g", v);

@@ -40,6 +40,23 @@ constexpr ApGenCls apGenClsMake(std::string_view members, bool isAlpha, bool isD
   return c;
 }
 
+// The bytes lo..hi (inclusive) added to a class.
+constexpr ApGenCls apGenClsRange(ApGenCls c, int lo, int hi) {
+  for (int i = lo; i <= hi && i < 256; ++i) c.m[i] = 1;
+  return c;
+}
+// A class less the bytes of `members`.
+constexpr ApGenCls apGenClsLess(ApGenCls c, std::string_view members) {
+  for (char ch : members) c.m[static_cast<uint8_t>(ch)] = 0;
+  return c;
+}
+// Every byte outside class c.
+constexpr ApGenCls apGenClsNot(const ApGenCls& c) {
+  ApGenCls r{};
+  for (int i = 0; i < 256; ++i) r.m[i] = c.m[i] != 0 ? 0 : 1;
+  return r;
+}
+
 // Cut-string pool: an empty entry at offset 0, then each literal as a length
 // byte followed by its bytes. Literals are at most 255 bytes.
 template <size_t N>
@@ -177,6 +194,11 @@ xui16 apGenEncCut(ApGlb* g, xui16 off);
 // Decimal number with at least minDigits digits ("%0<minDigits>u").
 xui16 apGenEncUInt(ApGlb* g, xui32 v, int minDigits = 1);
 xui16 apGenEncFloat(ApGlb* g, double v);
+// The same as apGenEncUInt, but the room for ten digits (or minDigits, when
+// more) must be left before anything is written, whatever the number's own
+// length: the rule of grammars whose numbers are written into a space
+// reserved for the widest 32-bit value.
+xui16 apGenEncUIntRoom(ApGlb* g, xui32 v, int minDigits = 1);
 // Ends a PDU's text: writes the NUL when mEncPtr is below mEncEnd, else
 // mErrNo 5 and "[Enc Space too small] ".
 xui16 apGenEncEnd(ApGlb* g);
