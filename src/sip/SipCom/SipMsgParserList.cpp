@@ -39,44 +39,50 @@ xui16 sipMsgParserPayload2(ApGlb* g, FS_Payload2* v) {
   return 0;
 }
 
-template <typename Node>
-xui16 sipMsgParserCommaLine(ApGlb* g, Node** head) {
+namespace {
+
+// A list header line after its name: the header colon, LWS if present, the
+// value (elements appended at the tail) and the line end. A line that fails
+// leaves the list as it was: its nodes are unlinked and their records
+// retired.
+template <typename Node, typename Value>
+xui16 sListLine(ApGlb* g, Node** head, Value&& value) {
   ApGenMark m = apGenMark(g);
   Node** tail = apGenListTail(head);
   Node** start = tail;
-  auto elem = [g](FS_Payload2* v) { return sipMsgParserPayload2(g, v); };
   if (apGenHColon(g) == 0) {
     (void)apGenLws(g);
-    if (apGenListAdd(g, tail, elem) == 0) {
-      apGenRepeatAll(g, [&] {
-        return apGenListAddAfter(g, tail, [g] { return sipMsgParserComma(g); }, elem);
-      });
-      if (apGenLineEnd(g) == 0) return 0;
-    }
+    if (value(tail) == 0 && apGenLineEnd(g) == 0) return 0;
   }
   *start = nullptr;
   apGenBack(g, m);
   return 1;
 }
 
+}  // namespace
+
+template <typename Node>
+xui16 sipMsgParserCommaLine(ApGlb* g, Node** head) {
+  return sListLine(g, head, [g](Node**& tail) -> xui16 {
+    auto elem = [g](FS_Payload2* v) { return sipMsgParserPayload2(g, v); };
+    if (apGenListAdd(g, tail, elem) != 0) return 1;
+    apGenRepeatAll(g, [&] {
+      return apGenListAddAfter(g, tail, [g] { return sipMsgParserComma(g); }, elem);
+    });
+    return 0;
+  });
+}
+
 template <typename Node>
 xui16 sipMsgParserAuthLine(ApGlb* g, Node** head) {
-  ApGenMark m = apGenMark(g);
-  Node** tail = apGenListTail(head);
-  Node** start = tail;
-  if (apGenHColon(g) == 0) {
-    (void)apGenLws(g);
-    xui16 rc = apGenListAdd(g, tail, [g](FS_Payload* v) {
+  return sListLine(g, head, [g](Node**& tail) {
+    return apGenListAdd(g, tail, [g](FS_Payload* v) -> xui16 {
       const uint8_t* s = nullptr;
       xui32 len = 0;
-      if (apGenRawValue(g, &s, &len) < 0) return static_cast<xui16>(1);
+      if (apGenRawValue(g, &s, &len) < 0) return 1;
       return apGenCopyOctets(g, &v->length, &v->value, s, len);
     });
-    if (rc == 0 && apGenLineEnd(g) == 0) return 0;
-  }
-  *start = nullptr;
-  apGenBack(g, m);
-  return 1;
+  });
 }
 
 template xui16 sipMsgParserCommaLine(ApGlb*, FS_ContactList_**);

@@ -188,35 +188,41 @@ xui16 _xdSipMsgParser_FS_DisplayName(ApGlb* g, FS_DisplayName* v) {
   return 0;
 }
 
-xui16 _xdSipMsgParser_FS_SipUri(ApGlb* g, FS_SipUri* v) {
+namespace {
+
+// FS_SipUri (prms: its parameter list) or FS_SipUriNP (prms null): the
+// head, the parameters, the headers.
+template <typename T>
+xui16 sSipUri(ApGlb* g, T* v, uint8_t userBit, FS_UriPrms* prms, uint8_t prmsBit,
+              uint8_t hdrsBit) {
   return apGenRule(g, [&]() -> xui16 {
     v->bit_mask = 0;
-    if (sSipUriHead(g, &v->bit_mask, FS_SipUri_mUserInfo_present, &v->mSipBaseScheme,
-                    &v->mUserInfo, &v->mHostPort) != 0) {
+    if (sSipUriHead(g, &v->bit_mask, userBit, &v->mSipBaseScheme, &v->mUserInfo,
+                    &v->mHostPort) != 0) {
       return 1;
     }
-    v->mUriPrms = nullptr;
-    FS_UriPrms* tail = &v->mUriPrms;
-    if (apGenRepeat(g, [&] { return _xdSipMsgParser_FS_UriPrms_P_1(g, tail); }) > 0) {
-      v->bit_mask |= FS_SipUri_mUriPrms_present;
+    if (prms != nullptr) {
+      *prms = nullptr;
+      FS_UriPrms* tail = prms;
+      if (apGenRepeat(g, [&] { return _xdSipMsgParser_FS_UriPrms_P_1(g, tail); }) > 0) {
+        v->bit_mask |= prmsBit;
+      }
     }
     v->mHdrs = nullptr;
-    if (_xdSipMsgParser_FS_Hdrs(g, &v->mHdrs) == 0) v->bit_mask |= FS_SipUri_mHdrs_present;
+    if (_xdSipMsgParser_FS_Hdrs(g, &v->mHdrs) == 0) v->bit_mask |= hdrsBit;
     return 0;
   });
 }
 
+}  // namespace
+
+xui16 _xdSipMsgParser_FS_SipUri(ApGlb* g, FS_SipUri* v) {
+  return sSipUri(g, v, FS_SipUri_mUserInfo_present, &v->mUriPrms, FS_SipUri_mUriPrms_present,
+                 FS_SipUri_mHdrs_present);
+}
+
 xui16 _xdSipMsgParser_FS_SipUriNP(ApGlb* g, FS_SipUriNP* v) {
-  return apGenRule(g, [&]() -> xui16 {
-    v->bit_mask = 0;
-    if (sSipUriHead(g, &v->bit_mask, FS_SipUriNP_mUserInfo_present, &v->mSipBaseScheme,
-                    &v->mUserInfo, &v->mHostPort) != 0) {
-      return 1;
-    }
-    v->mHdrs = nullptr;
-    if (_xdSipMsgParser_FS_Hdrs(g, &v->mHdrs) == 0) v->bit_mask |= FS_SipUriNP_mHdrs_present;
-    return 0;
-  });
+  return sSipUri(g, v, FS_SipUriNP_mUserInfo_present, nullptr, 0, FS_SipUriNP_mHdrs_present);
 }
 
 // ---------------------------------------------------------------------------

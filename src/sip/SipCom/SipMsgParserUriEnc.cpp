@@ -60,6 +60,23 @@ xui16 sEncSegments(ApGlb* g, const Node* head, const char* nullName, const char*
   });
 }
 
+// The scheme and ":" of an absolute URI (trail `rule`).
+xui16 sEncScheme(ApGlb* g, const char* scheme, const char* rule) {
+  return sFail(g, apGenEncStr(g, scheme) != 0 || sipCut(g, sipCut_Colon) != 0, rule);
+}
+
+// The second "/", the authority and, when there is a path, "/" and each
+// segment (trails `rule`, and `pathRule` for the path).
+template <typename Node>
+xui16 sEncNetPath(ApGlb* g, const FS_Authority& a, bool hasPath, const Node* path,
+                  const char* rule, const char* pathNull, const char* pathRule) {
+  if (sipCut(g, sipCut_Slash) != 0 || sipMsgParserEncOctets(g, a.value, a.length) != 0) {
+    return apGenFail(g, rule);
+  }
+  if (hasPath && sEncSegments(g, path, pathNull, pathRule, true) != 0) return apGenFail(g, rule);
+  return 0;
+}
+
 // A display text stored in place: at most its 256 bytes.
 xui16 sEncTStr(ApGlb* g, const FS_TStr& t, const char* lengthErr) {
   if (t.length > FS_TSTR_MAX) {
@@ -154,9 +171,7 @@ xui16 _xeSipMsgParser_FS_SipUriNP(ApGlb* g, const FS_SipUriNP* v) {
 }
 
 xui16 _xeSipMsgParser_FS_AbsUri(ApGlb* g, const FS_AbsUri* v) {
-  if (apGenEncStr(g, v->mScheme) != 0 || sipCut(g, sipCut_Colon) != 0) {
-    return apGenFail(g, "AbsUri");
-  }
+  if (sEncScheme(g, v->mScheme, "AbsUri") != 0) return 1;
   return apGenChoiceOut(
       g, v->choice, "AbsUri",
       [&]() -> xui16 {
@@ -164,21 +179,14 @@ xui16 _xeSipMsgParser_FS_AbsUri(ApGlb* g, const FS_AbsUri* v) {
         if (sipCut(g, sipCut_Slash) != 0) return apGenFail(g, "HierPart");
         xui16 rc = apGenChoiceOut(
             g, h.choice, "HierPart",
-            [&]() -> xui16 {
+            [&] {
               const FS_NetPath& np = h.u.mNetPath;
-              if (sipCut(g, sipCut_Slash) != 0 ||
-                  sipMsgParserEncOctets(g, np.mAuthority.value, np.mAuthority.length) != 0) {
-                return apGenFail(g, "NetPath");
-              }
-              if ((np.bit_mask & FS_NetPath_mAbsPath_present) &&
-                  sEncSegments(g, np.mAbsPath, "absPath", "AbsPath", true) != 0) {
-                return apGenFail(g, "NetPath");
-              }
-              return 0;
+              return sEncNetPath(g, np.mAuthority, (np.bit_mask & FS_NetPath_mAbsPath_present) != 0,
+                                 np.mAbsPath, "NetPath", "absPath", "AbsPath");
             },
             [&] {
-              return sEncSegments(g, h.u.mAbsPathNoSlash, "absPathNoSlash",
-                                  "AbsPathNoSlash", false);
+              return sEncSegments(g, h.u.mAbsPathNoSlash, "absPathNoSlash", "AbsPathNoSlash",
+                                  false);
             });
         if (rc != 0) return 1;
         if ((h.bit_mask & FS_HierPart_mQuery_present) &&
@@ -191,9 +199,7 @@ xui16 _xeSipMsgParser_FS_AbsUri(ApGlb* g, const FS_AbsUri* v) {
 }
 
 xui16 _xeSipMsgParser_FS_AbsUriNP(ApGlb* g, const FS_AbsUriNP* v) {
-  if (apGenEncStr(g, v->mScheme) != 0 || sipCut(g, sipCut_Colon) != 0) {
-    return apGenFail(g, "AbsUriNP");
-  }
+  if (sEncScheme(g, v->mScheme, "AbsUriNP") != 0) return 1;
   return apGenChoiceOut(
       g, v->choice, "AbsUriNP",
       [&]() -> xui16 {
@@ -201,19 +207,12 @@ xui16 _xeSipMsgParser_FS_AbsUriNP(ApGlb* g, const FS_AbsUriNP* v) {
         if (sipCut(g, sipCut_Slash) != 0) return apGenFail(g, "HierPartNP");
         return apGenChoiceOut(
             g, h.choice, "HierPartNP",
-            [&]() -> xui16 {
-              const FS_NetPathNP& np = h.u.mNetPathNP;
-              if (sipCut(g, sipCut_Slash) != 0 ||
-                  sipMsgParserEncOctets(g, np.mAuthorityNP.value, np.mAuthorityNP.length) != 0) {
-                return apGenFail(g, "NetPathNP");
-              }
+            [&] {
               // An authority without a path ("abc://h") is written as it was
               // read.
-              if (np.mAbsPathNP != nullptr &&
-                  sEncSegments(g, np.mAbsPathNP, "absPathNP", "AbsPathNP", true) != 0) {
-                return apGenFail(g, "NetPathNP");
-              }
-              return 0;
+              const FS_NetPathNP& np = h.u.mNetPathNP;
+              return sEncNetPath(g, np.mAuthorityNP, np.mAbsPathNP != nullptr, np.mAbsPathNP,
+                                 "NetPathNP", "absPathNP", "AbsPathNP");
             },
             [&] { return sEncSegments(g, h.u.mAbsPathNP, "absPathNP", "AbsPathNP", false); });
       },

@@ -52,6 +52,19 @@ xui16 sTrcSegments(ApGlb* g, xui16 indent, const char* label, const Node* head,
                       [&](const Node* n, xui16 at) { return apGenTrcText(g, at, line, n->value); });
 }
 
+// "<label> {", the authority and, when there is a path, its block (trails
+// `rule`, and `pathRule` for the path).
+template <typename Node>
+xui16 sTrcNetPath(ApGlb* g, xui16 indent, const char* label, const char* rule,
+                  const char* authLabel, const FS_Authority& a, bool hasPath, const Node* path,
+                  const char* pathLabel, const char* pathNull, const char* pathRule,
+                  const char* segLine) {
+  return sBlock(g, indent, label, rule, [&](xui16 in) -> xui16 {
+    if (apGenTrcOctets(g, in, authLabel, a.value, a.length) != 0) return 1;
+    return hasPath ? sTrcSegments(g, in, pathLabel, path, pathNull, pathRule, segLine) : 0;
+  });
+}
+
 }  // namespace
 
 xui16 _xtSipMsgParser_FS_Host(ApGlb* g, const FS_Host* v, xui16 indent, const char* label) {
@@ -181,16 +194,9 @@ xui16 _xtSipMsgParser_FS_AbsUri(ApGlb* g, const FS_AbsUri* v, xui16 indent, cons
               g, h.choice, "HierPart",
               [&] {
                 const FS_NetPath& np = h.u.mNetPath;
-                return sBlock(g, at, "mNetPath", "NetPath", [&](xui16 p) -> xui16 {
-                  if (apGenTrcOctets(g, p, "mAuthority", np.mAuthority.value,
-                                     np.mAuthority.length) != 0) {
-                    return 1;
-                  }
-                  return (np.bit_mask & FS_NetPath_mAbsPath_present)
-                             ? sTrcSegments(g, p, "mAbsPath", np.mAbsPath, "absPath", "AbsPath",
-                                            "mSegment")
-                             : 0;
-                });
+                return sTrcNetPath(g, at, "mNetPath", "NetPath", "mAuthority", np.mAuthority,
+                                   (np.bit_mask & FS_NetPath_mAbsPath_present) != 0, np.mAbsPath,
+                                   "mAbsPath", "absPath", "AbsPath", "mSegment");
               },
               [&] {
                 return sTrcSegments(g, at, "mAbsPathNoSlash", h.u.mAbsPathNoSlash, "absPathNoSlash",
@@ -220,18 +226,11 @@ xui16 _xtSipMsgParser_FS_AbsUriNP(ApGlb* g, const FS_AbsUriNP* v, xui16 indent,
           return apGenChoicePick(
               g, h.choice, "HierPartNP",
               [&] {
+                // An authority without a path ("abc://h") has no path block.
                 const FS_NetPathNP& np = h.u.mNetPathNP;
-                return sBlock(g, at, "mNetPathNP", "NetPathNP", [&](xui16 p) -> xui16 {
-                  if (apGenTrcOctets(g, p, "mAuthorityNP", np.mAuthorityNP.value,
-                                     np.mAuthorityNP.length) != 0) {
-                    return 1;
-                  }
-                  // An authority without a path ("abc://h") has no path block.
-                  return np.mAbsPathNP != nullptr
-                             ? sTrcSegments(g, p, "mAbsPathNP", np.mAbsPathNP, "absPathNP",
-                                            "AbsPathNP", "mSegmentNP")
-                             : 0;
-                });
+                return sTrcNetPath(g, at, "mNetPathNP", "NetPathNP", "mAuthorityNP",
+                                   np.mAuthorityNP, np.mAbsPathNP != nullptr, np.mAbsPathNP,
+                                   "mAbsPathNP", "absPathNP", "AbsPathNP", "mSegmentNP");
               },
               [&] {
                 return sTrcSegments(g, at, "mAbsPathNP", h.u.mAbsPathNP, "absPathNP", "AbsPathNP",

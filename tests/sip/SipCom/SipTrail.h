@@ -19,26 +19,29 @@ struct SipPiece {
   std::string mTrail;  // "" for the heading of a dump (its reason stands alone)
 };
 
-// Every encode size from 1 to the text length + 1.
-inline void sipCheckEveryEncodeSize(SipCodecRun& r, xui16 pdu, void* tree,
-                                    const std::vector<SipPiece>& pieces) {
+// Runs write(n) for every size n from 1 to the text length + 1 and checks
+// its result and trail; `room` is the reason of a piece that does not fit,
+// `last` the reason when only the NUL does not fit.
+template <typename Write>
+void sipCheckEverySize(SipCodecRun& r, const std::vector<SipPiece>& pieces, const std::string& room,
+                       const std::string& last, Write&& write) {
   std::string full;
   for (const SipPiece& p : pieces) full += p.mText;
-  ASSERT_EQ(r.mEncode(pdu, tree), full);
+  ASSERT_EQ(write(0xFFFF), full);
   for (size_t n = 1; n <= full.size() + 1; ++n) {
     SCOPED_TRACE("size " + std::to_string(n));
-    std::string out = r.mEncode(pdu, tree, static_cast<xui16>(n));
+    std::string out = write(static_cast<xui16>(n));
     if (n == full.size() + 1) {
       EXPECT_EQ(out, full);
       continue;
     }
     EXPECT_EQ(out, "<fail>");
     EXPECT_EQ(r.mErrNo(), 5);
-    std::string want = "[Enc Space too small] ";
+    std::string want = last;
     size_t at = 0;
     for (const SipPiece& p : pieces) {
       if (n < at + p.mText.size()) {
-        want = "[Buffer Space too small] " + p.mTrail;
+        want = room + p.mTrail;
         break;
       }
       at += p.mText.size();
@@ -47,33 +50,20 @@ inline void sipCheckEveryEncodeSize(SipCodecRun& r, xui16 pdu, void* tree,
   }
 }
 
-// Every dump size from 1 to the dump length + 1 (the pieces are lines).
+// Every encode size.
+inline void sipCheckEveryEncodeSize(SipCodecRun& r, xui16 pdu, void* tree,
+                                    const std::vector<SipPiece>& pieces) {
+  sipCheckEverySize(r, pieces, "[Buffer Space too small] ", "[Enc Space too small] ",
+                    [&](xui16 n) { return r.mEncode(pdu, tree, n); });
+}
+
+// Every dump size (the pieces are lines; a dump's closing line and its NUL
+// belong to the PDU's rule).
 inline void sipCheckEveryTraceSize(SipCodecRun& r, xui16 pdu, void* tree,
                                    const std::vector<SipPiece>& lines, const std::string& pduRule,
                                    Boolean asText = uTrue) {
-  std::string full;
-  for (const SipPiece& p : lines) full += p.mText;
-  ASSERT_EQ(r.mTrace(pdu, tree, 0xFFFF, asText), full);
-  for (size_t n = 1; n <= full.size() + 1; ++n) {
-    SCOPED_TRACE("size " + std::to_string(n));
-    std::string out = r.mTrace(pdu, tree, static_cast<xui16>(n), asText);
-    if (n == full.size() + 1) {
-      EXPECT_EQ(out, full);
-      continue;
-    }
-    EXPECT_EQ(out, "<fail>");
-    EXPECT_EQ(r.mErrNo(), 5);
-    std::string want = "[Trace Space too small] " + pduRule + " ";
-    size_t at = 0;
-    for (const SipPiece& p : lines) {
-      if (n < at + p.mText.size()) {
-        want = "[Trace Space too small] " + p.mTrail;
-        break;
-      }
-      at += p.mText.size();
-    }
-    EXPECT_EQ(r.mErrMsg(), want);
-  }
+  sipCheckEverySize(r, lines, "[Trace Space too small] ", "[Trace Space too small] " + pduRule + " ",
+                    [&](xui16 n) { return r.mTrace(pdu, tree, n, asText); });
 }
 
 #endif  // SIPTRAIL_H
