@@ -378,7 +378,9 @@ TEST(ApGenLex, RawValueKeepsFoldsAndTrailingBlanks) {
     const uint8_t* s = nullptr;
     xui32 len = 0;
     EXPECT_EQ(apGenRawValue(t.g(), &s, &len), r.units);
-    if (r.units >= 0) EXPECT_EQ(std::string(reinterpret_cast<const char*>(s), len), r.value);
+    if (r.units >= 0) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(s), len), r.value);
+    }
   }
   Trial t("abcdef");
   const uint8_t* s = nullptr;

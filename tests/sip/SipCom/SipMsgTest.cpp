@@ -106,7 +106,9 @@ TEST(SipMsgSplit, CorpusDecodesToItsParts) {
     for (const char* line : c.crit) EXPECT_EQ(log.mCount(line), 1) << line << "\n" << log.mText();
     if (!c.ok) continue;
     EXPECT_EQ(text.substr(r.mUsed()).substr(0, strlen(c.body)), c.body);
-    if (c.body[0] == '\0') EXPECT_EQ(r.mUsed(), text.size());
+    if (c.body[0] == '\0') {
+      EXPECT_EQ(r.mUsed(), text.size());
+    }
     std::string dump = r.mTrace(FS_SipMessage_PDU, r.mOut);
     for (const char* piece : c.dumpHas) EXPECT_NE(dump.find(piece), std::string::npos) << piece << dump;
     EXPECT_EQ(sExtNames(static_cast<FS_SipMessage*>(r.mOut)->mMsgHdrList), c.extNames);

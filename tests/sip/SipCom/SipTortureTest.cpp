@@ -147,7 +147,9 @@ TEST(SipTorture, EveryMessageGivesItsOutcome) {
     ASSERT_EQ(r.mDecode(FS_SipMessage_PDU, text) == uTrue, row.splits) << r.mErrNo();
     if (!row.splits) continue;
     EXPECT_EQ(text.compare(r.mUsed(), std::string(row.bodyStart).size(), row.bodyStart), 0);
-    if (row.bodyStart[0] == '\0') EXPECT_EQ(r.mUsed(), text.size());
+    if (row.bodyStart[0] == '\0') {
+      EXPECT_EQ(r.mUsed(), text.size());
+    }
     EXPECT_EQ(sExtNames(static_cast<FS_SipMessage*>(r.mOut)->mMsgHdrList), row.extNames);
     std::string enc = r.mEncode(FS_SipMessage_PDU, r.mOut);
     std::string dump = r.mTrace(FS_SipMessage_PDU, r.mOut);

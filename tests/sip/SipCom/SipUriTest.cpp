@@ -129,7 +129,9 @@ TEST(SipUriDecode, EdgeCasesDecodeEncodeAndDump) {
     ASSERT_EQ(ok == uTrue, c.ok) << "errNo " << r.mErrNo();
     if (!c.ok) {
       EXPECT_EQ(r.mErrNo(), c.errNo);
-      if (c.used != 0xFFFF) EXPECT_EQ(r.mUsed(), c.used);
+      if (c.used != 0xFFFF) {
+        EXPECT_EQ(r.mUsed(), c.used);
+      }
       continue;
     }
     EXPECT_EQ(r.mUsed(), strlen(c.text));
@@ -254,7 +256,9 @@ TEST(SipUriDecode, ReadOnlyInputIsNeverWritten) {
     Boolean heap = r.mDecode(FS_Uri_PDU, s);
     std::string dump = heap ? r.mTrace(FS_Uri_PDU, r.mOut) : "";
     EXPECT_EQ(r.mDecode(FS_Uri_PDU, s, true), heap);
-    if (heap) EXPECT_EQ(r.mTrace(FS_Uri_PDU, r.mOut), dump);
+    if (heap) {
+      EXPECT_EQ(r.mTrace(FS_Uri_PDU, r.mOut), dump);
+    }
   }
 }
 
