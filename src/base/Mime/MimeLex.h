@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include <cstring>
+
 #include "ApGen.h"
+#include "ApGenLex.h"
 #include "ApGlb.h"
 
 // Classes of the MIME grammars.
@@ -21,26 +24,17 @@ extern const ApGenCls g_mimeClsHostRest;  // letters, digits, "-", "."
 
 // Trace names of the shared rules of one grammar.
 struct MimeLexNames {
-  const char* mSrc;        // log source name of the grammar
-  const char* mLws;        // linear white space rule
-  const char* mLwsO1;      // its optional line-break group
+  ApGenLwsTrc mLws;        // log source name, LWS rule and its line-break group
   const char* mPayload;    // raw value step
 };
 
-inline bool mimeLexIsWsp(int c) { return c == ' ' || c == '\t'; }
+inline bool mimeLexIsWsp(int c) { return apGenIsWsp(c); }
 
-// line-end: LF / CR LF / CR, not followed by SP or HTAB.
+// line-end: LF / CR LF / CR, not followed by SP or HTAB (a lone LF followed
+// by white space is a fold here, unlike the header grammars' line end).
 xui16 mimeLexLineEnd(ApGlb* g);
-// block-end: CR LF / LF / CR.
-xui16 mimeLexBlockEnd(ApGlb* g);
-// fold: (LF / CR [LF]) 1*WSP.
-xui16 mimeLexFold(ApGlb* g);
-// HCOLON: *WSP ":".
-xui16 mimeLexHColon(ApGlb* g);
-// [ *WSP line-break ] 1*WSP, the line break only when WSP follows it.
-xui16 mimeLexLws(ApGlb* g, const MimeLexNames& n);
-// Optional LWS: always succeeds.
-inline void mimeLexLwsOpt(ApGlb* g, const MimeLexNames& n) { (void)mimeLexLws(g, n); }
+// Optional LWS (ApGenLex.h) with the grammar's trace lines: always succeeds.
+inline void mimeLexLwsOpt(ApGlb* g, const MimeLexNames& n) { (void)apGenLws(g, &n.mLws); }
 // 1*token character; returns the length (0: no match, cursor unchanged).
 xui32 mimeLexToken(ApGlb* g);
 // ext-value: first octet (not SP, HTAB, CR, LF), then up to 9999 units of
@@ -51,6 +45,30 @@ xui16 mimeLexContLengValue(ApGlb* g, xui32* out);
 // Content-Length rule after its name: HCOLON [LWS] 1*DIGIT line-end. The
 // caller has matched the name.
 xui16 mimeLexContLengRest(ApGlb* g, const MimeLexNames& n, xui32* out);
+
+// A known field of a part header (a member of the header set): decodes it
+// into its member and commits it only when its rule matched the whole line
+// and the field was not stored before; otherwise the member keeps what it
+// held and the line is left to the extension list (error 32 and its CRIT
+// line for a repeat).
+template <typename Rec, typename T, typename Fn>
+xui16 mimeLexKnownField(ApGlb* g, const char* src, Rec* v, T* member, Fn rule, uint8_t bit,
+                        const char* field) {
+  T save;
+  memcpy(&save, member, sizeof(T));
+  uint8_t* s = g->mInPtr;
+  if (rule(g, member) != 0) {
+    memcpy(member, &save, sizeof(T));
+    return 1;
+  }
+  if (apGenSetMark(g, src, uFalse, bit, field) != 0) {
+    memcpy(member, &save, sizeof(T));
+    g->mInPtr = s;
+    return 1;
+  }
+  v->bit_mask |= bit;
+  return 0;
+}
 
 // Decode trace helpers: "start" line, and the end line from a result.
 inline void mimeTrcStart(ApGlb* g, const char* src, const char* fn) {

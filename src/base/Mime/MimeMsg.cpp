@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "ApGen.h"
+#include "ApGenRule.h"
 #include "MimeLex.h"
 
 namespace {
 
 const char* const kSrc = "MimeMsg.c";
 
-const MimeLexNames kNames = {kSrc, "_xdMimeMsg_MimeLWS", "_xdMimeMsg_MimeLWS_O_1",
+const MimeLexNames kNames = {{kSrc, "_xdMimeMsg_MimeLWS", "_xdMimeMsg_MimeLWS_O_1"},
                              "_xdMimeMsg_MimePayload_P_6"};
 
 // Keyword tables, in grammar order (index = enumerator value).
@@ -35,10 +36,11 @@ const char* const kDispNames[] = {"MimeBasicDispType_render", "MimeBasicDispType
                                   "MimeBasicDispType_early_session"};
 const char* const kHandlingNames[] = {"MimeBasicHandling_optional", "MimeBasicHandling_required"};
 
-template <size_t K>
-constexpr xui32 sCount(const char* const (&)[K]) {
-  return static_cast<xui32>(K);
-}
+// The keyword enumerations (letters in either case, as prefixes).
+const ApGenWords kMTypeW = {kMTypeWords, kMTypeNames, 7, 4, uTrue};
+const ApGenWords kEncW = {kEncWords, kEncNames, 5, 4, uTrue};
+const ApGenWords kDispW = {kDispWords, kDispNames, 5, 4, uTrue};
+const ApGenWords kHandlingW = {kHandlingWords, kHandlingNames, 2, 4, uTrue};
 
 // Cut-string pool of the encoders, in grammar order.
 constexpr std::string_view kCutLits[] = {
@@ -111,18 +113,6 @@ inline void sStart(ApGlb* g, const char* fn) { mimeTrcStart(g, kSrc, fn); }
 
 inline bool sIsTokenChar(int c) { return c >= 0 && _tokMimeMsg_Token_P_1.m[c] != 0; }
 
-// Matches the first keyword of `words` (any case) that begins the input.
-// Returns its index, or -1.
-template <size_t K>
-int sKeyword(ApGlb* g, const char* const (&words)[K]) {
-  for (size_t i = 0; i < K; ++i) {
-    if (apGenLit(g, words[i], static_cast<xui32>(strlen(words[i])), uTrue) == 0) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
 // token copied as text into *cell.
 xui16 sTokenText(ApGlb* g, char** cell) {
   uint8_t* s = g->mInPtr;
@@ -174,35 +164,12 @@ xui16 _xdMimeMsg_MimeQStr_P_2(ApGlb* g, MimeQStr* v) {
   return sEnd(g, fn, 0);
 }
 
-// MimeMType_1: basic media type keyword.
-xui16 _xdMimeMsg_MimeMType_1(ApGlb* g, MimeBasicMType* v) {
-  const char* fn = "_xdMimeMsg_MimeMType_1";
-  sStart(g, fn);
-  int k = sKeyword(g, kMTypeWords);
-  if (k < 0) return sEnd(g, fn, 1);
-  *v = static_cast<MimeBasicMType>(k);
-  return sEnd(g, fn, 0);
-}
-
-// MimeMType_2: token.
-xui16 _xdMimeMsg_MimeMType_2(ApGlb* g, char** v) {
-  const char* fn = "_xdMimeMsg_MimeMType_2";
-  sStart(g, fn);
-  return sEnd(g, fn, sTokenText(g, v));
-}
-
+// MimeMType: a basic media type keyword (_1), else a token (_2).
 xui16 _xdMimeMsg_MimeMType(ApGlb* g, MimeMType* v) {
-  const char* fn = "_xdMimeMsg_MimeMType";
-  sStart(g, fn);
-  if (_xdMimeMsg_MimeMType_1(g, &v->u.mBasicMType) == 0) {
-    v->choice = MimeMType_mBasicMType_chosen;
-    return sEnd(g, fn, 0);
-  }
-  if (_xdMimeMsg_MimeMType_2(g, &v->u.mOtherMType) == 0) {
-    v->choice = MimeMType_mOtherMType_chosen;
-    return sEnd(g, fn, 0);
-  }
-  return sEnd(g, fn, 1);
+  static const ApGenWordTrc kTrc = {kSrc, "_xdMimeMsg_MimeMType", "_xdMimeMsg_MimeMType_1",
+                                    "_xdMimeMsg_MimeMType_2"};
+  return apGenDecWordOrText(g, kMTypeW, _tokMimeMsg_Token_P_1.m, &v->choice, &v->u.mBasicMType,
+                            &v->u.mOtherMType, &kTrc);
 }
 
 // MimeMPrm: token [LWS] "=" [LWS] (token / MimeQStr).
@@ -233,40 +200,25 @@ xui16 _xdMimeMsg_MimeMPrm(ApGlb* g, MimeMPrm* v) {
   return sEnd(g, fn, 1);
 }
 
-// One element of MimeMPrmList: [LWS] ";" [LWS] MimeMPrm, linked at the tail
-// only when it matched.
-xui16 _xdMimeMsg_MimeMPrmList_P_1(ApGlb* g, MimeMPrmList_** head, MimeMPrmList_** last) {
+// One element of MimeMPrmList: [LWS] ";" [LWS] MimeMPrm; its node is taken
+// first and linked at the tail only when the element matched.
+xui16 _xdMimeMsg_MimeMPrmList_P_1(ApGlb* g, MimeMPrmList_**& tail) {
   const char* fn = "_xdMimeMsg_MimeMPrmList_P_1";
   sStart(g, fn);
-  uint8_t* s = g->mInPtr;
-  MimeMPrmList_** cell = *last != nullptr ? &(*last)->next : head;
-  MimeMPrmList_* node =
-      static_cast<MimeMPrmList_*>(apGenNextPtr(g, cell, sizeof(MimeMPrmList_)));
-  if (node == nullptr) return sEnd(g, fn, 1);
-  mimeLexLwsOpt(g, kNames);
-  if (apGenChar(g, ';') != 0) {
-    g->mInPtr = s;
-    return sEnd(g, fn, 1);
-  }
-  mimeLexLwsOpt(g, kNames);
-  if (_xdMimeMsg_MimeMPrm(g, &node->value) != 0) {
-    g->mInPtr = s;
-    return sEnd(g, fn, 1);
-  }
-  node->next = nullptr;
-  *cell = node;
-  *last = node;
-  return sEnd(g, fn, 0);
+  return sEnd(g, fn, apGenListAdd(g, tail, [g](MimeMPrm* v) -> xui16 {
+                mimeLexLwsOpt(g, kNames);
+                if (apGenChar(g, ';') != 0) return 1;
+                mimeLexLwsOpt(g, kNames);
+                return _xdMimeMsg_MimeMPrm(g, v);
+              }));
 }
 
 // MimeMPrmList: 1*9999 elements.
 xui16 _xdMimeMsg_MimeMPrmList(ApGlb* g, MimeMPrmList_** head) {
   const char* fn = "_xdMimeMsg_MimeMPrmList";
   sStart(g, fn);
-  MimeMPrmList_* last = nullptr;
-  xui16 n = 0;
-  while (n < AP_GEN_MAX_RPT && _xdMimeMsg_MimeMPrmList_P_1(g, head, &last) == 0) ++n;
-  g->mRptIdx = n;
+  MimeMPrmList_** tail = head;
+  xui16 n = apGenRepeat(g, [&] { return _xdMimeMsg_MimeMPrmList_P_1(g, tail); });
   return sEnd(g, fn, n > 0 ? 0 : 1);
 }
 
@@ -278,7 +230,7 @@ xui16 _xdMimeMsg_MimeContType(ApGlb* g, MimeContType* v) {
   uint8_t* s = g->mInPtr;
   v->bit_mask = 0;
   v->mMPrmList = nullptr;
-  if (apGenLit(g, "Content-Type", 12, uFalse) != 0 || mimeLexHColon(g) != 0) goto fail;
+  if (apGenLit(g, "Content-Type", 12, uFalse) != 0 || apGenHColon(g) != 0) goto fail;
   mimeLexLwsOpt(g, kNames);
   if (_xdMimeMsg_MimeMType(g, &v->mMType) != 0) goto fail;
   mimeLexLwsOpt(g, kNames);
@@ -297,34 +249,12 @@ fail:
   return sEnd(g, fn, 1);
 }
 
-// MimeContEnc_P_3_1: basic encoding keyword.
-xui16 _xdMimeMsg_MimeContEnc_P_3_1(ApGlb* g, MimeBasicEncoding* v) {
-  const char* fn = "_xdMimeMsg_MimeContEnc_P_3_1";
-  sStart(g, fn);
-  int k = sKeyword(g, kEncWords);
-  if (k < 0) return sEnd(g, fn, 1);
-  *v = static_cast<MimeBasicEncoding>(k);
-  return sEnd(g, fn, 0);
-}
-
-xui16 _xdMimeMsg_MimeContEnc_P_3_2(ApGlb* g, char** v) {
-  const char* fn = "_xdMimeMsg_MimeContEnc_P_3_2";
-  sStart(g, fn);
-  return sEnd(g, fn, sTokenText(g, v));
-}
-
+// MimeContEnc_P_3: a basic encoding keyword (_P_3_1), else a token (_P_3_2).
 xui16 _xdMimeMsg_MimeContEnc_P_3(ApGlb* g, MimeContEnc* v) {
-  const char* fn = "_xdMimeMsg_MimeContEnc_P_3";
-  sStart(g, fn);
-  if (_xdMimeMsg_MimeContEnc_P_3_1(g, &v->u.mBasicEncoding) == 0) {
-    v->choice = MimeContEnc_mBasicEncoding_chosen;
-    return sEnd(g, fn, 0);
-  }
-  if (_xdMimeMsg_MimeContEnc_P_3_2(g, &v->u.mOtherEncoding) == 0) {
-    v->choice = MimeContEnc_mOtherEncoding_chosen;
-    return sEnd(g, fn, 0);
-  }
-  return sEnd(g, fn, 1);
+  static const ApGenWordTrc kTrc = {kSrc, "_xdMimeMsg_MimeContEnc_P_3",
+                                    "_xdMimeMsg_MimeContEnc_P_3_1", "_xdMimeMsg_MimeContEnc_P_3_2"};
+  return apGenDecWordOrText(g, kEncW, _tokMimeMsg_Token_P_1.m, &v->choice, &v->u.mBasicEncoding,
+                            &v->u.mOtherEncoding, &kTrc);
 }
 
 // MimeContEnc: "Content-Transfer-Encoding" HCOLON [LWS] (basic / token) line-end.
@@ -332,7 +262,7 @@ xui16 _xdMimeMsg_MimeContEnc(ApGlb* g, MimeContEnc* v) {
   const char* fn = "_xdMimeMsg_MimeContEnc";
   sStart(g, fn);
   uint8_t* s = g->mInPtr;
-  if (apGenLit(g, "Content-Transfer-Encoding", 25, uFalse) != 0 || mimeLexHColon(g) != 0) {
+  if (apGenLit(g, "Content-Transfer-Encoding", 25, uFalse) != 0 || apGenHColon(g) != 0) {
     g->mInPtr = s;
     return sEnd(g, fn, 1);
   }
@@ -362,16 +292,7 @@ xui16 _xdMimeMsg_MimeText_P_1(ApGlb* g, MimeText* v) {
   sStart(g, fn);
   uint8_t* s = g->mInPtr;
   xui16 units = 0;
-  while (units < AP_GEN_MAX_RPT) {
-    if (mimeLexFold(g) == 0) {
-      ++units;
-      continue;
-    }
-    int c = apGenPeek(g);
-    if (c < 0 || c == '\r' || c == '\n') break;
-    ++g->mInPtr;
-    ++units;
-  }
+  while (units < AP_GEN_MAX_RPT && apGenRawUnit(g) == 0) ++units;
   g->mRptIdx = units;
   if (units == 0) return sEnd(g, fn, 1);
   if (apGenCopyOctets(g, &v->length, &v->value, s, static_cast<xui32>(g->mInPtr - s)) != 0) {
@@ -386,7 +307,7 @@ xui16 _xdMimeMsg_MimeContDesc(ApGlb* g, MimeContDesc* v) {
   const char* fn = "_xdMimeMsg_MimeContDesc";
   sStart(g, fn);
   uint8_t* s = g->mInPtr;
-  if (apGenLit(g, "Content-Description", 19, uTrue) != 0 || mimeLexHColon(g) != 0) {
+  if (apGenLit(g, "Content-Description", 19, uTrue) != 0 || apGenHColon(g) != 0) {
     g->mInPtr = s;
     return sEnd(g, fn, 1);
   }
@@ -398,62 +319,21 @@ xui16 _xdMimeMsg_MimeContDesc(ApGlb* g, MimeContDesc* v) {
   return sEnd(g, fn, 0);
 }
 
-xui16 _xdMimeMsg_MimeDispType_1(ApGlb* g, MimeBasicDispType* v) {
-  const char* fn = "_xdMimeMsg_MimeDispType_1";
-  sStart(g, fn);
-  int k = sKeyword(g, kDispWords);
-  if (k < 0) return sEnd(g, fn, 1);
-  *v = static_cast<MimeBasicDispType>(k);
-  return sEnd(g, fn, 0);
-}
-
-xui16 _xdMimeMsg_MimeDispType_2(ApGlb* g, char** v) {
-  const char* fn = "_xdMimeMsg_MimeDispType_2";
-  sStart(g, fn);
-  return sEnd(g, fn, sTokenText(g, v));
-}
-
+// MimeDispType: a disposition keyword (_1), else a token (_2).
 xui16 _xdMimeMsg_MimeDispType(ApGlb* g, MimeDispType* v) {
-  const char* fn = "_xdMimeMsg_MimeDispType";
-  sStart(g, fn);
-  if (_xdMimeMsg_MimeDispType_1(g, &v->u.mBasicDispType) == 0) {
-    v->choice = MimeDispType_mBasicDispType_chosen;
-    return sEnd(g, fn, 0);
-  }
-  if (_xdMimeMsg_MimeDispType_2(g, &v->u.mOtherDispType) == 0) {
-    v->choice = MimeDispType_mOtherDispType_chosen;
-    return sEnd(g, fn, 0);
-  }
-  return sEnd(g, fn, 1);
+  static const ApGenWordTrc kTrc = {kSrc, "_xdMimeMsg_MimeDispType", "_xdMimeMsg_MimeDispType_1",
+                                    "_xdMimeMsg_MimeDispType_2"};
+  return apGenDecWordOrText(g, kDispW, _tokMimeMsg_Token_P_1.m, &v->choice, &v->u.mBasicDispType,
+                            &v->u.mOtherDispType, &kTrc);
 }
 
-xui16 _xdMimeMsg_MimeHandlingPrm_P_3_1(ApGlb* g, MimeBasicHandling* v) {
-  const char* fn = "_xdMimeMsg_MimeHandlingPrm_P_3_1";
-  sStart(g, fn);
-  int k = sKeyword(g, kHandlingWords);
-  if (k < 0) return sEnd(g, fn, 1);
-  *v = static_cast<MimeBasicHandling>(k);
-  return sEnd(g, fn, 0);
-}
-
-xui16 _xdMimeMsg_MimeHandlingPrm_P_3_2(ApGlb* g, char** v) {
-  const char* fn = "_xdMimeMsg_MimeHandlingPrm_P_3_2";
-  sStart(g, fn);
-  return sEnd(g, fn, sTokenText(g, v));
-}
-
+// MimeHandlingPrm_P_3: "optional" / "required" (_P_3_1), else a token (_P_3_2).
 xui16 _xdMimeMsg_MimeHandlingPrm_P_3(ApGlb* g, MimeHandlingPrm* v) {
-  const char* fn = "_xdMimeMsg_MimeHandlingPrm_P_3";
-  sStart(g, fn);
-  if (_xdMimeMsg_MimeHandlingPrm_P_3_1(g, &v->u.mBasicHandling) == 0) {
-    v->choice = MimeHandlingPrm_mBasicHandling_chosen;
-    return sEnd(g, fn, 0);
-  }
-  if (_xdMimeMsg_MimeHandlingPrm_P_3_2(g, &v->u.mOtherHandling) == 0) {
-    v->choice = MimeHandlingPrm_mOtherHandling_chosen;
-    return sEnd(g, fn, 0);
-  }
-  return sEnd(g, fn, 1);
+  static const ApGenWordTrc kTrc = {kSrc, "_xdMimeMsg_MimeHandlingPrm_P_3",
+                                    "_xdMimeMsg_MimeHandlingPrm_P_3_1",
+                                    "_xdMimeMsg_MimeHandlingPrm_P_3_2"};
+  return apGenDecWordOrText(g, kHandlingW, _tokMimeMsg_Token_P_1.m, &v->choice,
+                            &v->u.mBasicHandling, &v->u.mOtherHandling, &kTrc);
 }
 
 // MimeHandlingPrm: "handling" [LWS] "=" [LWS] ("optional" / "required" / token).
@@ -713,37 +593,24 @@ xui16 _xdMimeMsg_MimeDispPrm(ApGlb* g, MimeDispPrm* v) {
   return sEnd(g, fn, 1);
 }
 
-xui16 _xdMimeMsg_MimeDispPrmList_P_1(ApGlb* g, MimeDispPrmList_** head, MimeDispPrmList_** last) {
+// One element of MimeDispPrmList: [LWS] ";" [LWS] MimeDispPrm (node first).
+xui16 _xdMimeMsg_MimeDispPrmList_P_1(ApGlb* g, MimeDispPrmList_**& tail) {
   const char* fn = "_xdMimeMsg_MimeDispPrmList_P_1";
   sStart(g, fn);
-  uint8_t* s = g->mInPtr;
-  MimeDispPrmList_** cell = *last != nullptr ? &(*last)->next : head;
-  MimeDispPrmList_* node =
-      static_cast<MimeDispPrmList_*>(apGenNextPtr(g, cell, sizeof(MimeDispPrmList_)));
-  if (node == nullptr) return sEnd(g, fn, 1);
-  mimeLexLwsOpt(g, kNames);
-  if (apGenChar(g, ';') != 0) {
-    g->mInPtr = s;
-    return sEnd(g, fn, 1);
-  }
-  mimeLexLwsOpt(g, kNames);
-  if (_xdMimeMsg_MimeDispPrm(g, &node->value) != 0) {
-    g->mInPtr = s;
-    return sEnd(g, fn, 1);
-  }
-  node->next = nullptr;
-  *cell = node;
-  *last = node;
-  return sEnd(g, fn, 0);
+  return sEnd(g, fn, apGenListAdd(g, tail, [g](MimeDispPrm* v) -> xui16 {
+                mimeLexLwsOpt(g, kNames);
+                if (apGenChar(g, ';') != 0) return 1;
+                mimeLexLwsOpt(g, kNames);
+                return _xdMimeMsg_MimeDispPrm(g, v);
+              }));
 }
 
+// MimeDispPrmList: 1*9999 elements.
 xui16 _xdMimeMsg_MimeDispPrmList(ApGlb* g, MimeDispPrmList_** head) {
   const char* fn = "_xdMimeMsg_MimeDispPrmList";
   sStart(g, fn);
-  MimeDispPrmList_* last = nullptr;
-  xui16 n = 0;
-  while (n < AP_GEN_MAX_RPT && _xdMimeMsg_MimeDispPrmList_P_1(g, head, &last) == 0) ++n;
-  g->mRptIdx = n;
+  MimeDispPrmList_** tail = head;
+  xui16 n = apGenRepeat(g, [&] { return _xdMimeMsg_MimeDispPrmList_P_1(g, tail); });
   return sEnd(g, fn, n > 0 ? 0 : 1);
 }
 
@@ -755,7 +622,7 @@ xui16 _xdMimeMsg_MimeContDisp(ApGlb* g, MimeContDisp* v) {
   uint8_t* s = g->mInPtr;
   v->bit_mask = 0;
   v->mDispPrmList = nullptr;
-  if (apGenLit(g, "Content-Disposition", 19, uTrue) != 0 || mimeLexHColon(g) != 0) goto fail;
+  if (apGenLit(g, "Content-Disposition", 19, uTrue) != 0 || apGenHColon(g) != 0) goto fail;
   mimeLexLwsOpt(g, kNames);
   if (_xdMimeMsg_MimeDispType(g, &v->mDispType) != 0) goto fail;
   if (_xdMimeMsg_MimeDispPrmList(g, &v->mDispPrmList) == 0) {
@@ -778,7 +645,7 @@ xui16 _xdMimeMsg_MimeExtHdr(ApGlb* g, MimeExtHdr* v) {
   const uint8_t* val = nullptr;
   xui32 len = 0;
   if (sTokenText(g, &v->mHdrName) != 0) return sEnd(g, fn, 1);
-  if (mimeLexHColon(g) != 0) goto fail;
+  if (apGenHColon(g) != 0) goto fail;
   mimeLexLwsOpt(g, kNames);
   if (mimeLexExtValue(g, kNames, &val, &len) != 0) goto fail;
   if (mimeLexLineEnd(g) != 0) goto fail;
@@ -789,25 +656,18 @@ fail:
   return sEnd(g, fn, 1);
 }
 
-// One extension header appended at the tail of the list.
-xui16 _xdMimeMsg_MimeExtHdrList_P_1(ApGlb* g, MimeExtHdrList_** head, MimeExtHdrList_** last) {
+// One extension header appended at the tail of the list (node first).
+xui16 _xdMimeMsg_MimeExtHdrList_P_1(ApGlb* g, MimeExtHdrList_**& tail) {
   const char* fn = "_xdMimeMsg_MimeExtHdrList_P_1";
   sStart(g, fn);
-  MimeExtHdrList_** cell = *last != nullptr ? &(*last)->next : head;
-  MimeExtHdrList_* node =
-      static_cast<MimeExtHdrList_*>(apGenNextPtr(g, cell, sizeof(MimeExtHdrList_)));
-  if (node == nullptr) return sEnd(g, fn, 1);
-  if (_xdMimeMsg_MimeExtHdr(g, &node->value) != 0) return sEnd(g, fn, 1);
-  node->next = nullptr;
-  *cell = node;
-  *last = node;
-  return sEnd(g, fn, 0);
+  return sEnd(g, fn,
+              apGenListAdd(g, tail, [g](MimeExtHdr* v) { return _xdMimeMsg_MimeExtHdr(g, v); }));
 }
 
-xui16 _xdMimeMsg_MimeExtHdrList(ApGlb* g, MimeExtHdrList_** head, MimeExtHdrList_** last) {
+xui16 _xdMimeMsg_MimeExtHdrList(ApGlb* g, MimeExtHdrList_**& tail) {
   const char* fn = "_xdMimeMsg_MimeExtHdrList";
   sStart(g, fn);
-  return sEnd(g, fn, _xdMimeMsg_MimeExtHdrList_P_1(g, head, last));
+  return sEnd(g, fn, _xdMimeMsg_MimeExtHdrList_P_1(g, tail));
 }
 
 // Known fields of the part header.
@@ -836,24 +696,6 @@ MimeKnown sSelectKnown(ApGlb* g) {
 // Decodes one known field into its member and commits it only when the rule
 // matched the whole line and the field was not stored before; otherwise the
 // member keeps what it held.
-template <typename T, typename Fn>
-xui16 sKnownField(ApGlb* g, MimePartHeader* v, T* member, Fn rule, uint8_t bit,
-                  const char* field) {
-  T save;
-  memcpy(&save, member, sizeof(T));
-  uint8_t* s = g->mInPtr;
-  if (rule(g, member) != 0) {
-    memcpy(member, &save, sizeof(T));
-    return 1;
-  }
-  if (apGenSetMark(g, kSrc, uFalse, bit, field) != 0) {
-    memcpy(member, &save, sizeof(T));
-    g->mInPtr = s;
-    return 1;
-  }
-  v->bit_mask |= bit;
-  return 0;
-}
 
 // MimePartHeader_B_1_1: one known field.
 xui16 _xdMimeMsg_MimePartHeader_B_1_1(ApGlb* g, MimePartHeader* v) {
@@ -862,23 +704,23 @@ xui16 _xdMimeMsg_MimePartHeader_B_1_1(ApGlb* g, MimePartHeader* v) {
   xui16 rc = 1;
   switch (sSelectKnown(g)) {
     case mimeKnown_ContType:
-      rc = sKnownField(g, v, &v->mContType, _xdMimeMsg_MimeContType,
+      rc = mimeLexKnownField(g, kSrc, v, &v->mContType, _xdMimeMsg_MimeContType,
                        MimePartHeader_mContType_present, "mContType");
       break;
     case mimeKnown_ContEnc:
-      rc = sKnownField(g, v, &v->mContEnc, _xdMimeMsg_MimeContEnc,
+      rc = mimeLexKnownField(g, kSrc, v, &v->mContEnc, _xdMimeMsg_MimeContEnc,
                        MimePartHeader_mContEnc_present, "mContEnc");
       break;
     case mimeKnown_ContDesc:
-      rc = sKnownField(g, v, &v->mContDesc, _xdMimeMsg_MimeContDesc,
+      rc = mimeLexKnownField(g, kSrc, v, &v->mContDesc, _xdMimeMsg_MimeContDesc,
                        MimePartHeader_mContDesc_present, "mContDesc");
       break;
     case mimeKnown_ContDisp:
-      rc = sKnownField(g, v, &v->mContDisp, _xdMimeMsg_MimeContDisp,
+      rc = mimeLexKnownField(g, kSrc, v, &v->mContDisp, _xdMimeMsg_MimeContDisp,
                        MimePartHeader_mContDisp_present, "mContDisp");
       break;
     case mimeKnown_ContLeng:
-      rc = sKnownField(g, v, &v->mContLeng, _xdMimeMsg_MimeContLeng,
+      rc = mimeLexKnownField(g, kSrc, v, &v->mContLeng, _xdMimeMsg_MimeContLeng,
                        MimePartHeader_mContLeng_present, "mContLeng");
       break;
     case mimeKnown_None:
@@ -888,24 +730,24 @@ xui16 _xdMimeMsg_MimePartHeader_B_1_1(ApGlb* g, MimePartHeader* v) {
 }
 
 // MimePartHeader_B_1_2: one extension header.
-xui16 _xdMimeMsg_MimePartHeader_B_1_2(ApGlb* g, MimePartHeader* v, MimeExtHdrList_** last) {
+xui16 _xdMimeMsg_MimePartHeader_B_1_2(ApGlb* g, MimePartHeader* v, MimeExtHdrList_**& tail) {
   const char* fn = "_xdMimeMsg_MimePartHeader_B_1_2";
   sStart(g, fn);
-  if (_xdMimeMsg_MimeExtHdrList(g, &v->mExtHdrList, last) != 0) return sEnd(g, fn, 1);
+  if (_xdMimeMsg_MimeExtHdrList(g, tail) != 0) return sEnd(g, fn, 1);
   v->bit_mask |= MimePartHeader_mExtHdrList_present;
   return sEnd(g, fn, 0);
 }
 
 // MimePartHeader_B_1: one header line: known field, else extension header
 // from the line's first octet.
-xui16 _xdMimeMsg_MimePartHeader_B_1(ApGlb* g, MimePartHeader* v, MimeExtHdrList_** last) {
+xui16 _xdMimeMsg_MimePartHeader_B_1(ApGlb* g, MimePartHeader* v, MimeExtHdrList_**& tail) {
   const char* fn = "_xdMimeMsg_MimePartHeader_B_1";
   sStart(g, fn);
   uint8_t* s = g->mInPtr;
   g->mAltPtr = s;
   if (_xdMimeMsg_MimePartHeader_B_1_1(g, v) == 0) return sEnd(g, fn, 0);
   g->mInPtr = s;
-  if (_xdMimeMsg_MimePartHeader_B_1_2(g, v, last) == 0) return sEnd(g, fn, 0);
+  if (_xdMimeMsg_MimePartHeader_B_1_2(g, v, tail) == 0) return sEnd(g, fn, 0);
   g->mInPtr = s;
   return sEnd(g, fn, 1);
 }
@@ -918,10 +760,10 @@ xui16 _xdMimeMsg_MimePartHeader(ApGlb* g, MimePartHeader* v) {
   v->bit_mask = 0;
   v->mExtHdrList = nullptr;
   if (apGenSetEnter(g, kSrc) != 0) return sEnd(g, fn, 1);
-  MimeExtHdrList_* last = nullptr;
+  MimeExtHdrList_** tail = &v->mExtHdrList;
   xui16 n = 0;
-  while (n < AP_GEN_MAX_RPT && _xdMimeMsg_MimePartHeader_B_1(g, v, &last) == 0) ++n;
-  if (n == 0 || apGenSetLeave(g, kSrc, 0) != 0 || mimeLexBlockEnd(g) != 0) {
+  while (n < AP_GEN_MAX_RPT && _xdMimeMsg_MimePartHeader_B_1(g, v, tail) == 0) ++n;
+  if (n == 0 || apGenSetLeave(g, kSrc, 0) != 0 || apGenBlockEnd(g) != 0) {
     g->mInPtr = s;
     return sEnd(g, fn, 1);
   }
@@ -930,8 +772,6 @@ xui16 _xdMimeMsg_MimePartHeader(ApGlb* g, MimePartHeader* v) {
 
 // ===========================================================================
 // Encoding.
-
-inline xui16 sEncWord(ApGlb* g, const char* word) { return apGenEncStr(g, word); }
 
 xui16 _xeMimeMsg_MimeQStr(ApGlb* g, const MimeQStr* v, xui16 q1, xui16 q2) {
   if (v->length > MIME_QSTR_MAX) {
@@ -950,64 +790,28 @@ xui16 _xeMimeMsg_MimeMPrm(ApGlb* g, const MimeMPrm* v) {
   if (apGenEncStr(g, v->mMAttribute) != 0 || apGenEncCut(g, kCutMPrmEq) != 0) {
     return apGenFail(g, "MPrm");
   }
-  switch (v->choice) {
-    case MimeMPrm_mMValueToken_chosen:
-      if (apGenEncStr(g, v->u.mMValueToken) != 0) return apGenFail(g, "MPrm");
-      break;
-    case MimeMPrm_mMValueQStr_chosen:
-      if (_xeMimeMsg_MimeQStr(g, &v->u.mMValueQStr, kCutMPrmQ1, kCutMPrmQ2) != 0) {
-        return apGenFail(g, "MPrm");
-      }
-      break;
-    default:
-      apGenChoiceErr(g, "MPrm");
-      return apGenFail(g, "MPrm");
-  }
-  return 0;
+  return apGenChoiceOut(
+      g, v->choice, "MPrm", [&] { return apGenEncStr(g, v->u.mMValueToken); },
+      [&] { return _xeMimeMsg_MimeQStr(g, &v->u.mMValueQStr, kCutMPrmQ1, kCutMPrmQ2); });
 }
 
 xui16 _xeMimeMsg_MimeContType(ApGlb* g, const MimeContType* v) {
   if (apGenEncCut(g, kCutContType) != 0) return apGenFail(g, "ContType");
-  switch (v->mMType.choice) {
-    case MimeMType_mBasicMType_chosen: {
-      xui32 k = static_cast<xui32>(v->mMType.u.mBasicMType);
-      if (k >= sCount(kMTypeWords)) {
-        apGenChoiceErr(g, "MType");
-        apGenFail(g, "MType");
-        return apGenFail(g, "ContType");
-      }
-      if (sEncWord(g, kMTypeWords[k]) != 0) {
-        apGenFail(g, "MType");
-        return apGenFail(g, "ContType");
-      }
-      break;
-    }
-    case MimeMType_mOtherMType_chosen:
-      if (apGenEncStr(g, v->mMType.u.mOtherMType) != 0) {
-        apGenFail(g, "MType");
-        return apGenFail(g, "ContType");
-      }
-      break;
-    default:
-      apGenChoiceErr(g, "MType");
-      apGenFail(g, "MType");
-      return apGenFail(g, "ContType");
+  const MimeMType& t = v->mMType;
+  if (apGenEncWordOrText(g, kMTypeW, "MType", t.choice, t.u.mBasicMType,
+                         t.choice == MimeMType_mOtherMType_chosen ? t.u.mOtherMType : nullptr) !=
+      0) {
+    return apGenFail(g, "ContType");
   }
   if (apGenEncCut(g, kCutSlash) != 0 || apGenEncStr(g, v->mMSubType) != 0) {
     return apGenFail(g, "ContType");
   }
-  if (v->bit_mask & MimeContType_mMPrmList_present) {
-    if (v->mMPrmList == nullptr) {
-      apGenNullErr(g, "mPrmList");
-      apGenFail(g, "MPrmList");
-      return apGenFail(g, "ContType");
-    }
-    for (const MimeMPrmList_* n = v->mMPrmList; n != nullptr; n = n->next) {
-      if (apGenEncCut(g, kCutMPrmSemi) != 0 || _xeMimeMsg_MimeMPrm(g, &n->value) != 0) {
-        apGenFail(g, "MPrmList");
-        return apGenFail(g, "ContType");
-      }
-    }
+  if ((v->bit_mask & MimeContType_mMPrmList_present) &&
+      apGenEncList(g, v->mMPrmList, "mPrmList", "MPrmList",
+                   [g](const MimeMPrmList_* n, xui32) -> xui16 {
+                     return apGenEncCut(g, kCutMPrmSemi) != 0 || _xeMimeMsg_MimeMPrm(g, &n->value) != 0;
+                   }) != 0) {
+    return apGenFail(g, "ContType");
   }
   if (apGenEncCut(g, kCutContTypeEnd) != 0) return apGenFail(g, "ContType");
   return 0;
@@ -1015,22 +819,10 @@ xui16 _xeMimeMsg_MimeContType(ApGlb* g, const MimeContType* v) {
 
 xui16 _xeMimeMsg_MimeContEnc(ApGlb* g, const MimeContEnc* v) {
   if (apGenEncCut(g, kCutContEnc) != 0) return apGenFail(g, "ContEnc");
-  switch (v->choice) {
-    case MimeContEnc_mBasicEncoding_chosen: {
-      xui32 k = static_cast<xui32>(v->u.mBasicEncoding);
-      if (k >= sCount(kEncWords)) {
-        apGenChoiceErr(g, "ContEnc");
-        return apGenFail(g, "ContEnc");
-      }
-      if (sEncWord(g, kEncWords[k]) != 0) return apGenFail(g, "ContEnc");
-      break;
-    }
-    case MimeContEnc_mOtherEncoding_chosen:
-      if (apGenEncStr(g, v->u.mOtherEncoding) != 0) return apGenFail(g, "ContEnc");
-      break;
-    default:
-      apGenChoiceErr(g, "ContEnc");
-      return apGenFail(g, "ContEnc");
+  if (apGenEncWordOrText(g, kEncW, "ContEnc", v->choice, v->u.mBasicEncoding,
+                         v->choice == MimeContEnc_mOtherEncoding_chosen ? v->u.mOtherEncoding
+                                                                        : nullptr) != 0) {
+    return 1;
   }
   if (apGenEncCut(g, kCutContEncEnd) != 0) return apGenFail(g, "ContEnc");
   return 0;
@@ -1046,44 +838,16 @@ xui16 _xeMimeMsg_MimeContDesc(ApGlb* g, const MimeContDesc* v) {
 }
 
 xui16 _xeMimeMsg_MimeDispType(ApGlb* g, const MimeDispType* v) {
-  switch (v->choice) {
-    case MimeDispType_mBasicDispType_chosen: {
-      xui32 k = static_cast<xui32>(v->u.mBasicDispType);
-      if (k >= sCount(kDispWords)) {
-        apGenChoiceErr(g, "DispType");
-        return apGenFail(g, "DispType");
-      }
-      if (sEncWord(g, kDispWords[k]) != 0) return apGenFail(g, "DispType");
-      return 0;
-    }
-    case MimeDispType_mOtherDispType_chosen:
-      if (apGenEncStr(g, v->u.mOtherDispType) != 0) return apGenFail(g, "DispType");
-      return 0;
-    default:
-      apGenChoiceErr(g, "DispType");
-      return apGenFail(g, "DispType");
-  }
+  return apGenEncWordOrText(
+      g, kDispW, "DispType", v->choice, v->u.mBasicDispType,
+      v->choice == MimeDispType_mOtherDispType_chosen ? v->u.mOtherDispType : nullptr);
 }
 
 xui16 _xeMimeMsg_MimeHandlingPrm(ApGlb* g, const MimeHandlingPrm* v) {
   if (apGenEncCut(g, kCutHandling) != 0) return apGenFail(g, "HandlingPrm");
-  switch (v->choice) {
-    case MimeHandlingPrm_mBasicHandling_chosen: {
-      xui32 k = static_cast<xui32>(v->u.mBasicHandling);
-      if (k >= sCount(kHandlingWords)) {
-        apGenChoiceErr(g, "HandlingPrm");
-        return apGenFail(g, "HandlingPrm");
-      }
-      if (sEncWord(g, kHandlingWords[k]) != 0) return apGenFail(g, "HandlingPrm");
-      return 0;
-    }
-    case MimeHandlingPrm_mOtherHandling_chosen:
-      if (apGenEncStr(g, v->u.mOtherHandling) != 0) return apGenFail(g, "HandlingPrm");
-      return 0;
-    default:
-      apGenChoiceErr(g, "HandlingPrm");
-      return apGenFail(g, "HandlingPrm");
-  }
+  return apGenEncWordOrText(
+      g, kHandlingW, "HandlingPrm", v->choice, v->u.mBasicHandling,
+      v->choice == MimeHandlingPrm_mOtherHandling_chosen ? v->u.mOtherHandling : nullptr);
 }
 
 xui16 _xeMimeMsg_MimeIpv6(ApGlb* g, const MimeIpv6* v) {
@@ -1099,39 +863,17 @@ xui16 _xeMimeMsg_MimeIpv6(ApGlb* g, const MimeIpv6* v) {
 }
 
 xui16 _xeMimeMsg_MimeHostVal(ApGlb* g, const MimeHostVal* v) {
-  switch (v->choice) {
-    case MimeHostVal_mIpv4_chosen:
-      if (apGenEncStr(g, v->u.mIpv4) != 0) return apGenFail(g, "HostVal");
-      return 0;
-    case MimeHostVal_mIpv6_chosen:
-      if (_xeMimeMsg_MimeIpv6(g, &v->u.mIpv6) != 0) return apGenFail(g, "HostVal");
-      return 0;
-    case MimeHostVal_mHostNameVal_chosen:
-      if (apGenEncStr(g, v->u.mHostNameVal) != 0) return apGenFail(g, "HostVal");
-      return 0;
-    default:
-      apGenChoiceErr(g, "HostVal");
-      return apGenFail(g, "HostVal");
-  }
+  return apGenChoiceOut(
+      g, v->choice, "HostVal", [&] { return apGenEncStr(g, v->u.mIpv4); },
+      [&] { return _xeMimeMsg_MimeIpv6(g, &v->u.mIpv6); },
+      [&] { return apGenEncStr(g, v->u.mHostNameVal); });
 }
 
 xui16 _xeMimeMsg_MimeGenVal(ApGlb* g, const MimeGenVal* v) {
-  switch (v->choice) {
-    case MimeGenVal_mHostVal_chosen:
-      if (_xeMimeMsg_MimeHostVal(g, &v->u.mHostVal) != 0) return apGenFail(g, "GenVal");
-      return 0;
-    case MimeGenVal_mQStr_chosen:
-      if (_xeMimeMsg_MimeQStr(g, &v->u.mQStr, kCutGenQ1, kCutGenQ2) != 0) {
-        return apGenFail(g, "GenVal");
-      }
-      return 0;
-    case MimeGenVal_mToken_chosen:
-      if (apGenEncStr(g, v->u.mToken) != 0) return apGenFail(g, "GenVal");
-      return 0;
-    default:
-      apGenChoiceErr(g, "GenVal");
-      return apGenFail(g, "GenVal");
-  }
+  return apGenChoiceOut(
+      g, v->choice, "GenVal", [&] { return _xeMimeMsg_MimeHostVal(g, &v->u.mHostVal); },
+      [&] { return _xeMimeMsg_MimeQStr(g, &v->u.mQStr, kCutGenQ1, kCutGenQ2); },
+      [&] { return apGenEncStr(g, v->u.mToken); });
 }
 
 xui16 _xeMimeMsg_MimeGenPrm(ApGlb* g, const MimeGenPrm* v) {
@@ -1145,34 +887,21 @@ xui16 _xeMimeMsg_MimeGenPrm(ApGlb* g, const MimeGenPrm* v) {
 }
 
 xui16 _xeMimeMsg_MimeDispPrm(ApGlb* g, const MimeDispPrm* v) {
-  switch (v->choice) {
-    case MimeDispPrm_mHandlingPrm_chosen:
-      if (_xeMimeMsg_MimeHandlingPrm(g, &v->u.mHandlingPrm) != 0) return apGenFail(g, "DispPrm");
-      return 0;
-    case MimeDispPrm_mGenPrm_chosen:
-      if (_xeMimeMsg_MimeGenPrm(g, &v->u.mGenPrm) != 0) return apGenFail(g, "DispPrm");
-      return 0;
-    default:
-      apGenChoiceErr(g, "DispPrm");
-      return apGenFail(g, "DispPrm");
-  }
+  return apGenChoiceOut(
+      g, v->choice, "DispPrm", [&] { return _xeMimeMsg_MimeHandlingPrm(g, &v->u.mHandlingPrm); },
+      [&] { return _xeMimeMsg_MimeGenPrm(g, &v->u.mGenPrm); });
 }
 
 xui16 _xeMimeMsg_MimeContDisp(ApGlb* g, const MimeContDisp* v) {
   if (apGenEncCut(g, kCutContDisp) != 0) return apGenFail(g, "ContDisp");
   if (_xeMimeMsg_MimeDispType(g, &v->mDispType) != 0) return apGenFail(g, "ContDisp");
-  if (v->bit_mask & MimeContDisp_mDispPrmList_present) {
-    if (v->mDispPrmList == nullptr) {
-      apGenNullErr(g, "dispPrmList");
-      apGenFail(g, "DispPrmList");
-      return apGenFail(g, "ContDisp");
-    }
-    for (const MimeDispPrmList_* n = v->mDispPrmList; n != nullptr; n = n->next) {
-      if (apGenEncCut(g, kCutDispSemi) != 0 || _xeMimeMsg_MimeDispPrm(g, &n->value) != 0) {
-        apGenFail(g, "DispPrmList");
-        return apGenFail(g, "ContDisp");
-      }
-    }
+  if ((v->bit_mask & MimeContDisp_mDispPrmList_present) &&
+      apGenEncList(g, v->mDispPrmList, "dispPrmList", "DispPrmList",
+                   [g](const MimeDispPrmList_* n, xui32) -> xui16 {
+                     return apGenEncCut(g, kCutDispSemi) != 0 ||
+                            _xeMimeMsg_MimeDispPrm(g, &n->value) != 0;
+                   }) != 0) {
+    return apGenFail(g, "ContDisp");
   }
   if (apGenEncCut(g, kCutContDispEnd) != 0) return apGenFail(g, "ContDisp");
   return 0;
@@ -1212,18 +941,12 @@ xui16 _xeMimeMsg_MimePartHeader(ApGlb* g, const MimePartHeader* v) {
       return apGenFail(g, rule);
     }
   }
-  if (v->bit_mask & MimePartHeader_mExtHdrList_present) {
-    if (v->mExtHdrList == nullptr) {
-      apGenNullErr(g, "extHdrList");
-      apGenFail(g, "ExtHdrList");
-      return apGenFail(g, rule);
-    }
-    for (const MimeExtHdrList_* n = v->mExtHdrList; n != nullptr; n = n->next) {
-      if (_xeMimeMsg_MimeExtHdr(g, &n->value) != 0) {
-        apGenFail(g, "ExtHdrList");
-        return apGenFail(g, rule);
-      }
-    }
+  if ((v->bit_mask & MimePartHeader_mExtHdrList_present) &&
+      apGenEncList(g, v->mExtHdrList, "extHdrList", "ExtHdrList",
+                   [g](const MimeExtHdrList_* n, xui32) {
+                     return _xeMimeMsg_MimeExtHdr(g, &n->value);
+                   }) != 0) {
+    return apGenFail(g, rule);
   }
   if (apGenEncCut(g, kCutBlockEnd) != 0) return apGenFail(g, rule);
   return 0;
@@ -1231,9 +954,6 @@ xui16 _xeMimeMsg_MimePartHeader(ApGlb* g, const MimePartHeader* v) {
 
 // ===========================================================================
 // Tracing.
-
-// Enumerator name without the "Mime" prefix.
-inline const char* sEnumWord(const char* name) { return name + 4; }
 
 xui16 _xtMimeMsg_MimeQStr(ApGlb* g, const MimeQStr* v, xui16 sp, const char* name) {
   if (v->length > MIME_QSTR_MAX) {
@@ -1245,25 +965,16 @@ xui16 _xtMimeMsg_MimeQStr(ApGlb* g, const MimeQStr* v, xui16 sp, const char* nam
 }
 
 xui16 _xtMimeMsg_MimeMPrm(ApGlb* g, const MimeMPrm* v, xui16 sp) {
+  xui16 sp2 = static_cast<xui16>(sp + 2);
   if (apGenTrcOpen(g, sp, "mMPrm") != 0 ||
-      apGenTrcText(g, static_cast<xui16>(sp + 2), "mMAttribute", v->mMAttribute) != 0) {
+      apGenTrcText(g, sp2, "mMAttribute", v->mMAttribute) != 0) {
     return apGenFail(g, "MPrm");
   }
-  switch (v->choice) {
-    case MimeMPrm_mMValueToken_chosen:
-      if (apGenTrcText(g, static_cast<xui16>(sp + 2), "mMValueToken", v->u.mMValueToken) != 0) {
-        return apGenFail(g, "MPrm");
-      }
-      break;
-    case MimeMPrm_mMValueQStr_chosen:
-      if (_xtMimeMsg_MimeQStr(g, &v->u.mMValueQStr, static_cast<xui16>(sp + 2), "mMValueQStr") !=
-          0) {
-        return apGenFail(g, "MPrm");
-      }
-      break;
-    default:
-      apGenChoiceErr(g, "MPrm");
-      return apGenFail(g, "MPrm");
+  if (apGenChoiceOut(
+          g, v->choice, "MPrm",
+          [&] { return apGenTrcText(g, sp2, "mMValueToken", v->u.mMValueToken); },
+          [&] { return _xtMimeMsg_MimeQStr(g, &v->u.mMValueQStr, sp2, "mMValueQStr"); }) != 0) {
+    return 1;
   }
   if (apGenTrcClose(g, sp) != 0) return apGenFail(g, "MPrm");
   return 0;
@@ -1275,83 +986,31 @@ xui16 _xtMimeMsg_MimeContType(ApGlb* g, const MimeContType* v, xui16 sp) {
   if (apGenTrcOpen(g, sp, "mContType") != 0 || apGenTrcOpen(g, sp2, "mMType") != 0) {
     return apGenFail(g, "ContType");
   }
-  switch (v->mMType.choice) {
-    case MimeMType_mBasicMType_chosen: {
-      xui32 k = static_cast<xui32>(v->mMType.u.mBasicMType);
-      if (k >= sCount(kMTypeNames)) {
-        apGenChoiceErr(g, "MType");
-        apGenFail(g, "MType");
-        return apGenFail(g, "ContType");
-      }
-      if (apGenTrcWord(g, sp4, sEnumWord(kMTypeNames[k])) != 0) {
-        apGenFail(g, "MType");
-        return apGenFail(g, "ContType");
-      }
-      break;
-    }
-    case MimeMType_mOtherMType_chosen:
-      if (apGenTrcText(g, sp4, "mOtherMType", v->mMType.u.mOtherMType) != 0) {
-        apGenFail(g, "MType");
-        return apGenFail(g, "ContType");
-      }
-      break;
-    default:
-      apGenChoiceErr(g, "MType");
-      apGenFail(g, "MType");
-      return apGenFail(g, "ContType");
+  const MimeMType& t = v->mMType;
+  if (apGenTrcWordOrText(g, kMTypeW, "MType", sp4, nullptr, t.choice, t.u.mBasicMType,
+                         "mOtherMType",
+                         t.choice == MimeMType_mOtherMType_chosen ? t.u.mOtherMType : nullptr) !=
+      0) {
+    return apGenFail(g, "ContType");
   }
   if (apGenTrcClose(g, sp2) != 0 || apGenTrcText(g, sp2, "mMSubType", v->mMSubType) != 0) {
     return apGenFail(g, "ContType");
   }
-  if (v->bit_mask & MimeContType_mMPrmList_present) {
-    if (v->mMPrmList == nullptr) {
-      apGenNullErr(g, "mPrmList");
-      apGenFail(g, "MPrmList");
-      return apGenFail(g, "ContType");
-    }
-    if (apGenTrcOpen(g, sp2, "mMPrmList") != 0) {
-      apGenFail(g, "MPrmList");
-      return apGenFail(g, "ContType");
-    }
-    for (const MimeMPrmList_* n = v->mMPrmList; n != nullptr; n = n->next) {
-      if (_xtMimeMsg_MimeMPrm(g, &n->value, sp4) != 0) {
-        apGenFail(g, "MPrmList");
-        return apGenFail(g, "ContType");
-      }
-    }
-    if (apGenTrcClose(g, sp2) != 0) {
-      apGenFail(g, "MPrmList");
-      return apGenFail(g, "ContType");
-    }
+  if ((v->bit_mask & MimeContType_mMPrmList_present) &&
+      apGenTrcList(g, sp2, "mMPrmList", v->mMPrmList, "mPrmList", "MPrmList",
+                   [g](const MimeMPrmList_* n, xui16 at) {
+                     return _xtMimeMsg_MimeMPrm(g, &n->value, at);
+                   }) != 0) {
+    return apGenFail(g, "ContType");
   }
   if (apGenTrcClose(g, sp) != 0) return apGenFail(g, "ContType");
   return 0;
 }
 
 xui16 _xtMimeMsg_MimeContEnc(ApGlb* g, const MimeContEnc* v, xui16 sp) {
-  xui16 sp2 = static_cast<xui16>(sp + 2);
-  if (apGenTrcOpen(g, sp, "mContEnc") != 0) return apGenFail(g, "ContEnc");
-  switch (v->choice) {
-    case MimeContEnc_mBasicEncoding_chosen: {
-      xui32 k = static_cast<xui32>(v->u.mBasicEncoding);
-      if (k >= sCount(kEncNames)) {
-        apGenChoiceErr(g, "ContEnc");
-        return apGenFail(g, "ContEnc");
-      }
-      if (apGenTrcWord(g, sp2, sEnumWord(kEncNames[k])) != 0) return apGenFail(g, "ContEnc");
-      break;
-    }
-    case MimeContEnc_mOtherEncoding_chosen:
-      if (apGenTrcText(g, sp2, "mOtherEncoding", v->u.mOtherEncoding) != 0) {
-        return apGenFail(g, "ContEnc");
-      }
-      break;
-    default:
-      apGenChoiceErr(g, "ContEnc");
-      return apGenFail(g, "ContEnc");
-  }
-  if (apGenTrcClose(g, sp) != 0) return apGenFail(g, "ContEnc");
-  return 0;
+  return apGenTrcWordOrText(
+      g, kEncW, "ContEnc", sp, "mContEnc", v->choice, v->u.mBasicEncoding, "mOtherEncoding",
+      v->choice == MimeContEnc_mOtherEncoding_chosen ? v->u.mOtherEncoding : nullptr);
 }
 
 xui16 _xtMimeMsg_MimeContDesc(ApGlb* g, const MimeContDesc* v, xui16 sp) {
@@ -1365,57 +1024,16 @@ xui16 _xtMimeMsg_MimeContDesc(ApGlb* g, const MimeContDesc* v, xui16 sp) {
 }
 
 xui16 _xtMimeMsg_MimeDispType(ApGlb* g, const MimeDispType* v, xui16 sp) {
-  xui16 sp2 = static_cast<xui16>(sp + 2);
-  if (apGenTrcOpen(g, sp, "mDispType") != 0) return apGenFail(g, "DispType");
-  switch (v->choice) {
-    case MimeDispType_mBasicDispType_chosen: {
-      xui32 k = static_cast<xui32>(v->u.mBasicDispType);
-      if (k >= sCount(kDispNames)) {
-        apGenChoiceErr(g, "DispType");
-        return apGenFail(g, "DispType");
-      }
-      if (apGenTrcWord(g, sp2, sEnumWord(kDispNames[k])) != 0) return apGenFail(g, "DispType");
-      break;
-    }
-    case MimeDispType_mOtherDispType_chosen:
-      if (apGenTrcText(g, sp2, "mOtherDispType", v->u.mOtherDispType) != 0) {
-        return apGenFail(g, "DispType");
-      }
-      break;
-    default:
-      apGenChoiceErr(g, "DispType");
-      return apGenFail(g, "DispType");
-  }
-  if (apGenTrcClose(g, sp) != 0) return apGenFail(g, "DispType");
-  return 0;
+  return apGenTrcWordOrText(
+      g, kDispW, "DispType", sp, "mDispType", v->choice, v->u.mBasicDispType, "mOtherDispType",
+      v->choice == MimeDispType_mOtherDispType_chosen ? v->u.mOtherDispType : nullptr);
 }
 
 xui16 _xtMimeMsg_MimeHandlingPrm(ApGlb* g, const MimeHandlingPrm* v, xui16 sp) {
-  xui16 sp2 = static_cast<xui16>(sp + 2);
-  if (apGenTrcOpen(g, sp, "mHandlingPrm") != 0) return apGenFail(g, "HandlingPrm");
-  switch (v->choice) {
-    case MimeHandlingPrm_mBasicHandling_chosen: {
-      xui32 k = static_cast<xui32>(v->u.mBasicHandling);
-      if (k >= sCount(kHandlingNames)) {
-        apGenChoiceErr(g, "HandlingPrm");
-        return apGenFail(g, "HandlingPrm");
-      }
-      if (apGenTrcWord(g, sp2, sEnumWord(kHandlingNames[k])) != 0) {
-        return apGenFail(g, "HandlingPrm");
-      }
-      break;
-    }
-    case MimeHandlingPrm_mOtherHandling_chosen:
-      if (apGenTrcText(g, sp2, "mOtherHandling", v->u.mOtherHandling) != 0) {
-        return apGenFail(g, "HandlingPrm");
-      }
-      break;
-    default:
-      apGenChoiceErr(g, "HandlingPrm");
-      return apGenFail(g, "HandlingPrm");
-  }
-  if (apGenTrcClose(g, sp) != 0) return apGenFail(g, "HandlingPrm");
-  return 0;
+  return apGenTrcWordOrText(
+      g, kHandlingW, "HandlingPrm", sp, "mHandlingPrm", v->choice, v->u.mBasicHandling,
+      "mOtherHandling",
+      v->choice == MimeHandlingPrm_mOtherHandling_chosen ? v->u.mOtherHandling : nullptr);
 }
 
 xui16 _xtMimeMsg_MimeIpv6(ApGlb* g, const MimeIpv6* v, xui16 sp) {
@@ -1433,21 +1051,11 @@ xui16 _xtMimeMsg_MimeIpv6(ApGlb* g, const MimeIpv6* v, xui16 sp) {
 xui16 _xtMimeMsg_MimeHostVal(ApGlb* g, const MimeHostVal* v, xui16 sp) {
   xui16 sp2 = static_cast<xui16>(sp + 2);
   if (apGenTrcOpen(g, sp, "mHostVal") != 0) return apGenFail(g, "HostVal");
-  switch (v->choice) {
-    case MimeHostVal_mIpv4_chosen:
-      if (apGenTrcText(g, sp2, "mIpv4", v->u.mIpv4) != 0) return apGenFail(g, "HostVal");
-      break;
-    case MimeHostVal_mIpv6_chosen:
-      if (_xtMimeMsg_MimeIpv6(g, &v->u.mIpv6, sp2) != 0) return apGenFail(g, "HostVal");
-      break;
-    case MimeHostVal_mHostNameVal_chosen:
-      if (apGenTrcText(g, sp2, "mHostNameVal", v->u.mHostNameVal) != 0) {
-        return apGenFail(g, "HostVal");
-      }
-      break;
-    default:
-      apGenChoiceErr(g, "HostVal");
-      return apGenFail(g, "HostVal");
+  if (apGenChoiceOut(
+          g, v->choice, "HostVal", [&] { return apGenTrcText(g, sp2, "mIpv4", v->u.mIpv4); },
+          [&] { return _xtMimeMsg_MimeIpv6(g, &v->u.mIpv6, sp2); },
+          [&] { return apGenTrcText(g, sp2, "mHostNameVal", v->u.mHostNameVal); }) != 0) {
+    return 1;
   }
   if (apGenTrcClose(g, sp) != 0) return apGenFail(g, "HostVal");
   return 0;
@@ -1456,19 +1064,11 @@ xui16 _xtMimeMsg_MimeHostVal(ApGlb* g, const MimeHostVal* v, xui16 sp) {
 xui16 _xtMimeMsg_MimeGenVal(ApGlb* g, const MimeGenVal* v, xui16 sp) {
   xui16 sp2 = static_cast<xui16>(sp + 2);
   if (apGenTrcOpen(g, sp, "mGenPrmValue") != 0) return apGenFail(g, "GenVal");
-  switch (v->choice) {
-    case MimeGenVal_mHostVal_chosen:
-      if (_xtMimeMsg_MimeHostVal(g, &v->u.mHostVal, sp2) != 0) return apGenFail(g, "GenVal");
-      break;
-    case MimeGenVal_mQStr_chosen:
-      if (_xtMimeMsg_MimeQStr(g, &v->u.mQStr, sp2, "mQStr") != 0) return apGenFail(g, "GenVal");
-      break;
-    case MimeGenVal_mToken_chosen:
-      if (apGenTrcText(g, sp2, "mToken", v->u.mToken) != 0) return apGenFail(g, "GenVal");
-      break;
-    default:
-      apGenChoiceErr(g, "GenVal");
-      return apGenFail(g, "GenVal");
+  if (apGenChoiceOut(
+          g, v->choice, "GenVal", [&] { return _xtMimeMsg_MimeHostVal(g, &v->u.mHostVal, sp2); },
+          [&] { return _xtMimeMsg_MimeQStr(g, &v->u.mQStr, sp2, "mQStr"); },
+          [&] { return apGenTrcText(g, sp2, "mToken", v->u.mToken); }) != 0) {
+    return 1;
   }
   if (apGenTrcClose(g, sp) != 0) return apGenFail(g, "GenVal");
   return 0;
@@ -1491,18 +1091,11 @@ xui16 _xtMimeMsg_MimeGenPrm(ApGlb* g, const MimeGenPrm* v, xui16 sp) {
 xui16 _xtMimeMsg_MimeDispPrm(ApGlb* g, const MimeDispPrm* v, xui16 sp) {
   xui16 sp2 = static_cast<xui16>(sp + 2);
   if (apGenTrcOpen(g, sp, "mDispPrm") != 0) return apGenFail(g, "DispPrm");
-  switch (v->choice) {
-    case MimeDispPrm_mHandlingPrm_chosen:
-      if (_xtMimeMsg_MimeHandlingPrm(g, &v->u.mHandlingPrm, sp2) != 0) {
-        return apGenFail(g, "DispPrm");
-      }
-      break;
-    case MimeDispPrm_mGenPrm_chosen:
-      if (_xtMimeMsg_MimeGenPrm(g, &v->u.mGenPrm, sp2) != 0) return apGenFail(g, "DispPrm");
-      break;
-    default:
-      apGenChoiceErr(g, "DispPrm");
-      return apGenFail(g, "DispPrm");
+  if (apGenChoiceOut(
+          g, v->choice, "DispPrm",
+          [&] { return _xtMimeMsg_MimeHandlingPrm(g, &v->u.mHandlingPrm, sp2); },
+          [&] { return _xtMimeMsg_MimeGenPrm(g, &v->u.mGenPrm, sp2); }) != 0) {
+    return 1;
   }
   if (apGenTrcClose(g, sp) != 0) return apGenFail(g, "DispPrm");
   return 0;
@@ -1510,29 +1103,14 @@ xui16 _xtMimeMsg_MimeDispPrm(ApGlb* g, const MimeDispPrm* v, xui16 sp) {
 
 xui16 _xtMimeMsg_MimeContDisp(ApGlb* g, const MimeContDisp* v, xui16 sp) {
   xui16 sp2 = static_cast<xui16>(sp + 2);
-  xui16 sp4 = static_cast<xui16>(sp + 4);
   if (apGenTrcOpen(g, sp, "mContDisp") != 0) return apGenFail(g, "ContDisp");
   if (_xtMimeMsg_MimeDispType(g, &v->mDispType, sp2) != 0) return apGenFail(g, "ContDisp");
-  if (v->bit_mask & MimeContDisp_mDispPrmList_present) {
-    if (v->mDispPrmList == nullptr) {
-      apGenNullErr(g, "dispPrmList");
-      apGenFail(g, "DispPrmList");
-      return apGenFail(g, "ContDisp");
-    }
-    if (apGenTrcOpen(g, sp2, "mDispPrmList") != 0) {
-      apGenFail(g, "DispPrmList");
-      return apGenFail(g, "ContDisp");
-    }
-    for (const MimeDispPrmList_* n = v->mDispPrmList; n != nullptr; n = n->next) {
-      if (_xtMimeMsg_MimeDispPrm(g, &n->value, sp4) != 0) {
-        apGenFail(g, "DispPrmList");
-        return apGenFail(g, "ContDisp");
-      }
-    }
-    if (apGenTrcClose(g, sp2) != 0) {
-      apGenFail(g, "DispPrmList");
-      return apGenFail(g, "ContDisp");
-    }
+  if ((v->bit_mask & MimeContDisp_mDispPrmList_present) &&
+      apGenTrcList(g, sp2, "mDispPrmList", v->mDispPrmList, "dispPrmList", "DispPrmList",
+                   [g](const MimeDispPrmList_* n, xui16 at) {
+                     return _xtMimeMsg_MimeDispPrm(g, &n->value, at);
+                   }) != 0) {
+    return apGenFail(g, "ContDisp");
   }
   if (apGenTrcClose(g, sp) != 0) return apGenFail(g, "ContDisp");
   return 0;
@@ -1573,36 +1151,15 @@ xui16 _xtMimeMsg_MimePartHeader(ApGlb* g, const MimePartHeader* v, xui16 sp) {
       apGenTrcUInt(g, sp, "mContLeng", v->mContLeng) != 0) {
     return apGenFail(g, rule);
   }
-  if (v->bit_mask & MimePartHeader_mExtHdrList_present) {
-    xui16 sp2 = static_cast<xui16>(sp + 2);
-    if (v->mExtHdrList == nullptr) {
-      apGenNullErr(g, "extHdrList");
-      apGenFail(g, "ExtHdrList");
-      return apGenFail(g, rule);
-    }
-    if (apGenTrcOpen(g, sp, "mExtHdrList") != 0) {
-      apGenFail(g, "ExtHdrList");
-      return apGenFail(g, rule);
-    }
-    for (const MimeExtHdrList_* n = v->mExtHdrList; n != nullptr; n = n->next) {
-      if (_xtMimeMsg_MimeExtHdr(g, &n->value, sp2) != 0) {
-        apGenFail(g, "ExtHdrList");
-        return apGenFail(g, rule);
-      }
-    }
-    if (apGenTrcClose(g, sp) != 0) {
-      apGenFail(g, "ExtHdrList");
-      return apGenFail(g, rule);
-    }
+  if ((v->bit_mask & MimePartHeader_mExtHdrList_present) &&
+      apGenTrcList(g, sp, "mExtHdrList", v->mExtHdrList, "extHdrList", "ExtHdrList",
+                   [g](const MimeExtHdrList_* n, xui16 at) {
+                     return _xtMimeMsg_MimeExtHdr(g, &n->value, at);
+                   }) != 0) {
+    return apGenFail(g, rule);
   }
   if (apGenTrcEnd(g) != 0) return apGenFail(g, rule);
   return 0;
-}
-
-const char* sEnumStr(const char* const* names, xui32 count, xui32 v, char* buf, size_t size) {
-  if (v < count) return names[v];
-  snprintf(buf, size, "unknown[%u]", v);
-  return buf;
 }
 
 }  // namespace
@@ -1646,20 +1203,20 @@ ApGlbEntry* MimeMsg = &MimeMsg_MimeEntry;
 
 const char* STR_MimeBasicMType(xui32 v) {
   static char s_buf[32];
-  return sEnumStr(kMTypeNames, sCount(kMTypeNames), v, s_buf, sizeof(s_buf));
+  return apGenWordName(kMTypeW, v, s_buf, sizeof(s_buf));
 }
 
 const char* STR_MimeBasicEncoding(xui32 v) {
   static char s_buf[32];
-  return sEnumStr(kEncNames, sCount(kEncNames), v, s_buf, sizeof(s_buf));
+  return apGenWordName(kEncW, v, s_buf, sizeof(s_buf));
 }
 
 const char* STR_MimeBasicDispType(xui32 v) {
   static char s_buf[32];
-  return sEnumStr(kDispNames, sCount(kDispNames), v, s_buf, sizeof(s_buf));
+  return apGenWordName(kDispW, v, s_buf, sizeof(s_buf));
 }
 
 const char* STR_MimeBasicHandling(xui32 v) {
   static char s_buf[32];
-  return sEnumStr(kHandlingNames, sCount(kHandlingNames), v, s_buf, sizeof(s_buf));
+  return apGenWordName(kHandlingW, v, s_buf, sizeof(s_buf));
 }

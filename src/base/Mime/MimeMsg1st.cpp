@@ -5,14 +5,16 @@
 #include <cstring>
 
 #include "ApGen.h"
+#include "ApGenRule.h"
 #include "MimeLex.h"
 
 namespace {
 
 const char* const kSrc = "MimeMsg1st.c";
 
-const MimeLexNames kNames = {kSrc, "_xdMimeMsg1st_Mime1stLWS", "_xdMimeMsg1st_Mime1stLWS_O_1",
-                             "_xdMimeMsg1st_Mime1stPayload_P_6"};
+const MimeLexNames kNames = {
+    {kSrc, "_xdMimeMsg1st_Mime1stLWS", "_xdMimeMsg1st_Mime1stLWS_O_1"},
+    "_xdMimeMsg1st_Mime1stPayload_P_6"};
 
 constexpr std::string_view kCutLits[] = {
     "Content-Type:",               // 0
@@ -59,7 +61,7 @@ xui16 sRawField(ApGlb* g, const char* fn, const char* name, xui32 nameLen, Boole
   uint8_t* s = g->mInPtr;
   const uint8_t* val = nullptr;
   xui32 len = 0;
-  if (apGenLit(g, name, nameLen, isNoCase) != 0 || mimeLexHColon(g) != 0) goto fail;
+  if (apGenLit(g, name, nameLen, isNoCase) != 0 || apGenHColon(g) != 0) goto fail;
   mimeLexLwsOpt(g, kNames);
   if (mimeLexExtValue(g, kNames, &val, &len) != 0 || mimeLexLineEnd(g) != 0) goto fail;
   if (apGenCopyOctets(g, &v->length, &v->value, val, len) != 0) goto fail;
@@ -110,7 +112,7 @@ xui16 _xdMimeMsg1st_Mime1stExtHdr1St(ApGlb* g, Mime1stExtHdr1St* v) {
   xui32 n = mimeLexToken(g);
   if (n == 0) return sEnd(g, fn, 1);
   if (apGenCopyText(g, &v->mHdrName, s, n) != 0) goto fail;
-  if (mimeLexHColon(g) != 0) goto fail;
+  if (apGenHColon(g) != 0) goto fail;
   mimeLexLwsOpt(g, kNames);
   if (mimeLexExtValue(g, kNames, &val, &len) != 0 || mimeLexLineEnd(g) != 0) goto fail;
   if (apGenCopyOctets(g, &v->mHdrValue.length, &v->mHdrValue.value, val, len) != 0) goto fail;
@@ -120,26 +122,19 @@ fail:
   return sEnd(g, fn, 1);
 }
 
-xui16 _xdMimeMsg1st_Mime1stExtHdrListPL_P_1(ApGlb* g, Mime1stExtHdrListPL_** head,
-                                            Mime1stExtHdrListPL_** last) {
+// One extension header appended at the tail of the list (node first).
+xui16 _xdMimeMsg1st_Mime1stExtHdrListPL_P_1(ApGlb* g, Mime1stExtHdrListPL_**& tail) {
   const char* fn = "_xdMimeMsg1st_Mime1stExtHdrListPL_P_1";
   sStart(g, fn);
-  Mime1stExtHdrListPL_** cell = *last != nullptr ? &(*last)->next : head;
-  Mime1stExtHdrListPL_* node =
-      static_cast<Mime1stExtHdrListPL_*>(apGenNextPtr(g, cell, sizeof(Mime1stExtHdrListPL_)));
-  if (node == nullptr) return sEnd(g, fn, 1);
-  if (_xdMimeMsg1st_Mime1stExtHdr1St(g, &node->value) != 0) return sEnd(g, fn, 1);
-  node->next = nullptr;
-  *cell = node;
-  *last = node;
-  return sEnd(g, fn, 0);
+  return sEnd(g, fn, apGenListAdd(g, tail, [g](Mime1stExtHdr1St* v) {
+                return _xdMimeMsg1st_Mime1stExtHdr1St(g, v);
+              }));
 }
 
-xui16 _xdMimeMsg1st_Mime1stExtHdrListPL(ApGlb* g, Mime1stExtHdrListPL_** head,
-                                        Mime1stExtHdrListPL_** last) {
+xui16 _xdMimeMsg1st_Mime1stExtHdrListPL(ApGlb* g, Mime1stExtHdrListPL_**& tail) {
   const char* fn = "_xdMimeMsg1st_Mime1stExtHdrListPL";
   sStart(g, fn);
-  return sEnd(g, fn, _xdMimeMsg1st_Mime1stExtHdrListPL_P_1(g, head, last));
+  return sEnd(g, fn, _xdMimeMsg1st_Mime1stExtHdrListPL_P_1(g, tail));
 }
 
 enum Mime1stKnown { mime1stKnown_None, mime1stKnown_ContType, mime1stKnown_ContEnc,
@@ -165,24 +160,6 @@ Mime1stKnown sSelectKnown(ApGlb* g) {
 
 // Decodes a known field into its member and commits it only when its rule
 // matched the whole line and the field was not stored before.
-template <typename T, typename Fn>
-xui16 sKnownField(ApGlb* g, Mime1stPartHeaderPL* v, T* member, Fn rule, uint8_t bit,
-                  const char* field) {
-  T save;
-  memcpy(&save, member, sizeof(T));
-  uint8_t* s = g->mInPtr;
-  if (rule(g, member) != 0) {
-    memcpy(member, &save, sizeof(T));
-    return 1;
-  }
-  if (apGenSetMark(g, kSrc, uFalse, bit, field) != 0) {
-    memcpy(member, &save, sizeof(T));
-    g->mInPtr = s;
-    return 1;
-  }
-  v->bit_mask |= bit;
-  return 0;
-}
 
 xui16 _xdMimeMsg1st_Mime1stPartHeaderPL_B_1_1(ApGlb* g, Mime1stPartHeaderPL* v) {
   const char* fn = "_xdMimeMsg1st_Mime1stPartHeaderPL_B_1_1";
@@ -190,23 +167,23 @@ xui16 _xdMimeMsg1st_Mime1stPartHeaderPL_B_1_1(ApGlb* g, Mime1stPartHeaderPL* v) 
   xui16 rc = 1;
   switch (sSelectKnown(g)) {
     case mime1stKnown_ContType:
-      rc = sKnownField(g, v, &v->mContTypePL, _xdMimeMsg1st_Mime1stContTypePL,
+      rc = mimeLexKnownField(g, kSrc, v, &v->mContTypePL, _xdMimeMsg1st_Mime1stContTypePL,
                        Mime1stPartHeaderPL_mContTypePL_present, "mContTypePL");
       break;
     case mime1stKnown_ContEnc:
-      rc = sKnownField(g, v, &v->mContEncPL, _xdMimeMsg1st_Mime1stContEncPL,
+      rc = mimeLexKnownField(g, kSrc, v, &v->mContEncPL, _xdMimeMsg1st_Mime1stContEncPL,
                        Mime1stPartHeaderPL_mContEncPL_present, "mContEncPL");
       break;
     case mime1stKnown_ContDesc:
-      rc = sKnownField(g, v, &v->mContDescPL, _xdMimeMsg1st_Mime1stContDescPL,
+      rc = mimeLexKnownField(g, kSrc, v, &v->mContDescPL, _xdMimeMsg1st_Mime1stContDescPL,
                        Mime1stPartHeaderPL_mContDescPL_present, "mContDescPL");
       break;
     case mime1stKnown_ContDisp:
-      rc = sKnownField(g, v, &v->mContDispPL, _xdMimeMsg1st_Mime1stContDispPL,
+      rc = mimeLexKnownField(g, kSrc, v, &v->mContDispPL, _xdMimeMsg1st_Mime1stContDispPL,
                        Mime1stPartHeaderPL_mContDispPL_present, "mContDispPL");
       break;
     case mime1stKnown_ContLeng:
-      rc = sKnownField(g, v, &v->mContLengPL, _xdMimeMsg1st_Mime1stContLengPL,
+      rc = mimeLexKnownField(g, kSrc, v, &v->mContLengPL, _xdMimeMsg1st_Mime1stContLengPL,
                        Mime1stPartHeaderPL_mContLengPL_present, "mContLengPL");
       break;
     case mime1stKnown_None:
@@ -216,23 +193,23 @@ xui16 _xdMimeMsg1st_Mime1stPartHeaderPL_B_1_1(ApGlb* g, Mime1stPartHeaderPL* v) 
 }
 
 xui16 _xdMimeMsg1st_Mime1stPartHeaderPL_B_1_2(ApGlb* g, Mime1stPartHeaderPL* v,
-                                              Mime1stExtHdrListPL_** last) {
+                                              Mime1stExtHdrListPL_**& tail) {
   const char* fn = "_xdMimeMsg1st_Mime1stPartHeaderPL_B_1_2";
   sStart(g, fn);
-  if (_xdMimeMsg1st_Mime1stExtHdrListPL(g, &v->mExtHdrListPL, last) != 0) return sEnd(g, fn, 1);
+  if (_xdMimeMsg1st_Mime1stExtHdrListPL(g, tail) != 0) return sEnd(g, fn, 1);
   v->bit_mask |= Mime1stPartHeaderPL_mExtHdrListPL_present;
   return sEnd(g, fn, 0);
 }
 
 xui16 _xdMimeMsg1st_Mime1stPartHeaderPL_B_1(ApGlb* g, Mime1stPartHeaderPL* v,
-                                            Mime1stExtHdrListPL_** last) {
+                                            Mime1stExtHdrListPL_**& tail) {
   const char* fn = "_xdMimeMsg1st_Mime1stPartHeaderPL_B_1";
   sStart(g, fn);
   uint8_t* s = g->mInPtr;
   g->mAltPtr = s;
   if (_xdMimeMsg1st_Mime1stPartHeaderPL_B_1_1(g, v) == 0) return sEnd(g, fn, 0);
   g->mInPtr = s;
-  if (_xdMimeMsg1st_Mime1stPartHeaderPL_B_1_2(g, v, last) == 0) return sEnd(g, fn, 0);
+  if (_xdMimeMsg1st_Mime1stPartHeaderPL_B_1_2(g, v, tail) == 0) return sEnd(g, fn, 0);
   g->mInPtr = s;
   return sEnd(g, fn, 1);
 }
@@ -244,10 +221,10 @@ xui16 _xdMimeMsg1st_Mime1stPartHeaderPL(ApGlb* g, Mime1stPartHeaderPL* v) {
   v->bit_mask = 0;
   v->mExtHdrListPL = nullptr;
   if (apGenSetEnter(g, kSrc) != 0) return sEnd(g, fn, 1);
-  Mime1stExtHdrListPL_* last = nullptr;
+  Mime1stExtHdrListPL_** tail = &v->mExtHdrListPL;
   xui16 n = 0;
-  while (n < AP_GEN_MAX_RPT && _xdMimeMsg1st_Mime1stPartHeaderPL_B_1(g, v, &last) == 0) ++n;
-  if (n == 0 || apGenSetLeave(g, kSrc, 0) != 0 || mimeLexBlockEnd(g) != 0) {
+  while (n < AP_GEN_MAX_RPT && _xdMimeMsg1st_Mime1stPartHeaderPL_B_1(g, v, tail) == 0) ++n;
+  if (n == 0 || apGenSetLeave(g, kSrc, 0) != 0 || apGenBlockEnd(g) != 0) {
     g->mInPtr = s;
     return sEnd(g, fn, 1);
   }
@@ -290,22 +267,19 @@ xui16 _xeMimeMsg1st_Mime1stPartHeaderPL(ApGlb* g, const Mime1stPartHeaderPL* v) 
       return apGenFail(g, rule);
     }
   }
-  if (v->bit_mask & Mime1stPartHeaderPL_mExtHdrListPL_present) {
-    if (v->mExtHdrListPL == nullptr) {
-      apGenNullErr(g, "extHdrListPL");
-      apGenFail(g, "ExtHdrListPL");
-      return apGenFail(g, rule);
-    }
-    for (const Mime1stExtHdrListPL_* n = v->mExtHdrListPL; n != nullptr; n = n->next) {
-      const Mime1stPayload& p = n->value.mHdrValue;
-      if (apGenEncStr(g, n->value.mHdrName) != 0 || apGenEncCut(g, kCutExtColon) != 0 ||
-          apGenEncBytes(g, p.value, p.value == nullptr ? 0 : p.length) != 0 ||
-          apGenEncCut(g, kCutExtEnd) != 0) {
-        apGenFail(g, "ExtHdr1St");
-        apGenFail(g, "ExtHdrListPL");
-        return apGenFail(g, rule);
-      }
-    }
+  if ((v->bit_mask & Mime1stPartHeaderPL_mExtHdrListPL_present) &&
+      apGenEncList(g, v->mExtHdrListPL, "extHdrListPL", "ExtHdrListPL",
+                   [g](const Mime1stExtHdrListPL_* n, xui32) -> xui16 {
+                     const Mime1stPayload& p = n->value.mHdrValue;
+                     if (apGenEncStr(g, n->value.mHdrName) != 0 ||
+                         apGenEncCut(g, kCutExtColon) != 0 ||
+                         apGenEncBytes(g, p.value, p.value == nullptr ? 0 : p.length) != 0 ||
+                         apGenEncCut(g, kCutExtEnd) != 0) {
+                       return apGenFail(g, "ExtHdr1St");
+                     }
+                     return 0;
+                   }) != 0) {
+    return apGenFail(g, rule);
   }
   if (apGenEncCut(g, kCutBlockEnd) != 0) return apGenFail(g, rule);
   return 0;
@@ -326,8 +300,6 @@ xui16 sTrcRaw(ApGlb* g, xui16 sp, const char* member, const Mime1stPayload& p, c
 
 xui16 _xtMimeMsg1st_Mime1stPartHeaderPL(ApGlb* g, const Mime1stPartHeaderPL* v, xui16 sp) {
   const char* rule = "PartHeaderPL";
-  xui16 sp2 = static_cast<xui16>(sp + 2);
-  xui16 sp4 = static_cast<xui16>(sp + 4);
   if (apGenTrcHead(g, uFalse, rule) != 0) return apGenFail(g, rule);
   if ((v->bit_mask & Mime1stPartHeaderPL_mContTypePL_present) &&
       sTrcRaw(g, sp, "mContTypePL", v->mContTypePL.mPayload, "ContTypePL") != 0) {
@@ -349,31 +321,21 @@ xui16 _xtMimeMsg1st_Mime1stPartHeaderPL(ApGlb* g, const Mime1stPartHeaderPL* v, 
       apGenTrcUInt(g, sp, "mContLengPL", v->mContLengPL) != 0) {
     return apGenFail(g, rule);
   }
-  if (v->bit_mask & Mime1stPartHeaderPL_mExtHdrListPL_present) {
-    if (v->mExtHdrListPL == nullptr) {
-      apGenNullErr(g, "extHdrListPL");
-      apGenFail(g, "ExtHdrListPL");
-      return apGenFail(g, rule);
-    }
-    if (apGenTrcOpen(g, sp, "mExtHdrListPL") != 0) {
-      apGenFail(g, "ExtHdrListPL");
-      return apGenFail(g, rule);
-    }
-    for (const Mime1stExtHdrListPL_* n = v->mExtHdrListPL; n != nullptr; n = n->next) {
-      const Mime1stPayload& p = n->value.mHdrValue;
-      if (apGenTrcOpen(g, sp2, "mExtHdr1St") != 0 ||
-          apGenTrcText(g, sp4, "mHdrName", n->value.mHdrName) != 0 ||
-          apGenTrcOctets(g, sp4, "mHdrValue", p.value, p.value == nullptr ? 0 : p.length) != 0 ||
-          apGenTrcClose(g, sp2) != 0) {
-        apGenFail(g, "ExtHdr1St");
-        apGenFail(g, "ExtHdrListPL");
-        return apGenFail(g, rule);
-      }
-    }
-    if (apGenTrcClose(g, sp) != 0) {
-      apGenFail(g, "ExtHdrListPL");
-      return apGenFail(g, rule);
-    }
+  if ((v->bit_mask & Mime1stPartHeaderPL_mExtHdrListPL_present) &&
+      apGenTrcList(g, sp, "mExtHdrListPL", v->mExtHdrListPL, "extHdrListPL", "ExtHdrListPL",
+                   [g](const Mime1stExtHdrListPL_* n, xui16 at) -> xui16 {
+                     const Mime1stPayload& p = n->value.mHdrValue;
+                     xui16 in = static_cast<xui16>(at + 2);
+                     if (apGenTrcOpen(g, at, "mExtHdr1St") != 0 ||
+                         apGenTrcText(g, in, "mHdrName", n->value.mHdrName) != 0 ||
+                         apGenTrcOctets(g, in, "mHdrValue", p.value,
+                                        p.value == nullptr ? 0 : p.length) != 0 ||
+                         apGenTrcClose(g, at) != 0) {
+                       return apGenFail(g, "ExtHdr1St");
+                     }
+                     return 0;
+                   }) != 0) {
+    return apGenFail(g, rule);
   }
   if (apGenTrcEnd(g) != 0) return apGenFail(g, rule);
   return 0;

@@ -460,3 +460,23 @@ TEST(MimeMsg, EnumeratorNames) {
                "MimeBasicDispType_early_session");
   EXPECT_STREQ(STR_MimeBasicHandling(7), "unknown[7]");
 }
+
+// A part header copied to another buffer and re-based there dumps as the
+// original did (the last trial of each parameter list took a node and
+// failed: its list still ends in null after the copy).
+TEST(MimeMsgDecode, CopiedArenaKeepsTheTree) {
+  MimeGrammarRun run(MimeMsg);
+  ASSERT_EQ(run.mDecode("Content-Type: text/plain;a=b;c=\"d\"\r\n"
+                        "Content-Disposition: render;handling=optional;x=[::1]\r\n"
+                        "X-A: 1\r\n\r\n"),
+            uTrue);
+  std::string dump = run.mTrace(run.mOut);
+  GenSlistPrim h = *run.mPrim();
+  xui32 used = genSlistGetUsedSize(run.mArena.data());
+  xui32 off = static_cast<xui32>(static_cast<char*>(run.mOut) - (run.mArena.data() + h.mSlistOffset));
+  std::vector<char> copy(run.mArena.size());
+  memcpy(copy.data(), run.mArena.data(), used);
+  memset(run.mArena.data() + h.mSlistOffset, 0xA5, run.mArena.size() - h.mSlistOffset);
+  ASSERT_NE(genSlistModifyOffset(copy.data(), static_cast<xui32>(copy.size()), uTrue), nullptr);
+  EXPECT_EQ(run.mTrace(genSlistGetDataPtr(copy.data(), off)), dump);
+}
