@@ -1,12 +1,15 @@
 // Cost of one log record: uLogGen to the record file with and without
-// ONCEOPEN, against a plain fprintf of the same text to a kept stream, and
-// the formatting alone (no destination).
+// ONCEOPEN, against a plain fprintf of the same text to a kept stream, a
+// plain write(2) of the same record formatted into a buffer, and the
+// formatting alone (no destination).
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "ULog.h"
 
@@ -89,5 +92,22 @@ void BM_fprintfFlushedPerRecord(benchmark::State& state) {
   fclose(fp);
 }
 BENCHMARK(BM_fprintfFlushedPerRecord);
+
+// What a record needs at the least: the same text formatted into a buffer
+// and written at once to a descriptor kept open for appending.
+void BM_WritePerRecord(benchmark::State& state) {
+  std::string path = sDir().mPath + "/write.log";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+  char buf[512];
+  int i = 0;
+  for (auto _ : state) {
+    int n = snprintf(buf, sizeof(buf),
+                     "12:00:00.0000 0 (Bench.cpp     ,   42) INF record %d of the benchmark with a value %s\n", ++i,
+                     "text");
+    benchmark::DoNotOptimize(write(fd, buf, static_cast<size_t>(n)));
+  }
+  close(fd);
+}
+BENCHMARK(BM_WritePerRecord);
 
 }  // namespace

@@ -5,13 +5,16 @@
 #include <cstring>
 #include <new>
 
-#include "BkTTm.h"
+#include "BkTTmPriv.h"
 #include "BkWorld.h"
 
+using bkttm::SRC;
+using bkttm::traceOn;
+
 namespace {
-constexpr const char* SRC = "BkTTm";
 clockid_t s_clockId = CLOCK_MONOTONIC;
 }  // namespace
+
 
 BkTTmClkHR g_CacheHighResClk = 0;
 
@@ -25,46 +28,12 @@ void BkTTmTimingWheel::mInit(BkTTmEntity* entity) {
   mEntity = entity;
   mList = nullptr;
   mNodeCnt = 0;
-}
-
-Boolean BkTTmTimingWheel::mInsert(BkTTmNode* node) {
-  if (node == nullptr) return uFalse;
-  ULOG(L_DEB3, LIBBK, SRC, "mInsert: Before mNodeCnt=%d", static_cast<int>(mNodeCnt));
-  if (mList == nullptr) {
-    node->mPrev = node;
-    node->mNext = node;
-  } else {
-    BkTTmNode* oldest = mList->mPrev;
-    node->mPrev = oldest;
-    node->mNext = mList;
-    oldest->mNext = node;
-    mList->mPrev = node;
-  }
-  mList = node;
-  ++mNodeCnt;
-  node->mWheel = this;
-  ULOG(L_DEB3, LIBBK, SRC, "mInsert: mNodeCnt=%d", static_cast<int>(mNodeCnt));
-  return uTrue;
-}
-
-Boolean BkTTmTimingWheel::mDelete(BkTTmNode* node) {
-  if (node == nullptr || node->mNext == nullptr || node->mPrev == nullptr) return uFalse;
-  if (node->mNext == node) {
-    mList = nullptr;
-  } else {
-    node->mPrev->mNext = node->mNext;
-    node->mNext->mPrev = node->mPrev;
-    if (mList == node) mList = node->mNext;
-  }
-  if (mNodeCnt > 0) --mNodeCnt;
-  node->mPrev = nullptr;
-  node->mNext = nullptr;
-  node->mWheel = nullptr;
-  return uTrue;
+  mFirst = nullptr;
 }
 
 BkTTmNode* BkTTmTimingWheel::mDeleteFirst() {
-  if (mList == nullptr) {
+  BkTTmNode* oldest = mFirst;
+  if (oldest == nullptr) {
     if (mNodeCnt != 0) {
       ULOG(L_CRIT, APP, SRC,
            "=======================================================\nmUnitTickHandle: "
@@ -72,11 +41,18 @@ BkTTmNode* BkTTmTimingWheel::mDeleteFirst() {
            "=======================================================",
            static_cast<int>(mNodeCnt), static_cast<void*>(mList));
       mNodeCnt = 0;
+      mList = nullptr;
     }
     return nullptr;
   }
-  BkTTmNode* oldest = mList->mPrev;
-  mDelete(oldest);
+  mFirst = oldest->mNext;
+  if (mFirst != nullptr)
+    mFirst->mPrev = nullptr;
+  else
+    mList = nullptr;
+  if (mNodeCnt > 0) --mNodeCnt;
+  oldest->mNext = nullptr;
+  oldest->mWheel = nullptr;
   return oldest;
 }
 
@@ -96,7 +72,8 @@ BkTTmEntity::BkTTmEntity()
       mCascadeRoot(nullptr),
       mCascadeParent(nullptr),
       mCascadeChild(nullptr),
-      mMemPool(nullptr) {}
+      mMemPool(nullptr),
+      mTickRecip(0) {}
 
 Boolean BkTTmEntity::mInit(xui32 tickTimeMsec, BkTTmMsec64 maxTimeMsec, BkTTmEntity* cascade) {
   ULOG(L_CRIT, APP, SRC, "BkTTmEntity::mInit: tickTimeMsec=%d maxTimeMsec=%lld",
@@ -105,6 +82,7 @@ Boolean BkTTmEntity::mInit(xui32 tickTimeMsec, BkTTmMsec64 maxTimeMsec, BkTTmEnt
   BkTTmMsec64 tick = tickTimeMsec;
   BkTTmMsec64 cnt = tick * ((maxTimeMsec - 1) / tick + 1) / tick;
   mTickMsec = tickTimeMsec;
+  mTickRecip = tickTimeMsec == 1 ? 0 : ~xui64{0} / tickTimeMsec + 1;
   mTickArray = new (std::nothrow) BkTTmTimingWheel[static_cast<size_t>(cnt)];
   if (mTickArray == nullptr) {
     ULOG(L_CRIT, APP, SRC, "BkTTmTimingWheel Alloc fail");
@@ -168,118 +146,11 @@ BkTTmMsec64 BkTTmEntity::mReachMsec() {
 
 xui32 BkTTmEntity::mSet(BkTTmMsec64 timeMsec, xui32 repeatNum, void* userPtr, void* arg,
                         xui16 argSize, BkTTmHandle tTmHandle, xui16 chunkSize) {
-  ULOG(L_DEB3, LIBBK, SRC,
-       "mSet: timeMsec=%lld repeatNum=%d userPtr=%08x arg=%p argSize=%d tTmHandle=%p",
-       static_cast<long long>(timeMsec), static_cast<int>(repeatNum),
-       static_cast<unsigned>(reinterpret_cast<uintptr_t>(userPtr)), arg, static_cast<int>(argSize),
-       reinterpret_cast<void*>(tTmHandle));
-  xui32 maxArg = mMemPool != nullptr ? mMemPool->mMaxArgSize : 0;
-  if (argSize > maxArg) {
-    ULOG(L_CRIT, APP, SRC, "BkTTmEntity::mSet invalid argSize=%d", static_cast<int>(argSize));
-    return 0;
-  }
-  // A time below one millisecond would give a period of 0 or less, which a
-  // repeating timer would re-enter for ever.
-  if (timeMsec < 1) {
-    ULOG(L_CRIT, APP, SRC, "BkTTmEntity::mSet(%p) invalid timeMsec=%d mTickMsec=%d",
-         static_cast<void*>(this), static_cast<int>(timeMsec), static_cast<int>(mTickMsec));
-    return 0;
-  }
-  // Times beyond the reach of the coarsest wheel are refused before the
-  // rounding below, which could otherwise overflow.
-  if (timeMsec > mReachMsec()) {
-    BkTTmEntity* top = this;
-    while (top->mCascadeChild != nullptr) top = top->mCascadeChild;
-    ULOG(L_MIN, LIBBK, SRC, "mInsert(%p): No cascade, duration is out of range",
-         static_cast<void*>(top));
-    ULOG(L_MIN, LIBBK, SRC, "mSet: Fail");
-    return 0;
-  }
-  xui32 need = argSize > chunkSize ? argSize : chunkSize;
-  BkTTmNode* node = mMemPool != nullptr ? mMemPool->mAlloc(need) : nullptr;
-  if (node == nullptr) {
-    ULOG(L_CRIT, APP, SRC, "BkTTmEntity::mSet node alloc fail");
-    return 0;
-  }
-  BkTTmMsec64 tick = mTickMsec;
-  node->mRemainRpt = static_cast<xi32>(repeatNum);
-  node->mUserPtr = userPtr;
-  node->mGivenTimeMsec = tick * ((timeMsec - 1) / tick + 1);
-  node->mExpireTick = mCurrentTick + node->mGivenTimeMsec;
-  if (arg != nullptr) {
-    node->mArgSize = argSize;
-    if (argSize > 0) memcpy(node->mArgPtr(), arg, argSize);
-  } else {
-    node->mArgSize = 0;
-  }
-  node->mTTmHandle = tTmHandle;
-  node->mIsCallbacking = 0;
-  node->mIsDeletePending = 0;
-  xui32 id = mInsert(node);
-  if (id == 0) {
-    ULOG(L_MIN, LIBBK, SRC, "mSet: Fail");
-    mMemPool->mFree(node);
-    return 0;
-  }
-  ULOG(L_DEB1, LIBBK, SRC,
-       "mSet: tmid=%08x timeMsec=%lld repeatNum=%d userPtr=%08x arg=%p argSize=%d tTmHandle=%p "
-       "chunkSize=%d",
-       id, static_cast<long long>(timeMsec), static_cast<int>(repeatNum),
-       static_cast<unsigned>(reinterpret_cast<uintptr_t>(userPtr)), arg, static_cast<int>(argSize),
-       reinterpret_cast<void*>(tTmHandle), static_cast<int>(chunkSize));
-  return id;
+  if (traceOn()) return mSetOn<true>(timeMsec, repeatNum, userPtr, arg, argSize, tTmHandle, chunkSize);
+  return mSetOn<false>(timeMsec, repeatNum, userPtr, arg, argSize, tTmHandle, chunkSize);
 }
 
-xui32 BkTTmEntity::mInsert(BkTTmNode* node) {
-  ULOG(L_DEB3, LIBBK, SRC, "mInsert(%p)", static_cast<void*>(this));
-  if (node == nullptr || mTickArray == nullptr || mTickArrayCnt == 0) return 0;
-  BkTTmMsec64 tick = mTickMsec;
-  BkTTmMsec64 diff = node->mExpireTick - mCurrentTick;
-  BkTTmMsec64 offset = diff / tick;
-  if (offset < 0) {
-    if (mCascadeParent != nullptr) {
-      ULOG(L_CRIT, APP, SRC,
-           "mInsert(%p): expire??? offset=%d mTickMsec=%d given=%lld cur=%lld expire=%lld "
-           "diff=%lld",
-           static_cast<void*>(this), static_cast<int>(offset), static_cast<int>(mTickMsec),
-           static_cast<long long>(node->mGivenTimeMsec), static_cast<long long>(mCurrentTick),
-           static_cast<long long>(node->mExpireTick), static_cast<long long>(diff));
-      mPrint(L_CRIT, SRC, __LINE__, uFalse);
-      return mCascadeParent->mInsert(node);
-    }
-    ULOG(L_DEB1, LIBBK, SRC, "mInsert(%p): ADJUST offset=%d arr=%d curidx=%d ch1idx=%d",
-         static_cast<void*>(this), static_cast<int>(offset), static_cast<int>(mTickArrayCnt),
-         static_cast<int>(mCurrentTickIdx),
-         mCascadeChild != nullptr ? static_cast<int>(mCascadeChild->mCurrentTickIdx) : -1);
-    offset = 1;
-  }
-  ULOG(L_DEB3, LIBBK, SRC,
-       "mInsert(%p): mTickMsec=%d offset=%d given=%lld cur=%lld expire=%lld diff=%lld",
-       static_cast<void*>(this), static_cast<int>(mTickMsec), static_cast<int>(offset),
-       static_cast<long long>(node->mGivenTimeMsec), static_cast<long long>(mCurrentTick),
-       static_cast<long long>(node->mExpireTick), static_cast<long long>(diff));
-  if (static_cast<xui64>(offset) >= mTickArrayCnt) {
-    if (mCascadeChild != nullptr) {
-      ULOG(L_DEB3, LIBBK, SRC, "mInsert(%p): cascaded offset=%d arr=%d", static_cast<void*>(this),
-           static_cast<int>(offset), static_cast<int>(mTickArrayCnt));
-      return mCascadeChild->mInsert(node);
-    }
-    ULOG(L_MIN, LIBBK, SRC, "mInsert(%p): No cascade, duration is out of range",
-         static_cast<void*>(this));
-    return 0;
-  }
-  xui32 idx;
-  if (offset == 1) {
-    idx = (mCurrentTickIdx + 1) % mTickArrayCnt;
-  } else {
-    BkTTmMsec64 span = tick * static_cast<BkTTmMsec64>(mTickArrayCnt);
-    idx = static_cast<xui32>(((node->mExpireTick % span) + span) % span / tick);
-  }
-  ULOG(L_DEB3, LIBBK, SRC, "idx=%d cur=%d offset=%d", static_cast<int>(idx),
-       static_cast<int>(mCurrentTickIdx), static_cast<int>(offset));
-  mTickArray[idx].mInsert(node);
-  return node->mTmID.mID;
-}
+xui32 BkTTmEntity::mInsert(BkTTmNode* node) { return mInsertOn<true>(node); }
 
 void BkTTmEntity::mUnitTickHandle() {
   if (mTickArray == nullptr || mTickArrayCnt == 0) return;
@@ -309,7 +180,7 @@ void BkTTmEntity::mUnitTickHandle() {
     }
   }
   mCurrentTick += mTickMsec;
-  mCurrentTickIdx = (mCurrentTickIdx + 1) % mTickArrayCnt;
+  if (++mCurrentTickIdx >= mTickArrayCnt) mCurrentTickIdx = 0;
 }
 
 void BkTTmEntity::mRunNode(BkTTmNode* node) {
@@ -351,40 +222,7 @@ void BkTTmEntity::mRunNode(BkTTmNode* node) {
 }
 
 Boolean BkTTmEntity::mCancel(BkTTmMemPool* pool, xui32 tmID) {
-  ULOG(L_DEB1, LIBBK, SRC, "mCancel id=%08x", tmID);
-  if (pool == nullptr) {
-    ULOG(L_MIN, LIBBK, SRC, "mCancel : pool is null");
-    return uFalse;
-  }
-  BkTTmNode* node = pool->mIdList.mGetBkTTmData(tmID);
-  if (node == nullptr) {
-    ULOG(L_MIN, LIBBK, SRC, "mCancel id not found id=%08x", tmID);
-    return uFalse;
-  }
-  if (node->mIsDeletePending) {
-    ULOG(L_MIN, LIBBK, SRC,
-         "mGetBkTTmData: Fail: mIsDeletePending is already set tmid=%08x mNext=%p mPrev=%p", tmID,
-         static_cast<void*>(node->mNext), static_cast<void*>(node->mPrev));
-    return uFalse;
-  }
-  if (node->mIsCallbacking) {
-    ULOG(L_DEB3, LIBBK, SRC,
-         "mGetBkTTmData: OK: callbackstate set mIsDeletePending tmid=%08x mNext=%p mPrev=%p",
-         tmID, static_cast<void*>(node->mNext), static_cast<void*>(node->mPrev));
-    node->mIsDeletePending = 1;
-    return uTrue;
-  }
-  if (node->mNext != nullptr && node->mPrev != nullptr && node->mWheel != nullptr) {
-    node->mWheel->mDelete(node);
-    pool->mFree(node);
-    ULOG(L_DEB3, LIBBK, SRC, "mCancel END id=%08x", tmID);
-    return uTrue;
-  }
-  ULOG(L_DEB3, LIBBK, SRC,
-       "mGetBkTTmData: OK2: callbackstate set mIsDeletePending tmid=%08x mNext=%p mPrev=%p", tmID,
-       static_cast<void*>(node->mNext), static_cast<void*>(node->mPrev));
-  node->mIsDeletePending = 1;
-  return uTrue;
+  return traceOn() ? mCancelOn<true>(pool, tmID) : mCancelOn<false>(pool, tmID);
 }
 
 BkTTmNode* BkTTmEntity::mGetNode(BkTTmMemPool* pool, xui32 tmID) {

@@ -8,7 +8,8 @@
 // bits 8-31, a magic of 1..255 in bits 0-7, never 0).
 //
 // Two families of the same operations: bkTTm* work on the world bound by the
-// first bkTTmInit, bkMTm* take the world as their first argument.
+// first bkTTmInit, bkMTm* take the world as their first argument. Set and
+// cancel are inline (BkTTmInline.h): their common cases cost no call.
 #ifndef BKTTM_H
 #define BKTTM_H
 
@@ -70,8 +71,10 @@ union BkTTmTmID {
     xui32 mMagic : 8;   // 1..255
     xui32 mIndex : 24;  // page (bits 16-23 of the index) and entry
   } u;
-  // One step of the magic: 255 is followed by 1, never 0.
-  void mUpdateMagic() { u.mMagic = u.mMagic >= 255 ? 1 : u.mMagic + 1; }
+  // One step of the magic: 255 is followed by 1, never 0. Written as one
+  // 32-bit store, so that a read of the whole id right after it is served
+  // from that store.
+  void mUpdateMagic() { mID = (mID & 0xFFu) >= 255 ? mID - 254 : mID + 1; }
 };
 static_assert(sizeof(BkTTmTmID) == 4, "timer id is 32 bits");
 
@@ -114,13 +117,17 @@ class BkTTmIdList {
   // page cannot be had.
   BkTTmTmID mGetNewBkTTmTmID(BkTTmNode* node);
   // The live node of an id, or NULL (logged) for an unknown or stale id.
-  BkTTmNode* mGetBkTTmData(xui32 tmid);
+  inline BkTTmNode* mGetBkTTmData(xui32 tmid);
+  // The same without the log lines.
+  inline BkTTmNode* mFindLive(xui32 tmid) const;
   // Makes sure the pages for the next `count` ids exist. uFalse (logged) when
   // a page cannot be allocated.
   Boolean mReserve(xui32 count);
 
  private:
   Boolean mAllocPage(xui32 page);
+  // Logs why tmid names no live node; NULL.
+  BkTTmNode* mNotFound(xui32 tmid);
 };
 
 // One size class with its free list (a stack through mNext).
@@ -138,10 +145,12 @@ class BkTTmFreeList {
   void mInit(BkTTmMemPool* pool, xui32 maxArgSize, xui32 growPercent);
   // Creates growCount nodes in one block (0 = a tenth of the class plus one).
   Boolean mGrow(xui32 growCount);
-  BkTTmNode* mAlloc();
-  Boolean mFree(BkTTmNode* node);
-  Boolean mInsertToList(BkTTmNode* node);
-  BkTTmNode* mDeleteFromList();
+  // Pops a node (its magic steps on); NULL when the list is empty.
+  BkTTmNode* mAlloc() { return mDeleteFromList(); }
+  // Pushes a node (its magic steps on, so its old id goes stale).
+  Boolean mFree(BkTTmNode* node) { return mInsertToList(node); }
+  inline Boolean mInsertToList(BkTTmNode* node);
+  inline BkTTmNode* mDeleteFromList();
   void mPrint(xui32 lev, const char* pFile, int line, int idx);
 };
 
@@ -154,26 +163,96 @@ class BkTTmMemPool {
   BkTTmIdList mIdList;
 
   BkTTmMemPool(xui32 maxArgSize, xui32 growPercent);
-  BkTTmNode* mAlloc(xui32 argSize);
-  Boolean mFree(BkTTmNode* node);
+  // A node of the class for argSize, growing the class when it has none
+  // free; NULL (logged) when the size is too large or nothing can be had.
+  inline BkTTmNode* mAlloc(xui32 argSize);
+  // The class for argSize when it has a free node; NULL otherwise (nothing
+  // logged, nothing grown).
+  inline BkTTmFreeList* mClassWithFree(xui32 argSize) const;
+  // Back onto its class's free list; uFalse for NULL or a node of no class.
+  Boolean mFree(BkTTmNode* node) {
+    if (node == nullptr || node->mFreeList == nullptr) return uFalse;
+    return node->mFreeList->mFree(node);
+  }
   // Creates nodes of the class for argSize in advance (0 = the default count).
   Boolean mGrow(xui32 argSize, xui32 growCount);
   void mPrint(xui32 lev, const char* pFile, int line, Boolean detail);
+
+ private:
+  BkTTmNode* mAllocSlow(xui32 argSize);
 };
+
+// Set and cancel take and give back nodes on every call: the common cases
+// are inline, what logs is out of line.
+
+inline BkTTmNode* BkTTmIdList::mFindLive(xui32 tmid) const {
+  xui32 index = tmid >> 8;
+  BkTTmNode* const* page = index < mIdCnt ? mIdList[tmid >> 24] : nullptr;
+  BkTTmNode* node = page != nullptr ? page[index & 0xFFFF] : nullptr;
+  return node != nullptr && node->mTmID.mID == tmid ? node : nullptr;
+}
+
+inline BkTTmNode* BkTTmIdList::mGetBkTTmData(xui32 tmid) {
+  BkTTmNode* node = mFindLive(tmid);
+  return node != nullptr ? node : mNotFound(tmid);
+}
+
+inline Boolean BkTTmFreeList::mInsertToList(BkTTmNode* node) {
+  if (node == nullptr) return uFalse;
+  node->mNext = mFreeList;
+  node->mPrev = nullptr;
+  mFreeList = node;
+  ++mFreeCnt;
+  node->mTmID.mUpdateMagic();
+  return uTrue;
+}
+
+inline BkTTmNode* BkTTmFreeList::mDeleteFromList() {
+  BkTTmNode* node = mFreeList;
+  if (node == nullptr) return nullptr;
+  mFreeList = node->mNext;
+  --mFreeCnt;
+  node->mNext = nullptr;
+  node->mPrev = nullptr;
+  node->mTmID.mUpdateMagic();
+  return node;
+}
+
+inline BkTTmFreeList* BkTTmMemPool::mClassWithFree(xui32 argSize) const {
+  // Class index: size 0 and 1..16 share class 0.
+  xui32 idx = (argSize - (argSize != 0 ? 1u : 0u)) / 16;
+  if (idx >= mNodeCnt || mList == nullptr || mList[idx].mFreeList == nullptr) return nullptr;
+  return &mList[idx];
+}
+
+inline BkTTmNode* BkTTmMemPool::mAlloc(xui32 argSize) {
+  BkTTmFreeList* cls = mClassWithFree(argSize);
+  return cls != nullptr ? cls->mDeleteFromList() : mAllocSlow(argSize);
+}
 
 // ---------------------------------------------------------------------------
 // Wheels.
 
-// One slot: a circular doubly-linked list; mList is the node inserted last,
-// its predecessor the oldest.
+// One slot: a doubly-linked list from its oldest node (mFirst, the next one
+// taken) to the node inserted last (mList). Its ends are NULL rather than
+// joined in a ring, so an insertion touches only the newest node and a
+// take-out only the two oldest. A node is in a slot exactly while its mWheel
+// is set.
 struct BkTTmTimingWheel {
   BkTTmEntity* mEntity;
-  BkTTmNode* mList;
+  BkTTmNode* mList;   // newest; NULL when empty
   xui32 mNodeCnt;
+  BkTTmNode* mFirst;  // oldest; NULL when empty
 
   void mInit(BkTTmEntity* entity);
+  // Appends node as the newest. uFalse only for a NULL node. kTrace false
+  // leaves out the trace lines (for callers that found tracing off).
+  template <bool kTrace = true>
   Boolean mInsert(BkTTmNode* node);
-  Boolean mDelete(BkTTmNode* node);
+  // Unlinks a node of this slot. uFalse when node is NULL or in another slot.
+  inline Boolean mDelete(BkTTmNode* node);
+  // Takes out the oldest node; NULL when the slot is empty (a count that
+  // disagrees with an empty list is logged and cleared).
   BkTTmNode* mDeleteFirst();
 };
 
@@ -192,6 +271,9 @@ class BkTTmEntity {
   BkTTmEntity* mCascadeParent;   // next finer wheel
   BkTTmEntity* mCascadeChild;    // next coarser wheel
   BkTTmMemPool* mMemPool;
+  // floor(2^64 / mTickMsec) + 1, set by mInit: the quotient of any value
+  // below 2^32 by the tick is one multiplication (0 for a tick of 1).
+  xui64 mTickRecip;
 
   BkTTmEntity();
   Boolean mInit(xui32 tickTimeMsec, BkTTmMsec64 maxTimeMsec, BkTTmEntity* cascade);
@@ -205,10 +287,35 @@ class BkTTmEntity {
   static BkTTmNode* mGetNode(BkTTmMemPool* pool, xui32 tmID);
   void mPrint(xui32 lev, const char* pFile, int line, Boolean detail);
 
+  // mSet, mInsert and mCancel with (kTrace true) or without their trace
+  // lines, for the timer sources (BkTTmPriv.h); others call the forms above.
+  template <bool kTrace>
+  xui32 mSetOn(BkTTmMsec64 timeMsec, xui32 repeatNum, void* userPtr, void* arg, xui16 argSize,
+               BkTTmHandle tTmHandle, xui16 chunkSize);
+  template <bool kTrace>
+  xui32 mInsertOn(BkTTmNode* node);
+  template <bool kTrace>
+  static Boolean mCancelOn(BkTTmMemPool* pool, xui32 tmID);
+  // The common cases of an untraced set (no argument bytes, a node free in
+  // its class, an expiry within this wheel or the next coarser one) and
+  // cancel (a waiting timer), made without a call (BkTTmInline.h). false
+  // when the case is not one of them; nothing has changed then, and the
+  // caller takes the full operation.
+  inline bool mSetQuick(BkTTmMsec64 timeMsec, xui32 repeatNum, void* userPtr, void* arg,
+                        xui16 argSize, BkTTmHandle tTmHandle, xui16 chunkSize, xui32* tmId);
+  static inline bool mCancelQuick(BkTTmMemPool* pool, xui32 tmID);
+
  private:
   void mRunNode(BkTTmNode* node);
   // The coarsest wheel of this cascade and the longest time it may hold.
   BkTTmMsec64 mReachMsec();
+  // n / mTickMsec for n >= 0.
+  inline xui64 mTicksIn(xui64 n) const;
+  // The slot offset slots after the current one (offset below the count).
+  inline xui32 mSlotIdx(xui32 offset) const;
+  // Fills a node taken for a set whose period is `ticks` ticks.
+  inline void mFillNode(BkTTmNode* node, xui64 ticks, xui32 repeatNum, void* userPtr, void* arg,
+                        xui16 argSize, BkTTmHandle tTmHandle) const;
 };
 
 // Timer set of one world, created by the world on first request, never freed.
@@ -226,6 +333,24 @@ class BkMTmEntity {
   BkMTmEntity();
 };
 
+// Cancel unlinks a node from the middle of its slot.
+inline Boolean BkTTmTimingWheel::mDelete(BkTTmNode* node) {
+  if (node == nullptr || node->mWheel != this) return uFalse;
+  if (node->mPrev != nullptr)
+    node->mPrev->mNext = node->mNext;
+  else
+    mFirst = node->mNext;
+  if (node->mNext != nullptr)
+    node->mNext->mPrev = node->mPrev;
+  else
+    mList = node->mPrev;
+  if (mNodeCnt > 0) --mNodeCnt;
+  node->mPrev = nullptr;
+  node->mNext = nullptr;
+  node->mWheel = nullptr;
+  return uTrue;
+}
+
 // ---------------------------------------------------------------------------
 // Service.
 
@@ -235,16 +360,30 @@ extern BkTTmClkHR g_CacheHighResClk; // last reading of the service clock
 BkRtn bkTTmInit(BkWorld* world, BkTTmResolution res);
 BkRtn bkMTmInit(BkWorld* world, BkTTmResolution res);
 
-BkRtn bkTTmSet(BkTTmInfo info, xui32* tmId);
-BkRtn bkTTmSet(BkTTmMsec64 timeMsec, xui32 repeatNum, BkTTmHandle handle, void* userPtr,
-               xui32* tmId, void* arg, xui16 argSize, BkTTmResolution res, xui16 chunkSize);
-BkRtn bkMTmSet(BkWorld* world, BkTTmInfo info, xui32* tmId);
-BkRtn bkMTmSet(BkWorld* world, BkTTmMsec64 timeMsec, xui32 repeatNum, BkTTmHandle handle,
-               void* userPtr, xui32* tmId, void* arg, xui16 argSize, BkTTmResolution res,
-               xui16 chunkSize);
+// Sets a timer of timeMsec ms (rounded up to the root tick of res) that runs
+// handle repeatNum times (0: until the handler returns other than uTrue).
+// argSize bytes of arg (none when arg is NULL; at most 4096) are copied into
+// the timer; chunkSize reserves argument room. Writes the id (never 0) to
+// *tmId and gives bkRtn_SUCCESS; on failure *tmId is 0 once the request
+// reached its wheel, and the result tells why (bkRtn_BADVAL no world, a bad
+// time, size or resolution; bkRtn_BADARG NULL tmId or handler; bkRtn_NOTALLOC
+// wheel of res not created; bkRtn_RLIMIT no timer set). World thread only;
+// handlers may call it. Inline (BkTTmInline.h).
+inline BkRtn bkTTmSet(BkTTmInfo info, xui32* tmId);
+inline BkRtn bkTTmSet(BkTTmMsec64 timeMsec, xui32 repeatNum, BkTTmHandle handle, void* userPtr,
+                      xui32* tmId, void* arg, xui16 argSize, BkTTmResolution res,
+                      xui16 chunkSize);
+inline BkRtn bkMTmSet(BkWorld* world, BkTTmInfo info, xui32* tmId);
+inline BkRtn bkMTmSet(BkWorld* world, BkTTmMsec64 timeMsec, xui32 repeatNum, BkTTmHandle handle,
+                      void* userPtr, xui32* tmId, void* arg, xui16 argSize, BkTTmResolution res,
+                      xui16 chunkSize);
 
-BkRtn bkTTmCancel(xui32 tmID);
-BkRtn bkMTmCancel(BkWorld* world, xui32 tmID);
+// Cancels a timer: a waiting one is freed at once, one whose handler runs
+// ends when the handler returns. bkRtn_SUCCESS also for an unknown, stale or
+// already cancelled id (only logged); bkRtn_BADVAL without a world,
+// bkRtn_RLIMIT without a timer set. World thread only; handlers may call it.
+inline BkRtn bkTTmCancel(xui32 tmID);
+inline BkRtn bkMTmCancel(BkWorld* world, xui32 tmID);
 
 BkRtn bkTTmGetUserTTm(xui32 tmID, BkTTm* pTTm);
 BkRtn bkMTmGetUserTTm(BkWorld* world, xui32 tmID, BkTTm* ttm);
@@ -257,5 +396,7 @@ BkRtn bkMTmPreAllocNode(BkWorld* world, xui32 size, xui32 preAllocCnt);
 int bkTTmGetMonotonicLinux(timespec* tp);
 BkTTmClkHR bkTTmGetHighResClk(Boolean useCache);
 xi32 bkTTmGetHighResClk(timeval* tv, Boolean useCache);
+
+#include "BkTTmInline.h"
 
 #endif  // BKTTM_H

@@ -2,7 +2,7 @@
 // id, on the bound world (bkTTm*) or a given one (bkMTm*).
 #include <new>
 
-#include "BkTTm.h"
+#include "BkTTmPriv.h"
 #include "BkUtil.h"
 #include "BkWorld.h"
 
@@ -11,8 +11,20 @@ BkWorld* g_BkTTmWorld = nullptr;
 namespace {
 constexpr const char* SRC = "BkTTm";
 
-// The world's timer set, or null after logging the caller's texts.
-BkMTmEntity* timerSet(BkWorld* world, const char* nullText, const char* failFmt, BkRtn* rtn) {
+// The world's timer set, or null after logging the caller's texts. A set,
+// once made, stays in the world for good, so every call after the first
+// reads it straight from there.
+BkMTmEntity* timerSetSlow(BkWorld* world, const char* nullText, const char* failFmt, BkRtn* rtn);
+
+inline BkMTmEntity* timerSet(BkWorld* world, const char* nullText, const char* failFmt, BkRtn* rtn) {
+  if (world != nullptr && world->mMTmEntity != nullptr) {
+    *rtn = bkRtn_SUCCESS;
+    return world->mMTmEntity;
+  }
+  return timerSetSlow(world, nullText, failFmt, rtn);
+}
+
+BkMTmEntity* timerSetSlow(BkWorld* world, const char* nullText, const char* failFmt, BkRtn* rtn) {
   if (world == nullptr) {
     ULOG(L_MIN, LIBBK, SRC, "%s", nullText);
     *rtn = bkRtn_BADVAL;
@@ -150,7 +162,9 @@ BkRtn setTimer(BkWorld* world, BkTTmMsec64 timeMsec, xui32 repeatNum, BkTTmHandl
     ULOG(L_MIN, LIBBK, SRC, "bkTTmSet : null handler");
     return bkRtn_BADARG;
   }
-  xui32 id = wheel->mSet(timeMsec, repeatNum, userPtr, arg, argSize, handle, chunkSize);
+  xui32 id = bkttm::traceOn()
+                 ? wheel->mSetOn<true>(timeMsec, repeatNum, userPtr, arg, argSize, handle, chunkSize)
+                 : wheel->mSetOn<false>(timeMsec, repeatNum, userPtr, arg, argSize, handle, chunkSize);
   *tmId = id;
   return id != 0 ? bkRtn_SUCCESS : bkRtn_BADVAL;
 }
@@ -162,7 +176,10 @@ BkRtn cancelTimer(BkWorld* world, xui32 tmID) {
                "bkMTmCancel : bkWorldGetMTmEntity() fail. err(%u:%s)", &rtn);
   if (set == nullptr) return rtn;
   // Unknown, stale and pending ids are only logged: the caller cannot tell.
-  BkTTmEntity::mCancel(set->mMemPool, tmID);
+  if (bkttm::traceOn())
+    BkTTmEntity::mCancelOn<true>(set->mMemPool, tmID);
+  else
+    BkTTmEntity::mCancelOn<false>(set->mMemPool, tmID);
   return bkRtn_SUCCESS;
 }
 
@@ -205,6 +222,14 @@ BkRtn preAlloc(BkWorld* world, xui32 size, xui32 preAllocCnt) {
 
 }  // namespace
 
+BkRtn bkttm::setFull(BkWorld* world, BkTTmMsec64 timeMsec, xui32 repeatNum, BkTTmHandle handle,
+                     void* userPtr, xui32* tmId, void* arg, xui16 argSize, BkTTmResolution res,
+                     xui16 chunkSize) {
+  return setTimer(world, timeMsec, repeatNum, handle, userPtr, tmId, arg, argSize, res, chunkSize);
+}
+
+BkRtn bkttm::cancelFull(BkWorld* world, xui32 tmID) { return cancelTimer(world, tmID); }
+
 BkMTmEntity::BkMTmEntity()
     : mMemPool(nullptr),
       mTTmEnt1Msec(nullptr),
@@ -236,32 +261,6 @@ BkRtn bkTTmInit(BkWorld* world, BkTTmResolution res) {
 }
 
 BkRtn bkMTmInit(BkWorld* world, BkTTmResolution res) { return initWheels(world, res); }
-
-BkRtn bkTTmSet(BkTTmInfo info, xui32* tmId) {
-  return setTimer(g_BkTTmWorld, info.mTimeMsec, info.mRepeatNum, info.mTTmHandle, info.mUserPtr,
-                  tmId, info.mArg, info.mArgSize, info.mRes, info.mChunkSize);
-}
-
-BkRtn bkTTmSet(BkTTmMsec64 timeMsec, xui32 repeatNum, BkTTmHandle handle, void* userPtr,
-               xui32* tmId, void* arg, xui16 argSize, BkTTmResolution res, xui16 chunkSize) {
-  return setTimer(g_BkTTmWorld, timeMsec, repeatNum, handle, userPtr, tmId, arg, argSize, res,
-                  chunkSize);
-}
-
-BkRtn bkMTmSet(BkWorld* world, BkTTmInfo info, xui32* tmId) {
-  return setTimer(world, info.mTimeMsec, info.mRepeatNum, info.mTTmHandle, info.mUserPtr, tmId,
-                  info.mArg, info.mArgSize, info.mRes, info.mChunkSize);
-}
-
-BkRtn bkMTmSet(BkWorld* world, BkTTmMsec64 timeMsec, xui32 repeatNum, BkTTmHandle handle,
-               void* userPtr, xui32* tmId, void* arg, xui16 argSize, BkTTmResolution res,
-               xui16 chunkSize) {
-  return setTimer(world, timeMsec, repeatNum, handle, userPtr, tmId, arg, argSize, res, chunkSize);
-}
-
-BkRtn bkTTmCancel(xui32 tmID) { return cancelTimer(g_BkTTmWorld, tmID); }
-
-BkRtn bkMTmCancel(BkWorld* world, xui32 tmID) { return cancelTimer(world, tmID); }
 
 BkRtn bkTTmGetUserTTm(xui32 tmID, BkTTm* pTTm) { return getTimer(g_BkTTmWorld, tmID, pTTm); }
 

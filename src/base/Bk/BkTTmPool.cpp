@@ -69,7 +69,7 @@ BkTTmTmID BkTTmIdList::mGetNewBkTTmTmID(BkTTmNode* node) {
   return id;
 }
 
-BkTTmNode* BkTTmIdList::mGetBkTTmData(xui32 tmid) {
+BkTTmNode* BkTTmIdList::mNotFound(xui32 tmid) {
   xui32 index = tmid >> 8;
   if (index >= mIdCnt) {
     ULOG(L_MIN, LIBBK, SRC, "mGetBkTTmData: invalid index range tmid=%08x idCnt=%d", tmid,
@@ -149,31 +149,6 @@ Boolean BkTTmFreeList::mGrow(xui32 growCount) {
   return uTrue;
 }
 
-Boolean BkTTmFreeList::mInsertToList(BkTTmNode* node) {
-  if (node == nullptr) return uFalse;
-  node->mNext = mFreeList;
-  node->mPrev = nullptr;
-  mFreeList = node;
-  ++mFreeCnt;
-  node->mTmID.mUpdateMagic();
-  return uTrue;
-}
-
-Boolean BkTTmFreeList::mFree(BkTTmNode* node) { return mInsertToList(node); }
-
-BkTTmNode* BkTTmFreeList::mDeleteFromList() {
-  BkTTmNode* node = mFreeList;
-  if (node == nullptr) return nullptr;
-  mFreeList = node->mNext;
-  --mFreeCnt;
-  node->mNext = nullptr;
-  node->mPrev = nullptr;
-  node->mTmID.mUpdateMagic();
-  return node;
-}
-
-BkTTmNode* BkTTmFreeList::mAlloc() { return mDeleteFromList(); }
-
 void BkTTmFreeList::mPrint(xui32 lev, const char* pFile, int line, int idx) {
   if (!(g_logLev & lev)) return;
   uLogGen(lev, pFile, line,
@@ -203,7 +178,7 @@ BkTTmMemPool::BkTTmMemPool(xui32 maxArgSize, xui32 growPercent)
   for (xui32 i = 0; i < mNodeCnt; ++i) mList[i].mInit(this, 16 * (i + 1), growPercent);
 }
 
-BkTTmNode* BkTTmMemPool::mAlloc(xui32 argSize) {
+BkTTmNode* BkTTmMemPool::mAllocSlow(xui32 argSize) {
   xui64 idx = classIndex(argSize);
   if (idx >= mNodeCnt) {
     ULOG(L_CRIT, APP, SRC,
@@ -220,11 +195,6 @@ BkTTmNode* BkTTmMemPool::mAlloc(xui32 argSize) {
   BkTTmFreeList& cls = mList[idx];
   if (cls.mFreeList == nullptr) cls.mGrow(0);
   return cls.mAlloc();
-}
-
-Boolean BkTTmMemPool::mFree(BkTTmNode* node) {
-  if (node == nullptr || node->mFreeList == nullptr) return uFalse;
-  return node->mFreeList->mFree(node);
 }
 
 Boolean BkTTmMemPool::mGrow(xui32 argSize, xui32 growCount) {

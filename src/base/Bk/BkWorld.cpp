@@ -377,21 +377,16 @@ void BkWorld::sRebuildRdBits() {
       if (s->mFd > sRdFdMaxFd) sRdFdMaxFd = s->mFd;
     }
   }
-  if (sIsUseStFd == uTrue) {
-    for (int fd = 0; fd < BK_WORLD_SELECT_FD_MAX; ++fd)
-      if (FD_ISSET(fd, &sStEnFdBits)) FD_SET(fd, &sRdFdBits);
-  }
+  if (sIsUseStFd == uTrue) orFdSet(&sRdFdBits, &sStEnFdBits);
 }
 
 void BkWorld::sMakeSelectRequestRdFds(fd_set* rd, Boolean isFdSetNoBits) {
   bool rebuilt = sRdFdRedoFds == uTrue;
   if (rebuilt) sRebuildRdBits();
-  if (isFdSetNoBits == uTrue || rebuilt) {
+  if (isFdSetNoBits == uTrue || rebuilt)
     *rd = sRdFdBits;
-  } else {
-    for (int fd = 0; fd < BK_WORLD_SELECT_FD_MAX; ++fd)
-      if (FD_ISSET(fd, &sRdFdBits)) FD_SET(fd, rd);
-  }
+  else
+    orFdSet(rd, &sRdFdBits);
 }
 
 void BkWorld::sRebuildWrBits() {
@@ -415,12 +410,10 @@ void BkWorld::sRebuildWrBits() {
 void BkWorld::sMakeSelectRequestWrFds(fd_set* wr, Boolean isFdSetNoBits) {
   bool rebuilt = sWrFdRedoFds == uTrue;
   if (rebuilt) sRebuildWrBits();
-  if (isFdSetNoBits == uTrue || rebuilt) {
+  if (isFdSetNoBits == uTrue || rebuilt)
     *wr = sWrFdBits;
-  } else {
-    for (int fd = 0; fd < BK_WORLD_SELECT_FD_MAX; ++fd)
-      if (FD_ISSET(fd, &sWrFdBits)) FD_SET(fd, wr);
-  }
+  else
+    orFdSet(wr, &sWrFdBits);
 }
 
 void BkWorld::sRebuildStBits() {
@@ -441,8 +434,7 @@ void BkWorld::sRebuildStBits() {
 
 void BkWorld::sMakeSelectRequestStFds(fd_set* rd) {
   if (sStEnFdRedoFds == uTrue) sRebuildStBits();
-  for (int fd = 0; fd < BK_WORLD_SELECT_FD_MAX; ++fd)
-    if (FD_ISSET(fd, &sStEnFdBits)) FD_SET(fd, rd);
+  orFdSet(rd, &sStEnFdBits);
 }
 
 int BkWorld::sSelect(int nfds, fd_set* rd, fd_set* wr, fd_set* ex, timeval* tout) {
@@ -587,23 +579,19 @@ unsigned BkWorld::sDispatchSensorRdFdsFromFdFirst(uint8_t pri, fd_set* rd, int r
   static_assert(sizeof(words) == sizeof(fd_set), "fd_set is 16 words of 64 bits");
   memcpy(words, rd, sizeof(words));
   unsigned c = 0;
+  // Set bits in ascending order: the lowest one of each word, cleared in
+  // turn, so that empty words and bytes cost nothing.
   for (int w = 0; w < BK_WORLD_SELECT_FD_MAX / 64; ++w) {
-    if (words[w] == 0) continue;
-    for (int b = 0; b < 8; ++b) {
-      unsigned byte = static_cast<unsigned>((words[w] >> (b * 8)) & 0xFF);
-      if (byte == 0) continue;
-      for (int bit = 0; bit < 8; ++bit) {
-        if (!(byte & (1u << bit))) continue;
-        int fd = w * 64 + b * 8 + bit;
-        if (static_cast<xui32>(fd) >= sFd2RdArrayIdxArrayMaxNum) continue;
-        xi32 idx = sFd2RdArrayIdxArray[pri][fd];
-        if (idx < 0) continue;
-        BkSensorRdFd* s = slotObj(sRdFdArray[pri], static_cast<xui32>(idx));
-        if (s == nullptr || s->mFd != fd) continue;
-        sDispatchRd(s);
-        ++c;
-        if (classDone(c, sDispatchNum, rcvNum)) return c;
-      }
+    for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+      int fd = w * 64 + __builtin_ctzll(bits);
+      if (static_cast<xui32>(fd) >= sFd2RdArrayIdxArrayMaxNum) continue;
+      xi32 idx = sFd2RdArrayIdxArray[pri][fd];
+      if (idx < 0) continue;
+      BkSensorRdFd* s = slotObj(sRdFdArray[pri], static_cast<xui32>(idx));
+      if (s == nullptr || s->mFd != fd) continue;
+      sDispatchRd(s);
+      ++c;
+      if (classDone(c, sDispatchNum, rcvNum)) return c;
     }
   }
   return c;

@@ -48,6 +48,12 @@ inline timeval noTimerTimeout() {
   return tv;
 }
 
+// *dst |= *src over the whole set, a word at a time.
+inline void orFdSet(fd_set* dst, const fd_set* src) {
+  makeFdsetBitwiseOR(reinterpret_cast<uint8_t*>(dst), reinterpret_cast<uint8_t*>(const_cast<fd_set*>(src)),
+                     static_cast<int>(sizeof(fd_set)));
+}
+
 // Pointer printed with %x as the handle of a sensor.
 inline unsigned hx(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SecGF.h"
+
 namespace {
 
 const char* const kSrc = "SecAES";
@@ -12,50 +14,9 @@ const char* const kSrc = "SecAES";
 // ---------------------------------------------------------------------------
 // Tables generated from the field arithmetic of FIPS-197 at compile time.
 
-constexpr std::uint8_t xtime(std::uint8_t x) {
-  return static_cast<std::uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0x00));
-}
-
-constexpr std::uint8_t gmul(std::uint8_t a, std::uint8_t b) {
-  std::uint8_t r = 0;
-  while (b) {
-    if (b & 1) r ^= a;
-    a = xtime(a);
-    b >>= 1;
-  }
-  return r;
-}
-
-constexpr std::uint8_t ginv(std::uint8_t a) {
-  if (a == 0) return 0;
-  for (unsigned b = 1; b < 256; b++)
-    if (gmul(a, static_cast<std::uint8_t>(b)) == 1) return static_cast<std::uint8_t>(b);
-  return 0;
-}
-
-constexpr std::uint8_t rotl8(std::uint8_t x, unsigned n) {
-  return static_cast<std::uint8_t>((x << n) | (x >> (8 - n)));
-}
-
-constexpr std::array<std::uint8_t, 256> makeSBox() {
-  std::array<std::uint8_t, 256> s{};
-  for (unsigned x = 0; x < 256; x++) {
-    const std::uint8_t b = ginv(static_cast<std::uint8_t>(x));
-    s[x] = static_cast<std::uint8_t>(b ^ rotl8(b, 1) ^ rotl8(b, 2) ^ rotl8(b, 3) ^
-                                     rotl8(b, 4) ^ 0x63);
-  }
-  return s;
-}
-constexpr std::array<std::uint8_t, 256> kSBox = makeSBox();
-static_assert(kSBox[0x00] == 0x63 && kSBox[0x53] == 0xED && kSBox[0xFF] == 0x16,
-              "AES S-box");
-
-constexpr std::array<std::uint8_t, 256> makeInvSBox() {
-  std::array<std::uint8_t, 256> s{};
-  for (unsigned x = 0; x < 256; x++) s[kSBox[x]] = static_cast<std::uint8_t>(x);
-  return s;
-}
-constexpr std::array<std::uint8_t, 256> kInvSBox = makeInvSBox();
+using secgf::gmul;
+using secgf::kInvSBox;
+using secgf::kSBox;
 
 constexpr xui32 word(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
   return (static_cast<xui32>(b0) << 24) | (static_cast<xui32>(b1) << 16) |

@@ -7,6 +7,7 @@
 
 #include "GenUtil.h"
 #include "SecMD5.h"
+#include "SecGF.h"
 #include "SecUtil.h"
 
 namespace {
@@ -26,40 +27,8 @@ inline bool badText(const void* p, xui32 len) { return p == nullptr && len != 0;
 // Rijndael (AES-128) of Milenage on little-endian column words: byte 0 of a
 // column is its least significant byte.
 
-constexpr std::uint8_t xtime(std::uint8_t x) {
-  return static_cast<std::uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0x00));
-}
-
-constexpr std::uint8_t gmul(std::uint8_t a, std::uint8_t b) {
-  std::uint8_t r = 0;
-  while (b) {
-    if (b & 1) r ^= a;
-    a = xtime(a);
-    b >>= 1;
-  }
-  return r;
-}
-
-constexpr std::array<std::uint8_t, 256> makeSBox() {
-  std::array<std::uint8_t, 256> s{};
-  for (unsigned x = 0; x < 256; x++) {
-    std::uint8_t inv = 0;
-    if (x != 0)
-      for (unsigned b = 1; b < 256; b++)
-        if (gmul(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(b)) == 1) {
-          inv = static_cast<std::uint8_t>(b);
-          break;
-        }
-    std::uint8_t r = inv;
-    for (unsigned k = 1; k < 5; k++)
-      r ^= static_cast<std::uint8_t>((inv << k) | (inv >> (8 - k)));
-    s[x] = static_cast<std::uint8_t>(r ^ 0x63);
-  }
-  return s;
-}
-constexpr std::array<std::uint8_t, 256> kSBox = makeSBox();
-static_assert(kSBox[0x00] == 0x63 && kSBox[0x01] == 0x7C && kSBox[0xFF] == 0x16,
-              "Rijndael S-box");
+using secgf::gmul;
+using secgf::kSBox;
 
 constexpr xui32 rotl32(xui32 x, unsigned n) { return (x << n) | (x >> ((32 - n) & 31)); }
 

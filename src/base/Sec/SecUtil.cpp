@@ -31,15 +31,16 @@ struct Ascii2Bin {
       v['a' + i] = static_cast<unsigned char>(26 + i);
     }
     for (int i = 0; i < 10; i++) v['0' + i] = static_cast<unsigned char>(52 + i);
-    v['+'] = 62;
-    v['/'] = 63;
-    v['='] = 0;
-    v['\t'] = B64_WS;
-    v[' '] = B64_WS;
-    v['\n'] = 0xF0;
-    v['\r'] = 0xF1;
-    v['-'] = 0xF2;
+    at('+') = 62;
+    at('/') = 63;
+    at('=') = 0;
+    at('\t') = B64_WS;
+    at(' ') = B64_WS;
+    at('\n') = 0xF0;
+    at('\r') = 0xF1;
+    at('-') = 0xF2;
   }
+  constexpr unsigned char& at(char c) { return v[static_cast<unsigned char>(c)]; }
 };
 constexpr Ascii2Bin data_ascii2bin{};
 

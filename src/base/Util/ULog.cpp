@@ -40,16 +40,57 @@ Boolean bLogNetFlag = uFalse;
 // Record counter of uLogNet, separate from m_seqNo.
 xui32 s_netSeqNo = 0;
 
-void sWriteAll(int fd, const char* p, size_t len) {
-  while (len > 0) {
-    ssize_t n = write(fd, p, len);
+// Writes all len bytes unless the descriptor fails; the bytes written.
+size_t sWriteAll(int fd, const char* p, size_t len) {
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = write(fd, p + done, len - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;
+      break;
     }
-    p += n;
-    len -= static_cast<size_t>(n);
+    done += static_cast<size_t>(n);
   }
+  return done;
+}
+
+// The size of a kept file (record file under ONCEOPEN, message-body file) as
+// this process has written it, for the rotation check. The kernel is asked
+// when the descriptor is new to it, whenever the count passes a checkpoint
+// (every eighth of the limit) and before every rotation, so that a file that
+// an operator truncated, or that others also write, is measured afresh before
+// it is judged full; between those points each record costs no status query.
+struct KeptSize {
+  int mFd;               // descriptor counted; -1 when none
+  long long mSize;       // bytes in the file
+  long long mCheckAt;    // ask the kernel again once mSize passes this
+};
+KeptSize s_destSize = {-1, 0, 0};
+KeptSize s_msgSize = {-1, 0, 0};
+
+// Measures fd afresh; false (count dropped) when the kernel cannot tell.
+bool sMeasure(KeptSize* ks, int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    ks->mFd = -1;
+    return false;
+  }
+  ks->mFd = fd;
+  ks->mSize = static_cast<long long>(st.st_size);
+  long long step = g_logSize > 8 ? g_logSize / 8 : 1;
+  ks->mCheckAt = ks->mSize + step;
+  if (ks->mCheckAt > g_logSize) ks->mCheckAt = g_logSize;
+  return true;
+}
+
+// Size of fd for the rotation check: from the count when it holds, else from
+// the kernel. false when neither can tell (the file is then not rotated).
+bool sKeptSize(KeptSize* ks, int fd, bool fresh, long long* size) {
+  if (fresh || ks->mFd != fd || ks->mSize > ks->mCheckAt || ks->mSize > g_logSize) {
+    if (!sMeasure(ks, fd)) return false;
+  }
+  *size = ks->mSize;
+  return true;
 }
 
 // Messages of the logger about its own files go to the terminal only: the
@@ -102,13 +143,22 @@ struct RecTime {
 };
 
 void sGetRecTime(RecTime* rt) {
+  // Records come many to a second: the broken-down time of the last second
+  // seen is kept, so that only a new second costs a conversion.
+  static time_t sLastSec = static_cast<time_t>(-1);
+  static struct tm sLastTm;
   struct timeval tv;
   gettimeofday(&tv, nullptr);
   time_t sec = tv.tv_sec;
-  localtime_r(&sec, &rt->mTm);
-  char us[16];
-  snprintf(us, sizeof(us), "%06ld", static_cast<long>(tv.tv_usec) % 1000000L);
-  memcpy(rt->mFrac, us, 4);
+  if (sec != sLastSec) {
+    localtime_r(&sec, &sLastTm);
+    sLastSec = sec;
+  }
+  rt->mTm = sLastTm;
+  long us = static_cast<long>(tv.tv_usec) % 1000000L;
+  if (us < 0) us = 0;
+  long frac = us / 100;  // the first four of the six digits
+  for (int i = 3; i >= 0; --i, frac /= 10) rt->mFrac[i] = static_cast<char>('0' + frac % 10);
   rt->mFrac[4] = '\0';
 }
 
@@ -228,12 +278,16 @@ xi32 uLogGen(xui32 lev, const char* pFile, int line, const char* fmt, ...) {
     memset(buf, 0, ULOG_PREFIX_LEN);
   }
 
-  // File step: open (or reuse the kept descriptor) and rotate by size.
+  // File step: open (or reuse the kept descriptor) and rotate by size. A
+  // descriptor opened for this record alone is measured by the kernel; a
+  // kept one by the count of what was written through it.
   int fd = -1;
+  KeptSize* kept = !onceOpen ? nullptr : lev == L_MSGBD ? &s_msgSize : &s_destSize;
   if ((mask & L_FILE) && !netOn) {
     bool rotated = false;
     for (;;) {
       fd = onceOpen ? *keptFd : -1;
+      bool fresh = false;
       if (fd < 0) {
         fd = open(path, O_WRONLY | O_CREAT | O_APPEND, 0666);
         if (fd < 0) {
@@ -243,11 +297,21 @@ xi32 uLogGen(xui32 lev, const char* pFile, int line, const char* fmt, ...) {
           break;
         }
         if (onceOpen) *keptFd = fd;
+        fresh = true;
       }
-      struct stat st;
-      if (!rotated && fstat(fd, &st) == 0 && static_cast<long long>(st.st_size) > g_logSize) {
+      long long size = 0;
+      bool known;
+      if (kept != nullptr) {
+        known = sKeptSize(kept, fd, fresh, &size);
+      } else {
+        struct stat st;
+        known = fstat(fd, &st) == 0;
+        size = static_cast<long long>(st.st_size);
+      }
+      if (!rotated && known && size > g_logSize) {
         close(fd);
         if (onceOpen) *keptFd = -1;
+        if (kept != nullptr) kept->mFd = -1;
         fd = -1;
         rotated = true;
         if (!sRotate(path)) return 0;
@@ -286,8 +350,11 @@ xi32 uLogGen(xui32 lev, const char* pFile, int line, const char* fmt, ...) {
   // Output: terminal, file, sink.
   if (mask & L_TTY) sWriteAll(STDOUT_FILENO, text, static_cast<size_t>(len));
   if (fd >= 0) {
-    sWriteAll(fd, text, static_cast<size_t>(len));
-    if (!onceOpen) close(fd);
+    size_t written = sWriteAll(fd, text, static_cast<size_t>(len));
+    if (!onceOpen)
+      close(fd);
+    else if (kept != nullptr && kept->mFd == fd)
+      kept->mSize += static_cast<long long>(written);
   }
   if (netOn && m_netFd > 0) uLogNetWriteMsg(m_netFd, buf, ULOG_PREFIX_LEN + len);
   return 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,31 @@ class ULogTest : public ::testing::Test {
     g_instId = 7;
     g_logSize = 4000000;
     m_bkupNo = 1;
+  }
+
+  // Kept files (record file under ONCEOPEN, message-body file) are measured
+  // by what the process writes through them; the Kept* cases change a file
+  // behind its back. writeAndCheck writes one record to the file of lev and
+  // checks where it went: into a fresh file after a rotation when the file
+  // was over the limit before it, else appended. Returns whether it rotated.
+  long long sizeOf(const std::string& path) { return fileExists(path) ? fileSize(path) : 0; }
+
+  // Writes one record to the file of lev and checks where it went: into a
+  // fresh file after a rotation when the file was over the limit before it,
+  // else appended. Returns whether it rotated.
+  bool writeAndCheck(xui32 lev, const std::string& path, int n) {
+    const long long before = sizeOf(path);
+    const std::string old = readFile(path + ".old");
+    EXPECT_EQ(1, uLogGen(lev, "F", 1, "record %d %s", n, std::string(60, 'x').c_str()));
+    const long long after = sizeOf(path);
+    if (before > g_logSize) {
+      EXPECT_EQ(before, sizeOf(path + ".old")) << "record " << n;
+      EXPECT_EQ(1u, splitLines(readFile(path)).size()) << "record " << n;
+      return true;
+    }
+    EXPECT_EQ(old, readFile(path + ".old")) << "record " << n;
+    EXPECT_GT(after, before) << "record " << n;
+    return false;
   }
 
   LogStateGuard mGuard;
@@ -353,6 +379,87 @@ TEST_F(ULogTest, SizeCheckedFileOpen) {
   EXPECT_EQ(nullptr, uLogFileOpen(mDir.mFile("no/such/dir").c_str(), 10));
   EXPECT_EQ(nullptr, uLogFileOpen(nullptr, 10));
   uLogFileClose(nullptr);
+}
+
+TEST_F(ULogTest, KeptRotatesExactlyWhenOverTheLimitAcrossRotations) {
+  g_logLev = L_FILE | L_ONCEOPEN;
+  g_logSize = 1000;
+  const struct {
+    xui32 lev;
+    const char* name;
+  } targets[] = {{L_INFO, "record file"}, {L_MSGBD, "message-body file"}};
+  for (const auto& t : targets) {
+    SCOPED_TRACE(t.name);
+    const std::string& path = t.lev == L_MSGBD ? mMsgPath : mLogPath;
+    int rotations = 0;
+    for (int n = 0; n < 40; ++n) rotations += writeAndCheck(t.lev, path, n) ? 1 : 0;
+    EXPECT_GE(rotations, 2);  // the count starts afresh with every new file
+  }
+}
+
+TEST_F(ULogTest, KeptFileTruncatedUnderTheProcessIsMeasuredBeforeRotating) {
+  g_logLev = L_FILE | L_ONCEOPEN;
+  g_logSize = 1000;
+  int n = 0;
+  while (sizeOf(mLogPath) < 900) writeAndCheck(L_INFO, mLogPath, n++);
+  ASSERT_EQ(0, truncate(mLogPath.c_str(), 0));
+  // The count alone would now say "full"; the file is not, so it is kept and
+  // the records land at its new end.
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(writeAndCheck(L_INFO, mLogPath, n++));
+  EXPECT_FALSE(fileExists(mLogPath + ".old"));
+  EXPECT_EQ(3u, splitLines(readFile(mLogPath)).size());
+  // From the new size on, rotation again comes when the file passes the limit.
+  bool rotated = false;
+  for (int i = 0; i < 30 && !rotated; ++i) rotated = writeAndCheck(L_INFO, mLogPath, n++);
+  EXPECT_TRUE(rotated);
+}
+
+TEST_F(ULogTest, KeptGrowthByAnotherWriterIsSeenWithinAnEighthOfTheLimit) {
+  g_logLev = L_FILE | L_ONCEOPEN;
+  g_logSize = 8000;
+  writeAndCheck(L_INFO, mLogPath, 0);
+  {
+    int other = open(mLogPath.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    std::string chunk(9000, 'o');
+    ASSERT_EQ(static_cast<ssize_t>(chunk.size()), write(other, chunk.data(), chunk.size()));
+    close(other);
+  }
+  // The file is over the limit now; the process notices by the time its own
+  // records have added an eighth of the limit, then rotates.
+  long long own = 0;
+  bool rotated = false;
+  for (int n = 1; n < 100 && !rotated; ++n) {
+    long long before = sizeOf(mLogPath);
+    uLogGen(L_INFO, "F", 1, "record %d %s", n, std::string(60, 'x').c_str());
+    rotated = fileExists(mLogPath + ".old");
+    if (!rotated) own += sizeOf(mLogPath) - before;
+  }
+  EXPECT_TRUE(rotated);
+  EXPECT_LE(own, 8000 / 8 + 200);
+  EXPECT_EQ(1u, splitLines(readFile(mLogPath)).size());
+}
+
+TEST_F(ULogTest, KeptReopenedFileIsMeasuredAgain) {
+  g_logLev = L_FILE | L_ONCEOPEN;
+  g_logSize = 1000;
+  writeAndCheck(L_INFO, mLogPath, 0);
+  const int fd = m_destFd;
+  ASSERT_GE(fd, 0);
+  // Log control closes the kept descriptor; meanwhile the file is replaced
+  // by a larger one. The next record reopens it (most likely under the same
+  // descriptor number) and must see the new size.
+  close(m_destFd);
+  m_destFd = -1;
+  writeFile(mLogPath, std::string(1500, 'r'));
+  EXPECT_TRUE(writeAndCheck(L_INFO, mLogPath, 1));
+  EXPECT_EQ(std::string(1500, 'r'), readFile(mLogPath + ".old"));
+  // And a replaced file below the limit is appended to after a reopen.
+  close(m_destFd);
+  m_destFd = -1;
+  writeFile(mLogPath, std::string(999, 'r'));
+  EXPECT_FALSE(writeAndCheck(L_INFO, mLogPath, 2));
+  EXPECT_EQ(std::string(1500, 'r'), readFile(mLogPath + ".old"));
 }
 
 }  // namespace
