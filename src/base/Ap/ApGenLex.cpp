@@ -13,14 +13,6 @@ inline void sTrc(const ApGenLwsTrc* t, ApGlb* g, const char* fn, const char* wha
 
 }  // namespace
 
-xui16 apGenFold(ApGlb* g) {
-  xui32 n = apGenBreakLen(g);
-  if (n == 0 || !apGenIsWsp(apGenPeek(g, n))) return 1;
-  g->mInPtr += n;
-  sWsp(g);
-  return 0;
-}
-
 xui16 apGenLwsO1(ApGlb* g) {
   uint8_t* s = g->mInPtr;
   sWsp(g);
@@ -117,7 +109,21 @@ int apGenRawValue(ApGlb* g, const uint8_t** start, xui32* len, xui32 max) {
   uint8_t* s = g->mInPtr;
   ++g->mInPtr;
   xui32 units = 0;
-  while ((max == 0 || units < max) && apGenRawUnit(g) == 0) ++units;
+  if (max != 0) {
+    while (units < max && apGenRawUnit(g) == 0) ++units;
+  } else {
+    // The same units without a limit: runs of plain bytes, then a fold or
+    // the end of the value.
+    const uint8_t* end = g->mEndPtr;
+    for (;;) {
+      uint8_t* p = g->mInPtr;
+      while (p < end && *p != '\r' && *p != '\n') ++p;
+      units += static_cast<xui32>(p - g->mInPtr);
+      g->mInPtr = p;
+      if (p >= end || apGenFold(g) != 0) break;
+      ++units;
+    }
+  }
   *start = s;
   *len = static_cast<xui32>(g->mInPtr - s);
   return units > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(units);

@@ -53,7 +53,13 @@ struct ApGenLwsTrc {
 
 // fold: consumes a line break and the WSP after it; 1 (cursor unchanged)
 // when the cursor is not at a fold.
-xui16 apGenFold(ApGlb* g);
+inline xui16 apGenFold(ApGlb* g) {
+  xui32 n = apGenBreakLen(g);
+  if (n == 0 || !apGenIsWsp(apGenPeek(g, n))) return 1;
+  g->mInPtr += n;
+  while (g->mInPtr < g->mEndPtr && apGenIsWsp(*g->mInPtr)) ++g->mInPtr;
+  return 0;
+}
 // LWS; 0, or 1 with the cursor unchanged. With trc, logs the DEB3 lines of
 // both rules.
 xui16 apGenLws(ApGlb* g, const ApGenLwsTrc* trc = nullptr);

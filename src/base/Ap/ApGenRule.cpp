@@ -1,6 +1,7 @@
 // Rule shapes shared by the generated grammars (see ApGenRule.h).
 #include "ApGenRule.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -43,10 +44,10 @@ xui32 sDataOffset(const ApGlb* g, const GenSlistPrim& h, const void* p) {
 
 ApGenMark apGenMark(const ApGlb* g) {
   ApGenMark m{g->mInPtr, 0, 0};
-  GenSlistPrim h;
-  if (sHead(g, &h)) {
-    m.mUsedPtr = h.mNumOfUsedPtr;
-    m.mCurOffset = h.mCurOffset;
+  // Only the two counts are read (a mark is taken at every trial).
+  if (g->mSList != nullptr) {
+    memcpy(&m.mUsedPtr, g->mSList + offsetof(GenSlistPrim, mNumOfUsedPtr), sizeof(m.mUsedPtr));
+    memcpy(&m.mCurOffset, g->mSList + offsetof(GenSlistPrim, mCurOffset), sizeof(m.mCurOffset));
   }
   return m;
 }

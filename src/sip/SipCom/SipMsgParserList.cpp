@@ -30,7 +30,12 @@ xui16 _xdSipMsgParser_FS_Payload2_P_9(ApGlb* g) {
 xui16 sipMsgParserPayload2(ApGlb* g, FS_Payload2* v) {
   uint8_t* s = g->mInPtr;
   if (!sElemFirst(apGenPeek(g)) || _xdSipMsgParser_FS_Payload2_P_9(g) != 0) return 1;
-  while (_xdSipMsgParser_FS_Payload2_P_9(g) == 0) {
+  for (;;) {
+    // Plain bytes are single units; the others go through the unit rule.
+    uint8_t* p = g->mInPtr;
+    while (p < g->mEndPtr && *p != ',' && *p != '\r' && *p != '\n' && *p != '"') ++p;
+    g->mInPtr = p;
+    if (_xdSipMsgParser_FS_Payload2_P_9(g) != 0) break;
   }
   if (apGenCopyOctets(g, &v->length, &v->value, s, static_cast<xui32>(g->mInPtr - s)) != 0) {
     g->mInPtr = s;

@@ -11,6 +11,7 @@
 // an empty element, an unterminated quoted string) is kept as an extension
 // header and adds nothing to its list.
 #include <cstring>
+#include <string_view>
 
 #include "SipMsgParser.h"
 #include "SipMsgParserRule.h"
@@ -41,10 +42,10 @@ enum SipHdr : xui32 {
 };
 
 struct HdrName {
-  const char* mName;  // full name
-  char mCompact;      // compact form, or 0
+  std::string_view mName;  // full name
+  char mCompact;           // compact form, or 0
 };
-const HdrName kHdrNames[sipHdr_Count] = {
+constexpr HdrName kHdrNames[sipHdr_Count] = {
     {"Call-ID", 'i'}, {"Content-Length", 'l'}, {"CSeq", 0},          {"Contact", 'm'},
     {"Content-Type", 'c'}, {"Expires", 0},     {"From", 'f'},        {"To", 't'},
     {"Via", 'v'},     {"Route", 0},            {"Record-Route", 0},  {"WWW-Authenticate", 0},
@@ -92,10 +93,10 @@ xui32 sSelect(ApGlb* g) {
       }
       continue;
     }
-    const char* name = kHdrNames[e.mHdr].mName;
-    xui32 len = static_cast<xui32>(strlen(name));
+    const std::string_view name = kHdrNames[e.mHdr].mName;
+    xui32 len = static_cast<xui32>(name.size());
     if (apGenLeft(g) > len && sNameEnd(apGenPeek(g, len)) &&
-        apGenLit(g, name, len, uTrue) == 0) {
+        apGenLit(g, name.data(), len, uTrue) == 0) {
       return e.mHdr;
     }
   }
