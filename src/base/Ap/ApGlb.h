@@ -114,7 +114,10 @@
 //      "<_xdpG_Pdu start>", "<_xdpG_Pdu end suc >", "<_xdpG_Pdu end err >"
 //      for the PDU, "<_xdG_Rule start [..]>", " end suc [..]", " end err
 //      [..]" for rules, with up to 12 input bytes (apGenDecTrace).
-//  11. Whatever a failed decode took from the arena stays there.
+//  11. Whatever a failed decode took from the arena stays there. The
+//      pointer records of a failed trial are re-aimed at its own dead blocks
+//      (apGenBack, ApGenRule.h), so that a copy of the arena re-based with
+//      genSlistModifyOffset moves only cells of the tree that matched.
 //
 // What a PDU encoder receives: mInMsg = the structure (for a list PDU the
 // first node); mEncPtr = mEncStr = start of the caller's buffer; mEncEnd = one
