@@ -57,23 +57,41 @@ bool sReadPlaceholder(const acp_char_t* p, acp_sint32_t* aNumber, const aci_err_
   return true;
 }
 
-}  // namespace
-
-ACI_RC aciGetArgumentInfo(const acp_char_t* aTemplate, aci_arg_info_t* aArgInfo, va_list* aArgs) {
-  memset(aArgInfo, 0, sizeof(aci_arg_info_t) * ACI_ARGUMENT_SLOTS);
-  acp_sint32_t sHighest = -1;
+// Walks a template: every literal character goes to aLiteral, every
+// placeholder (its number and type row) to aPlaceholder, which may stop the
+// walk by returning false. False when a placeholder is malformed or the walk
+// was stopped.
+template <typename L, typename P>
+bool sWalkTemplate(const acp_char_t* aTemplate, L aLiteral, P aPlaceholder) {
   for (const acp_char_t* p = aTemplate; *p != '\0';) {
     if (!sIsPlaceholderStart(p)) {
+      aLiteral(*p);
       p++;
       continue;
     }
     acp_sint32_t sNumber = 0;
     const aci_err_type_info_t* sType = nullptr;
-    if (!sReadPlaceholder(p, &sNumber, &sType, &p)) {
-      return ACI_FAILURE;
+    if (!sReadPlaceholder(p, &sNumber, &sType, &p) || !aPlaceholder(sNumber, sType)) {
+      return false;
     }
-    aArgInfo[sNumber].type_info = sType;
-    if (sNumber > sHighest) sHighest = sNumber;
+  }
+  return true;
+}
+
+}  // namespace
+
+ACI_RC aciGetArgumentInfo(const acp_char_t* aTemplate, aci_arg_info_t* aArgInfo, va_list* aArgs) {
+  memset(aArgInfo, 0, sizeof(aci_arg_info_t) * ACI_ARGUMENT_SLOTS);
+  acp_sint32_t sHighest = -1;
+  const bool sWellFormed = sWalkTemplate(
+      aTemplate, [](acp_char_t) {},
+      [&](acp_sint32_t aNumber, const aci_err_type_info_t* aType) {
+        aArgInfo[aNumber].type_info = aType;
+        if (aNumber > sHighest) sHighest = aNumber;
+        return true;
+      });
+  if (!sWellFormed) {
+    return ACI_FAILURE;
   }
   // Arguments are fetched in number order: a number left out would make
   // every later fetch read the wrong argument.
@@ -106,30 +124,24 @@ ACI_RC aciGetArgumentInfo(const acp_char_t* aTemplate, aci_arg_info_t* aArgInfo,
 ACI_RC aciConcatErrorArg(acp_char_t* aOutput, const acp_char_t* aTemplate, const aci_arg_info_t* aArgInfo) {
   const acp_size_t sLimit = ACI_MAX_FORMAT_LEN - 1;
   acp_size_t sLength = strlen(aOutput);
-  for (const acp_char_t* p = aTemplate; *p != '\0';) {
-    if (!sIsPlaceholderStart(p)) {
-      if (sLength < sLimit) {
-        aOutput[sLength++] = *p;
-        aOutput[sLength] = '\0';
-      }
-      p++;
-      continue;
+  auto sLiteral = [&](acp_char_t aChar) {
+    if (sLength < sLimit) {
+      aOutput[sLength++] = aChar;
+      aOutput[sLength] = '\0';
     }
-    acp_sint32_t sNumber = 0;
-    const aci_err_type_info_t* sType = nullptr;
-    if (!sReadPlaceholder(p, &sNumber, &sType, &p)) {
-      return ACI_FAILURE;
-    }
-    const aci_arg_info_t& sArg = aArgInfo[sNumber];
+  };
+  // Appends one argument when it fits; a formatter failure stops the walk.
+  auto sArgument = [&](acp_sint32_t aNumber, const aci_err_type_info_t*) {
+    const aci_arg_info_t& sArg = aArgInfo[aNumber];
     const acp_char_t* sSpec = sArg.type_info->realSpecStr;
     acp_sint32_t sResult = 0;
     if (sArg.type_info->type == ACI_ERR_STRING) {
       const acp_char_t* sText = static_cast<const acp_char_t*>(sArg.data.mPointer);
       const acp_size_t sTextLength = sText == nullptr ? strlen("(null)") : strlen(sText);
-      if (sTextLength + sLength > sLimit) continue;
+      if (sTextLength + sLength > sLimit) return true;
       sResult = aciVaAppendFormat(aOutput, ACI_MAX_FORMAT_LEN, sSpec, sText);
     } else {
-      if (sLength + VALUE_ROOM >= ACI_MAX_FORMAT_LEN) continue;
+      if (sLength + VALUE_ROOM >= ACI_MAX_FORMAT_LEN) return true;
       switch (sArg.type_info->type) {
         case ACI_ERR_SCHAR:
           sResult = aciVaAppendFormat(aOutput, ACI_MAX_FORMAT_LEN, sSpec, sArg.data.mChar);
@@ -144,12 +156,11 @@ ACI_RC aciConcatErrorArg(acp_char_t* aOutput, const acp_char_t* aTemplate, const
           break;
       }
     }
-    if (sResult < 0) {
-      return ACI_FAILURE;
-    }
+    if (sResult < 0) return false;
     sLength = static_cast<acp_size_t>(sResult);
-  }
-  return ACI_SUCCESS;
+    return true;
+  };
+  return sWalkTemplate(aTemplate, sLiteral, sArgument) ? ACI_SUCCESS : ACI_FAILURE;
 }
 
 acp_uint32_t aciCountPlaceholders(const acp_char_t* aTemplate) {

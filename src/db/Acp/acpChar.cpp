@@ -61,35 +61,23 @@ constexpr DigitTable sDigitTable = sMakeDigitTable();
 
 }  // namespace
 
-// Plain arrays with static initialisation from the constexpr tables above.
-const acpCharClass gAcpCharClassTable[256] = {
-#define ACP_CHAR_ROW(b)                                                                     \
-  sClassTable.mEntry[b + 0], sClassTable.mEntry[b + 1], sClassTable.mEntry[b + 2],          \
-      sClassTable.mEntry[b + 3], sClassTable.mEntry[b + 4], sClassTable.mEntry[b + 5],      \
-      sClassTable.mEntry[b + 6], sClassTable.mEntry[b + 7], sClassTable.mEntry[b + 8],      \
-      sClassTable.mEntry[b + 9], sClassTable.mEntry[b + 10], sClassTable.mEntry[b + 11],    \
-      sClassTable.mEntry[b + 12], sClassTable.mEntry[b + 13], sClassTable.mEntry[b + 14],   \
-      sClassTable.mEntry[b + 15]
-    ACP_CHAR_ROW(0),   ACP_CHAR_ROW(16),  ACP_CHAR_ROW(32),  ACP_CHAR_ROW(48),
-    ACP_CHAR_ROW(64),  ACP_CHAR_ROW(80),  ACP_CHAR_ROW(96),  ACP_CHAR_ROW(112),
-    ACP_CHAR_ROW(128), ACP_CHAR_ROW(144), ACP_CHAR_ROW(160), ACP_CHAR_ROW(176),
-    ACP_CHAR_ROW(192), ACP_CHAR_ROW(208), ACP_CHAR_ROW(224), ACP_CHAR_ROW(240)
-#undef ACP_CHAR_ROW
-};
+// Plain arrays, statically initialised from the constexpr tables above.
+#define ACP_CHAR_ROW(aTable, b)                                                                   \
+  aTable.mEntry[b + 0], aTable.mEntry[b + 1], aTable.mEntry[b + 2], aTable.mEntry[b + 3],         \
+      aTable.mEntry[b + 4], aTable.mEntry[b + 5], aTable.mEntry[b + 6], aTable.mEntry[b + 7],     \
+      aTable.mEntry[b + 8], aTable.mEntry[b + 9], aTable.mEntry[b + 10], aTable.mEntry[b + 11],   \
+      aTable.mEntry[b + 12], aTable.mEntry[b + 13], aTable.mEntry[b + 14], aTable.mEntry[b + 15]
+#define ACP_CHAR_TABLE(aTable)                                                                    \
+  ACP_CHAR_ROW(aTable, 0), ACP_CHAR_ROW(aTable, 16), ACP_CHAR_ROW(aTable, 32),                    \
+      ACP_CHAR_ROW(aTable, 48), ACP_CHAR_ROW(aTable, 64), ACP_CHAR_ROW(aTable, 80),               \
+      ACP_CHAR_ROW(aTable, 96), ACP_CHAR_ROW(aTable, 112), ACP_CHAR_ROW(aTable, 128),             \
+      ACP_CHAR_ROW(aTable, 144), ACP_CHAR_ROW(aTable, 160), ACP_CHAR_ROW(aTable, 176),            \
+      ACP_CHAR_ROW(aTable, 192), ACP_CHAR_ROW(aTable, 208), ACP_CHAR_ROW(aTable, 224),            \
+      ACP_CHAR_ROW(aTable, 240)
 
+const acpCharClass gAcpCharClassTable[256] = {ACP_CHAR_TABLE(sClassTable)};
 const acpCharClass* const gAcpCharClass = &gAcpCharClassTable[128];
+const acp_uint8_t gAcpCharDigitValue[256] = {ACP_CHAR_TABLE(sDigitTable)};
 
-const acp_uint8_t gAcpCharDigitValue[256] = {
-#define ACP_DIGIT_ROW(b)                                                                    \
-  sDigitTable.mEntry[b + 0], sDigitTable.mEntry[b + 1], sDigitTable.mEntry[b + 2],          \
-      sDigitTable.mEntry[b + 3], sDigitTable.mEntry[b + 4], sDigitTable.mEntry[b + 5],      \
-      sDigitTable.mEntry[b + 6], sDigitTable.mEntry[b + 7], sDigitTable.mEntry[b + 8],      \
-      sDigitTable.mEntry[b + 9], sDigitTable.mEntry[b + 10], sDigitTable.mEntry[b + 11],    \
-      sDigitTable.mEntry[b + 12], sDigitTable.mEntry[b + 13], sDigitTable.mEntry[b + 14],   \
-      sDigitTable.mEntry[b + 15]
-    ACP_DIGIT_ROW(0),   ACP_DIGIT_ROW(16),  ACP_DIGIT_ROW(32),  ACP_DIGIT_ROW(48),
-    ACP_DIGIT_ROW(64),  ACP_DIGIT_ROW(80),  ACP_DIGIT_ROW(96),  ACP_DIGIT_ROW(112),
-    ACP_DIGIT_ROW(128), ACP_DIGIT_ROW(144), ACP_DIGIT_ROW(160), ACP_DIGIT_ROW(176),
-    ACP_DIGIT_ROW(192), ACP_DIGIT_ROW(208), ACP_DIGIT_ROW(224), ACP_DIGIT_ROW(240)
-#undef ACP_DIGIT_ROW
-};
+#undef ACP_CHAR_TABLE
+#undef ACP_CHAR_ROW

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "acpErrno.h"
 #include "acpMem.h"
 #include "acpPath.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr acp_size_t COPY_BLOCK_SIZE = 65536;
 constexpr acp_offset_t SECTOR_SIZE = 512;
 
-inline acp_rc_t sErrno() { return errno != 0 ? errno : EIO; }
 
 // Copies everything from aFrom to aTo, repeating partial writes.
 acp_rc_t acpFileCopyInternal(acp_sint32_t aFrom, acp_sint32_t aTo) {
@@ -29,7 +29,7 @@ acp_rc_t acpFileCopyInternal(acp_sint32_t aFrom, acp_sint32_t aTo) {
     const ssize_t sRead = read(aFrom, sBuf, COPY_BLOCK_SIZE);
     if (sRead < 0) {
       if (errno == EINTR) continue;
-      sRC = sErrno();
+      sRC = acpLastErrno();
       break;
     }
     if (sRead == 0) break;
@@ -38,7 +38,7 @@ acp_rc_t acpFileCopyInternal(acp_sint32_t aFrom, acp_sint32_t aTo) {
       const ssize_t sWritten = write(aTo, sBuf + sDone, static_cast<size_t>(sRead - sDone));
       if (sWritten < 0) {
         if (errno == EINTR) continue;
-        sRC = sErrno();
+        sRC = acpLastErrno();
         break;
       }
       sDone += sWritten;
@@ -72,7 +72,7 @@ void sFillStat(const struct stat& aSt, acp_stat_t* aStat) {
 acp_rc_t sDeviceSize(acp_sint32_t aFd, acp_offset_t* aSize) {
   unsigned long sSectors = 0;
   if (ioctl(aFd, BLKGETSIZE, &sSectors) != 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   *aSize = static_cast<acp_offset_t>(sSectors) * SECTOR_SIZE;
   return ACP_RC_SUCCESS;
@@ -85,7 +85,7 @@ acp_rc_t sLockOp(acp_file_t* aFile, short aType, int aCommand) {
   sLock.l_start = 0;
   sLock.l_len = 0;
   while (fcntl(aFile->mHandle, aCommand, &sLock) != 0) {
-    if (errno != EINTR) return sErrno();
+    if (errno != EINTR) return acpLastErrno();
   }
   return ACP_RC_SUCCESS;
 }
@@ -105,13 +105,13 @@ acp_rc_t acpFileCopy(const acp_char_t* aOldPath, const acp_char_t* aNewPath, acp
   }
   const int sFrom = open(sOld, O_RDONLY | O_CLOEXEC);
   if (sFrom < 0) {
-    sRC = sErrno();
+    sRC = acpLastErrno();
     acpPathPoolFinal(&sPool);
     return sRC;
   }
   struct stat sSt;
   if (fstat(sFrom, &sSt) != 0) {
-    sRC = sErrno();
+    sRC = acpLastErrno();
     close(sFrom);
     acpPathPoolFinal(&sPool);
     return sRC;
@@ -119,10 +119,10 @@ acp_rc_t acpFileCopy(const acp_char_t* aOldPath, const acp_char_t* aNewPath, acp
   const int sFlags = O_WRONLY | O_CREAT | O_CLOEXEC | (aOverwrite == ACP_TRUE ? O_TRUNC : O_EXCL);
   const int sTo = open(sNew, sFlags, sSt.st_mode & 07777);
   if (sTo < 0) {
-    sRC = sErrno();
+    sRC = acpLastErrno();
   } else {
     sRC = acpFileCopyInternal(sFrom, sTo);
-    if (close(sTo) != 0 && sRC == ACP_RC_SUCCESS) sRC = sErrno();
+    if (close(sTo) != 0 && sRC == ACP_RC_SUCCESS) sRC = acpLastErrno();
   }
   close(sFrom);
   acpPathPoolFinal(&sPool);
@@ -141,7 +141,7 @@ acp_rc_t acpFileUnlock(acp_file_t* aFile) { return sLockOp(aFile, F_UNLCK, F_SET
 acp_rc_t acpFileStat(acp_file_t* aFile, acp_stat_t* aStat) {
   struct stat sSt;
   if (fstat(aFile->mHandle, &sSt) != 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   sFillStat(sSt, aStat);
   if (sSt.st_size == 0 && sSt.st_rdev != 0) {
@@ -161,14 +161,14 @@ acp_rc_t acpFileStatAtPath(const acp_char_t* aPath, acp_stat_t* aStat, acp_bool_
   struct stat sSt;
   if (sRC == ACP_RC_SUCCESS) {
     const int sResult = aTraverseLink == ACP_TRUE ? stat(sPath, &sSt) : lstat(sPath, &sSt);
-    sRC = sResult == 0 ? ACP_RC_SUCCESS : sErrno();
+    sRC = sResult == 0 ? ACP_RC_SUCCESS : acpLastErrno();
   }
   if (sRC == ACP_RC_SUCCESS) {
     sFillStat(sSt, aStat);
     if (sSt.st_size == 0 && sSt.st_rdev != 0) {
       const int sFd = open(sPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
       if (sFd < 0) {
-        sRC = sErrno();
+        sRC = acpLastErrno();
       } else {
         sRC = sDeviceSize(sFd, &aStat->mSize);
         close(sFd);

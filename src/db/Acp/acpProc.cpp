@@ -7,13 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "acpErrno.h"
 #include "acpPath.h"
 #include "acpProc.h"
 #include "acpSys.h"
 
 namespace {
-
-inline acp_rc_t sErrno() { return errno != 0 ? errno : EIO; }
 
 void acpProcZombieHandler(int aSignal) {
   (void)aSignal;
@@ -34,7 +33,7 @@ acp_rc_t sDetachSteps(const acp_char_t* aWorkDir, acp_bool_t aCloseAllHandles, b
     const acp_char_t* sPath = nullptr;
     sRC = acpPathPoolGetPath(&sPool, aWorkDir, &sPath);
     if (sRC == ACP_RC_SUCCESS && chdir(sPath) != 0) {
-      sRC = sErrno();
+      sRC = acpLastErrno();
     }
     acpPathPoolFinal(&sPool);
   }
@@ -66,7 +65,7 @@ acp_rc_t acpProcWait(acp_proc_t* aProc, acp_proc_wait_t* aResult, acp_bool_t aWa
   while ((sDone = waitpid(sPid, &sStatus, sOptions)) < 0 && errno == EINTR) {
   }
   if (sDone < 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   if (sDone == 0) {
     return ACP_RC_EAGAIN;
@@ -85,7 +84,7 @@ acp_rc_t acpProcWait(acp_proc_t* aProc, acp_proc_wait_t* aResult, acp_bool_t aWa
 }
 
 acp_rc_t acpProcKill(acp_proc_t* aProc) {
-  return kill(aProc->mPID, SIGKILL) == 0 ? ACP_RC_SUCCESS : sErrno();
+  return kill(aProc->mPID, SIGKILL) == 0 ? ACP_RC_SUCCESS : acpLastErrno();
 }
 
 acp_rc_t acpProcIsAliveByPID(acp_sint32_t aPID, acp_bool_t* aIsAlive) {
@@ -97,7 +96,7 @@ acp_rc_t acpProcIsAliveByPID(acp_sint32_t aPID, acp_bool_t* aIsAlive) {
     *aIsAlive = ACP_FALSE;
     return ACP_RC_SUCCESS;
   }
-  return sErrno();
+  return acpLastErrno();
 }
 
 acp_rc_t acpProcIsAlive(acp_proc_t* aProc, acp_bool_t* aIsAlive) {
@@ -122,7 +121,7 @@ acp_rc_t acpProcSystem(const acp_char_t* aCommand, acp_proc_wait_t* aResult) {
   }
   const int sStatus = system(aCommand);
   if (sStatus == -1) {
-    return sErrno();
+    return acpLastErrno();
   }
   if (aResult != nullptr) {
     aResult->mPID.mPID = 0;
@@ -136,12 +135,12 @@ acp_rc_t acpProcDaemonize(const acp_char_t* aWorkDir, acp_bool_t aCloseAllHandle
   // The processes left behind end with _exit: their exit handlers and
   // stdio buffers belong to the daemon now.
   pid_t sPid = fork();
-  if (sPid < 0) return sErrno();
+  if (sPid < 0) return acpLastErrno();
   if (sPid > 0) _exit(0);
-  if (setsid() < 0) return sErrno();
+  if (setsid() < 0) return acpLastErrno();
   signal(SIGHUP, SIG_IGN);
   sPid = fork();
-  if (sPid < 0) return sErrno();
+  if (sPid < 0) return acpLastErrno();
   if (sPid > 0) _exit(0);
   return sDetachSteps(aWorkDir, aCloseAllHandles, true);
 }
@@ -155,5 +154,5 @@ acp_rc_t acpProcNoCldWait() {
   sAction.sa_handler = acpProcZombieHandler;
   sigemptyset(&sAction.sa_mask);
   sAction.sa_flags = SA_RESTART;
-  return sigaction(SIGCHLD, &sAction, nullptr) == 0 ? ACP_RC_SUCCESS : sErrno();
+  return sigaction(SIGCHLD, &sAction, nullptr) == 0 ? ACP_RC_SUCCESS : acpLastErrno();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "acpEnv.h"
+#include "acpErrno.h"
 #include "acpMem.h"
 #include "acpProc.h"
 
@@ -16,7 +17,6 @@ namespace {
 // The 4-byte report of a child: its error number, or 3 when cut short.
 constexpr acp_rc_t SHORT_REPORT = 3;
 
-inline acp_rc_t sErrno() { return errno != 0 ? errno : EIO; }
 
 void sWriteCode(int aFd, acp_rc_t aCode) {
   const acp_char_t* sData = reinterpret_cast<const acp_char_t*>(&aCode);
@@ -59,12 +59,12 @@ void sWaitFor(pid_t aPid) {
 // descriptors (so that putting handles in place cannot overwrite it).
 acp_rc_t sOpenReportPipe(int aFds[2]) {
   if (pipe(aFds) != 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   if (aFds[1] <= 2) {
     const int sMoved = fcntl(aFds[1], F_DUPFD_CLOEXEC, 3);
     if (sMoved < 0) {
-      const acp_rc_t sRC = sErrno();
+      const acp_rc_t sRC = acpLastErrno();
       close(aFds[0]);
       close(aFds[1]);
       return sRC;
@@ -73,9 +73,24 @@ acp_rc_t sOpenReportPipe(int aFds[2]) {
     aFds[1] = sMoved;
   }
   if (fcntl(aFds[1], F_SETFD, FD_CLOEXEC) != 0) {
-    const acp_rc_t sRC = sErrno();
+    const acp_rc_t sRC = acpLastErrno();
     close(aFds[0]);
     close(aFds[1]);
+    return sRC;
+  }
+  return ACP_RC_SUCCESS;
+}
+
+// Opens a report pipe and forks; on failure nothing stays open and the
+// error is returned. *aPid is 0 in the child.
+acp_rc_t sForkWithReportPipe(int aPipe[2], pid_t* aPid) {
+  acp_rc_t sRC = sOpenReportPipe(aPipe);
+  if (sRC != ACP_RC_SUCCESS) return sRC;
+  *aPid = fork();
+  if (*aPid < 0) {
+    sRC = acpLastErrno();
+    close(aPipe[0]);
+    close(aPipe[1]);
     return sRC;
   }
   return ACP_RC_SUCCESS;
@@ -195,7 +210,7 @@ acp_rc_t acpProcExecEnv(const acp_char_t* aFile, acp_char_t* const aArgs[], acp_
     } else {
       execv(sPath, sArgv);
     }
-    sRC = sErrno();
+    sRC = acpLastErrno();
   }
   acpPathPoolFinal(&sPool);
   acpMemFree(sJoinedEnv);
@@ -208,15 +223,9 @@ acp_rc_t acpProcForkExecEnvPipeOpt(acp_proc_t* aProc, const acp_char_t* aFile,
                                    acp_bool_t aDupEnv, acp_bool_t aSearchInPath,
                                    acp_proc_std_handles_t* aHandles) {
   int sPipe[2];
-  acp_rc_t sRC = sOpenReportPipe(sPipe);
+  pid_t sPid = 0;
+  acp_rc_t sRC = sForkWithReportPipe(sPipe, &sPid);
   if (sRC != ACP_RC_SUCCESS) return sRC;
-  const pid_t sPid = fork();
-  if (sPid < 0) {
-    sRC = sErrno();
-    close(sPipe[0]);
-    close(sPipe[1]);
-    return sRC;
-  }
   if (sPid == 0) {
     close(sPipe[0]);
     acp_rc_t sChildRC = ACP_RC_SUCCESS;
@@ -224,7 +233,7 @@ acp_rc_t acpProcForkExecEnvPipeOpt(acp_proc_t* aProc, const acp_char_t* aFile,
       acp_file_t* sHandles[3] = {aHandles->mStdIn, aHandles->mStdOut, aHandles->mStdErr};
       for (int i = 0; i < 3 && sChildRC == ACP_RC_SUCCESS; i++) {
         if (sHandles[i] != nullptr && sHandles[i]->mHandle != i && dup2(sHandles[i]->mHandle, i) < 0) {
-          sChildRC = sErrno();
+          sChildRC = acpLastErrno();
         }
       }
     }
@@ -249,28 +258,18 @@ acp_rc_t acpProcForkExecEnvPipeOpt(acp_proc_t* aProc, const acp_char_t* aFile,
 acp_rc_t acpProcLaunchDaemon(acp_proc_t* aProc, const acp_char_t* aFile, acp_char_t* const aArgs[],
                              acp_bool_t aSearchInPath) {
   int sPipeA[2];
-  acp_rc_t sRC = sOpenReportPipe(sPipeA);
+  pid_t sFirst = 0;
+  acp_rc_t sRC = sForkWithReportPipe(sPipeA, &sFirst);
   if (sRC != ACP_RC_SUCCESS) return sRC;
-  const pid_t sFirst = fork();
-  if (sFirst < 0) {
-    sRC = sErrno();
-    close(sPipeA[0]);
-    close(sPipeA[1]);
-    return sRC;
-  }
   if (sFirst == 0) {
     close(sPipeA[0]);
     acp_rc_t sCode = ACP_RC_SUCCESS;
     int sPipeB[2];
+    pid_t sDaemon = 0;
     if (setsid() < 0 && errno != EPERM) {
-      sCode = sErrno();
-    } else if ((sCode = sOpenReportPipe(sPipeB)) == ACP_RC_SUCCESS) {
-      const pid_t sDaemon = fork();
-      if (sDaemon < 0) {
-        sCode = sErrno();
-        close(sPipeB[0]);
-        close(sPipeB[1]);
-      } else if (sDaemon == 0) {
+      sCode = acpLastErrno();
+    } else if ((sCode = sForkWithReportPipe(sPipeB, &sDaemon)) == ACP_RC_SUCCESS) {
+      if (sDaemon == 0) {
         close(sPipeB[0]);
         close(sPipeA[1]);
         sWriteCode(sPipeB[1], acpProcExecEnv(aFile, aArgs, nullptr, ACP_FALSE, aSearchInPath));

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "acpErrno.h"
 #include "acpMem.h"
 #include "acpPath.h"
 
@@ -16,7 +17,6 @@ acp_std_file_t gAcpStdout = {nullptr};
 acp_std_file_t gAcpStderr = {nullptr};
 
 // errno of a failed call, never 0.
-inline acp_rc_t sErrno() { return errno != 0 ? errno : EIO; }
 
 }  // namespace
 
@@ -42,7 +42,7 @@ acp_rc_t acpStdOpen(acp_std_file_t* aFile, const acp_char_t* aPath, const acp_ch
   acp_rc_t sRC = acpPathPoolGetPath(&sPool, aPath, &sPath);
   if (sRC == ACP_RC_SUCCESS) {
     aFile->mFP = fopen(sPath, aMode);
-    sRC = aFile->mFP == nullptr ? sErrno() : ACP_RC_SUCCESS;
+    sRC = aFile->mFP == nullptr ? acpLastErrno() : ACP_RC_SUCCESS;
   }
   acpPathPoolFinal(&sPool);
   return sRC;
@@ -51,14 +51,14 @@ acp_rc_t acpStdOpen(acp_std_file_t* aFile, const acp_char_t* aPath, const acp_ch
 acp_rc_t acpStdClose(acp_std_file_t* aFile) {
   clearerr(aFile->mFP);
   if (fclose(aFile->mFP) != 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   aFile->mFP = nullptr;
   return ACP_RC_SUCCESS;
 }
 
 acp_rc_t acpStdFlush(acp_std_file_t* aFile) {
-  return fflush(aFile->mFP) == 0 ? ACP_RC_SUCCESS : sErrno();
+  return fflush(aFile->mFP) == 0 ? ACP_RC_SUCCESS : acpLastErrno();
 }
 
 void acpStdClearError(acp_std_file_t* aFile) { clearerr(aFile->mFP); }
@@ -77,13 +77,13 @@ acp_bool_t acpStdIsTTY(acp_std_file_t* aFile) {
 acp_rc_t acpStdTell(acp_std_file_t* aFile, acp_offset_t* aPosition) {
   const acp_offset_t sPosition = ftello(aFile->mFP);
   if (aPosition != nullptr) *aPosition = sPosition;
-  return sPosition == -1 ? sErrno() : ACP_RC_SUCCESS;
+  return sPosition == -1 ? acpLastErrno() : ACP_RC_SUCCESS;
 }
 
 acp_rc_t acpStdSeek(acp_std_file_t* aFile, acp_offset_t aOffset, acp_sint32_t aWhence,
                     acp_offset_t* aPosition) {
   if (fseeko(aFile->mFP, aOffset, aWhence) != 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   if (aPosition != nullptr) {
     return acpStdTell(aFile, aPosition);
@@ -110,12 +110,12 @@ acp_rc_t acpStdGetChar(acp_std_file_t* aFile, acp_char_t* aChar) {
 
 acp_rc_t acpStdUngetByte(acp_std_file_t* aFile, acp_sint32_t aByte) {
   errno = 0;
-  return ungetc(aByte & 0xFF, aFile->mFP) == EOF ? sErrno() : ACP_RC_SUCCESS;
+  return ungetc(aByte & 0xFF, aFile->mFP) == EOF ? acpLastErrno() : ACP_RC_SUCCESS;
 }
 
 acp_rc_t acpStdPutByte(acp_std_file_t* aFile, acp_sint32_t aByte) {
   errno = 0;
-  return fputc(aByte & 0xFF, aFile->mFP) == EOF ? sErrno() : ACP_RC_SUCCESS;
+  return fputc(aByte & 0xFF, aFile->mFP) == EOF ? acpLastErrno() : ACP_RC_SUCCESS;
 }
 
 acp_rc_t acpStdPutChar(acp_std_file_t* aFile, acp_char_t aChar) {
@@ -202,7 +202,7 @@ acp_rc_t acpStdGetString(acp_std_file_t* aFile, acp_str_t* aStr) {
                                                                       : static_cast<int>(sRoom);
       if (fgets(aStr->mString + sLength, sAsk, aFile->mFP) == nullptr) {
         if (ferror(aFile->mFP) != 0) {
-          const acp_rc_t sRC = sErrno();
+          const acp_rc_t sRC = acpLastErrno();
           aStr->mString[sLength] = '\0';
           aStr->mLength = -1;
           return sRC;

@@ -8,12 +8,11 @@
 
 #include <cerrno>
 
+#include "acpErrno.h"
 #include "acpMem.h"
 #include "acpPrintf.h"
 
 namespace {
-
-inline acp_rc_t sErrno() { return errno != 0 ? errno : EIO; }
 
 constexpr acp_size_t PASSWD_BUFFER_SIZE = 16384;
 
@@ -22,7 +21,7 @@ constexpr acp_size_t PASSWD_BUFFER_SIZE = 16384;
 acp_rc_t acpSysGetHandleLimit(acp_uint32_t* aLimit) {
   struct rlimit sLimit;
   if (getrlimit(RLIMIT_NOFILE, &sLimit) != 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   *aLimit = sLimit.rlim_cur > ACP_UINT32_MAX ? ACP_UINT32_MAX : static_cast<acp_uint32_t>(sLimit.rlim_cur);
   return ACP_RC_SUCCESS;
@@ -31,17 +30,17 @@ acp_rc_t acpSysGetHandleLimit(acp_uint32_t* aLimit) {
 acp_rc_t acpSysSetHandleLimit(acp_uint32_t aLimit) {
   struct rlimit sLimit;
   if (getrlimit(RLIMIT_NOFILE, &sLimit) != 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   sLimit.rlim_cur = aLimit;
-  return setrlimit(RLIMIT_NOFILE, &sLimit) == 0 ? ACP_RC_SUCCESS : sErrno();
+  return setrlimit(RLIMIT_NOFILE, &sLimit) == 0 ? ACP_RC_SUCCESS : acpLastErrno();
 }
 
 acp_rc_t acpSysGetCPUCount(acp_uint32_t* aCount) {
   errno = 0;
   const long sCount = sysconf(_SC_NPROCESSORS_ONLN);
   if (sCount < 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   *aCount = sCount < 1 ? 1 : static_cast<acp_uint32_t>(sCount);
   return ACP_RC_SUCCESS;
@@ -51,7 +50,7 @@ acp_rc_t acpSysGetPageSize(acp_size_t* aSize) {
   errno = 0;
   const long sSize = sysconf(_SC_PAGESIZE);
   if (sSize <= 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   *aSize = static_cast<acp_size_t>(sSize);
   return ACP_RC_SUCCESS;
@@ -63,7 +62,7 @@ acp_rc_t acpSysGetBlockSize(acp_size_t* aSize) {
 }
 
 acp_rc_t acpSysGetHostName(acp_char_t* aBuffer, acp_size_t aSize) {
-  return gethostname(aBuffer, aSize) == 0 ? ACP_RC_SUCCESS : sErrno();
+  return gethostname(aBuffer, aSize) == 0 ? ACP_RC_SUCCESS : acpLastErrno();
 }
 
 acp_rc_t acpSysGetUserName(acp_char_t* aBuffer, acp_size_t aSize) {
@@ -86,12 +85,12 @@ acp_rc_t acpSysGetUserName(acp_char_t* aBuffer, acp_size_t aSize) {
 acp_rc_t acpSysGetCPUTimes(acp_cpu_times_t* aTimes) {
   struct tms sTimes;
   if (times(&sTimes) == static_cast<clock_t>(-1)) {
-    return sErrno();
+    return acpLastErrno();
   }
   errno = 0;
   const long sTicks = sysconf(_SC_CLK_TCK);
   if (sTicks <= 0) {
-    return sErrno();
+    return acpLastErrno();
   }
   // Ticks divided by ticks per second, times 1,000,000, truncated (in
   // integers, so that whole ticks give whole microseconds).

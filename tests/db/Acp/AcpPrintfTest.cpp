@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AcpTestUtil.h"
 #include "acpPrintf.h"
 
 namespace {
@@ -438,8 +439,6 @@ TEST(AcpPrintf, RefusesFormatsBeyondItsArrays) {
 TEST(AcpPrintf, HugeWidthIsCountedNotStored) {
   char sBuf[8];
   acp_size_t sWritten = 0;
-  va_list* sNone = nullptr;
-  (void)sNone;
   auto sSize = [&](const char* aFormat, ...) {
     va_list sArgs;
     va_start(sArgs, aFormat);
@@ -491,38 +490,18 @@ TEST(AcpPrintf, BufferFrontEnds) {
   EXPECT_STREQ(sBuf, "ab");
 }
 
-// A temporary file that the test removes again.
-struct TempFile {
-  char mPath[64];
-  TempFile() {
-    snprintf(mPath, sizeof(mPath), "/tmp/acp_printf_%d_XXXXXX", getpid());
-    const int sFd = mkstemp(mPath);
-    EXPECT_GE(sFd, 0);
-    close(sFd);
-  }
-  ~TempFile() { unlink(mPath); }
-  std::string read() const {
-    FILE* sFile = fopen(mPath, "r");
-    std::string sOut;
-    char sBuf[4096];
-    size_t n;
-    while ((n = fread(sBuf, 1, sizeof(sBuf), sFile)) > 0) sOut.append(sBuf, n);
-    fclose(sFile);
-    return sOut;
-  }
-};
-
 TEST(AcpPrintf, StreamSinkStagesAndWrites) {
-  TempFile sTemp;
+  AcpTempDir sDir;
+  const std::string sPath = sDir.file("out");
   acp_std_file_t sFile;
-  ASSERT_EQ(acpStdOpen(&sFile, sTemp.mPath, "w"), 0);
+  ASSERT_EQ(acpStdOpen(&sFile, sPath.c_str(), "w"), 0);
   const std::string sLong(300, 'L');  // a run larger than the staging buffer
   EXPECT_EQ(acpFprintf(&sFile, "%s|%200d|%-150s|%c", sLong.c_str(), 7, "pad", 'z'), 0);
   EXPECT_EQ(acpFprintf(&sFile, "%s", "(second)"), 0);
   ASSERT_EQ(acpStdClose(&sFile), 0);
   char sExpected[1024];
   snprintf(sExpected, sizeof(sExpected), "%s|%200d|%-150s|%c(second)", sLong.c_str(), 7, "pad", 'z');
-  EXPECT_EQ(sTemp.read(), sExpected);
+  EXPECT_EQ(acpTestReadFile(sPath), sExpected);
 }
 
 TEST(AcpPrintf, StreamSinkReportsShortWrites) {
