@@ -1,0 +1,518 @@
+// The environment source of the HA topology: six tables read once, at
+// construction, from the topology variables, in this order:
+//
+//   list variable   item variable  fields of the item value
+//   "X_CLUST_L"     "C_<name>"     cluster id, type, count (<= 2), server ids
+//   "X_SERVER_L"    "S_<name>"     server id, host id, count (<= 256), block ids
+//   "X_HOST_L"      "H_<name>"     host id, count (<= 256), block ids
+//   "X_VIP_L"       "V_<name>"     VIP id, address, netmask, cluster id,
+//                                  count (<= 2), link-set ids
+//   "X_LINKSET_L"   "LS_<name>"    link-set id, type letters (G 0x1, M 0x2,
+//                                  I 0x4), host id, address, netmask,
+//                                  count (<= 12), links
+//   "X_BLOCK_L"     "B_<name>"     block id, port (a third field, the
+//                                  instance maximum, is for the IPC reader)
+//
+// A list variable holds item names separated by blanks; an item's fields are
+// separated by blanks. Numbers are decimal and must fit their field (ids of
+// clusters, servers, hosts and blocks 8 bits, VIP and link-set ids 32 bits,
+// the port 16 bits). Every value is checked, never read past its end:
+//   - an item whose variable is absent, or whose fixed fields are missing or
+//     not numbers of their width, is skipped with a MIN line;
+//   - a count above its list is cut to the list, and a list with fewer
+//     entries than its count (or a malformed entry) keeps those read before,
+//     each with a MIN line;
+//   - texts longer than their field are cut with a MIN line;
+//   - a table that is full ends its list with a MIN line.
+// A link set whose type letters hold another character ends construction at
+// once (the rest of the link sets, the blocks and the own host are not read),
+// so that a value written in the IPC reader's layout is noticed.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "HaConfig.h"
+#include "HaPriv.h"
+
+namespace {
+
+constexpr const char* SRC = "HaConfigEnv";
+constexpr const char* CLS = "HaConfigFromEnv";
+constexpr size_t TYPE_LETTERS_MAX = 127;
+
+std::vector<std::string> splitWords(const char* text) {
+  std::vector<std::string> out;
+  if (text == nullptr) return out;
+  const char* p = text;
+  while (*p != '\0') {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+    if (p > start) out.emplace_back(start, static_cast<size_t>(p - start));
+  }
+  return out;
+}
+
+// A decimal number of at most `max`; leading zeros allowed, signs not.
+bool parseNum(const std::string& word, xui64 max, xui64* out) {
+  if (word.empty() || word.size() > 20) return false;
+  xui64 v = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    const xui64 d = static_cast<xui64>(c - '0');
+    if (v > (max - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  *out = v;
+  return true;
+}
+
+// The fields of one item value, read in order.
+class ItemReader {
+ public:
+  ItemReader(const char* var, const char* value) : mVar(var), mValue(value), mWords(splitWords(value)), mPos(0) {}
+
+  // The next field as a number of at most max; false (logged) otherwise.
+  bool mNum(xui64 max, const char* field, xui64* out) {
+    if (mPos >= mWords.size()) {
+      ULOG(L_MIN, APP, SRC, "<%s> : %s = %s : %s missing. item skipped", CLS, mVar, mValue, field);
+      return false;
+    }
+    if (!parseNum(mWords[mPos], max, out)) {
+      ULOG(L_MIN, APP, SRC, "<%s> : %s = %s : bad %s[%s]. item skipped", CLS, mVar, mValue, field,
+           mWords[mPos].c_str());
+      return false;
+    }
+    ++mPos;
+    return true;
+  }
+  // The next field as text, cut to `width` bytes with its NUL.
+  bool mText(char* dst, size_t width, const char* field) {
+    if (mPos >= mWords.size()) {
+      ULOG(L_MIN, APP, SRC, "<%s> : %s = %s : %s missing. item skipped", CLS, mVar, mValue, field);
+      return false;
+    }
+    mCopy(dst, width, mWords[mPos++], field);
+    return true;
+  }
+  // The next field, whole.
+  bool mWord(std::string* out, const char* field) {
+    if (mPos >= mWords.size()) {
+      ULOG(L_MIN, APP, SRC, "<%s> : %s = %s : %s missing. item skipped", CLS, mVar, mValue, field);
+      return false;
+    }
+    *out = mWords[mPos++];
+    return true;
+  }
+  void mCopy(char* dst, size_t width, const std::string& word, const char* field) {
+    if (haCopyText(dst, width, word.c_str(), word.size()) == uTrue)
+      ULOG(L_MIN, APP, SRC, "<%s> : %s %s longer than %u characters. cut", CLS, mVar, field,
+           static_cast<unsigned>(width - 1));
+  }
+  // A count field: cut to `room` with a line.
+  bool mCount(xui32 room, const char* field, xui32* out) {
+    xui64 n = 0;
+    if (!mNum(0xFFFFFFFFull, field, &n)) return false;
+    if (n > room) {
+      ULOG(L_MIN, APP, SRC, "<%s> : %s %s[%u] over %u. cut", CLS, mVar, field, static_cast<unsigned>(n), room);
+      n = room;
+    }
+    *out = static_cast<xui32>(n);
+    return true;
+  }
+  // Up to `count` numeric entries of at most max; the number read (fewer
+  // than count when the value ends or an entry is malformed, with a line).
+  template <typename T>
+  xui32 mList(xui32 count, xui64 max, const char* field, T* out) {
+    xui32 n = 0;
+    for (; n < count; ++n) {
+      xui64 v = 0;
+      if (mPos >= mWords.size() || !parseNum(mWords[mPos], max, &v)) break;
+      out[n] = static_cast<T>(v);
+      ++mPos;
+    }
+    if (n < count) mShort(count, n, field);
+    return n;
+  }
+  // Up to `count` text entries of `width` bytes.
+  xui32 mTextList(xui32 count, char (*out)[HA_IP_LEN], const char* field) {
+    xui32 n = 0;
+    for (; n < count && mPos < mWords.size(); ++n) mCopy(out[n], HA_IP_LEN, mWords[mPos++], field);
+    if (n < count) mShort(count, n, field);
+    return n;
+  }
+
+ private:
+  void mShort(xui32 count, xui32 n, const char* field) {
+    ULOG(L_MIN, APP, SRC, "<%s> : %s = %s : %s number[%u] but %u given. %u kept", CLS, mVar, mValue, field, count,
+         n, n);
+  }
+  const char* mVar;
+  const char* mValue;
+  std::vector<std::string> mWords;
+  size_t mPos;
+};
+
+// Entries joined by ":" for a record line, cut at 1024 bytes.
+template <typename T>
+const char* joined(const T* ids, xui32 n) {
+  static char text[1024];
+  HaTextBuf t(text, sizeof(text));
+  t.mAddList(ids, n, ":");
+  return t.mStr();
+}
+
+// Walks one list variable: for each item name, its item variable's value
+// goes to readItem(name, var, value); readItem answers false to end the
+// whole construction. An absent item variable is skipped with a line.
+template <typename ReadItem>
+bool walkList(const char* listVar, const char* logName, const char* prefix, xui32 room, xui32* count,
+              ReadItem readItem) {
+  const char* list = getenv(listVar);
+  ULOG(L_INFO, APP, SRC, "%s = %s", logName, list != nullptr ? list : "(null)");
+  for (const std::string& item : splitWords(list)) {
+    if (*count >= room) {
+      ULOG(L_MIN, APP, SRC, "<%s> : %s more than %u items. the rest is left out", CLS, listVar, room);
+      break;
+    }
+    char var[128];
+    snprintf(var, sizeof(var), "%s%s", prefix, item.c_str());
+    const char* value = getenv(var);
+    if (value == nullptr) {
+      ULOG(L_MIN, APP, SRC, "<%s> : %s is not set. item[%s] skipped", CLS, var, item.c_str());
+      continue;
+    }
+    ULOG(L_INFO, APP, SRC, "%s = %s", var, value);
+    if (!readItem(item, var, value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HaConfigFromEnv::HaConfigFromEnv()
+    : mVClustNum(0), mVServerNum(0), mVIPNum(0), mHostNum(0), mLinkSetNum(0), mBlockNum(0) {
+  mMyHostID = 0;
+  mIsValid = uFalse;
+  memset(mVClust, 0, sizeof(mVClust));
+  memset(mVServer, 0, sizeof(mVServer));
+  memset(mVIP, 0, sizeof(mVIP));
+  memset(mHost, 0, sizeof(mHost));
+  memset(mLinkSet, 0, sizeof(mLinkSet));
+  memset(mBlock, 0, sizeof(mBlock));
+  // Clusters first: each server takes its cluster id from them. A bad
+  // link-set type ends everything after it.
+  if (mReadClusters() && mReadServers() && mReadHosts() && mReadVIPs() && mReadLinkSets() && mReadBlocks())
+    mFindMyHost();
+}
+
+HaConfigFromEnv::~HaConfigFromEnv() = default;
+
+HaConfigBase* HaConfigFromEnv::create() { return new HaConfigFromEnv(); }
+
+bool HaConfigFromEnv::mReadClusters() {
+  return walkList("X_CLUST_L", "X_CLUST_L", "C_", HA_CFG_MAX_VCLUST, &mVClustNum,
+                  [&](const std::string& name, const char* var, const char* value) {
+                    HaCfgVClust rec;
+                    memset(&rec, 0, sizeof(rec));
+                    ItemReader in(var, value);
+                    in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
+                    xui64 id = 0;
+                    if (!in.mNum(0xFF, "id", &id) || !in.mText(rec.mType, sizeof(rec.mType), "type") ||
+                        !in.mCount(HA_MAX_VSERVER_PER_VCLUST, "vserver", &rec.mVServerNum))
+                      return true;
+                    rec.mVCID = static_cast<xVClustID>(id);
+                    rec.mVServerNum = in.mList(rec.mVServerNum, 0xFF, "vserver", rec.mVServer);
+                    ULOG(L_MIN, APP, SRC, "VCLUST : ID[%u] Name[%s] Type[%s] VSNum[%u][%s]", rec.mVCID, rec.mName,
+                         rec.mType, rec.mVServerNum, joined(rec.mVServer, rec.mVServerNum));
+                    mVClust[mVClustNum++] = rec;
+                    return true;
+                  });
+}
+
+bool HaConfigFromEnv::mReadServers() {
+  return walkList("X_SERVER_L", "X_SERVER_L", "S_", HA_CFG_MAX_VSERVER, &mVServerNum,
+                  [&](const std::string& name, const char* var, const char* value) {
+                    HaCfgVServer& rec = mVServer[mVServerNum];
+                    memset(&rec, 0, sizeof(rec));
+                    ItemReader in(var, value);
+                    in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
+                    xui64 id = 0, host = 0;
+                    if (!in.mNum(0xFF, "id", &id) || !in.mNum(0xFF, "host id", &host) ||
+                        !in.mCount(HA_MAX_BLOCK_PER_VSERVER, "block", &rec.mBlockNum))
+                      return true;
+                    rec.mVSID = static_cast<xVServerID>(id);
+                    rec.mHostID = static_cast<xHostID>(host);
+                    rec.mBlockNum = in.mList(rec.mBlockNum, 0xFF, "block", rec.mBlockID);
+                    xVClustID vc = 0;
+                    if (GetVClustIDByVServerID(rec.mVSID, &vc) == uTrue) rec.mVCID = vc;
+                    ULOG(L_MIN, APP, SRC, "VSERVER : ID[%u] Name[%s] HostID[%u] VCID[%u] BlockNum[%u][%s]",
+                         rec.mVSID, rec.mName, rec.mHostID, rec.mVCID, rec.mBlockNum,
+                         joined(rec.mBlockID, rec.mBlockNum));
+                    mVServerNum++;
+                    return true;
+                  });
+}
+
+bool HaConfigFromEnv::mReadHosts() {
+  return walkList("X_HOST_L", "X_HOST_L", "H_", HA_CFG_MAX_HOST, &mHostNum,
+                  [&](const std::string& name, const char* var, const char* value) {
+                    HaCfgHost& rec = mHost[mHostNum];
+                    memset(&rec, 0, sizeof(rec));
+                    ItemReader in(var, value);
+                    in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
+                    xui64 id = 0;
+                    if (!in.mNum(0xFF, "id", &id) || !in.mCount(HA_CFG_MAX_BLOCK, "block", &rec.mBlockNum))
+                      return true;
+                    rec.mHostID = static_cast<xHostID>(id);
+                    rec.mBlockNum = in.mList(rec.mBlockNum, 0xFF, "block", rec.mBlockID);
+                    ULOG(L_MIN, APP, SRC, "Host : ID[%u] Name[%s] BlockNum[%u][%s]", rec.mHostID, rec.mName,
+                         rec.mBlockNum, joined(rec.mBlockID, rec.mBlockNum));
+                    mHostNum++;
+                    return true;
+                  });
+}
+
+bool HaConfigFromEnv::mReadVIPs() {
+  return walkList("X_VIP_L", "X_VIP_L", "V_", HA_CFG_MAX_VIP, &mVIPNum,
+                  [&](const std::string& name, const char* var, const char* value) {
+                    HaCfgVIP& rec = mVIP[mVIPNum];
+                    memset(&rec, 0, sizeof(rec));
+                    ItemReader in(var, value);
+                    in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
+                    xui64 id = 0, vc = 0;
+                    if (!in.mNum(0xFFFFFFFFull, "id", &id) || !in.mText(rec.mIP, sizeof(rec.mIP), "address") ||
+                        !in.mText(rec.mNetmask, sizeof(rec.mNetmask), "netmask") ||
+                        !in.mNum(0xFF, "cluster id", &vc) ||
+                        !in.mCount(HA_MAX_LINKSET_PER_VIP, "linkset", &rec.mLinkSetNum))
+                      return true;
+                    rec.mVIPID = static_cast<xui32>(id);
+                    rec.mVCID = static_cast<xVClustID>(vc);
+                    rec.mLinkSetNum = in.mList(rec.mLinkSetNum, 0xFFFFFFFFull, "linkset", rec.mLinkSetID);
+                    ULOG(L_MIN, APP, SRC, "VIP : ID[%u] Name[%s] IP[%s] Netmask[%s] VCID[%u] LinkSetNum[%u][%s]",
+                         rec.mVIPID, rec.mName, rec.mIP, rec.mNetmask, rec.mVCID, rec.mLinkSetNum,
+                         joined(rec.mLinkSetID, rec.mLinkSetNum));
+                    mVIPNum++;
+                    return true;
+                  });
+}
+
+bool HaConfigFromEnv::mReadLinkSets() {
+  return walkList(
+      "X_LINKSET_L", "X_INKSET_L", "LS_", HA_CFG_MAX_LINKSET, &mLinkSetNum,
+      [&](const std::string& name, const char* var, const char* value) {
+        HaCfgLinkSet& rec = mLinkSet[mLinkSetNum];
+        memset(&rec, 0, sizeof(rec));
+        ItemReader in(var, value);
+        in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
+        xui64 id = 0;
+        std::string letters;
+        if (!in.mNum(0xFFFFFFFFull, "id", &id) || !in.mWord(&letters, "type")) return true;
+        rec.mLinkSetID = static_cast<xui32>(id);
+        if (letters.size() > TYPE_LETTERS_MAX) {
+          ULOG(L_MIN, APP, SRC, "<%s> : %s type longer than %u characters. cut", CLS, var,
+               static_cast<unsigned>(TYPE_LETTERS_MAX));
+          letters.resize(TYPE_LETTERS_MAX);
+        }
+        for (char c : letters) {
+          switch (c) {
+            case 'G': rec.mType |= HA_LINKSET_TYPE_G; break;
+            case 'M': rec.mType |= HA_LINKSET_TYPE_MCLOC; break;
+            case 'I': rec.mType |= HA_LINKSET_TYPE_IPC; break;
+            default:
+              ULOG(L_MIN, APP, SRC, "<%s> : invalid linkset type[%s:%c]", CLS, letters.c_str(), c);
+              return false;
+          }
+        }
+        xui64 host = 0;
+        if (!in.mNum(0xFF, "host id", &host) || !in.mText(rec.mHostIP, sizeof(rec.mHostIP), "address") ||
+            !in.mText(rec.mNetmask, sizeof(rec.mNetmask), "netmask") ||
+            !in.mCount(HA_CFG_MAX_LINK, "link", &rec.mLinkNum))
+          return true;
+        rec.mHostID = static_cast<xHostID>(host);
+        rec.mLinkNum = in.mTextList(rec.mLinkNum, rec.mLinkList, "link");
+        char links[1024];
+        HaTextBuf t(links, sizeof(links));
+        for (xui32 i = 0; i < rec.mLinkNum; ++i) t.mAdd(i == 0 ? "%s" : ":%s", rec.mLinkList[i]);
+        ULOG(L_MIN, APP, SRC, "LinkSet : ID[%u] Name[%s] IP[%s] Netmask[%s] HostID[%u] LinkNum[%u][%s]",
+             rec.mLinkSetID, rec.mName, rec.mHostIP, rec.mNetmask, rec.mHostID, rec.mLinkNum, t.mStr());
+        mLinkSetNum++;
+        return true;
+      });
+}
+
+bool HaConfigFromEnv::mReadBlocks() {
+  return walkList("X_BLOCK_L", "X_BLOCK_L", "B_", HA_CFG_MAX_BLOCK, &mBlockNum,
+                  [&](const std::string& name, const char* var, const char* value) {
+                    HaCfgBlock& rec = mBlock[mBlockNum];
+                    memset(&rec, 0, sizeof(rec));
+                    ItemReader in(var, value);
+                    in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
+                    xui64 id = 0, port = 0;
+                    if (!in.mNum(0xFF, "id", &id) || !in.mNum(0xFFFF, "port", &port)) return true;
+                    rec.mBlockID = static_cast<xBlockID>(id);
+                    rec.mPort = static_cast<xui16>(port);
+                    ULOG(L_MIN, APP, SRC, "Block : ID[%u] Name[%s] Port[%u]", rec.mBlockID, rec.mName, rec.mPort);
+                    mBlockNum++;
+                    return true;
+                  });
+}
+
+void HaConfigFromEnv::mFindMyHost() {
+  char name[65];
+  memset(name, 0, sizeof(name));
+  if (gethostname(name, 64) != 0) return;
+  for (xui32 i = 0; i < mHostNum; ++i) {
+    if (haFieldEq(mHost[i].mName, sizeof(mHost[i].mName), name)) {
+      mMyHostID = mHost[i].mHostID;
+      ULOG(L_MIN, APP, SRC, "MyHost[%s] HostID[%u]", name, mMyHostID);
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Questions.
+
+Boolean HaConfigFromEnv::Open() { return uTrue; }
+Boolean HaConfigFromEnv::Close() { return uTrue; }
+
+Boolean HaConfigFromEnv::GetMyIpcID(const char* blk_name, xui8 inst_num, IpcID* ipcID) {
+  if (ipcID == nullptr) return uFalse;
+  ipcID->ipcid_s.mHostID = mMyHostID;
+  xBlockID blk = 0;
+  if (GetBlockName2ID(blk_name, &blk) != uTrue) return uFalse;
+  ipcID->ipcid_s.mBlkID = blk;
+  ipcID->ipcid_s.mInstID = inst_num;
+  return uTrue;
+}
+
+xui32 HaConfigFromEnv::GetMyVClustList(HaCfgVClust* pVClust) { return GetVClustList(mMyHostID, pVClust); }
+
+xui32 HaConfigFromEnv::GetMyVServerList(HaCfgVServer* pVServer) { return GetVServerList(mMyHostID, pVServer); }
+
+xui32 HaConfigFromEnv::GetMyVIPList(HaCfgVIP* pVIP) {
+  if (pVIP == nullptr) return 0;
+  std::vector<HaCfgVClust> mine(HA_CFG_MAX_VCLUST);
+  const xui32 myNum = GetMyVClustList(mine.data());
+  xui32 count = 0;
+  for (xui32 c = 0; c < myNum; ++c) {
+    for (xui32 v = 0; v < mVIPNum; ++v) {
+      if (mVIP[v].mVCID != mine[c].mVCID) continue;
+      if (count == HA_CFG_MAX_VIP) return count;
+      pVIP[count++] = mVIP[v];
+    }
+  }
+  return count;
+}
+
+xui32 HaConfigFromEnv::GetMyLinkSet(HaCfgLinkSet* pLinkSet) { return GetLinkSetList(mMyHostID, pLinkSet); }
+
+HaCfgLinkSet* HaConfigFromEnv::GetLinkSet(xui32 linkSetID) {
+  for (xui32 i = 0; i < mLinkSetNum; ++i)
+    if (mLinkSet[i].mLinkSetID == linkSetID) return &mLinkSet[i];
+  return nullptr;
+}
+
+Boolean HaConfigFromEnv::GetHostName2ID(const char* hostName, xHostID* hostID) {
+  if (hostName == nullptr || hostID == nullptr) return uFalse;
+  for (xui32 i = 0; i < mHostNum; ++i) {
+    if (haFieldEq(mHost[i].mName, sizeof(mHost[i].mName), hostName)) {
+      *hostID = mHost[i].mHostID;
+      return uTrue;
+    }
+  }
+  return uFalse;
+}
+
+Boolean HaConfigFromEnv::GetHostID2Name(xHostID hostID, char* hostName) {
+  if (hostName == nullptr) return uFalse;
+  for (xui32 i = 0; i < mHostNum; ++i) {
+    if (mHost[i].mHostID == hostID) {
+      haCopyText(hostName, HA_NAME_LEN, mHost[i].mName, sizeof(mHost[i].mName));
+      return uTrue;
+    }
+  }
+  return uFalse;
+}
+
+Boolean HaConfigFromEnv::GetBlockName2ID(const char* blockName, xBlockID* blockID) {
+  if (blockName == nullptr || blockID == nullptr) return uFalse;
+  for (xui32 i = 0; i < mBlockNum; ++i) {
+    if (haFieldEq(mBlock[i].mName, sizeof(mBlock[i].mName), blockName)) {
+      *blockID = mBlock[i].mBlockID;
+      return uTrue;
+    }
+  }
+  return uFalse;
+}
+
+Boolean HaConfigFromEnv::GetVClustIDByVServerID(xVServerID vsID, xVClustID* vcID) {
+  if (vcID == nullptr) return uFalse;
+  for (xui32 i = 0; i < mVClustNum; ++i) {
+    for (xui32 k = 0; k < mVClust[i].mVServerNum && k < HA_MAX_VSERVER_PER_VCLUST; ++k) {
+      if (mVClust[i].mVServer[k] == vsID) {
+        *vcID = mVClust[i].mVCID;
+        return uTrue;
+      }
+    }
+  }
+  return uFalse;
+}
+
+Boolean HaConfigFromEnv::GetParamValue(const char*, char*) { return uFalse; }
+
+xui32 HaConfigFromEnv::GetHostList(HaCfgHost* hostList) {
+  if (hostList == nullptr) return 0;
+  for (xui32 i = 0; i < mHostNum; ++i) hostList[i] = mHost[i];
+  return mHostNum;
+}
+
+xui32 HaConfigFromEnv::GetLinkSetList(xHostID hostID, HaCfgLinkSet* pLinkSet) {
+  if (pLinkSet == nullptr) return 0;
+  xui32 count = 0;
+  for (xui32 i = 0; i < mLinkSetNum; ++i)
+    if (mLinkSet[i].mHostID == hostID) pLinkSet[count++] = mLinkSet[i];
+  return count;
+}
+
+xui32 HaConfigFromEnv::GetVClustList(xHostID hostID, HaCfgVClust* pVClust) {
+  if (pVClust == nullptr) return 0;
+  std::vector<HaCfgVServer> servers(HA_CFG_MAX_VSERVER);
+  const xui32 vsNum = GetVServerList(hostID, servers.data());
+  xui32 count = 0;
+  for (xui32 s = 0; s < vsNum && count < HA_CFG_MAX_VCLUST; ++s) {
+    HaCfgVClust* vc = GetVClust(servers[s].mVCID);
+    if (vc != nullptr) pVClust[count++] = *vc;
+  }
+  return count;
+}
+
+xui32 HaConfigFromEnv::GetVServerList(xHostID hostID, HaCfgVServer* pVServer) {
+  if (pVServer == nullptr) return 0;
+  xui32 count = 0;
+  for (xui32 i = 0; i < mVServerNum; ++i)
+    if (mVServer[i].mHostID == hostID) pVServer[count++] = mVServer[i];
+  return count;
+}
+
+xui32 HaConfigFromEnv::GetVIPList(HaCfgVIP* pVIP) {
+  if (pVIP == nullptr) return 0;
+  for (xui32 i = 0; i < mVIPNum; ++i) pVIP[i] = mVIP[i];
+  return mVIPNum;
+}
+
+void HaConfigFromEnv::GetMaxCapa(xui32* vclustNum, xui32* vserverNum, xui32* vipNum) {
+  if (vclustNum != nullptr) *vclustNum = HA_ENV_CAPA_VCLUST;
+  if (vserverNum != nullptr) *vserverNum = HA_ENV_CAPA_VSERVER;
+  if (vipNum != nullptr) *vipNum = HA_ENV_CAPA_VIP;
+}
+
+HaCfgVClust* HaConfigFromEnv::GetVClust(xVClustID clustID) {
+  for (xui32 i = 0; i < mVClustNum; ++i)
+    if (mVClust[i].mVCID == clustID) return &mVClust[i];
+  return nullptr;
+}

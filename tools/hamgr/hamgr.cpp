@@ -1,0 +1,134 @@
+// hamgr: the HA manager stand-in as a process (README.md).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "BkWorld.h"
+#include "CfgSHMMng.h"
+#include "HamgrServer.h"
+
+namespace {
+
+HamgrServer* g_server = nullptr;
+Boolean* g_running = nullptr;
+std::string g_pending;
+int g_stopPipe[2] = {-1, -1};
+
+void usage(const char* prog) { fprintf(stderr, "usage: %s [-k <store key>] [-p <port>]\n", prog); }
+
+// SIGTERM and SIGINT end the world's loop through a pipe, so that the
+// segment is removed on the way out.
+void onSignal(int) {
+  char c = 's';
+  ssize_t n = write(g_stopPipe[1], &c, 1);
+  (void)n;
+}
+
+void onStop(BkWorld* world, BkSensorRdFd* sensor) {
+  (void)world;
+  (void)sensor;
+  if (g_running != nullptr) *g_running = uFalse;
+}
+
+// Standard input: one command per line, one answer line each.
+void onStdin(BkWorld* world, BkSensorRdFd* sensor) {
+  (void)world;
+  char buf[4096];
+  ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
+  if (n <= 0) {
+    // No more commands; keep serving until a signal ends the process.
+    bkSensorRdFdDisable(sensor);
+    return;
+  }
+  g_pending.append(buf, static_cast<size_t>(n));
+  size_t nl;
+  while ((nl = g_pending.find('\n')) != std::string::npos) {
+    std::string line = g_pending.substr(0, nl);
+    g_pending.erase(0, nl + 1);
+    printf("%s\n", g_server->mCommand(line).c_str());
+    fflush(stdout);
+    if (g_server->mQuit == uTrue && g_running != nullptr) *g_running = uFalse;
+  }
+}
+
+bool watch(BkWorld* world, int fd, BkSensorHandleRdFd fn) {
+  BkSensorRdFdOpt opt;
+  bkSensorRdFdOptSetDefault(&opt);
+  opt.mFd = fd;
+  opt.mHandleRdFd = fn;
+  BkSensorRdFd* sensor = nullptr;
+  return bkWorldRegister(world, &opt, &sensor) == bkRtn_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long storeKey = -1;
+  long portArg = 0;
+  int c;
+  while ((c = getopt(argc, argv, "k:p:")) != -1) {
+    switch (c) {
+      case 'k': storeKey = strtol(optarg, nullptr, 0); break;
+      case 'p': portArg = strtol(optarg, nullptr, 10); break;
+      default: usage(argv[0]); return 2;
+    }
+  }
+  if (portArg < 0 || portArg > 65535) {
+    usage(argv[0]);
+    return 2;
+  }
+  // Goes when the process that started it goes (and removes the segment).
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  signal(SIGPIPE, SIG_IGN);
+  if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
+  struct sigaction sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = onSignal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  if (getppid() == 1) return 1;  // the parent went before the death signal was armed
+
+  if (storeKey > 0) CfgSHMMng::sSetShmKeys(static_cast<key_t>(storeKey), static_cast<key_t>(storeKey + 1));
+
+  BkWorldOpt opt;
+  bkWorldOptSetDefault(bkWorld_Select, &opt);
+  opt.mIsUseSignalHandler = uFalse;
+  BkWorld* world = nullptr;
+  if (bkWorldInit(bkWorld_Select, argc, argv, opt, &world) != bkRtn_SUCCESS) {
+    fprintf(stderr, "hamgr: no event world\n");
+    return 1;
+  }
+  int rc = 0;
+  {
+    HamgrServer server(world);
+    g_server = &server;
+    std::string err;
+    if (server.mLoad(&err) != uTrue) {
+      fprintf(stderr, "hamgr: %s\n", err.c_str());
+      return 2;
+    }
+    if (server.mListen(static_cast<xui16>(portArg), &err) != uTrue) {
+      fprintf(stderr, "hamgr: %s\n", err.c_str());
+      return 1;
+    }
+    if (!watch(world, STDIN_FILENO, onStdin) || !watch(world, g_stopPipe[0], onStop)) {
+      fprintf(stderr, "hamgr: cannot read commands\n");
+      return 1;
+    }
+    bkWorldGetRunningFlag(world, &g_running);
+    // The ready line comes first; every line after it goes out as it comes.
+    printf("hamgr ready key=%d port=%u ipv=%s\n", static_cast<int>(server.mKey), server.mPort,
+           server.mMode == bkIPvModeV6 ? "6" : "4");
+    fflush(stdout);
+    server.mOut = stdout;
+    bkWorldRun(world);
+    g_server = nullptr;
+  }
+  return rc;
+}
