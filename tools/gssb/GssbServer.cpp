@@ -13,26 +13,8 @@
 #include "BkUtil.h"
 #include "GenUtil.h"
 #include "PlsmTopo.h"
+#include "Standin.h"
 
-namespace {
-
-GssbServer* serverOf(BkCTCPEntity* entity) {
-  void* p = nullptr;
-  bkCTCPGetUserPtr(entity, &p);
-  return static_cast<GssbServer*>(p);
-}
-
-void onRead(BkCTCPEntity* entity, BkCTCPConn* conn, char* buff, unsigned int len) {
-  GssbServer* s = serverOf(entity);
-  if (s != nullptr) s->mOnRead(conn, buff, len);
-}
-
-void onEvent(BkCTCPEntity* entity, BkCTCPConn* conn, BkCTCPState state) {
-  GssbServer* s = serverOf(entity);
-  if (s != nullptr) s->mOnEvent(conn, state);
-}
-
-}  // namespace
 
 GssbServer::GssbServer(BkWorld* world, xui32 sockBuffLen)
     : mOut(nullptr),
@@ -48,7 +30,9 @@ GssbServer::GssbServer(BkWorld* world, xui32 sockBuffLen)
   opt.mHandleHead = gssMsgHeadHandle;
   opt.mHeadLen = GSS_MSG_HEAD_LEN;
   if (sockBuffLen != 0) opt.mSockBuffLen = sockBuffLen;
-  if (bkCTCPInit(world, bkCTCPEntityHead, onRead, onEvent, this, &opt, &mEntity) != bkRtn_SUCCESS) mEntity = nullptr;
+  if (bkCTCPInit(world, bkCTCPEntityHead, standinOnRead<GssbServer>, standinOnEvent<GssbServer>, this, &opt,
+                 &mEntity) != bkRtn_SUCCESS)
+    mEntity = nullptr;
 }
 
 GssbServer::~GssbServer() {

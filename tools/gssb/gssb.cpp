@@ -9,35 +9,11 @@
 
 #include "BkWorld.h"
 #include "GssbServer.h"
+#include "Standin.h"
 
 namespace {
 
-GssbServer* g_server = nullptr;
-Boolean* g_running = nullptr;
-std::string g_pending;
-
 void usage(const char* prog) { fprintf(stderr, "usage: %s -f <topology> [-p <port>]\n", prog); }
-
-// Standard input: one command per line, one answer line each.
-void onStdin(BkWorld* world, BkSensorRdFd* sensor) {
-  (void)world;
-  char buf[4096];
-  ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
-  if (n <= 0) {
-    // No more commands; keep serving until a signal ends the process.
-    bkSensorRdFdDisable(sensor);
-    return;
-  }
-  g_pending.append(buf, static_cast<size_t>(n));
-  size_t nl;
-  while ((nl = g_pending.find('\n')) != std::string::npos) {
-    std::string line = g_pending.substr(0, nl);
-    g_pending.erase(0, nl + 1);
-    printf("%s\n", g_server->mCommand(line).c_str());
-    fflush(stdout);
-    if (g_server->mQuit == uTrue && g_running != nullptr) *g_running = uFalse;
-  }
-}
 
 }  // namespace
 
@@ -78,21 +54,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   GssbServer server(world);
-  g_server = &server;
   if (server.mListen(port, mode) != uTrue) {
     fprintf(stderr, "gssb: cannot listen on port %u\n", port);
     return 1;
   }
-  BkSensorRdFdOpt in;
-  bkSensorRdFdOptSetDefault(&in);
-  in.mFd = STDIN_FILENO;
-  in.mHandleRdFd = onStdin;
-  BkSensorRdFd* sensor = nullptr;
-  if (bkWorldRegister(world, &in, &sensor) != bkRtn_SUCCESS) {
+  if (standinReadCommands(world, [&](const std::string& line) { return server.mCommand(line); },
+                          [&] { return server.mQuit == uTrue; }) != uTrue) {
     fprintf(stderr, "gssb: cannot read commands\n");
     return 1;
   }
-  bkWorldGetRunningFlag(world, &g_running);
   // The ready line comes first; every line after it goes out as it comes.
   printf("gssb ready port=%u ipv=%s\n", port, mode == bkIPvModeV6 ? "6" : "4");
   fflush(stdout);

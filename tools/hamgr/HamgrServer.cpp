@@ -12,24 +12,9 @@
 #include "HaConfig.h"
 #include "HaText.h"
 #include "HaUtil.h"
+#include "Standin.h"
 
 namespace {
-
-HamgrServer* serverOf(BkCTCPEntity* entity) {
-  void* p = nullptr;
-  bkCTCPGetUserPtr(entity, &p);
-  return static_cast<HamgrServer*>(p);
-}
-
-void onRead(BkCTCPEntity* entity, BkCTCPConn* conn, char* buff, unsigned int len) {
-  HamgrServer* s = serverOf(entity);
-  if (s != nullptr) s->mOnRead(conn, buff, len);
-}
-
-void onEvent(BkCTCPEntity* entity, BkCTCPConn* conn, BkCTCPState state) {
-  HamgrServer* s = serverOf(entity);
-  if (s != nullptr) s->mOnEvent(conn, state);
-}
 
 bool parseUnsigned(const std::string& text, unsigned long max, unsigned long* out) {
   if (text.empty()) return false;
@@ -185,7 +170,8 @@ Boolean HamgrServer::mStartListener(std::string* err) {
 Boolean HamgrServer::mListen(xui16 portOverride, std::string* err) {
   BkCTCPInitOpt opt;
   bkCTCPInitOptSetDefault(&opt);
-  if (bkCTCPInit(mWorld, bkCTCPEntityTPKT, onRead, onEvent, this, &opt, &mEntity) != bkRtn_SUCCESS) {
+  if (bkCTCPInit(mWorld, bkCTCPEntityTPKT, standinOnRead<HamgrServer>, standinOnEvent<HamgrServer>, this, &opt,
+                 &mEntity) != bkRtn_SUCCESS) {
     mEntity = nullptr;
     *err = "no TCP engine";
     return uFalse;

@@ -12,12 +12,11 @@
 #include "BkWorld.h"
 #include "CfgSHMMng.h"
 #include "HamgrServer.h"
+#include "Standin.h"
 
 namespace {
 
-HamgrServer* g_server = nullptr;
 Boolean* g_running = nullptr;
-std::string g_pending;
 int g_stopPipe[2] = {-1, -1};
 
 void usage(const char* prog) { fprintf(stderr, "usage: %s [-k <store key>] [-p <port>]\n", prog); }
@@ -34,27 +33,6 @@ void onStop(BkWorld* world, BkSensorRdFd* sensor) {
   (void)world;
   (void)sensor;
   if (g_running != nullptr) *g_running = uFalse;
-}
-
-// Standard input: one command per line, one answer line each.
-void onStdin(BkWorld* world, BkSensorRdFd* sensor) {
-  (void)world;
-  char buf[4096];
-  ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
-  if (n <= 0) {
-    // No more commands; keep serving until a signal ends the process.
-    bkSensorRdFdDisable(sensor);
-    return;
-  }
-  g_pending.append(buf, static_cast<size_t>(n));
-  size_t nl;
-  while ((nl = g_pending.find('\n')) != std::string::npos) {
-    std::string line = g_pending.substr(0, nl);
-    g_pending.erase(0, nl + 1);
-    printf("%s\n", g_server->mCommand(line).c_str());
-    fflush(stdout);
-    if (g_server->mQuit == uTrue && g_running != nullptr) *g_running = uFalse;
-  }
 }
 
 bool watch(BkWorld* world, int fd, BkSensorHandleRdFd fn) {
@@ -104,10 +82,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "hamgr: no event world\n");
     return 1;
   }
-  int rc = 0;
+
   {
     HamgrServer server(world);
-    g_server = &server;
     std::string err;
     if (server.mLoad(&err) != uTrue) {
       fprintf(stderr, "hamgr: %s\n", err.c_str());
@@ -117,7 +94,9 @@ int main(int argc, char** argv) {
       fprintf(stderr, "hamgr: %s\n", err.c_str());
       return 1;
     }
-    if (!watch(world, STDIN_FILENO, onStdin) || !watch(world, g_stopPipe[0], onStop)) {
+    if (standinReadCommands(world, [&](const std::string& line) { return server.mCommand(line); },
+                            [&] { return server.mQuit == uTrue; }) != uTrue ||
+        !watch(world, g_stopPipe[0], onStop)) {
       fprintf(stderr, "hamgr: cannot read commands\n");
       return 1;
     }
@@ -128,7 +107,6 @@ int main(int argc, char** argv) {
     fflush(stdout);
     server.mOut = stdout;
     bkWorldRun(world);
-    g_server = nullptr;
   }
-  return rc;
+  return 0;
 }

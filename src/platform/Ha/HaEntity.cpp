@@ -157,28 +157,13 @@ void haMsgArrayGrowFn(void* container, int oldSize) {
 // ---------------------------------------------------------------------------
 // Construction.
 
-HaEntity::HaEntity(BkWorld* world, const char* blkName, xui8 instID)
-    : mMonitor(uFalse),
-      mIsValid(uFalse),
-      mShmManager(nullptr),
-      mWorld(nullptr),
-      mCTCPEntity(nullptr),
-      mClient(nullptr),
-      mMsgArray(nullptr) {
-  mMyIpcID.ipcid_i = 0;
-  memset(&mTPKT, 0, sizeof(mTPKT));
+HaEntity::HaEntity(BkWorld* world, const char* blkName, xui8 instID) {
   HaConfigBase* config = haUtilConfig();
   if (config->Open() != uTrue) {
     ULOG(L_MIN, LIBHA, SRC, "HaEntity() : config.Open() fail");
     return;
   }
-  key_t key = HA_DEFAULT_SHMKEY;
-  haUtilGetShmKey(&key);
-  mShmManager = new HaShm(uFalse, key);
-  if (mShmManager->mIsValid != uTrue) {
-    ULOG(L_MIN, LIBHA, SRC, "HaEntity() : new HaShm(%p) Fail", reinterpret_cast<void*>(static_cast<intptr_t>(key)));
-    return;
-  }
+  if (mAttachShm() != uTrue) return;
   mWorld = world;
   if (config->GetMyIpcID(blkName, instID, &mMyIpcID) != uTrue) {
     ULOG(L_MIN, LIBHA, SRC, "HaEntity() : get MyIpcID(%s: %u) Fail", blkName != nullptr ? blkName : "", instID);
@@ -186,37 +171,33 @@ HaEntity::HaEntity(BkWorld* world, const char* blkName, xui8 instID)
   }
   ULOG(L_DEB0, LIBHA, SRC, "HaEntity : blkName[%s] instID[%u] IpcID[0x%08x:%s]", blkName, instID,
        mMyIpcID.ipcid_i, ipcID2Str(mMyIpcID));
-  mMsgArray = new HaMsgArray(HA_MSG_ARRAY_INIT, HA_MSG_ARRAY_GROW, nullptr, nullptr, haMsgArrayGrowFn);
-  if (mMsgArray->mIsValid != uTrue) {
-    ULOG(L_MIN, LIBHA, SRC, "HaEntity() : new HaMsgArray(%u) Fail. err(%s)", HA_MSG_ARRAY_INIT, errorData.string);
-    return;
-  }
+  if (mMakeTable() != uTrue) return;
   mIsValid = uTrue;
 }
 
-HaEntity::HaEntity()
-    : mMonitor(uFalse),
-      mIsValid(uFalse),
-      mShmManager(nullptr),
-      mWorld(nullptr),
-      mCTCPEntity(nullptr),
-      mClient(nullptr),
-      mMsgArray(nullptr) {
-  mMyIpcID.ipcid_i = 0;
-  memset(&mTPKT, 0, sizeof(mTPKT));
+HaEntity::HaEntity() {
+  if (mAttachShm() != uTrue || mMakeTable() != uTrue) return;
+  mIsValid = uTrue;
+}
+
+Boolean HaEntity::mAttachShm() {
   key_t key = HA_DEFAULT_SHMKEY;
   haUtilGetShmKey(&key);
-  mShmManager = new HaShm(uFalse, key);
-  if (mShmManager->mIsValid != uTrue) {
+  mShmManager = new (std::nothrow) HaShm(uFalse, key);
+  if (mShmManager == nullptr || mShmManager->mIsValid != uTrue) {
     ULOG(L_MIN, LIBHA, SRC, "HaEntity() : new HaShm(%p) Fail", reinterpret_cast<void*>(static_cast<intptr_t>(key)));
-    return;
+    return uFalse;
   }
-  mMsgArray = new HaMsgArray(HA_MSG_ARRAY_INIT, HA_MSG_ARRAY_GROW, nullptr, nullptr, haMsgArrayGrowFn);
-  if (mMsgArray->mIsValid != uTrue) {
+  return uTrue;
+}
+
+Boolean HaEntity::mMakeTable() {
+  mMsgArray = new (std::nothrow) HaMsgArray(HA_MSG_ARRAY_INIT, HA_MSG_ARRAY_GROW, nullptr, nullptr, haMsgArrayGrowFn);
+  if (mMsgArray == nullptr || mMsgArray->mIsValid != uTrue) {
     ULOG(L_MIN, LIBHA, SRC, "HaEntity() : new HaMsgArray(%u) Fail. err(%s)", HA_MSG_ARRAY_INIT, errorData.string);
-    return;
+    return uFalse;
   }
-  mIsValid = uTrue;
+  return uTrue;
 }
 
 HaEntity::~HaEntity() {

@@ -43,15 +43,15 @@ void haMsgArrayGrowFn(void* container, int oldSize);
 
 class HaEntity {
  public:
-  IpcID mMyIpcID;               // sent in REGISTER
-  Boolean mMonitor;             // a MONITOR handler was registered; sent in REGISTER
-  Boolean mIsValid;             // construction completed
-  HaShm* mShmManager;           // the segment view (reader)
-  BkWorld* mWorld;              // null for a client built without one
-  BkCTCPEntity* mCTCPEntity;    // null until the link is started
-  BkCTCPConn* mClient;          // the connection to the manager, null when none
-  BkCTCPParamsTPKT mTPKT;       // send buffer: TPKT head and the 720-byte message
-  HaMsgArray* mMsgArray;        // the handler table
+  IpcID mMyIpcID = {0};                 // sent in REGISTER
+  Boolean mMonitor = uFalse;            // a MONITOR handler was registered; sent in REGISTER
+  Boolean mIsValid = uFalse;            // construction completed
+  HaShm* mShmManager = nullptr;         // the segment view (reader)
+  BkWorld* mWorld = nullptr;            // null for a client built without one
+  BkCTCPEntity* mCTCPEntity = nullptr;  // null until the link is started
+  BkCTCPConn* mClient = nullptr;        // the connection to the manager, null when none
+  BkCTCPParamsTPKT mTPKT{};             // send buffer: TPKT head and the 720-byte message
+  HaMsgArray* mMsgArray = nullptr;      // the handler table
 
   // The full client: opens the HA topology (Open), attaches the segment,
   // finds its own identity (blkName, instID) and makes the handler table.
@@ -88,6 +88,12 @@ class HaEntity {
   void mCallback(HaEvent* event);
   // uTrue when the link's connection is CONNECTED.
   Boolean mIsConnected();
+
+ private:
+  // Construction steps shared by both forms: the segment view (reader) and
+  // the handler table; each logs its failure.
+  Boolean mAttachShm();
+  Boolean mMakeTable();
 };
 
 // The process's client, null when none is open.

@@ -21,14 +21,18 @@ bool runsBlock(const HaVServer& vs, xBlockID blockID) {
 
 }  // namespace
 
-// Servers for which pred holds, copied into mVServer in slot order.
+// Servers for which pred holds, copied into mVServer in slot order. The
+// test runs on the record in place; only matches are copied.
 template <typename Pred>
 xui32 HaShm::mCollect(Pred pred) {
   const xui32 end = mScanEnd(mVServerArray);
   xui32 n = 0;
   for (xui32 i = 0; i < end && n < HA_SHM_MAX_ID8; ++i) {
-    if (mGetVServer(static_cast<xVServerID>(i), &mVServer[n]) == nullptr) continue;
-    if (pred(mVServer[n])) n++;
+    const HaVServer* live = mGetVServer(static_cast<xVServerID>(i), nullptr);
+    if (live == nullptr || !pred(*live)) continue;
+    memcpy(&mVServer[n], live, sizeof(HaVServer));
+    mVServer[n].mStatus = haShmLoadStatus(live);
+    n++;
   }
   return n;
 }

@@ -15,76 +15,9 @@ using gsstest::GssFixture;
 
 // gssb as a child: its lines are collected while the test drives its own
 // world, commands go to its standard input.
-class GssbProc {
+class GssbProc : public scfgtest::ToolProc {
  public:
-  ~GssbProc() { stop(); }
-  bool start(const std::string& topo) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
-    mPid = fork();
-    if (mPid == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
-      execl(GSSB_PATH, GSSB_PATH, "-f", topo.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    mIn = in[1];
-    mOut = out[0];
-    fcntl(mOut, F_SETFL, O_NONBLOCK);
-    for (int i = 0; i < 2000 && mLines.empty(); ++i) {
-      pollfd p = {mOut, POLLIN, 0};
-      poll(&p, 1, 10);
-      collect();
-    }
-    return !mLines.empty() && mLines[0].rfind("gssb ready port=", 0) == 0;
-  }
-  void stop() {
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
-      mPid = -1;
-    }
-    if (mIn >= 0) close(mIn);
-    if (mOut >= 0) close(mOut);
-    mIn = mOut = -1;
-  }
-  void send(const std::string& cmd) {
-    std::string line = cmd + "\n";
-    ASSERT_EQ(write(mIn, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  }
-  // Reads what the child printed so far.
-  void collect() {
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(mOut, buf, sizeof(buf))) > 0) {
-      mPart.append(buf, static_cast<size_t>(n));
-      size_t nl;
-      while ((nl = mPart.find('\n')) != std::string::npos) {
-        mLines.push_back(mPart.substr(0, nl));
-        mPart.erase(0, nl + 1);
-      }
-    }
-  }
-  // Lines starting with `prefix`, in order.
-  std::vector<std::string> with(const std::string& prefix) {
-    collect();
-    std::vector<std::string> out;
-    for (const std::string& l : mLines)
-      if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
-  }
-  std::vector<std::string> mLines;
-
- private:
-  pid_t mPid = -1;
-  int mIn = -1, mOut = -1;
-  std::string mPart;
+  bool start(const std::string& topo) { return ToolProc::start(GSSB_PATH, {"-f", topo}, "gssb ready port="); }
 };
 
 class GssbProcTest : public GssFixture {};
@@ -93,7 +26,7 @@ TEST_F(GssbProcTest, TableListFirstThenBatchesAndTheListAgainAfterADrop) {
   startSite(false);  // the in-process server stays silent; gssb serves
   GssbProc gssb;
   ASSERT_TRUE(gssb.start(mTopo));
-  EXPECT_EQ(gssb.mLines[0], "gssb ready port=" + std::to_string(mPort) + " ipv=4");
+  EXPECT_EQ(gssb.mReady, "gssb ready port=" + std::to_string(mPort) + " ipv=4");
   const key_t k1 = segment(49800), k2 = segment(8192);
   ASSERT_EQ(gssAppAddTbl(mClient, k1, 49800, 0), uTrue);
   ASSERT_EQ(gssAppAddTbl(mClient, k2, 8192, 264), uTrue);
@@ -115,14 +48,14 @@ TEST_F(GssbProcTest, TableListFirstThenBatchesAndTheListAgainAfterADrop) {
   EXPECT_NE(after[1].find(" cnt=4030 size=64504"), std::string::npos) << after[1];
   EXPECT_NE(after[2].find(" cnt=970 "), std::string::npos) << after[2];
 
-  gssb.send("drop");
+  ASSERT_TRUE(gssb.send("drop"));
   ASSERT_TRUE(runUntil([&] { return mClient->mCanSend() != uTrue; }));
   tick100(11);
   ASSERT_TRUE(runUntil([&] { return gssb.with("MSG ").size() >= 4; }, 10000));
   const std::vector<std::string> again = gssb.with("MSG ");
   EXPECT_EQ(again[3].rfind("MSG TBL_INFO", 0), 0u) << again[3];
   EXPECT_NE(again[3].find(" cnt=2 "), std::string::npos) << again[3];
-  gssb.send("count");
+  ASSERT_TRUE(gssb.send("count"));
   ASSERT_TRUE(runUntil([&] { return !gssb.with("ok msgs=").empty(); }));
   EXPECT_EQ(gssb.with("ok msgs=")[0], "ok msgs=4 tbl=4 chg=5000");
   gssb.stop();

@@ -26,6 +26,7 @@ const char* const kSite =
     "block 11 OAMA ports=30300\n"
     "inst 1 7 0\n"
     "param EMPTY_PARAM\n"
+    "param HA_LINK_INTERVAL 5\n"
     "linkset 1 mc-lan 1 0x2 127.0.0.2 mask=255.0.0.0\n"
     "linkset 2 ipc-lan 1 0x6 127.0.0.1 mask=255.0.0.0 links=lo,eth0\n"
     "linkset 3 peer-lan 2 0x4 ::1 ipv=6\n"
@@ -130,6 +131,57 @@ TEST_F(HaScfgConfig, AnswersFromTheStoreWithBlocksFromSubsystems) {
   EXPECT_EQ(std::to_string(mSite.mPort), value);
   EXPECT_EQ(cfg->GetParamValue("NO_SUCH_PARAM", value), uFalse);
   EXPECT_EQ(cfg->Open(), uTrue);  // repeated: the store stays attached
+}
+
+// The manager's address and port, the segment key, the link interval and
+// link sets by id, from the store.
+TEST_F(HaScfgConfig, Utilities) {
+  BkIPvMode mode = bkIPvModeAll;
+  char host[HA_HOST_NAME_LEN] = "";
+  xui16 port = 0;
+  xui32 conns = 0;
+  haUtilGetConnInfo(&mode, host, &port, &conns);
+  EXPECT_EQ(port, mSite.mPort);
+  EXPECT_EQ(conns, 32u);
+  if (hatest::managerFamily() == AF_INET6) {
+    EXPECT_STREQ(host, "localhost6");
+    EXPECT_EQ(mode, bkIPvModeV6);
+  } else {
+    EXPECT_STREQ(host, "localhost");
+    EXPECT_EQ(mode, bkIPvModeV4);
+  }
+  haUtilGetConnInfo(nullptr, nullptr, nullptr, nullptr);
+  key_t key = 0;
+  haUtilGetShmKey(&key);
+  EXPECT_EQ(key, mSite.mHaKey);
+  haUtilGetShmKey(nullptr);
+  xui32 interval = 0;
+  haUtilGetLinkInfo(&interval);
+  EXPECT_EQ(interval, 5000u);
+  HaCfgLinkSet* ls = nullptr;
+  haUtilGetLinkList(2, &ls);
+  ASSERT_NE(ls, nullptr);
+  EXPECT_STREQ(ls->mName, "ipc-lan");
+  haUtilGetLinkList(9, &ls);
+  EXPECT_EQ(ls, nullptr);
+}
+
+// A port parameter that is no port number gives the default, with a line.
+TEST(HaScfgConfigPort, UnusablePortGivesTheDefault) {
+  for (const char* text : {"70000", "0", "12ab", "-5"}) {
+    SCOPED_TRACE(text);
+    Site site;
+    site.mPortParam = text;
+    ASSERT_TRUE(site.start(kSite));
+    LogCapture log(L_MIN, APP);
+    xui16 port = 0;
+    haUtilGetConnInfo(nullptr, nullptr, &port, nullptr);
+    EXPECT_EQ(port, HA_DEFAULT_PORT);
+    EXPECT_TRUE(log.has(std::string("parameter HA_PORT value(") + text + ") is not usable. default taken"));
+    xui32 interval = 0;
+    haUtilGetLinkInfo(&interval);
+    EXPECT_EQ(interval, 5000u);
+  }
 }
 
 // Records the store holds beyond what the HA records carry are cut, each

@@ -1,5 +1,4 @@
-// Helpers of the HA tests: a stand-in run as a child process with its
-// command pipe, a site (plsm with a topology of the test's own, its HA
+// Helpers of the HA tests: a site (plsm with a topology of the test's own, its HA
 // segment key and HA_PORT, and optionally hamgr), a guard for environment
 // variables, and the process world driven pass by pass.
 #ifndef HATESTUTIL_H
@@ -28,148 +27,8 @@
 
 namespace hatest {
 
-// A stand-in as a child process: commands go to its standard input, its
-// lines are read from its standard output. Answers are the lines that start
-// with "ok" or "err"; every other line is kept in mLines. Stopped with
-// SIGTERM and reaped by the destructor.
-class ToolProc {
- public:
-  ToolProc() = default;
-  ~ToolProc() { stop(); }
-  ToolProc(const ToolProc&) = delete;
-  ToolProc& operator=(const ToolProc&) = delete;
-
-  // Starts path with args (and env additions); true when its first line
-  // starts with `ready` within 20 s. That line is mReady.
-  bool start(const std::string& path, const std::vector<std::string>& args, const std::string& ready,
-             const std::map<std::string, std::string>& env = {}) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
-    fflush(nullptr);
-    mPid = fork();
-    if (mPid < 0) return false;
-    if (mPid == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
-      std::vector<const char*> argv = {path.c_str()};
-      for (const std::string& a : args) argv.push_back(a.c_str());
-      argv.push_back(nullptr);
-      execv(path.c_str(), const_cast<char* const*>(argv.data()));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    mIn = in[1];
-    mOut = out[0];
-    if (!readLine(&mReady, 20000)) return false;
-    return mReady.rfind(ready, 0) == 0;
-  }
-
-  // Sends one command; its answer line ("" on time-out).
-  std::string cmd(const std::string& c) {
-    std::string line = c + "\n";
-    if (write(mIn, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-    for (;;) {
-      std::string l;
-      if (!readLine(&l, 10000)) return "";
-      if (l.rfind("ok", 0) == 0 || l.rfind("err", 0) == 0) return l;
-      mLines.push_back(l);
-    }
-  }
-
-  // Waits up to timeoutMs for a line (not an answer) starting with prefix
-  // beyond the first `skip` such lines; true when it came.
-  bool waitLine(const std::string& prefix, size_t skip = 0, int timeoutMs = 10000) {
-    const long long end = scfgtest::nowMs() + timeoutMs;
-    for (;;) {
-      if (count(prefix) > skip) return true;
-      const long long left = end - scfgtest::nowMs();
-      if (left <= 0) return false;
-      std::string l;
-      if (!readLine(&l, static_cast<int>(left))) return false;
-      mLines.push_back(l);
-    }
-  }
-
-  size_t count(const std::string& prefix) const {
-    size_t n = 0;
-    for (const std::string& l : mLines) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
-    return n;
-  }
-
-  std::vector<std::string> with(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const std::string& l : mLines)
-      if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
-  }
-
-  void stop() {
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      int st = 0;
-      waitpid(mPid, &st, 0);
-      mStatus = st;
-      mPid = -1;
-    }
-    if (mIn >= 0) close(mIn);
-    if (mOut >= 0) close(mOut);
-    mIn = mOut = -1;
-  }
-
-  // Exit status of a child that ends on its own within ms (-1 otherwise).
-  int waitExit(int ms) {
-    const long long end = scfgtest::nowMs() + ms;
-    while (mPid > 0 && scfgtest::nowMs() < end) {
-      int st = 0;
-      if (waitpid(mPid, &st, WNOHANG) == mPid) {
-        mPid = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-      }
-      pollfd p = {mOut, POLLIN, 0};
-      poll(&p, 1, 10);  // a closed output tells the end as well
-      if (p.revents & (POLLHUP | POLLIN)) {
-        char b[256];
-        while (read(mOut, b, sizeof(b)) > 0) {
-        }
-      }
-    }
-    return -1;
-  }
-
-  pid_t pid() const { return mPid; }
-  std::string mReady;
-  std::vector<std::string> mLines;
-
- private:
-  bool readLine(std::string* line, int timeoutMs) {
-    line->clear();
-    const long long end = scfgtest::nowMs() + timeoutMs;
-    for (;;) {
-      size_t nl = mBuf.find('\n');
-      if (nl != std::string::npos) {
-        *line = mBuf.substr(0, nl);
-        mBuf.erase(0, nl + 1);
-        return true;
-      }
-      const long long left = end - scfgtest::nowMs();
-      if (left <= 0) return false;
-      pollfd p = {mOut, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
-      char b[4096];
-      ssize_t n = read(mOut, b, sizeof(b));
-      if (n <= 0) return false;
-      mBuf.append(b, static_cast<size_t>(n));
-    }
-  }
-
-  pid_t mPid = -1;
-  int mIn = -1;
-  int mOut = -1;
-  int mStatus = 0;
-  std::string mBuf;
-};
+// A stand-in as a child process (shared with the other platform tests).
+using ToolProc = scfgtest::ToolProc;
 
 // Sets environment variables for the life of the object and restores the
 // earlier values (or their absence) afterwards.
@@ -227,7 +86,7 @@ class Site {
   bool start(const std::string& topo, unsigned port = 0) {
     mPort = port != 0 ? port : bkt::freePort(managerFamily());
     std::string text = topo + "\nshmkey HA_SHMKEY " + std::to_string(mHaKey) + "\nparam HA_PORT " +
-                       std::to_string(mPort) + "\n";
+                       (mPortParam.empty() ? std::to_string(mPort) : mPortParam) + "\n";
     mTopo = mDir.write("site.topo", text);
     if (!mPlsm.start(mTopo, mKeys.plsm())) return false;
     if (scfgIsOpen() == uTrue) scfgClose();  // a store of an earlier site
@@ -254,6 +113,7 @@ class Site {
   ToolProc mHamgr;
   key_t mHaKey;
   unsigned mPort = 0;
+  std::string mPortParam;  // when set, the text of HA_PORT instead of mPort
   std::string mTopo;
 };
 

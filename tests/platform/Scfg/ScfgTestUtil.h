@@ -144,54 +144,102 @@ class LogCapture {
   xui32 mSavedMask;
 };
 
-// The plsm stand-in as a child process: started with a topology file and
-// the key, waited for until it reports ready, driven through its command
-// pipe, and stopped with SIGTERM (which deletes the segment).
-class Plsm {
- public:
-  Plsm() = default;
-  ~Plsm() { stop(); }
-  Plsm(const Plsm&) = delete;
-  Plsm& operator=(const Plsm&) = delete;
+// Milliseconds of the monotonic clock.
+inline long long nowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000LL + t.tv_nsec / 1000000LL;
+}
 
-  // uTrue when the stand-in reported ready within 20 s.
-  bool start(const std::string& topo, key_t key, const std::vector<std::string>& extra = {}) {
+// A stand-in (plsm, gssb, hamgr, ...) as a child process: started with its
+// arguments and waited for until its first line says it is ready; commands
+// go to its standard input and its lines come from its standard output.
+// Answers are the lines that start with "ok" or "err"; cmd() returns them,
+// every other line is kept in mLines. Stopped with SIGTERM and reaped by
+// the destructor.
+class ToolProc {
+ public:
+  ToolProc() = default;
+  ~ToolProc() { stop(); }
+  ToolProc(const ToolProc&) = delete;
+  ToolProc& operator=(const ToolProc&) = delete;
+
+  // Starts path with args (and environment additions); true when its first
+  // line starts with `ready` within 20 s. That line is mReady.
+  bool start(const std::string& path, const std::vector<std::string>& args, const std::string& ready,
+             const std::vector<std::pair<std::string, std::string>>& env = {}) {
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
+    fflush(nullptr);
     mPid = fork();
     if (mPid < 0) return false;
     if (mPid == 0) {
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
-      char keyText[32];
-      snprintf(keyText, sizeof(keyText), "%d", static_cast<int>(key));
-      std::vector<const char*> argv = {PLSM_PATH, "-f", topo.c_str(), "-k", keyText, "-r"};
-      for (const std::string& e : extra) argv.push_back(e.c_str());
+      for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+      std::vector<const char*> argv = {path.c_str()};
+      for (const std::string& a : args) argv.push_back(a.c_str());
       argv.push_back(nullptr);
-      execv(PLSM_PATH, const_cast<char* const*>(argv.data()));
+      execv(path.c_str(), const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     close(in[0]);
     close(out[1]);
     mIn = in[1];
     mOut = out[0];
-    std::string line;
-    if (!readLine(&line, 20000)) return false;
-    mReadyLine = line;
-    return line.rfind("plsm ready", 0) == 0;
+    if (!readLine(&mReady, 20000)) return false;
+    return mReady.rfind(ready, 0) == 0;
   }
 
-  // Sends one command and returns its answer line ("" on time-out).
-  std::string cmd(const std::string& c) {
+  // Sends one command line without waiting for anything.
+  bool send(const std::string& c) {
     std::string line = c + "\n";
-    if (write(mIn, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-    std::string ans;
-    if (!readLine(&ans, 10000)) return "";
-    return ans;
+    return mIn >= 0 && write(mIn, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+
+  // Sends one command; its answer line ("" on time-out).
+  std::string cmd(const std::string& c) {
+    if (!send(c)) return "";
+    for (;;) {
+      std::string l;
+      if (!readLine(&l, 10000)) return "";
+      if (l.rfind("ok", 0) == 0 || l.rfind("err", 0) == 0) return l;
+      mLines.push_back(l);
+    }
+  }
+
+  // Takes every whole line printed so far into mLines, without waiting.
+  void collect() {
+    std::string l;
+    while (readLine(&l, 0)) mLines.push_back(l);
+  }
+
+  // Waits up to timeoutMs for more than `skip` lines starting with prefix.
+  bool waitLine(const std::string& prefix, size_t skip = 0, int timeoutMs = 10000) {
+    const long long end = nowMs() + timeoutMs;
+    for (;;) {
+      if (count(prefix) > skip) return true;
+      const long long left = end - nowMs();
+      std::string l;
+      if (left <= 0 || !readLine(&l, static_cast<int>(left))) return false;
+      mLines.push_back(l);
+    }
+  }
+
+  size_t count(const std::string& prefix) {
+    collect();
+    size_t n = 0;
+    for (const std::string& l : mLines) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  // Lines starting with prefix, in order.
+  std::vector<std::string> with(const std::string& prefix) {
+    collect();
+    std::vector<std::string> out;
+    for (const std::string& l : mLines)
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
   }
 
   void stop() {
@@ -207,26 +255,32 @@ class Plsm {
     mIn = mOut = -1;
   }
 
-  // Exit status of a child that ended on its own within `ms`, else -1.
+  // Wait status of a child that ended on its own within `ms`, else -1.
   int waitExit(int ms) {
-    for (int i = 0; i < ms / 10 && mPid > 0; ++i) {
+    const long long end = nowMs() + ms;
+    while (mPid > 0) {
       int st = 0;
       if (waitpid(mPid, &st, WNOHANG) == mPid) {
         mPid = -1;
         return st;
       }
-      usleep(10000);
+      if (nowMs() >= end) break;
+      collect();  // keeps its pipe from filling up
+      pollfd p = {mOut, POLLIN, 0};
+      poll(&p, 1, 10);
     }
     return -1;
   }
 
   pid_t pid() const { return mPid; }
-  const std::string& readyLine() const { return mReadyLine; }
   int exitStatus() const { return mExitStatus; }
+  std::string mReady;
+  std::vector<std::string> mLines;
 
  private:
   bool readLine(std::string* line, int timeoutMs) {
     line->clear();
+    const long long end = nowMs() + timeoutMs;
     for (;;) {
       size_t nl = mBuf.find('\n');
       if (nl != std::string::npos) {
@@ -234,9 +288,11 @@ class Plsm {
         mBuf.erase(0, nl + 1);
         return true;
       }
+      if (mOut < 0) return false;
+      const long long left = end - nowMs();
       pollfd p = {mOut, POLLIN, 0};
-      if (poll(&p, 1, timeoutMs) <= 0) return false;
-      char b[512];
+      if (poll(&p, 1, left > 0 ? static_cast<int>(left) : 0) <= 0 || (p.revents & POLLIN) == 0) return false;
+      char b[4096];
       ssize_t n = read(mOut, b, sizeof(b));
       if (n <= 0) return false;
       mBuf.append(b, static_cast<size_t>(n));
@@ -248,7 +304,30 @@ class Plsm {
   int mOut = -1;
   int mExitStatus = 0;
   std::string mBuf;
-  std::string mReadyLine;
+};
+
+// The plsm stand-in as a child process: started with a topology file and
+// the key, waited for until it reports ready, driven through its command
+// pipe, and stopped with SIGTERM (which deletes the segment).
+class Plsm {
+ public:
+  // uTrue when the stand-in reported ready within 20 s.
+  bool start(const std::string& topo, key_t key, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"-f", topo, "-k", std::to_string(static_cast<int>(key)), "-r"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return mProc.start(PLSM_PATH, args, "plsm ready");
+  }
+  // Sends one command and returns its answer line ("" on time-out).
+  std::string cmd(const std::string& c) { return mProc.cmd(c); }
+  void stop() { mProc.stop(); }
+  // Wait status of a child that ended on its own within `ms`, else -1.
+  int waitExit(int ms) { return mProc.waitExit(ms); }
+  pid_t pid() const { return mProc.pid(); }
+  const std::string& readyLine() const { return mProc.mReady; }
+  int exitStatus() const { return mProc.exitStatus(); }
+
+ private:
+  ToolProc mProc;
 };
 
 // This machine's host name.
@@ -257,13 +336,6 @@ inline std::string hostName() {
   memset(buf, 0, sizeof(buf));
   gethostname(buf, sizeof(buf) - 1);
   return buf;
-}
-
-// Milliseconds of the monotonic clock.
-inline long long nowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000LL + t.tv_nsec / 1000000LL;
 }
 
 }  // namespace scfgtest
