@@ -1,0 +1,62 @@
+// Block transfer over stream sockets, shared by the TCP, Unix-domain and
+// SSL-less socket links, and the dispatcher that waits until a link is
+// ready.
+//
+// Results: ACI_SUCCESS, or ACI_FAILURE with the error recorded:
+// cmERR_CONNECTION_CLOSED (peer closed, reset or refused), cmERR_READ_FAIL,
+// cmERR_WRITE_FAIL, cmERR_TIMED_OUT, cmERR_SELECT_FAIL, and the retryable
+// cmERR_SOCKET_WOULD_BLOCK (0x73031031) of a non-blocking send, after which
+// the protocol layer waits for the link and sends the same block again.
+// Nothing here locks; a link is used by one thread at a time.
+#ifndef CMN_SOCK_H
+#define CMN_SOCK_H
+
+#include "aciErrorMgr.h"
+#include "acpSock.h"
+#include "acpTypes.h"
+#include "cmbBlock.h"
+#include "cmnLink.h"
+
+// Reads until aBlock holds at least aSize bytes from its start (aSize at
+// most mBlockSize, asserted). Each recv takes as much as fits the free part
+// of the block, so the block may end up holding more (the caller keeps the
+// surplus). With a finite aTimeout every recv is preceded by a wait of
+// aTimeout (afresh each time); with ACP_TIME_INFINITE the socket's own
+// blocking waits. EINTR repeats; EAGAIN waits for input, then repeats.
+ACI_RC cmnSockRecv(cmbBlock* aBlock, cmnLink* aLink, acp_sock_t* aSock, acp_uint32_t aSize, acp_time_t aTimeout);
+// Sends the bytes from mCursor to mDataSize (a cursor equal to the data
+// size, as the codec leaves it, restarts at 0). mCursor records how far a
+// failed send got, so a later call continues there. Never raises SIGPIPE.
+ACI_RC cmnSockSend(cmbBlock* aBlock, cmnLink* aLink, acp_sock_t* aSock, acp_time_t aTimeout);
+// Peeks one byte without blocking: *aIsClosed ACP_TRUE when the peer closed
+// (or reset) the connection. No data is consumed. aLink is not used.
+ACI_RC cmnSockCheck(cmnLink* aLink, acp_sock_t* aSock, acp_bool_t* aIsClosed);
+// acpSockSetBlockMode with cmERR_SET_BLOCKING_FAIL / cmERR_SET_NONBLOCKING_FAIL.
+ACI_RC cmnSockSetBlockingMode(acp_sock_t* aSock, acp_bool_t aBlockingMode);
+
+// Dispatchers: SOCK for TCP, Unix-domain and SSL links, IPC for the IPC link.
+enum cmnDispatcherImpl : acp_uint32_t {
+  CMN_DISPATCHER_IMPL_BASE = 0,
+  CMN_DISPATCHER_IMPL_SOCK = 0,
+  CMN_DISPATCHER_IMPL_IPC = 1,
+  CMN_DISPATCHER_IMPL_MAX = 2
+};
+
+typedef ACI_RC (*cmnDispatcherWaitLinkFunction)(cmnLink* aLink, cmnDirection aDirection, acp_time_t aTimeout);
+// The wait functions by dispatcher implementation (the IPC slot belongs to
+// the IPC link).
+extern cmnDispatcherWaitLinkFunction gCmnDispatcherWaitLinkClient[CMN_DISPATCHER_IMPL_MAX];
+
+acp_bool_t cmnDispatcherIsSupportedImpl(acp_uint32_t aImpl);
+// SOCK for TCP, UNIX and SSL, IPC for IPC, CMN_DISPATCHER_IMPL_MAX above 3.
+acp_uint32_t cmnDispatcherImplForLinkImpl(acp_uint32_t aLinkImpl);
+// Waits until aLink is ready for aDirection (read, write, both; another
+// value waits only for an error or the time-out) through its dispatcher.
+// 0 when ready; cmERR_TIMED_OUT; a link implementation above 3 is a caller
+// error (asserted).
+ACI_RC cmnDispatcherWaitLink(cmnLink* aLink, cmnDirection aDirection, acp_time_t aTimeout);
+// The SOCK wait: polls the link's socket (mGetSock), repeated on EINTR;
+// cmERR_TIMED_OUT, or cmERR_SELECT_FAIL for another poll failure.
+ACI_RC cmnDispatcherWaitLinkSOCK(cmnLink* aLink, cmnDirection aDirection, acp_time_t aTimeout);
+
+#endif  // CMN_SOCK_H

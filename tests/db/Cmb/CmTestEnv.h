@@ -1,0 +1,69 @@
+// The communication module's process-wide state for the tests of the
+// blocks, values, protocol modules and links: the shared LOCAL and IPC
+// pools, the piece pool, the module tables and the message table, set up
+// once per test program as the module's start does it.
+#ifndef CM_TEST_ENV_H
+#define CM_TEST_ENV_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "aciErrorMgr.h"
+#include "cmbError.h"
+#include "cmbPool.h"
+#include "cmpModule.h"
+#include "cmtVariable.h"
+
+struct CmTestEnv : ::testing::Environment {
+  cmbPool* mLocal = nullptr;
+  cmbPool* mIpc = nullptr;
+  void SetUp() override {
+    ASSERT_EQ(ACI_SUCCESS, cmbPoolAlloc(&mLocal, CMB_POOL_IMPL_LOCAL, CMB_BLOCK_DEFAULT_SIZE));
+    ASSERT_EQ(ACI_SUCCESS, cmbPoolAlloc(&mIpc, CMB_POOL_IMPL_IPC, CMB_BLOCK_DEFAULT_SIZE));
+    cmbPoolSetSharedPool(mLocal, CMB_POOL_IMPL_LOCAL);
+    cmbPoolSetSharedPool(mIpc, CMB_POOL_IMPL_IPC);
+    ASSERT_EQ(ACI_SUCCESS, cmtVariableInitializeStatic());
+    ASSERT_EQ(ACI_SUCCESS, cmpModuleInitializeStatic());
+    ASSERT_EQ(0, aciRegistErrorFromBuffer(CM_ERROR_SECTION, CM_ERROR_VERSION_ID, CM_ERROR_MSG_COUNT, gCmErrorMsgClient));
+  }
+  void TearDown() override {
+    cmpModuleFinalizeStatic();
+    cmtVariableFinalizeStatic();
+    gCmbPoolSharedPoolClient[CMB_POOL_IMPL_LOCAL] = nullptr;
+    gCmbPoolSharedPoolClient[CMB_POOL_IMPL_IPC] = nullptr;
+    EXPECT_EQ(ACI_SUCCESS, cmbPoolFree(mLocal));
+    EXPECT_EQ(ACI_SUCCESS, cmbPoolFree(mIpc));
+  }
+};
+
+// Blocks of the shared LOCAL pool, returned when the holder goes.
+struct BlockSet {
+  std::vector<cmbBlock*> mBlocks;
+  cmbBlock* take(acp_uint16_t aCursor = 16) {
+    cmbPool* sPool = gCmbPoolSharedPoolClient[CMB_POOL_IMPL_LOCAL];
+    cmbBlock* sBlock = nullptr;
+    EXPECT_EQ(ACI_SUCCESS, sPool->mOp->mAllocBlock(sPool, &sBlock));
+    sBlock->mCursor = aCursor;
+    sBlock->mDataSize = aCursor;
+    mBlocks.push_back(sBlock);
+    return sBlock;
+  }
+  ~BlockSet() {
+    cmbPool* sPool = gCmbPoolSharedPoolClient[CMB_POOL_IMPL_LOCAL];
+    for (cmbBlock* b : mBlocks) sPool->mOp->mFreeBlock(sPool, b);
+  }
+};
+
+inline std::string cmTestHex(const acp_uint8_t* aBytes, size_t aCount) {
+  static const char sDigits[] = "0123456789ABCDEF";
+  std::string s;
+  for (size_t i = 0; i < aCount; i++) {
+    s += sDigits[aBytes[i] >> 4];
+    s += sDigits[aBytes[i] & 15];
+  }
+  return s;
+}
+
+#endif  // CM_TEST_ENV_H
