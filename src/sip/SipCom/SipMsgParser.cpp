@@ -136,6 +136,26 @@ constexpr std::string_view kCutLits[] = {
     "comp=sigcomp",            // sipCut_Sigcomp
     "sigcomp-id=",             // sipCut_SigcompId
     "iotl=",                   // sipCut_Iotl
+    "Digest ",                 // sipCut_Digest
+    "realm=\"",                // sipCut_RealmQ
+    "domain=\"",               // sipCut_DomainQ
+    "nonce=\"",                // sipCut_NonceQ
+    "opaque=\"",               // sipCut_OpaqueQ
+    "stale=",                  // sipCut_Stale
+    "algorithm=",              // sipCut_Algorithm
+    "qop=\"",                  // sipCut_QopQ
+    "ik=\"",                   // sipCut_IkQ
+    "ck=\"",                   // sipCut_CkQ
+    "username=\"",             // sipCut_UserNameQ
+    "\" ",                     // sipCut_DQuoteBlank
+    "uri=\"",                  // sipCut_UriQ
+    "response=\"",             // sipCut_ResponseQ
+    "cnonce=\"",               // sipCut_CNonceQ
+    "qop=",                    // sipCut_Qop
+    "nc=",                     // sipCut_Nc
+    "integrity-protected=\"",  // sipCut_IntegrityProtectedQ
+    "auts=\"",                 // sipCut_AutsQ
+    " ",                       // sipCut_Blank
 };
 static_assert(sizeof(kCutLits) / sizeof(kCutLits[0]) == sipCut_Count, "one literal per SipCut");
 
@@ -172,12 +192,22 @@ ApGlbSrc SipMsgParser_FS_SrcArr[SIP_MSG_PARSER_PDU_NUM] = {
     {4, 1, "FS_ContactValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
     {5, 1, "FS_RouteValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
     {6, 1, "FS_RecRouteValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
-    {7, 1, "FS_DigestChallenge", AP_STRUCTL, 0, nullptr, nullptr, nullptr},
-    {8, 1, "FS_DigestCredential", AP_STRUCTL, 0, nullptr, nullptr, nullptr},
-    {9, 1, "FS_StartLineValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
-    {10, 1, "FS_CSeqValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
-    {11, 1, "FS_ContTypeValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
-    {12, 1, "FS_RAckValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
+    {7, 1, "FS_DigestChallenge", AP_STRUCTL, static_cast<xui16>(sizeof(FS_DigestChallenge)),
+     _xdpSipMsgParser_FS_DigestChallenge, _xepSipMsgParser_FS_DigestChallenge,
+     _xtpSipMsgParser_FS_DigestChallenge},
+    {8, 1, "FS_DigestCredential", AP_STRUCTL, static_cast<xui16>(sizeof(FS_DigestCredential)),
+     _xdpSipMsgParser_FS_DigestCredential, _xepSipMsgParser_FS_DigestCredential,
+     _xtpSipMsgParser_FS_DigestCredential},
+    {9, 1, "FS_StartLineValue", AP_STRUCT, static_cast<xui16>(sizeof(FS_StartLineValue)),
+     _xdpSipMsgParser_FS_StartLineValue, _xepSipMsgParser_FS_StartLineValue,
+     _xtpSipMsgParser_FS_StartLineValue},
+    {10, 1, "FS_CSeqValue", AP_STRUCT, static_cast<xui16>(sizeof(FS_CSeqValue)),
+     _xdpSipMsgParser_FS_CSeqValue, _xepSipMsgParser_FS_CSeqValue, _xtpSipMsgParser_FS_CSeqValue},
+    {11, 1, "FS_ContTypeValue", AP_STRUCT, static_cast<xui16>(sizeof(FS_ContTypeValue)),
+     _xdpSipMsgParser_FS_ContTypeValue, _xepSipMsgParser_FS_ContTypeValue,
+     _xtpSipMsgParser_FS_ContTypeValue},
+    {12, 1, "FS_RAckValue", AP_STRUCT, static_cast<xui16>(sizeof(FS_RAckValue)),
+     _xdpSipMsgParser_FS_RAckValue, _xepSipMsgParser_FS_RAckValue, _xtpSipMsgParser_FS_RAckValue},
     {13, 1, "FS_EventValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
     {14, 1, "FS_SubStateValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
     {15, 1, "FS_DateValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},

@@ -30,11 +30,15 @@
 //                     mInStrUsedLen.
 //   1  FS_Uri         record, whole input: a name-addr or an addr-spec of
 //                     any scheme.
-//   2..16             typed header values (From/To, Via, Contact, Route,
-//                     Record-Route, digest challenge and credential, start
-//                     line, CSeq, Content-Type, RAck, Event,
+//   2..16             typed header values, each record-valued and whole
+//                     input (From/To, Via, Contact, Route, Record-Route,
+//                     start line, CSeq, Content-Type, RAck, Event,
 //                     Subscription-State, Date, Reason), added with their
-//                     rules.
+//                     rules; 7 (FS_DigestChallenge) and 8
+//                     (FS_DigestCredential) are lists of one node per
+//                     parameter, and one value holds one challenge or
+//                     credential. A start line comes without its line end,
+//                     a header value without white space around it.
 //   17 FS_MValue      list, whole input: one comma-separated value split
 //                     into its elements.
 //
@@ -50,6 +54,8 @@
 #include <cstdint>
 
 #include "ApGlb.h"
+#include "SipFsDigest.h"
+#include "SipFsLine.h"
 #include "SipFsTree.h"
 #include "UType.h"
 
@@ -92,6 +98,24 @@ xui16 _xtpSipMsgParser_FS_Uri(ApGlb* glb);
 xui16 _xdpSipMsgParser_FS_MValue(ApGlb* glb);
 xui16 _xepSipMsgParser_FS_MValue(ApGlb* glb);
 xui16 _xtpSipMsgParser_FS_MValue(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_DigestChallenge(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_DigestChallenge(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_DigestChallenge(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_DigestCredential(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_DigestCredential(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_DigestCredential(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_StartLineValue(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_StartLineValue(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_StartLineValue(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_CSeqValue(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_CSeqValue(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_CSeqValue(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_ContTypeValue(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_ContTypeValue(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_ContTypeValue(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_RAckValue(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_RAckValue(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_RAckValue(ApGlb* glb);
 
 // Enumerator names ("FS_BM_INVITE"); "unknown[%u]" for another value, in a
 // static buffer of each function (overwritten by the next such call).

@@ -104,6 +104,26 @@ enum SipCut : xui16 {
   sipCut_Sigcomp,
   sipCut_SigcompId,
   sipCut_Iotl,
+  sipCut_Digest,
+  sipCut_RealmQ,
+  sipCut_DomainQ,
+  sipCut_NonceQ,
+  sipCut_OpaqueQ,
+  sipCut_Stale,
+  sipCut_Algorithm,
+  sipCut_QopQ,
+  sipCut_IkQ,
+  sipCut_CkQ,
+  sipCut_UserNameQ,
+  sipCut_DQuoteBlank,
+  sipCut_UriQ,
+  sipCut_ResponseQ,
+  sipCut_CNonceQ,
+  sipCut_Qop,
+  sipCut_Nc,
+  sipCut_IntegrityProtectedQ,
+  sipCut_AutsQ,
+  sipCut_Blank,
   sipCut_Count
 };
 // Writes pool literal k; "[Buffer Space too small] " when it does not fit.
@@ -228,6 +248,38 @@ xui16 _xtSipMsgParser_FS_ExtHdr(ApGlb* g, const FS_ExtHdr* v, xui16 indent);
 // Payload bytes (nothing for a null value).
 inline xui16 sipMsgParserEncOctets(ApGlb* g, const uint8_t* p, xui32 len) {
   return apGenEncBytes(g, p, p == nullptr ? 0 : len);
+}
+
+// A text stored in place (FS_TStr, FS_QStr): its `length` bytes. A damaged
+// length above 256 fails with `lengthErr` ("[QStr length] ") and mErrNo 5
+// instead of reading past the array.
+inline xui16 sipMsgParserTStrLength(ApGlb* g, const FS_TStr& t, const char* lengthErr) {
+  if (t.length <= FS_TSTR_MAX) return 0;
+  g->mErrNo = apErrNo_Space;
+  apGenErr(g, lengthErr);
+  return 1;
+}
+inline xui16 sipMsgParserEncTStr(ApGlb* g, const FS_TStr& t, const char* lengthErr) {
+  if (sipMsgParserTStrLength(g, t, lengthErr) != 0) return 1;
+  return apGenEncBytes(g, t.value, t.length);
+}
+// "<indent>name 'bytes'" (or the bytes in hexadecimal), with the same guard.
+inline xui16 sipMsgParserTrcTStr(ApGlb* g, xui16 indent, const char* name, const FS_TStr& t,
+                                 const char* lengthErr) {
+  if (sipMsgParserTStrLength(g, t, lengthErr) != 0) return 1;
+  return apGenTrcOctets(g, indent, name, t.value, t.length);
+}
+
+// Runs body(indent + 2) between "<indent><label> {" and "<indent>}"; any
+// failure (of the block's lines or of body) appends "<rule> ".
+template <typename Body>
+inline xui16 sipMsgParserTrcBlock(ApGlb* g, xui16 indent, const char* label, const char* rule,
+                                  Body&& body) {
+  if (apGenTrcOpen(g, indent, label) != 0 || body(static_cast<xui16>(indent + 2)) != 0 ||
+      apGenTrcClose(g, indent) != 0) {
+    return apGenFail(g, rule);
+  }
+  return 0;
 }
 
 // Copies the span [s, mInPtr) as a NUL-terminated text into *cell; on a

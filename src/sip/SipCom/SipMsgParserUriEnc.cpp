@@ -77,16 +77,6 @@ xui16 sEncNetPath(ApGlb* g, const FS_Authority& a, bool hasPath, const Node* pat
   return 0;
 }
 
-// A display text stored in place: at most its 256 bytes.
-xui16 sEncTStr(ApGlb* g, const FS_TStr& t, const char* lengthErr) {
-  if (t.length > FS_TSTR_MAX) {
-    g->mErrNo = apErrNo_Space;
-    apGenErr(g, lengthErr);
-    return 1;
-  }
-  return apGenEncBytes(g, t.value, t.length);
-}
-
 }  // namespace
 
 xui16 _xeSipMsgParser_FS_Host(ApGlb* g, const FS_Host* v) {
@@ -231,10 +221,10 @@ xui16 _xeSipMsgParser_FS_NameAddr(ApGlb* g, const FS_NameAddr* v) {
     xui16 rc = apGenChoiceOut(
         g, d.choice, "DisplayName",
         [&]() -> xui16 {
-          return sEncTStr(g, d.u.mTStr, "[TStr length] ");
+          return sipMsgParserEncTStr(g, d.u.mTStr, "[TStr length] ");
         },
         [&]() -> xui16 {
-          return sipCut(g, sipCut_DQuote) != 0 || sEncTStr(g, d.u.mQStr, "[QStr length] ") != 0 ||
+          return sipCut(g, sipCut_DQuote) != 0 || sipMsgParserEncTStr(g, d.u.mQStr, "[QStr length] ") != 0 ||
                  sipCut(g, sipCut_DQuote) != 0;
         });
     if (rc != 0) return apGenFail(g, "NameAddr");

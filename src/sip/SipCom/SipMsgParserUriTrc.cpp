@@ -10,24 +10,15 @@ namespace {
 
 inline xui16 sIn(xui16 indent) { return static_cast<xui16>(indent + 2); }
 
-// Runs body between "<label> {" and "}"; any failure appends "<rule> ".
-template <typename Body>
-xui16 sBlock(ApGlb* g, xui16 indent, const char* label, const char* rule, Body&& body) {
-  if (apGenTrcOpen(g, indent, label) != 0 || body(sIn(indent)) != 0 ||
-      apGenTrcClose(g, indent) != 0) {
-    return apGenFail(g, rule);
-  }
-  return 0;
-}
 
 // A block of text lines "<name> <text>" (texts may be null: nothing then).
 xui16 sTextBlock(ApGlb* g, xui16 indent, const char* label, const char* rule, const char* name,
                  const char* text) {
-  return sBlock(g, indent, label, rule, [&](xui16 in) { return apGenTrcText(g, in, name, text); });
+  return sipMsgParserTrcBlock(g, indent, label, rule, [&](xui16 in) { return apGenTrcText(g, in, name, text); });
 }
 
 xui16 sTrcHostPort(ApGlb* g, const FS_HostPort* v, xui16 indent) {
-  return sBlock(g, indent, "mHostPort", "HostPort", [&](xui16 in) -> xui16 {
+  return sipMsgParserTrcBlock(g, indent, "mHostPort", "HostPort", [&](xui16 in) -> xui16 {
     if (_xtSipMsgParser_FS_Host(g, &v->mHost, in, "mHost") != 0) return 1;
     return (v->bit_mask & FS_HostPort_mPort_present) ? apGenTrcUInt(g, in, "mPort", v->mPort, 1)
                                                      : 0;
@@ -59,7 +50,7 @@ xui16 sTrcNetPath(ApGlb* g, xui16 indent, const char* label, const char* rule,
                   const char* authLabel, const FS_Authority& a, bool hasPath, const Node* path,
                   const char* pathLabel, const char* pathNull, const char* pathRule,
                   const char* segLine) {
-  return sBlock(g, indent, label, rule, [&](xui16 in) -> xui16 {
+  return sipMsgParserTrcBlock(g, indent, label, rule, [&](xui16 in) -> xui16 {
     if (apGenTrcOctets(g, in, authLabel, a.value, a.length) != 0) return 1;
     return hasPath ? sTrcSegments(g, in, pathLabel, path, pathNull, pathRule, segLine) : 0;
   });
@@ -86,7 +77,7 @@ xui16 _xtSipMsgParser_FS_UriPrm(ApGlb* g, const FS_UriPrm* v, xui16 indent) {
       g, v->choice, "UriPrm",
       [&] {
         const FS_Trsp& t = v->u.mTrspPrm;
-        return sBlock(g, in, "mTrspPrm", "TrspPrm", [&](xui16 at) {
+        return sipMsgParserTrcBlock(g, in, "mTrspPrm", "TrspPrm", [&](xui16 at) {
           return apGenTrcWordOrText(g, g_sipWordsTrsp, "Trsp", at, "mTrsp", t.choice,
                                     t.u.mBasicTrsp, "mOtherTrsp",
                                     t.choice == 2 ? t.u.mOtherTrsp : nullptr);
@@ -99,12 +90,12 @@ xui16 _xtSipMsgParser_FS_UriPrm(ApGlb* g, const FS_UriPrm* v, xui16 indent) {
                                   u.choice == 2 ? u.u.mOtherUserPrm : nullptr);
       },
       [&] {
-        return sBlock(g, in, "mMethodPrm", "MethodPrm",
+        return sipMsgParserTrcBlock(g, in, "mMethodPrm", "MethodPrm",
                       [&](xui16 at) { return _xtSipMsgParser_FS_Method(g, &v->u.mMethodPrm, at); });
       },
       [&] { return apGenTrcUInt(g, in, "mTtlPrm", v->u.mTtlPrm, 1); },
       [&] {
-        return sBlock(g, in, "mMaddrPrm", "MaddrPrm", [&](xui16 at) {
+        return sipMsgParserTrcBlock(g, in, "mMaddrPrm", "MaddrPrm", [&](xui16 at) {
           return _xtSipMsgParser_FS_Host(g, &v->u.mMaddrPrm, at, "mHost");
         });
       },
@@ -121,7 +112,7 @@ xui16 _xtSipMsgParser_FS_UriPrm(ApGlb* g, const FS_UriPrm* v, xui16 indent) {
       [&] { return sTextBlock(g, in, "mIotlPrm", "IotlPrm", "mIotl", v->u.mIotlPrm.mIotl); },
       [&] {
         const FS_OtherPrm& o = v->u.mOtherPrm;
-        return sBlock(g, in, "mOtherPrm", "OtherPrm", [&](xui16 at) -> xui16 {
+        return sipMsgParserTrcBlock(g, in, "mOtherPrm", "OtherPrm", [&](xui16 at) -> xui16 {
           if (apGenTrcText(g, at, "mPname", o.mPname) != 0) return 1;
           return (o.bit_mask & FS_OtherPrm_mPvalue_present) ? apGenTrcText(g, at, "mPvalue", o.mPvalue)
                                                             : 0;
@@ -135,7 +126,7 @@ xui16 _xtSipMsgParser_FS_UriPrm(ApGlb* g, const FS_UriPrm* v, xui16 indent) {
 xui16 _xtSipMsgParser_FS_Hdrs(ApGlb* g, const FS_Hdrs_* first, xui16 indent) {
   return apGenTrcList(g, indent, "mHdrs", first, "hdrs", "Hdrs", [g](const FS_Hdrs_* n, xui16 at) {
     const FS_Hdr& h = n->value;
-    return sBlock(g, at, "mHdr", "Hdr", [&](xui16 in) -> xui16 {
+    return sipMsgParserTrcBlock(g, at, "mHdr", "Hdr", [&](xui16 in) -> xui16 {
       if (apGenTrcText(g, in, "mHname", h.mHname) != 0) return 1;
       return (h.bit_mask & FS_Hdr_mHvalue_present) ? apGenTrcText(g, in, "mHvalue", h.mHvalue) : 0;
     });
@@ -189,7 +180,7 @@ xui16 _xtSipMsgParser_FS_AbsUri(ApGlb* g, const FS_AbsUri* v, xui16 indent, cons
       g, v->choice, "AbsUri",
       [&] {
         const FS_HierPart& h = v->u.mHierPart;
-        return sBlock(g, in, "mHierPart", "HierPart", [&](xui16 at) -> xui16 {
+        return sipMsgParserTrcBlock(g, in, "mHierPart", "HierPart", [&](xui16 at) -> xui16 {
           xui16 r = apGenChoicePick(
               g, h.choice, "HierPart",
               [&] {
@@ -222,7 +213,7 @@ xui16 _xtSipMsgParser_FS_AbsUriNP(ApGlb* g, const FS_AbsUriNP* v, xui16 indent,
       g, v->choice, "AbsUriNP",
       [&] {
         const FS_HierPartNP& h = v->u.mHierPartNP;
-        return sBlock(g, in, "mHierPartNP", "HierPartNP", [&](xui16 at) {
+        return sipMsgParserTrcBlock(g, in, "mHierPartNP", "HierPartNP", [&](xui16 at) {
           return apGenChoicePick(
               g, h.choice, "HierPartNP",
               [&] {
@@ -263,16 +254,11 @@ xui16 _xtSipMsgParser_FS_NameAddr(ApGlb* g, const FS_NameAddr* v, xui16 indent,
   xui16 in = sIn(indent);
   if (v->bit_mask & FS_NameAddr_mDisplayName_present) {
     const FS_DisplayName& d = v->mDisplayName;
-    xui16 rc = sBlock(g, in, "mDisplayName", "DisplayName", [&](xui16 at) {
+    xui16 rc = sipMsgParserTrcBlock(g, in, "mDisplayName", "DisplayName", [&](xui16 at) {
       const FS_TStr& t = d.choice == 1 ? d.u.mTStr : d.u.mQStr;
       const char* name = d.choice == 1 ? "mTStr" : "mQStr";
       if (d.choice != 1 && d.choice != 2) return apGenChoiceErr(g, "DisplayName");
-      if (t.length > FS_TSTR_MAX) {
-        g->mErrNo = apErrNo_Space;
-        apGenErr(g, d.choice == 1 ? "[TStr length] " : "[QStr length] ");
-        return static_cast<xui16>(1);
-      }
-      return apGenTrcOctets(g, at, name, t.value, t.length);
+      return sipMsgParserTrcTStr(g, at, name, t, d.choice == 1 ? "[TStr length] " : "[QStr length] ");
     });
     if (rc != 0) return apGenFail(g, "NameAddr");
   }

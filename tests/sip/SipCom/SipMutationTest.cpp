@@ -1,7 +1,10 @@
-// Fixed-seed mutation of the corpus through PDUs 0, 1 and 17: each mutant
-// lies in a heap block of exactly its size (ASan reports any read past it),
-// no decode may hang, and every success must write back a text that decodes
-// to the same dump.
+// Fixed-seed mutation of the corpus through PDUs 0, 1 and 17, and of typed
+// header values through their own PDUs: each mutant lies in a heap block of
+// exactly its size (ASan reports any read past it), no decode may hang, and
+// every success must write back a text that decodes again (to the same dump
+// for PDUs 0, 1 and 17; to a tree that writes the same text for the typed
+// values, some of whose forms read back as another choice, "qop=auth ,"
+// as "qop=auth,"). A typed tree must also survive a copy of its arena.
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +33,32 @@ std::vector<std::string> sSeeds() {
   return s;
 }
 
+// Up to maxEdits edits at random places: a bit flipped, a byte of the
+// grammar's delimiters inserted, bytes erased, a piece of another seed (at
+// most maxPiece bytes) inserted, a line break inserted, a double quote
+// inserted.
+void sMutate(std::mt19937& rng, std::string& s, const std::vector<std::string>& donors, int maxEdits,
+             size_t maxPiece) {
+  static const char alphabet[] = "\r\n \t,;:\"\\<>@[]?&=/%0aZ.-+*#";
+  int edits = 1 + static_cast<int>(rng() % maxEdits);
+  for (int k = 0; k < edits && !s.empty(); ++k) {
+    size_t at = rng() % s.size();
+    switch (rng() % 6) {
+      case 0: s[at] = static_cast<char>(s[at] ^ (1 << (rng() % 8))); break;
+      case 1: s.insert(at, 1, alphabet[rng() % (sizeof(alphabet) - 1)]); break;
+      case 2: s.erase(at, 1 + rng() % 4); break;
+      case 3: {
+        const std::string& o = donors[rng() % donors.size()];
+        size_t from = rng() % o.size();
+        s.insert(at, o.substr(from, 1 + rng() % maxPiece));
+        break;
+      }
+      case 4: s.insert(at, (rng() % 2) ? "\r\n" : ((rng() % 2) ? "\r" : "\n")); break;
+      default: s.insert(at, 1, '"'); break;
+    }
+  }
+}
+
 // Decodes, and on a success checks that the written text decodes again to
 // the same tree.
 void sOracle(SipCodecRun& r, xui16 pdu, const std::string& text, int* decoded) {
@@ -49,30 +78,13 @@ void sOracle(SipCodecRun& r, xui16 pdu, const std::string& text, int* decoded) {
 
 TEST(SipMutation, MutantsNeverBreakTheCodec) {
   const std::vector<std::string> seeds = sSeeds();
-  const char alphabet[] = "\r\n \t,;:\"\\<>@[]?&=/%0aZ.-+*#";
   std::mt19937 rng(20260612u);
   SipCodecRun r;
   int decoded[3] = {0, 0, 0};
   const xui16 pdus[3] = {FS_SipMessage_PDU, FS_Uri_PDU, FS_MValue_PDU};
   for (int iter = 0; iter < 20000; ++iter) {
     std::string s = seeds[rng() % seeds.size()];
-    int edits = 1 + static_cast<int>(rng() % 4);
-    for (int k = 0; k < edits && !s.empty(); ++k) {
-      size_t at = rng() % s.size();
-      switch (rng() % 6) {
-        case 0: s[at] = static_cast<char>(s[at] ^ (1 << (rng() % 8))); break;
-        case 1: s.insert(at, 1, alphabet[rng() % (sizeof(alphabet) - 1)]); break;
-        case 2: s.erase(at, 1 + rng() % 4); break;
-        case 3: {
-          const std::string& o = seeds[rng() % seeds.size()];
-          size_t from = rng() % o.size();
-          s.insert(at, o.substr(from, 1 + rng() % 40));
-          break;
-        }
-        case 4: s.insert(at, (rng() % 2) ? "\r\n" : ((rng() % 2) ? "\r" : "\n")); break;
-        default: s.insert(at, 1, '"'); break;
-      }
-    }
+    sMutate(rng, s, seeds, 4, 40);
     if (s.empty() || s.size() > 0xFFFF) continue;
     for (int p = 0; p < 3; ++p) {
       sOracle(r, pdus[p], s, &decoded[p]);
@@ -85,4 +97,71 @@ TEST(SipMutation, MutantsNeverBreakTheCodec) {
   EXPECT_GT(decoded[2], 1000);
 }
 
+// Typed values: seeds per PDU.
+struct TypedSeed {
+  xui16 mPdu;
+  std::string mText;
+};
+
+std::vector<TypedSeed> sTypedSeeds() {
+  const std::string hex = "0123456789abcdef0123456789abcdef";
+  return {
+      {FS_DigestChallenge_PDU,
+       "Digest realm=\"home\", nonce=\"a\\\"b\", stale=TRUE, algorithm=AKAv1-MD5-sess, "
+       "qop=\"auth,auth-int,x\", domain=\"sip:a\", opaque=\"\", ik=\"1\", ck=\"2\", p=q"},
+      {FS_DigestChallenge_PDU, "digest\r\n realm = \"r\" ,algorithm=md5,stale=false,x=\"y\""},
+      {FS_DigestCredential_PDU,
+       "Digest username=\"alice\", realm=\"home\", nonce=\"abc\", uri=\"sip:home\", response=\"" +
+           hex + "\", algorithm=MD5, cnonce=\"c\", opaque=\"o\", qop=auth, nc=00000001"},
+      {FS_DigestCredential_PDU,
+       "Digest username=u@h, integrity-protected=\"yes\", auts=\"x\", qop=auth-int, p=\"q\""},
+      {FS_StartLineValue_PDU, "SIP/2.0 200 OK%20fine"},
+      {FS_StartLineValue_PDU, "INVITE sip:u@h:5060;transport=tcp;lr?x=y SIP/2.0"},
+      {FS_StartLineValue_PDU, "FOO abc://h/p?q SIP/2.0"},
+      {FS_CSeqValue_PDU, "4711 INVITE"},
+      {FS_CSeqValue_PDU, "1\r\n ext-Method"},
+      {FS_ContTypeValue_PDU, "multipart/mixed; boundary=\"b 1\";charset=utf-8"},
+      {FS_RAckValue_PDU, "5 1 INVITE"},
+  };
+}
+
+void sTypedOracle(SipCodecRun& r, xui16 pdu, const std::string& text, int* decoded) {
+  if (r.mDecode(pdu, text) != uTrue) {
+    EXPECT_LE(r.mUsed(), text.size());
+    return;
+  }
+  ++*decoded;
+  std::string enc = r.mEncode(pdu, r.mOut);
+  ASSERT_NE(enc, "<fail>") << r.mErrMsg() << "\n" << text;
+  ASSERT_NE(r.mTrace(pdu, r.mOut), "<fail>") << r.mErrMsg() << "\n" << text;
+  void* copy = r.mRebasedCopy();
+  ASSERT_NE(copy, nullptr) << errorData.string;
+  ASSERT_EQ(r.mEncode(pdu, copy), enc) << "pdu " << pdu << "\n[" << text << "]";
+  ASSERT_EQ(r.mDecode(pdu, enc), uTrue) << "pdu " << pdu << " errNo " << r.mErrNo() << "\n[" << text
+                                        << "]\n[" << enc << "]";
+  ASSERT_EQ(r.mEncode(pdu, r.mOut), enc) << "pdu " << pdu << "\n[" << text << "]";
+}
+
+TEST(SipMutation, TypedValueMutantsNeverBreakTheCodec) {
+  const std::vector<TypedSeed> seeds = sTypedSeeds();
+  std::vector<std::string> donors;
+  for (const TypedSeed& t : seeds) donors.push_back(t.mText);
+  std::mt19937 rng(20260613u);
+  SipCodecRun r;
+  std::vector<int> decoded(SIP_MSG_PARSER_PDU_NUM, 0);
+  for (int iter = 0; iter < 20000; ++iter) {
+    const TypedSeed& seed = seeds[rng() % seeds.size()];
+    std::string s = seed.mText;
+    sMutate(rng, s, donors, 3, 12);
+    if (s.empty()) continue;
+    sTypedOracle(r, seed.mPdu, s, &decoded[seed.mPdu]);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // Enough mutants of each kind must decode for the success paths to run.
+  for (const TypedSeed& seed : seeds) {
+    EXPECT_GT(decoded[seed.mPdu], 100) << "pdu " << seed.mPdu;
+  }
+}
+
 }  // namespace
+

@@ -5,6 +5,7 @@
 // or a record left on a cell that a failed alternative shares with the one
 // that matched, is moved twice or moves data.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SipCodecRun.h"
@@ -63,6 +64,33 @@ TEST(SipRebase, TreesBuiltAfterFailedTrialsSurviveACopy) {
     sCheckCopy(r, FS_Uri_PDU, u);
   }
   for (const char* v : {"a", "a, \"b,c\" , d", "a\r\n ,b"}) sCheckCopy(r, FS_MValue_PDU, v);
+}
+
+// Typed values, among them trees whose alternatives failed after taking
+// nodes and texts: a qop list that failed inside its quotes after taking a
+// node (read again as a generic parameter), an algorithm that fell back to
+// a token.
+TEST(SipRebase, TypedValuesSurviveACopy) {
+  SipCodecRun r;
+  const std::string hex = "0123456789abcdef0123456789abcdef";
+  const std::vector<std::pair<xui16, std::string>> values = {
+      {FS_DigestChallenge_PDU,
+       "Digest realm=\"r\", qop=\"auth, x\", algorithm=MD5x, stale=yes, domain=\"d\", "
+       "qop=\"auth,auth-int,t\", ik=\"i\", ck=\"c\", opaque=\"\", nonce=\"n\", "
+       "algorithm=MD5-sess, z=\"q\""},
+      {FS_DigestCredential_PDU,
+       "Digest username=\"u\", realm=\"r\", nonce=\"n\", uri=\"sip:h\", response=\"" + hex +
+           "\", algorithm=AKAv1-MD5, cnonce=\"c\", opaque=\"o\", qop=auth-int, nc=00000001, "
+           "integrity-protected=\"yes\", auts=\"a\", x=y, qop=\"auth\", nc=0000000A"},
+      {FS_DigestCredential_PDU, "Digest username=a@b, qop=auth ,qop=tok"},
+      {FS_StartLineValue_PDU, "SIP/2.0 486 Busy Here"},
+      {FS_StartLineValue_PDU, "INVITE sips:u:p@h:5061;transport=tcp;x;method=ACK?a=b SIP/2.0"},
+      {FS_StartLineValue_PDU, "EXT abc://h/a?q SIP/2.0"},
+      {FS_CSeqValue_PDU, "4711 x-method"},
+      {FS_RAckValue_PDU, "1 2 PRACK"},
+      {FS_ContTypeValue_PDU, "multipart/mixed;boundary=\"b\";x=y;v=1"},
+  };
+  for (const auto& v : values) sCheckCopy(r, v.first, v.second);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // and its URIs decode; an invalid one fails, or splits while its faulty
 // value fails the rule that reads that value. Values whose rules come with
 // the typed header codecs (From/To, Via, Contact, start line, CSeq, Date)
-// are listed with their PDU and checked once that PDU has a decoder.
+// are listed with their PDU and checked once that PDU has a decoder; the
+// start line, CSeq, Content-Type and Date of every message are read from
+// the split message and checked through their own PDUs as well.
 #include <string>
 #include <vector>
 
@@ -201,4 +203,56 @@ TEST(SipTorture, SplitDetails) {
             std::string::npos);
 }
 
+// The typed values of every message that splits, taken from the split
+// tree: the start line, CSeq, Content-Type and the Date extension header.
+// Each decodes and writes back a text that decodes again, except those of
+// the messages listed here, whose fault lies in that value.
+TEST(SipTorture, TypedValuesOfEveryMessage) {
+  const std::vector<std::string> badStart = {"ltgtruri.sip", "lwsruri.sip", "lwsstart.sip",
+                                             "trws.sip", "bigcode.sip"};
+  const std::vector<std::string> badCSeq = {"scalarlg.sip", "scalar1s.sip"};
+  const std::vector<std::string> badDate = {"baddate.sip"};
+  auto has = [](const std::vector<std::string>& v, const std::string& f) {
+    for (const std::string& x : v) {
+      if (x == f) return true;
+    }
+    return false;
+  };
+  SipCodecRun r;
+  SipCodecRun v;
+  int dates = 0;
+  for (const TortureRow& row : sRows()) {
+    SCOPED_TRACE(row.file);
+    ASSERT_EQ(r.mDecode(FS_SipMessage_PDU, sipTestData(std::string("rfc4475/") + row.file)), uTrue);
+    const FS_SipMessage* m = static_cast<FS_SipMessage*>(r.mOut);
+    const FS_MsgHdrList& h = m->mMsgHdrList;
+    auto text = [](const FS_Payload& p) { return std::string(reinterpret_cast<char*>(p.value), p.length); };
+    std::vector<Value> values = {{FS_StartLineValue_PDU, text(m->mStartLine), !has(badStart, row.file)},
+                                 {FS_CSeqValue_PDU, text(h.mCSeq), !has(badCSeq, row.file)}};
+    if (h.bit_mask & FS_MsgHdrList_mContType_present) {
+      values.push_back({FS_ContTypeValue_PDU, text(h.mContType), true});
+    }
+    if (h.bit_mask & FS_MsgHdrList_mExtHdrList_present) {
+      for (const FS_ExtHdrList_* n = h.mExtHdrList; n != nullptr; n = n->next) {
+        if (std::string(n->value.mHdrName) == "Date") {
+          values.push_back({FS_DateValue_PDU, text(n->value.mHdrValue), !has(badDate, row.file)});
+          ++dates;
+        }
+      }
+    }
+    for (const Value& val : values) {
+      SCOPED_TRACE(val.text);
+      if (SipMsgParser_FS_SrcArr[val.pdu].mDecFn == nullptr) continue;
+      ASSERT_EQ(v.mDecode(val.pdu, val.text) == uTrue, val.ok) << "pdu " << val.pdu;
+      if (!val.ok) continue;
+      std::string enc = v.mEncode(val.pdu, v.mOut);
+      std::string dump = v.mTrace(val.pdu, v.mOut);
+      ASSERT_EQ(v.mDecode(val.pdu, enc), uTrue) << enc;
+      EXPECT_EQ(v.mTrace(val.pdu, v.mOut), dump);
+    }
+  }
+  EXPECT_EQ(dates, 2);
+}
+
 }  // namespace
+

@@ -9,6 +9,7 @@
 #ifndef SIPTRAIL_H
 #define SIPTRAIL_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 struct SipPiece {
   std::string mText;
   std::string mTrail;  // "" for the heading of a dump (its reason stands alone)
+  size_t mRoom = 0;    // room the piece needs before it is written when more
+                       // than its text (a number written into room for ten digits)
 };
 
 // Runs write(n) for every size n from 1 to the text length + 1 and checks
@@ -26,12 +29,17 @@ template <typename Write>
 void sipCheckEverySize(SipCodecRun& r, const std::vector<SipPiece>& pieces, const std::string& room,
                        const std::string& last, Write&& write) {
   std::string full;
-  for (const SipPiece& p : pieces) full += p.mText;
+  size_t need = 1;  // the smallest buffer that takes the whole text
+  for (const SipPiece& p : pieces) {
+    need = std::max(need, full.size() + std::max(p.mText.size(), p.mRoom));
+    full += p.mText;
+  }
+  need = std::max(need, full.size() + 1);
   ASSERT_EQ(write(0xFFFF), full);
-  for (size_t n = 1; n <= full.size() + 1; ++n) {
+  for (size_t n = 1; n <= need; ++n) {
     SCOPED_TRACE("size " + std::to_string(n));
     std::string out = write(static_cast<xui16>(n));
-    if (n == full.size() + 1) {
+    if (n == need) {
       EXPECT_EQ(out, full);
       continue;
     }
@@ -40,7 +48,7 @@ void sipCheckEverySize(SipCodecRun& r, const std::vector<SipPiece>& pieces, cons
     std::string want = last;
     size_t at = 0;
     for (const SipPiece& p : pieces) {
-      if (n < at + p.mText.size()) {
+      if (n < at + std::max(p.mText.size(), p.mRoom)) {
         want = room + p.mTrail;
         break;
       }

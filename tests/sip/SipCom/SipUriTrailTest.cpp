@@ -7,6 +7,7 @@
 #include "SipCodecRun.h"
 #include "SipMsgParserRule.h"
 #include "SipTrail.h"
+#include "SipValueCase.h"
 
 namespace {
 
@@ -129,17 +130,12 @@ TEST(SipUriTrail, DumpAbsoluteUriAtEverySize) {
 // set with no list, fails both the encode and the dump with its reason and
 // the names of the rules that hold it.
 TEST(SipUriTrail, DamagedTreesGiveExactTrails) {
-  struct Case {
-    const char* text;
-    std::function<void(FS_Uri*)> damage;
-    const char* trail;
-    xui16 errNo;
-  };
+  using Case = SipDamageCase<FS_Uri>;
   auto known = [](FS_Uri* u) -> FS_SipUri& {
     return u->choice == 1 ? u->u.mNameAddr.mAddrSpec.u.mKnown : u->u.mAddrSpec.u.mKnown;
   };
   auto prm = [known](FS_Uri* u) -> FS_UriPrm& { return known(u).mUriPrms->value; };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"sip:h", [](FS_Uri* u) { u->choice = 3; }, "[Uri choice] Uri ", 5},
       {"sip:h", [known](FS_Uri* u) { known(u).mHostPort.mHost.choice = 4; },
        "[Host choice] Host HostPort SipUri AddrSpec Uri ", 5},
@@ -180,17 +176,7 @@ TEST(SipUriTrail, DamagedTreesGiveExactTrails) {
        "[absPathNoSlash NULL] AbsPathNoSlash HierPart AbsUri AddrSpec Uri ", 1},
   };
   SipCodecRun r;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.trail);
-    ASSERT_EQ(r.mDecode(FS_Uri_PDU, c.text), uTrue);
-    c.damage(static_cast<FS_Uri*>(r.mOut));
-    EXPECT_EQ(r.mEncode(FS_Uri_PDU, r.mOut), "<fail>");
-    EXPECT_EQ(r.mErrMsg(), c.trail);
-    EXPECT_EQ(r.mErrNo(), c.errNo);
-    EXPECT_EQ(r.mTrace(FS_Uri_PDU, r.mOut), "<fail>");
-    EXPECT_EQ(r.mErrMsg(), c.trail);
-    EXPECT_EQ(r.mErrNo(), c.errNo);
-  }
+  sipCheckDamage<FS_Uri>(r, FS_Uri_PDU, cases, [](void* out) { return static_cast<FS_Uri*>(out); });
 }
 
 // ---------------------------------------------------------------------------
