@@ -156,6 +156,8 @@ constexpr std::string_view kCutLits[] = {
     "integrity-protected=\"",  // sipCut_IntegrityProtectedQ
     "auts=\"",                 // sipCut_AutsQ
     " ",                       // sipCut_Blank
+    ", ",                      // sipCut_CommaBlank
+    " GMT",                    // sipCut_BlankGmt
 };
 static_assert(sizeof(kCutLits) / sizeof(kCutLits[0]) == sipCut_Count, "one literal per SipCut");
 
@@ -210,7 +212,8 @@ ApGlbSrc SipMsgParser_FS_SrcArr[SIP_MSG_PARSER_PDU_NUM] = {
      _xdpSipMsgParser_FS_RAckValue, _xepSipMsgParser_FS_RAckValue, _xtpSipMsgParser_FS_RAckValue},
     {13, 1, "FS_EventValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
     {14, 1, "FS_SubStateValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
-    {15, 1, "FS_DateValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
+    {15, 1, "FS_DateValue", AP_STRUCT, static_cast<xui16>(sizeof(FS_DateValue)),
+     _xdpSipMsgParser_FS_DateValue, _xepSipMsgParser_FS_DateValue, _xtpSipMsgParser_FS_DateValue},
     {16, 1, "FS_ReasonValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
     {17, 1, "FS_MValue", AP_STRUCTL, static_cast<xui16>(sizeof(FS_MValue)),
      _xdpSipMsgParser_FS_MValue, _xepSipMsgParser_FS_MValue, _xtpSipMsgParser_FS_MValue},

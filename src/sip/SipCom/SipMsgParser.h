@@ -55,6 +55,7 @@
 
 #include "ApGlb.h"
 #include "SipFsDigest.h"
+#include "SipFsEvent.h"
 #include "SipFsLine.h"
 #include "SipFsTree.h"
 #include "UType.h"
@@ -116,6 +117,9 @@ xui16 _xtpSipMsgParser_FS_ContTypeValue(ApGlb* glb);
 xui16 _xdpSipMsgParser_FS_RAckValue(ApGlb* glb);
 xui16 _xepSipMsgParser_FS_RAckValue(ApGlb* glb);
 xui16 _xtpSipMsgParser_FS_RAckValue(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_DateValue(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_DateValue(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_DateValue(ApGlb* glb);
 
 // Enumerator names ("FS_BM_INVITE"); "unknown[%u]" for another value, in a
 // static buffer of each function (overwritten by the next such call).

@@ -173,7 +173,8 @@ xui16 _xtSipMsgParser_FS_AuthPrm(ApGlb* g, const FS_AuthPrm* v, xui16 indent) {
   return sipMsgParserTrcBlock(g, indent, "mAuthPrm", "AuthPrm", [&](xui16 in) -> xui16 {
     if (apGenTrcText(g, in, "mName", v->mName) != 0) return 1;
     return apGenChoicePick(
-        g, v->choice, "AuthPrm", [&] { return apGenTrcText(g, in, "mValueToken", v->u.mValueToken); },
+        g, v->choice, "AuthPrm",
+        [&] { return apGenTrcText(g, in, "mValueToken", v->u.mValueToken); },
         [&] { return sipMsgParserTrcQStr(g, in, "mValueQStr", v->u.mValueQStr); });
   });
 }
@@ -190,7 +191,7 @@ xui16 sipMsgParserTrcAlg(ApGlb* g, const FS_AlgVal* v, xui16 indent) {
 }
 
 xui16 _xtSipMsgParser_FS_QopVal(ApGlb* g, const FS_QopVal* v, xui16 indent) {
-  return apGenTrcWordOrText(g, g_sipWordsQop, "QopVal", indent, "mQopVal", v->choice,
-                            v->u.mBasicQopVal, "mOtherQopVal",
-                            v->choice == FS_QopVal_mOtherQopVal_chosen ? v->u.mOtherQopVal : nullptr);
+  return apGenTrcWordOrText(
+      g, g_sipWordsQop, "QopVal", indent, "mQopVal", v->choice, v->u.mBasicQopVal, "mOtherQopVal",
+      v->choice == FS_QopVal_mOtherQopVal_chosen ? v->u.mOtherQopVal : nullptr);
 }

@@ -156,7 +156,8 @@ xui16 _xdSipMsgParser_FS_DigResp_1(ApGlb* g, FS_DigResp* v) {
       return set(sipMsgParserNamedQValue(g, "realm", &v->u.mRealm), FS_DigResp_mRealm_chosen);
     case 'n':
       if (c1 == 'c') {
-        return set(sHexText(g, "nc", 2, 8, false, &v->u.mNonceCount), FS_DigResp_mNonceCount_chosen);
+        return set(sHexText(g, "nc", 2, 8, false, &v->u.mNonceCount),
+                   FS_DigResp_mNonceCount_chosen);
       }
       return set(sipMsgParserNamedQValue(g, "nonce", &v->u.mNonce), FS_DigResp_mNonce_chosen);
     case 'a':
@@ -237,17 +238,6 @@ xui16 sTrcDigest(ApGlb* g, const Node* first, const char* nullName, const char* 
   return 0;
 }
 
-// A word, and the enumerator line of a word, whose value must lie in the
-// enumeration (else "[<rule> choice] "); no rule name is appended.
-xui16 sEncEnumWord(ApGlb* g, const ApGenWords& w, xui32 v, const char* rule) {
-  if (v >= w.mCount) return apGenChoiceErr(g, rule);
-  return apGenEncStr(g, w.mWords[v]);
-}
-xui16 sTrcEnumWord(ApGlb* g, const ApGenWords& w, xui16 indent, xui32 v, const char* rule) {
-  if (v >= w.mCount) return apGenChoiceErr(g, rule);
-  return apGenTrcWord(g, indent, w.mNames[v] + w.mNameSkip);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -269,7 +259,8 @@ xui16 _xeSipMsgParser_FS_DigCln(ApGlb* g, const FS_DigCln* v) {
       [&] { return sipMsgParserEncQuoted(g, sipCut_OpaqueQ, u.mOpaque); },
       [&]() -> xui16 {
         if (u.mStale >= g_sipWordsStale.mCount) return apGenChoiceErr(g, "DigCln");
-        return sipCut(g, sipCut_Stale) != 0 || sEncEnumWord(g, g_sipWordsStale, u.mStale, "DigCln") != 0;
+        return sipCut(g, sipCut_Stale) != 0 ||
+               sipMsgParserEncEnum(g, g_sipWordsStale, u.mStale, "DigCln") != 0;
       },
       [&] { return _xeSipMsgParser_FS_Alg(g, &u.mAlg); },
       [&]() -> xui16 {
@@ -306,7 +297,7 @@ xui16 _xtSipMsgParser_FS_DigCln(ApGlb* g, const FS_DigCln* v, xui16 indent) {
         [&] { return sipMsgParserTrcQStr(g, in, "mDomain", u.mDomain); },
         [&] { return sipMsgParserTrcQStr(g, in, "mNonce", u.mNonce); },
         [&] { return sipMsgParserTrcQStr(g, in, "mOpaque", u.mOpaque); },
-        [&] { return sTrcEnumWord(g, g_sipWordsStale, in, u.mStale, "DigCln"); },
+        [&] { return sipMsgParserTrcEnum(g, g_sipWordsStale, in, u.mStale, "DigCln"); },
         [&] { return sipMsgParserTrcAlg(g, &u.mAlg, in); },
         [&] {
           return sipMsgParserTrcBlock(g, in, "mQopOptions", "QopOptions", [&](xui16 at) {
@@ -369,8 +360,8 @@ xui16 _xeSipMsgParser_FS_DigResp(ApGlb* g, const FS_DigResp* v) {
       [&]() -> xui16 { return sipCut(g, sipCut_Nc) != 0 || apGenEncStr(g, u.mNonceCount) != 0; },
       [&]() -> xui16 {
         if (sipCut(g, sipCut_IntegrityProtectedQ) != 0 ||
-            sEncEnumWord(g, g_sipWordsProtected, u.mIntegrityProtected.mProtected,
-                         "IntegrityProtected") != 0 ||
+            sipMsgParserEncEnum(g, g_sipWordsProtected, u.mIntegrityProtected.mProtected,
+                                "IntegrityProtected") != 0 ||
             sipCut(g, sipCut_DQuote) != 0) {
           return apGenFail(g, "IntegrityProtected");
         }
@@ -407,7 +398,7 @@ xui16 _xtSipMsgParser_FS_DigResp(ApGlb* g, const FS_DigResp* v, xui16 indent) {
         [&] {
           return sipMsgParserTrcBlock(g, in, "mIntegrityProtected", "IntegrityProtected",
                                       [&](xui16 at) {
-                                        return sTrcEnumWord(g, g_sipWordsProtected, at,
+                                        return sipMsgParserTrcEnum(g, g_sipWordsProtected, at,
                                                             u.mIntegrityProtected.mProtected,
                                                             "IntegrityProtected");
                                       });

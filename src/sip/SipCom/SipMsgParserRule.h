@@ -124,6 +124,8 @@ enum SipCut : xui16 {
   sipCut_IntegrityProtectedQ,
   sipCut_AutsQ,
   sipCut_Blank,
+  sipCut_CommaBlank,
+  sipCut_BlankGmt,
   sipCut_Count
 };
 // Writes pool literal k; "[Buffer Space too small] " when it does not fit.
@@ -268,6 +270,19 @@ inline xui16 sipMsgParserTrcTStr(ApGlb* g, xui16 indent, const char* name, const
                                  const char* lengthErr) {
   if (sipMsgParserTStrLength(g, t, lengthErr) != 0) return 1;
   return apGenTrcOctets(g, indent, name, t.value, t.length);
+}
+
+// The word of enumerator v, and its enumerator line, for a value that must
+// lie in the enumeration (else mErrNo 5 and "[<rule> choice] "); no rule
+// name is appended.
+inline xui16 sipMsgParserEncEnum(ApGlb* g, const ApGenWords& w, xui32 v, const char* rule) {
+  if (v >= w.mCount) return apGenChoiceErr(g, rule);
+  return apGenEncStr(g, w.mWords[v]);
+}
+inline xui16 sipMsgParserTrcEnum(ApGlb* g, const ApGenWords& w, xui16 indent, xui32 v,
+                                 const char* rule) {
+  if (v >= w.mCount) return apGenChoiceErr(g, rule);
+  return apGenTrcWord(g, indent, w.mNames[v] + w.mNameSkip);
 }
 
 // Runs body(indent + 2) between "<indent><label> {" and "<indent>}"; any

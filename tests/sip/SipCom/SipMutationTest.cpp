@@ -122,6 +122,7 @@ std::vector<TypedSeed> sTypedSeeds() {
       {FS_CSeqValue_PDU, "1\r\n ext-Method"},
       {FS_ContTypeValue_PDU, "multipart/mixed; boundary=\"b 1\";charset=utf-8"},
       {FS_RAckValue_PDU, "5 1 INVITE"},
+      {FS_DateValue_PDU, "Sun, 06 Nov 1994 08:49:37 GMT"},
   };
 }
 
@@ -157,9 +158,10 @@ TEST(SipMutation, TypedValueMutantsNeverBreakTheCodec) {
     sTypedOracle(r, seed.mPdu, s, &decoded[seed.mPdu]);
     if (::testing::Test::HasFatalFailure()) return;
   }
-  // Enough mutants of each kind must decode for the success paths to run.
+  // Enough mutants of each kind must decode for the success paths to run
+  // (few of a Date: its form is fixed byte by byte).
   for (const TypedSeed& seed : seeds) {
-    EXPECT_GT(decoded[seed.mPdu], 100) << "pdu " << seed.mPdu;
+    EXPECT_GT(decoded[seed.mPdu], seed.mPdu == FS_DateValue_PDU ? 5 : 100) << "pdu " << seed.mPdu;
   }
 }
 
