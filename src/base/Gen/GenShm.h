@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "GenErr.h"
@@ -371,6 +372,33 @@ GenKeyMethodChoice genShmChooseKeyMethod(GenKeyMethodChoice method, xui32 keyLen
 template <typename VC>
 Boolean genShmAttachParts(GenTableInfo* head, char* shmStart, key_t semKey, VC** shmVC, const char* family,
                           GenShmChgdNotifyFn shmChgNtfyFn, void* syncUserPtr, void* userArg);
+
+// The check behind a part's stride: uTrue when offset i of n is first + i x
+// stride for every i; else uFalse with "<name2(inst,_2_)::mSetStride>
+// what(i) offset(o) != expected" for the first that is not.
+inline Boolean genShmChkEven(const xi64* offsets, xui32 n, xi64 first, xui64 stride, const char* inst,
+                             const char* what) {
+  xi64 expect = first;
+  for (xui32 i = 0; i < n; ++i, expect += static_cast<xi64>(stride)) {
+    if (offsets[i] == expect) continue;
+    genErrSet("<name2(%s,_2_)::mSetStride> %s(%u) offset(%ld) != %ld", inst, what, i, static_cast<long>(offsets[i]),
+              static_cast<long>(expect));
+    return uFalse;
+  }
+  return uTrue;
+}
+
+// Key bytes of a chain entry equal to the key searched for (n bytes each):
+// the short keys of most tables are compared in place, longer ones by
+// memcmp.
+inline bool genShmSameKey(const void* stored, const void* key, xui32 n) {
+  if (n > 8) return memcmp(stored, key, n) == 0;
+  const unsigned char* a = static_cast<const unsigned char*>(stored);
+  const unsigned char* b = static_cast<const unsigned char*>(key);
+  for (xui32 i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 // Shared helper of the record printers.
 class GenShmPrintBuf {

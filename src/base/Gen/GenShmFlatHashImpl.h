@@ -189,7 +189,7 @@ int GenShmFlatHash<T, N>::mWalk(xui32 b, const void* key, xui32 keySize, xi32* f
     const Entry* e = mEntryAt(static_cast<xui32>(idx));
     // Lengths first; a stored length never matches a key longer than the
     // room, since every key searched for fits it.
-    if (e->mKeySize == keySize && (keySize == 0 || memcmp(mKeyAt(static_cast<xui32>(idx)), key, keySize) == 0)) {
+    if (e->mKeySize == keySize && genShmSameKey(mKeyAt(static_cast<xui32>(idx)), key, keySize)) {
       *found = idx;
       if (prev != nullptr) *prev = before;
       return 1;

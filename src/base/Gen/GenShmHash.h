@@ -36,7 +36,9 @@
 // it is trusted blindly: every chain walk stops after as many steps as the
 // part has entries, a stored key length beyond the key area is never used to
 // read key bytes, and an attaching process checks the whole geometry of
-// every part before it works on it.
+// every part before it works on it. Once checked (or formatted), a part's
+// cells and entries are reached by their evenly spaced place in it, not
+// through the offset tables on every step.
 #ifndef GENSHMHASH_H
 #define GENSHMHASH_H
 
@@ -171,13 +173,30 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
   xui32 mPosOfEntry;   // cursor of the by-position iteration
   xui32 mIterSteps;    // entries returned from the current chain
 
+  // Where the part's cells and entries lie in this process, taken by
+  // mSetStride once the offset tables were found evenly spaced: entry i at
+  // mStrideEntries + i x mStride, cell b at mStrideCells + 8b. An entry is
+  // then one multiplication away instead of two dependent loads through the
+  // offset tables. Null while unset, or when the head no longer describes
+  // the part it was taken from; the offset tables serve then.
+  char* mStrideEntries;
+  char* mStrideCells;
+  xui64 mStride;
+  xui32 mStrideEntryCnt;
+  xui32 mStrideCellCnt;
+
   GenShmHashVC(char* shmAddr, key_t semKey)
       : GenShmPart<GenShmHash2Head>(shmAddr, semKey),
         mIterEntry(0),
         mIsOnKey(uFalse),
         mPosOfBucket(0),
         mPosOfEntry(0),
-        mIterSteps(0) {}
+        mIterSteps(0),
+        mStrideEntries(nullptr),
+        mStrideCells(nullptr),
+        mStride(0),
+        mStrideEntryCnt(0),
+        mStrideCellCnt(0) {}
 
   GenShmHashVC(const GenShmHashVC&) = delete;
   GenShmHashVC& operator=(const GenShmHashVC&) = delete;
@@ -282,13 +301,13 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     h->mEntrySize = static_cast<xui32>(kEntrySize + keyArea);
     h->mObjSize = static_cast<xui32>(sizeof(V));
     h->mNeedRebuild = uFalse;
-    return uTrue;
+    return mSetStride();
   }
 
   // Checks that an attached part has exactly the format this instance writes
   // for its own parameters, so that a corrupt or foreign segment is refused
-  // instead of followed.
-  Boolean mChkLayout(xui64 partSize) const {
+  // instead of followed; on success the part's stride is taken (mSetStride).
+  Boolean mChkLayout(xui64 partSize) {
     const GenShmHash2Head* h = mHead;
     if (partSize < kHeadSize) return uFalse;
     const xui32 prime = h->mMaxBucketNum;
@@ -300,19 +319,49 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
         h->mBucketOffset != static_cast<xi64>(kHeadSize) ||
         h->mEntryOffset != static_cast<xi64>(kHeadSize + 16ull * prime))
       return uFalse;
-    const xi64* bucketOffsets = reinterpret_cast<const xi64*>(mShmStart + h->mBucketOffset);
-    xi64 expect = static_cast<xi64>(kHeadSize + 8ull * prime);
-    for (xui32 b = 0; b < prime; ++b, expect += static_cast<xi64>(kCellSize)) {
-      if (bucketOffsets[b] != expect) return uFalse;
-    }
-    const xi64* entryOffsets = reinterpret_cast<const xi64*>(mShmStart + h->mEntryOffset);
-    expect = static_cast<xi64>(kHeadSize + 16ull * prime + 8ull * entries);
-    for (xui32 i = 0; i < entries; ++i, expect += static_cast<xi64>(kEntrySize + keyArea)) {
-      if (entryOffsets[i] != expect) return uFalse;
-      const Entry* e = reinterpret_cast<const Entry*>(mShmStart + expect);
+    if (!mSetStride()) return uFalse;
+    for (xui32 i = 0; i < entries; ++i) {
+      const Entry* e = mEntryAt(i);
       if (e->mKeyOffset != static_cast<xi64>(kEntrySize) || e->mID != static_cast<xi32>(i)) return uFalse;
     }
     return uTrue;
+  }
+
+  // Takes the part's stride: every cell offset must be 8 bytes after the one
+  // before, starting right behind the cell offset array, and every entry
+  // offset one entry size (mEntrySize) after the one before, starting right
+  // behind the entry offset array. uFalse (text set, stride cleared) when
+  // any is not: the part is then walked through its offset tables, and an
+  // attach refuses it. For a part whose head offsets and counts were checked
+  // against its size (formatting, mChkLayout).
+  Boolean mSetStride() {
+    mStrideEntries = nullptr;
+    mStrideCells = nullptr;
+    const GenShmHash2Head* h = mHead;
+    const xui32 prime = h->mMaxBucketNum;
+    const xui32 entries = h->mMaxEleNum;
+    const xui64 stride = h->mEntrySize;
+    const xi64 cells = h->mBucketOffset + static_cast<xi64>(8ull * prime);
+    const xi64 first = h->mEntryOffset + static_cast<xi64>(8ull * entries);
+    if (!genShmChkEven(reinterpret_cast<const xi64*>(mShmStart + h->mBucketOffset), prime, cells, kCellSize,
+                       N::sInst, "cell") ||
+        !genShmChkEven(reinterpret_cast<const xi64*>(mShmStart + h->mEntryOffset), entries, first, stride, N::sInst,
+                       "entry"))
+      return uFalse;
+    mStrideCells = mShmStart + cells;
+    mStrideEntries = mShmStart + first;
+    mStride = stride;
+    mStrideEntryCnt = entries;
+    mStrideCellCnt = prime;
+    return uTrue;
+  }
+
+  // The stride taken still describes the part: the head has the counts and
+  // entry size it had then (a part formatted again with other parameters
+  // is walked through its offset tables until it is attached again).
+  bool mStrideHolds() const {
+    return mStrideEntries != nullptr && mHead->mMaxEleNum == mStrideEntryCnt &&
+           mHead->mMaxBucketNum == mStrideCellCnt && mHead->mEntrySize == mStride;
   }
 
   // ---- Index accessors (no lock, no report).
@@ -322,8 +371,7 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
       genErrSet("invalid resource index(%u) > max(%u)", rIdx, mHead->mMaxEleNum);
       return nullptr;
     }
-    const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + mHead->mEntryOffset);
-    return reinterpret_cast<Entry*>(mShmStart + offsets[rIdx]);
+    return mEntryAt(rIdx);
   }
 
   GenShmHashBucket* mGetBucket(xui32 bId) const {
@@ -331,8 +379,7 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
       genErrSet("invalid bucket index(%u) > max(%u)", bId, mHead->mMaxBucketNum);
       return nullptr;
     }
-    const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + mHead->mBucketOffset);
-    return reinterpret_cast<GenShmHashBucket*>(mShmStart + offsets[bId]);
+    return mCellAt(bId);
   }
 
   V* mGetGenBasePtrByIdx(xui32 idx) const {
@@ -630,12 +677,16 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
 
   // ---- Helpers (also used by the front and by tests of the format).
 
+  // Entry idx and cell b (below their counts): by stride when it holds,
+  // else through the offset tables.
   Entry* mEntryAt(xui32 idx) const {
+    if (mStrideHolds()) return reinterpret_cast<Entry*>(mStrideEntries + idx * mStride);
     const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + mHead->mEntryOffset);
     return reinterpret_cast<Entry*>(mShmStart + offsets[idx]);
   }
 
   GenShmHashBucket* mCellAt(xui32 b) const {
+    if (mStrideHolds()) return reinterpret_cast<GenShmHashBucket*>(mStrideCells + kCellSize * b);
     const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + mHead->mBucketOffset);
     return reinterpret_cast<GenShmHashBucket*>(mShmStart + offsets[b]);
   }
@@ -684,7 +735,7 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
       if (e == nullptr) return uFalse;
       // Lengths first; a stored length never matches a key longer than the
       // key area, since every key passed here fits it.
-      if (e->mKeySize == keySize && (keySize == 0 || memcmp(mKeyArea(e), key, keySize) == 0)) {
+      if (e->mKeySize == keySize && genShmSameKey(mKeyArea(e), key, keySize)) {
         *found = e;
         if (prev != nullptr) *prev = before;
         return uTrue;

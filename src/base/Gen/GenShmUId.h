@@ -24,7 +24,9 @@
 // mChgNtfyUser. Changes are made under the region's lock (the robust
 // process-shared mutex of its head, or the semaphore set of the table) and
 // reported after the unlock, one GenShmChgInfo per change, to the
-// notification function. Lookups and iterations take no lock. Nothing here
+// notification function. Lookups and iterations take no lock; once a region
+// is formatted or its format checked, its rows are reached by their evenly
+// spaced place, not through the row-offset array. Nothing here
 // logs or allocates after start-up: failures leave their reason in
 // errorData.string.
 #ifndef GENSHMUID_H
@@ -128,7 +130,19 @@ class GenShmUIdVC : public GenShmPart<GenShmUId2Head> {
 
   xui32 mRewindIdx;  // iteration cursor, a row index
 
-  GenShmUIdVC(char* shmAddr, key_t semKey) : GenShmPart<GenShmUId2Head>(shmAddr, semKey), mRewindIdx(0) {}
+  // Where the rows lie in this process, taken by mSetStride once the
+  // row-offset array was found evenly spaced: row i at mStrideRows + i x
+  // kRowSize, one multiplication instead of a dependent load through the
+  // array. Null while unset, or when the head no longer has the row count
+  // it had then; the array serves then.
+  char* mStrideRows;
+  xui32 mStrideRowCnt;
+
+  // A row on the 8-byte grid of the region.
+  static constexpr xui64 kRowSize = (sizeof(Ele) + 7) & ~xui64(7);
+
+  GenShmUIdVC(char* shmAddr, key_t semKey)
+      : GenShmPart<GenShmUId2Head>(shmAddr, semKey), mRewindIdx(0), mStrideRows(nullptr), mStrideRowCnt(0) {}
 
   static size_t mGetRequiredSize(xui32 maxEleNum) {
     return GenShmMat::mChkAlign(sizeof(GenShmUId2Head)) + GenShmMat::mChkAlign(8ull * maxEleNum) +
@@ -178,12 +192,13 @@ class GenShmUIdVC : public GenShmPart<GenShmUId2Head> {
       offsets[i] = row - mShmStart;
     }
     mHead->mNeedRebuild = uFalse;
-    return uTrue;
+    return mSetStride();
   }
 
   // Checks that an attached region has the format this instance writes, so
-  // that a corrupt or foreign segment is refused instead of followed.
-  Boolean mChkLayout(xui64 regionSize) const {
+  // that a corrupt or foreign segment is refused instead of followed; on
+  // success the rows' stride is taken (mSetStride).
+  Boolean mChkLayout(xui64 regionSize) {
     const GenShmUId2Head* h = mHead;
     const xui32 n = h->mMaxEleNum;
     if (regionSize != mGetRequiredSize(n) || h->mShmMat.mBuffSize != regionSize ||
@@ -191,16 +206,30 @@ class GenShmUIdVC : public GenShmPart<GenShmUId2Head> {
         h->mArrayOffset != static_cast<xi64>(GenShmMat::mChkAlign(sizeof(GenShmUId2Head))) ||
         static_cast<xui32>(h->mMaxEleIndex) != static_cast<xui32>(h->mMinEleIndex) + n - 1u)
       return uFalse;
-    const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + h->mArrayOffset);
-    xi64 expect = h->mArrayOffset + static_cast<xi64>(GenShmMat::mChkAlign(8ull * n));
-    for (xui32 i = 0; i < n; ++i, expect += static_cast<xi64>(GenShmMat::mChkAlign(sizeof(Ele)))) {
-      if (offsets[i] != expect) return uFalse;
-    }
+    return mSetStride();
+  }
+
+  // Takes the rows' stride: every row offset must be one row (kRowSize)
+  // after the one before, starting right behind the row-offset array.
+  // uFalse (text set, stride cleared) when any is not: the rows are then
+  // reached through the array, and an attach refuses the region. For a
+  // region whose head was checked against its size (formatting, mChkLayout).
+  Boolean mSetStride() {
+    mStrideRows = nullptr;
+    const xui32 n = mHead->mMaxEleNum;
+    const xi64 first = mHead->mArrayOffset + static_cast<xi64>(GenShmMat::mChkAlign(8ull * n));
+    if (!genShmChkEven(reinterpret_cast<const xi64*>(mShmStart + mHead->mArrayOffset), n, first, kRowSize, N::sInst,
+                       "row"))
+      return uFalse;
+    mStrideRows = mShmStart + first;
+    mStrideRowCnt = n;
     return uTrue;
   }
 
   // ---- Rows.
   Ele* mRow(xui32 idx) const {
+    if (mStrideRows != nullptr && mHead->mMaxEleNum == mStrideRowCnt)
+      return reinterpret_cast<Ele*>(mStrideRows + idx * kRowSize);
     const xi64* offsets = reinterpret_cast<const xi64*>(mShmStart + mHead->mArrayOffset);
     return reinterpret_cast<Ele*>(mShmStart + offsets[idx]);
   }

@@ -1,0 +1,107 @@
+// Entries and cells of a part are reached by their stride, taken when the
+// part is formatted or attached: checked here against the offset tables, and
+// refused when those tables are not evenly spaced.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "GenShmHashTestRec.h"
+
+using namespace hashfix;
+
+namespace {
+
+typedef Table<AorShmHash> AorTable;
+
+xi64* entryOffsets(AorTable& t, size_t part) {
+  return reinterpret_cast<xi64*>(t.mPart(part)->mShmStart + t.mHead(part)->mEntryOffset);
+}
+xi64* cellOffsets(AorTable& t, size_t part) {
+  return reinterpret_cast<xi64*>(t.mPart(part)->mShmStart + t.mHead(part)->mBucketOffset);
+}
+
+TEST(GenShmHashStrideTest, StrideMeetsTheOffsetTablesWhenFormattedAndAttached) {
+  AorTable t(128, 10, 4, {1, 2});
+  ASSERT_EQ(t.mFormat(), uTrue) << err();
+  AorShmHash attached(t.mSeg.mAddr, 0);
+  ASSERT_EQ(attached.mChgNtfyUser(-1, nullptr, nullptr, GEN_SHM_ALL_VCLUSTER, nullptr), uTrue) << err();
+  for (size_t p = 0; p < 2; ++p) {
+    for (AorShmHash_2_* vc : {t.mPart(p), attached.mShmVC[p]}) {
+      ASSERT_TRUE(vc->mStrideHolds());
+      const GenShmHash2Head* h = vc->mHead;
+      for (xui32 i = 0; i < h->mMaxEleNum; ++i)
+        ASSERT_EQ(reinterpret_cast<char*>(vc->mEntryAt(i)), vc->mShmStart + entryOffsets(t, p)[i]) << p << "/" << i;
+      for (xui32 b = 0; b < h->mMaxBucketNum; ++b)
+        ASSERT_EQ(reinterpret_cast<char*>(vc->mCellAt(b)), vc->mShmStart + cellOffsets(t, p)[b]) << p << "/" << b;
+    }
+  }
+}
+
+// Two offsets swapped: each still names a slot of the part, but not in
+// order. The stride is refused with the place named, the part is walked
+// through its tables (keys in other entries are still found), and an attach
+// refuses it as it refuses any other damage.
+TEST(GenShmHashStrideTest, UnevenOffsetsAreRefused) {
+  struct Case {
+    const char* what;
+    bool cells;
+    std::string text;
+  } cases[] = {
+      {"entries", false, "<name2(AorShmHash,_2_)::mSetStride> entry(42) offset("},
+      {"cells", true, "<name2(AorShmHash,_2_)::mSetStride> cell(9) offset("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AorTable t(128, 10, 4, {1});
+    ASSERT_EQ(t.mFormat(), uTrue) << err();
+    SipRegAor2Bind v = {};
+    for (xui32 i = 0; i < 8; ++i) {
+      v.mBindNum = i;
+      ASSERT_NE(t.mFront.mInsert(1, mkKey("k" + std::to_string(i), 128).data(), 128, &v, nullptr, nullptr), nullptr);
+    }
+    // Entries 42 and 43 are free (next fit hands out 0 first); cells 9 and 10
+    // are swapped only in the case that tests cells.
+    xi64* offsets = c.cells ? cellOffsets(t, 0) : entryOffsets(t, 0);
+    const size_t a = c.cells ? 9 : 42;
+    std::swap(offsets[a], offsets[a + 1]);
+
+    AorShmHash_2_* vc = t.mPart(0);
+    EXPECT_EQ(vc->mSetStride(), uFalse);
+    EXPECT_EQ(err().rfind(c.text, 0), 0u) << err();
+    EXPECT_FALSE(vc->mStrideHolds());
+    EXPECT_EQ(reinterpret_cast<char*>(vc->mEntryAt(42)), vc->mShmStart + entryOffsets(t, 0)[42]);
+    if (!c.cells) {
+      for (xui32 i = 0; i < 8; ++i) {
+        SipRegAor2Bind* got = nullptr;
+        ASSERT_EQ(t.mFront.mLookup(1, mkKey("k" + std::to_string(i), 128).data(), 128, &got, nullptr, nullptr, uTrue),
+                  uTrue)
+            << i << " " << err();
+        EXPECT_EQ(got->mBindNum, i);
+      }
+    }
+    AorShmHash attached(t.mSeg.mAddr, 0);
+    EXPECT_EQ(attached.mChgNtfyUser(-1, nullptr, nullptr, GEN_SHM_ALL_VCLUSTER, nullptr), uFalse);
+    EXPECT_EQ(err(), "<mChgNtfyUser> Hash[vc=1] fail.\n");
+    EXPECT_EQ(attached.mShmVC[0], nullptr);
+  }
+}
+
+// The stride describes the part as it was when taken: once the head has
+// other counts (the part was formatted again with other sizes), entries are
+// reached through the offset tables of the new format.
+TEST(GenShmHashStrideTest, StaleStrideGivesWayToTheTables) {
+  AorTable t(128, 10, 4, {1});
+  ASSERT_EQ(t.mFormat(), uTrue) << err();
+  AorShmHash_2_* vc = t.mPart(0);
+  ASSERT_TRUE(vc->mStrideHolds());
+  const xui32 entries = t.mHead(0)->mMaxEleNum;
+  t.mHead(0)->mMaxEleNum = entries - 4;
+  EXPECT_FALSE(vc->mStrideHolds());
+  entryOffsets(t, 0)[0] = entryOffsets(t, 0)[1];
+  EXPECT_EQ(reinterpret_cast<char*>(vc->mEntryAt(0)), vc->mShmStart + entryOffsets(t, 0)[1]);
+  t.mHead(0)->mMaxEleNum = entries;
+  EXPECT_TRUE(vc->mStrideHolds());
+}
+
+}  // namespace
