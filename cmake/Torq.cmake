@@ -5,6 +5,10 @@ if(TORQ_SANITIZE)
   set(TORQ_SAN_FLAGS -O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer)
   add_compile_options(${TORQ_SAN_FLAGS})
   add_link_options(-fsanitize=address,undefined)
+  # Test code is compiled once and run once per CI pass: optimising it costs
+  # more compile time than it saves at run time (the product code under test
+  # keeps -O1).
+  set(TORQ_TEST_OPT_FLAGS -O0)
 endif()
 
 # torq_module(<Name> [DEPS <targets/libs>...])
@@ -32,7 +36,7 @@ function(torq_test exe)
   endif()
   list(GET T_LABELS 0 prefix)
   add_executable(${exe} ${T_SOURCES})
-  target_compile_options(${exe} PRIVATE ${TORQ_WARNINGS})
+  target_compile_options(${exe} PRIVATE ${TORQ_WARNINGS} ${TORQ_TEST_OPT_FLAGS})
   target_link_libraries(${exe} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
