@@ -670,4 +670,47 @@ struct OalCallbackInfo {
   void* mUserPtr;  // handed back on every call
 };
 
+// --- Statistics tables of the measurement library ---------------------------
+
+// How a table's rows are collected; only SPT_SHM tables get rows in the
+// statistics segment.
+enum STAT_PROC_TYPE : xi32 { SPT_MSG = 0, SPT_SHM = 1, SPT_CLOG = 2, SPT_DB = 3, SPT_PROC_TYPE_MAX = 4 };
+
+// Element type of a column (sizes from alUtilSizeOfDataType).
+enum STAT_DATA_TYPE : xi32 {
+  SDT_DATA_TYPE_NOUSE = 0,  // ends a field list
+  SDT_XC8 = 1,
+  SDT_XUC8 = 2,
+  SDT_XI8 = 3,
+  SDT_XUI8 = 4,
+  SDT_XI16 = 5,
+  SDT_XUI16 = 6,
+  SDT_XI32 = 7,
+  SDT_XUI32 = 8,
+  SDT_XI64 = 9,
+  SDT_XUI64 = 10,
+  SDT_XF32 = 11,
+  SDT_XF64 = 12,
+  SDT_DATA_TYPE_MAX = 13,
+};
+
+// The application's description of its statistics tables (process memory).
+struct StatField {
+  STAT_DATA_TYPE mType;
+  Boolean mIsArray;
+  xi32 mArrayElementNum;  // elements of an array column
+};
+struct StatTable {
+  xi32 mItem;  // measurement item, not 0; 0 ends the table list
+  char* mTableName;  // at most 31 characters are kept
+  STAT_PROC_TYPE mProcType;
+  xi32 mMaxRowCount;
+  Boolean mDelAfterResponse;
+  StatField* mField;  // ended by an entry of type SDT_DATA_TYPE_NOUSE
+};
+struct StatTableInfo {
+  char* mVersion;  // at most 31 characters are kept
+  StatTable* mTable;  // ended by an entry whose mItem is 0
+};
+
 #endif  // OATYPE_H

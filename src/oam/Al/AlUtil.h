@@ -16,4 +16,8 @@ OalLib alUtilGetLibType(OaModId modId);
 // included) gives oaModIdMax.
 OaModId alUtilGetModId(OalLib lib);
 
+// Bytes of one element of a statistics column type (SDT_XC8 to SDT_XF64);
+// -1 for any other value, with "Invalid SDT_DATA_TYPE(%d)" at MIN.
+int alUtilSizeOfDataType(STAT_DATA_TYPE type);
+
 #endif  // ALUTIL_H
