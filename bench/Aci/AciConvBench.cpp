@@ -11,26 +11,31 @@
 
 namespace {
 
-// UTF-16 text of about 1 MB: ASCII words, Hangul and common CJK ideographs
-// (all present in EUC-KR, GBK and UTF-8).
+// UTF-16 text of about 1 MB: half ASCII letters, half either Hangul
+// syllables or CJK ideographs (aHangul false: text that GBK holds whole).
+std::vector<uint8_t> makeText(bool aHangul) {
+  std::vector<uint8_t> t;
+  std::mt19937 rng(7);
+  while (t.size() < (1u << 20)) {
+    uint16_t u = rng() % 2 == 0 ? static_cast<uint16_t>('a' + rng() % 26)
+                                : static_cast<uint16_t>(aHangul ? 0xAC00 + rng() % 11172 : 0x4E00 + rng() % 20000);
+    t.push_back(static_cast<uint8_t>(u >> 8));
+    t.push_back(static_cast<uint8_t>(u));
+  }
+  return t;
+}
 const std::vector<uint8_t>& utf16Text() {
-  static std::vector<uint8_t> sText = [] {
-    std::vector<uint8_t> t;
-    std::mt19937 rng(7);
-    static const uint16_t kHanja[] = {0x4E00, 0x4E09, 0x4E0A, 0x4E0B, 0x4E2D, 0x5927, 0x5C0F, 0x6708, 0x65E5, 0x5E74};
-    while (t.size() < (1u << 20)) {
-      uint32_t k = rng() % 10;
-      uint16_t u = k < 5 ? static_cast<uint16_t>('a' + rng() % 26)
-                         : (k < 8 ? static_cast<uint16_t>(0xAC00 + rng() % 2350 * 4) : kHanja[rng() % 10]);
-      t.push_back(static_cast<uint8_t>(u >> 8));
-      t.push_back(static_cast<uint8_t>(u));
-    }
-    return t;
-  }();
+  static const std::vector<uint8_t> sText = makeText(true);
+  return sText;
+}
+const std::vector<uint8_t>& utf16Hanzi() {
+  static const std::vector<uint8_t> sText = makeText(false);
   return sText;
 }
 
 std::vector<uint8_t> encodeAll(aciConvCharSetList aTo) {
+  // Hangul syllables outside EUC-KR become '?': the decoders then see a
+  // valid text.
   const std::vector<uint8_t>& src = utf16Text();
   std::vector<uint8_t> out(src.size() * 2);
   acp_sint32_t sLeft = static_cast<acp_sint32_t>(src.size());
@@ -89,8 +94,8 @@ void BM_IconvEuckrToUtf16(benchmark::State& s) {
   static const std::vector<uint8_t> src = encodeAll(ACICONV_KSC5601_ID);
   runIconv(s, "EUC-KR", "UCS-2BE", src);
 }
-void BM_AciUtf16ToMs936(benchmark::State& s) { runAci(s, ACICONV_UTF16_ID, ACICONV_MS936_ID, utf16Text()); }
-void BM_IconvUtf16ToMs936(benchmark::State& s) { runIconv(s, "UCS-2BE", "GBK", utf16Text()); }
+void BM_AciUtf16ToMs936(benchmark::State& s) { runAci(s, ACICONV_UTF16_ID, ACICONV_MS936_ID, utf16Hanzi()); }
+void BM_IconvUtf16ToMs936(benchmark::State& s) { runIconv(s, "UCS-2BE", "GBK", utf16Hanzi()); }
 
 BENCHMARK(BM_AciUtf8ToUtf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IconvUtf8ToUtf16)->Unit(benchmark::kMillisecond);
