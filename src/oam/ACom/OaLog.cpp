@@ -1,5 +1,7 @@
 #include "OaLog.h"
 
+#include "OaTrace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,16 +18,9 @@ constexpr xui32 kNameMax = 254;
 
 int sGetTimeOfDay(struct timeval* tv) { return gettimeofday(tv, nullptr); }
 
-class Trace {
+class Trace : public OaFnTrace {
  public:
-  explicit Trace(const char* fn) : mFn(fn) { ULOG(L_DEB1, LIBOAMA, kSrc, "<BEGIN> %s()", mFn); }
-  Boolean end(Boolean r) {
-    ULOG(L_DEB1, LIBOAMA, kSrc, "<END> %s()", mFn);
-    return r;
-  }
-
- private:
-  const char* mFn;
+  explicit Trace(const char* fn) : OaFnTrace(kSrc, fn) {}
 };
 
 }  // namespace

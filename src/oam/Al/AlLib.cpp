@@ -8,27 +8,12 @@
 
 #include "AlMsgCodec.h"
 #include "AlMsr.h"
+#include "OaTrace.h"
 #include "OaUtil.h"
 
 namespace {
 
-// Logs "<BEGIN> name()" at DEB1 on entry and "<END> name()" when end() is
-// reached on the normal exit.
-class Trace {
- public:
-  Trace(const char* src, const char* fn) : mSrc(src), mFn(fn) {
-    ULOG(L_DEB1, LIBOAMA, mSrc, "<BEGIN> %s()", mFn);
-  }
-  template <class R>
-  R end(R r) {
-    ULOG(L_DEB1, LIBOAMA, mSrc, "<END> %s()", mFn);
-    return r;
-  }
-
- private:
-  const char* mSrc;
-  const char* mFn;
-};
+typedef OaFnTrace Trace;
 
 }  // namespace
 
