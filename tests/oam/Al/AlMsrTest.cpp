@@ -1,6 +1,6 @@
 // The measurement library's statistics segment on a site whose HA segment
-// tools/hamgr built: this process (TORQ instance 0 on host 1) stands in two
-// virtual clusters, 1 and 2. The golden layout, the lookup per cluster, a
+// tools/hamgr built (AlSiteTestUtil.h): this process stands in two virtual
+// clusters, 1 and 2. The golden layout, the lookup per cluster, a
 // forked reader that knows only the key, counters kept across a restart of
 // the same version and zeroed on another, the refused descriptions, damaged
 // descriptors, and the lock.
@@ -17,22 +17,12 @@
 
 #include "AlMsr.h"
 #include "AlUtil.h"
-#include "HaTestUtil.h"
+#include "AlSiteTestUtil.h"
 #include "OamTestUtil.h"
 
 using oamtest::LogCapture;
 
 namespace {
-
-constexpr const char* kTwoClusters =
-    "host 1 @local subsys=1\n"
-    "subsys 1 CSCF blocks=7\n"
-    "block 7 TORQ maxinst=3 portbase=30100\n"
-    "inst 1 7 0\n"
-    "vserver 1 vs-a 1 subsys=1\n"
-    "vserver 2 vs-b 1 subsys=1\n"
-    "vcluster 1 vc-a type=ACT_STBY vservers=1\n"
-    "vcluster 2 vc-b type=ACT_STBY vservers=2\n";
 
 OaRtn quiet(OalLib, AlNtfy, AlNtfyParm*, void*) { return oaRtnSuccess; }
 
@@ -45,18 +35,8 @@ char gCalls[] = "CALLS";
 char gRegs[] = "REGS";
 char gV1[] = "v1";
 
-class AlMsrSite : public ::testing::Test {
+class AlMsrSite : public alsitetest::SiteTest {
  protected:
-  static void SetUpTestSuite() {
-    sSite = new hatest::Site;
-    ASSERT_TRUE(sSite->start(kTwoClusters));
-    ASSERT_TRUE(sSite->startHamgr());
-    ASSERT_EQ(haOpen(bkTestMainWorld(), "TORQ", 0), haRtn_SUCCESS);
-  }
-  static void TearDownTestSuite() {
-    delete sSite;
-    sSite = nullptr;
-  }
   void SetUp() override {
     mShmKey = mKeys.mNew();
     mSemKey = mKeys.mNew();
@@ -76,7 +56,6 @@ class AlMsrSite : public ::testing::Test {
   OaRtn init(AlMsr** lib) {
     return alMsrInit(bkTestMainWorld(), quiet, nullptr, mOut.get(), mShmKey, mSemKey, &mInfo, lib);
   }
-  static hatest::Site* sSite;
   shmtest::KeyGuard mKeys;
   key_t mShmKey = 0;
   key_t mSemKey = 0;
@@ -86,7 +65,6 @@ class AlMsrSite : public ::testing::Test {
   AlMsr* mLib = nullptr;
   AlMsr* mLib2 = nullptr;
 };
-hatest::Site* AlMsrSite::sSite = nullptr;
 
 template <class T>
 T at(const char* base, size_t off) {
