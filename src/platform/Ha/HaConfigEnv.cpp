@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "HaConfig.h"
+#include "HaEnvReader.h"
 #include "HaPriv.h"
 
 namespace {
@@ -43,153 +44,7 @@ constexpr const char* SRC = "HaConfigEnv";
 constexpr const char* CLS = "HaConfigFromEnv";
 constexpr size_t TYPE_LETTERS_MAX = 127;
 
-std::vector<std::string> splitWords(const char* text) {
-  std::vector<std::string> out;
-  if (text == nullptr) return out;
-  const char* p = text;
-  while (*p != '\0') {
-    while (*p == ' ' || *p == '\t') ++p;
-    const char* start = p;
-    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
-    if (p > start) out.emplace_back(start, static_cast<size_t>(p - start));
-  }
-  return out;
-}
-
-// A decimal number of at most `max`; leading zeros allowed, signs not.
-bool parseNum(const std::string& word, xui64 max, xui64* out) {
-  if (word.empty() || word.size() > 20) return false;
-  xui64 v = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') return false;
-    const xui64 d = static_cast<xui64>(c - '0');
-    if (v > (max - d) / 10) return false;
-    v = v * 10 + d;
-  }
-  *out = v;
-  return true;
-}
-
-// The fields of one item value, read in order.
-class ItemReader {
- public:
-  ItemReader(const char* var, const char* value) : mVar(var), mValue(value), mWords(splitWords(value)), mPos(0) {}
-
-  // The next field as a number of at most max; false (logged) otherwise.
-  bool mNum(xui64 max, const char* field, xui64* out) {
-    if (mPos >= mWords.size()) {
-      ULOG(L_MIN, APP, SRC, "<%s> : %s = %s : %s missing. item skipped", CLS, mVar, mValue, field);
-      return false;
-    }
-    if (!parseNum(mWords[mPos], max, out)) {
-      ULOG(L_MIN, APP, SRC, "<%s> : %s = %s : bad %s[%s]. item skipped", CLS, mVar, mValue, field,
-           mWords[mPos].c_str());
-      return false;
-    }
-    ++mPos;
-    return true;
-  }
-  // The next field as text, cut to `width` bytes with its NUL.
-  bool mText(char* dst, size_t width, const char* field) {
-    if (mPos >= mWords.size()) {
-      ULOG(L_MIN, APP, SRC, "<%s> : %s = %s : %s missing. item skipped", CLS, mVar, mValue, field);
-      return false;
-    }
-    mCopy(dst, width, mWords[mPos++], field);
-    return true;
-  }
-  // The next field, whole.
-  bool mWord(std::string* out, const char* field) {
-    if (mPos >= mWords.size()) {
-      ULOG(L_MIN, APP, SRC, "<%s> : %s = %s : %s missing. item skipped", CLS, mVar, mValue, field);
-      return false;
-    }
-    *out = mWords[mPos++];
-    return true;
-  }
-  void mCopy(char* dst, size_t width, const std::string& word, const char* field) {
-    if (haCopyText(dst, width, word.c_str(), word.size()) == uTrue)
-      ULOG(L_MIN, APP, SRC, "<%s> : %s %s longer than %u characters. cut", CLS, mVar, field,
-           static_cast<unsigned>(width - 1));
-  }
-  // A count field: cut to `room` with a line.
-  bool mCount(xui32 room, const char* field, xui32* out) {
-    xui64 n = 0;
-    if (!mNum(0xFFFFFFFFull, field, &n)) return false;
-    if (n > room) {
-      ULOG(L_MIN, APP, SRC, "<%s> : %s %s[%u] over %u. cut", CLS, mVar, field, static_cast<unsigned>(n), room);
-      n = room;
-    }
-    *out = static_cast<xui32>(n);
-    return true;
-  }
-  // Up to `count` numeric entries of at most max; the number read (fewer
-  // than count when the value ends or an entry is malformed, with a line).
-  template <typename T>
-  xui32 mList(xui32 count, xui64 max, const char* field, T* out) {
-    xui32 n = 0;
-    for (; n < count; ++n) {
-      xui64 v = 0;
-      if (mPos >= mWords.size() || !parseNum(mWords[mPos], max, &v)) break;
-      out[n] = static_cast<T>(v);
-      ++mPos;
-    }
-    if (n < count) mShort(count, n, field);
-    return n;
-  }
-  // Up to `count` text entries of `width` bytes.
-  xui32 mTextList(xui32 count, char (*out)[HA_IP_LEN], const char* field) {
-    xui32 n = 0;
-    for (; n < count && mPos < mWords.size(); ++n) mCopy(out[n], HA_IP_LEN, mWords[mPos++], field);
-    if (n < count) mShort(count, n, field);
-    return n;
-  }
-
- private:
-  void mShort(xui32 count, xui32 n, const char* field) {
-    ULOG(L_MIN, APP, SRC, "<%s> : %s = %s : %s number[%u] but %u given. %u kept", CLS, mVar, mValue, field, count,
-         n, n);
-  }
-  const char* mVar;
-  const char* mValue;
-  std::vector<std::string> mWords;
-  size_t mPos;
-};
-
-// Entries joined by ":" for a record line, cut at 1024 bytes.
-template <typename T>
-const char* joined(const T* ids, xui32 n) {
-  static char text[1024];
-  HaTextBuf t(text, sizeof(text));
-  t.mAddList(ids, n, ":");
-  return t.mStr();
-}
-
-// Walks one list variable: for each item name, its item variable's value
-// goes to readItem(name, var, value); readItem answers false to end the
-// whole construction. An absent item variable is skipped with a line.
-template <typename ReadItem>
-bool walkList(const char* listVar, const char* logName, const char* prefix, xui32 room, xui32* count,
-              ReadItem readItem) {
-  const char* list = getenv(listVar);
-  ULOG(L_INFO, APP, SRC, "%s = %s", logName, list != nullptr ? list : "(null)");
-  for (const std::string& item : splitWords(list)) {
-    if (*count >= room) {
-      ULOG(L_MIN, APP, SRC, "<%s> : %s more than %u items. the rest is left out", CLS, listVar, room);
-      break;
-    }
-    char var[128];
-    snprintf(var, sizeof(var), "%s%s", prefix, item.c_str());
-    const char* value = getenv(var);
-    if (value == nullptr) {
-      ULOG(L_MIN, APP, SRC, "<%s> : %s is not set. item[%s] skipped", CLS, var, item.c_str());
-      continue;
-    }
-    ULOG(L_INFO, APP, SRC, "%s = %s", var, value);
-    if (!readItem(item, var, value)) return false;
-  }
-  return true;
-}
+const HaEnvLog LOG = {APP, SRC, CLS};
 
 }  // namespace
 
@@ -214,11 +69,11 @@ HaConfigFromEnv::~HaConfigFromEnv() = default;
 HaConfigBase* HaConfigFromEnv::create() { return new HaConfigFromEnv(); }
 
 bool HaConfigFromEnv::mReadClusters() {
-  return walkList("X_CLUST_L", "X_CLUST_L", "C_", HA_CFG_MAX_VCLUST, &mVClustNum,
+  return haEnvWalkList(LOG, "X_CLUST_L", "X_CLUST_L", "C_", HA_CFG_MAX_VCLUST, &mVClustNum,
                   [&](const std::string& name, const char* var, const char* value) {
                     HaCfgVClust rec;
                     memset(&rec, 0, sizeof(rec));
-                    ItemReader in(var, value);
+                    HaEnvItemReader in(LOG, var, value);
                     in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
                     xui64 id = 0;
                     if (!in.mNum(0xFF, "id", &id) || !in.mText(rec.mType, sizeof(rec.mType), "type") ||
@@ -227,18 +82,18 @@ bool HaConfigFromEnv::mReadClusters() {
                     rec.mVCID = static_cast<xVClustID>(id);
                     rec.mVServerNum = in.mList(rec.mVServerNum, 0xFF, "vserver", rec.mVServer);
                     ULOG(L_MIN, APP, SRC, "VCLUST : ID[%u] Name[%s] Type[%s] VSNum[%u][%s]", rec.mVCID, rec.mName,
-                         rec.mType, rec.mVServerNum, joined(rec.mVServer, rec.mVServerNum));
+                         rec.mType, rec.mVServerNum, haEnvJoined(rec.mVServer, rec.mVServerNum));
                     mVClust[mVClustNum++] = rec;
                     return true;
                   });
 }
 
 bool HaConfigFromEnv::mReadServers() {
-  return walkList("X_SERVER_L", "X_SERVER_L", "S_", HA_CFG_MAX_VSERVER, &mVServerNum,
+  return haEnvWalkList(LOG, "X_SERVER_L", "X_SERVER_L", "S_", HA_CFG_MAX_VSERVER, &mVServerNum,
                   [&](const std::string& name, const char* var, const char* value) {
                     HaCfgVServer& rec = mVServer[mVServerNum];
                     memset(&rec, 0, sizeof(rec));
-                    ItemReader in(var, value);
+                    HaEnvItemReader in(LOG, var, value);
                     in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
                     xui64 id = 0, host = 0;
                     if (!in.mNum(0xFF, "id", &id) || !in.mNum(0xFF, "host id", &host) ||
@@ -251,18 +106,18 @@ bool HaConfigFromEnv::mReadServers() {
                     if (GetVClustIDByVServerID(rec.mVSID, &vc) == uTrue) rec.mVCID = vc;
                     ULOG(L_MIN, APP, SRC, "VSERVER : ID[%u] Name[%s] HostID[%u] VCID[%u] BlockNum[%u][%s]",
                          rec.mVSID, rec.mName, rec.mHostID, rec.mVCID, rec.mBlockNum,
-                         joined(rec.mBlockID, rec.mBlockNum));
+                         haEnvJoined(rec.mBlockID, rec.mBlockNum));
                     mVServerNum++;
                     return true;
                   });
 }
 
 bool HaConfigFromEnv::mReadHosts() {
-  return walkList("X_HOST_L", "X_HOST_L", "H_", HA_CFG_MAX_HOST, &mHostNum,
+  return haEnvWalkList(LOG, "X_HOST_L", "X_HOST_L", "H_", HA_CFG_MAX_HOST, &mHostNum,
                   [&](const std::string& name, const char* var, const char* value) {
                     HaCfgHost& rec = mHost[mHostNum];
                     memset(&rec, 0, sizeof(rec));
-                    ItemReader in(var, value);
+                    HaEnvItemReader in(LOG, var, value);
                     in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
                     xui64 id = 0;
                     if (!in.mNum(0xFF, "id", &id) || !in.mCount(HA_CFG_MAX_BLOCK, "block", &rec.mBlockNum))
@@ -270,18 +125,18 @@ bool HaConfigFromEnv::mReadHosts() {
                     rec.mHostID = static_cast<xHostID>(id);
                     rec.mBlockNum = in.mList(rec.mBlockNum, 0xFF, "block", rec.mBlockID);
                     ULOG(L_MIN, APP, SRC, "Host : ID[%u] Name[%s] BlockNum[%u][%s]", rec.mHostID, rec.mName,
-                         rec.mBlockNum, joined(rec.mBlockID, rec.mBlockNum));
+                         rec.mBlockNum, haEnvJoined(rec.mBlockID, rec.mBlockNum));
                     mHostNum++;
                     return true;
                   });
 }
 
 bool HaConfigFromEnv::mReadVIPs() {
-  return walkList("X_VIP_L", "X_VIP_L", "V_", HA_CFG_MAX_VIP, &mVIPNum,
+  return haEnvWalkList(LOG, "X_VIP_L", "X_VIP_L", "V_", HA_CFG_MAX_VIP, &mVIPNum,
                   [&](const std::string& name, const char* var, const char* value) {
                     HaCfgVIP& rec = mVIP[mVIPNum];
                     memset(&rec, 0, sizeof(rec));
-                    ItemReader in(var, value);
+                    HaEnvItemReader in(LOG, var, value);
                     in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
                     xui64 id = 0, vc = 0;
                     if (!in.mNum(0xFFFFFFFFull, "id", &id) || !in.mText(rec.mIP, sizeof(rec.mIP), "address") ||
@@ -294,19 +149,19 @@ bool HaConfigFromEnv::mReadVIPs() {
                     rec.mLinkSetNum = in.mList(rec.mLinkSetNum, 0xFFFFFFFFull, "linkset", rec.mLinkSetID);
                     ULOG(L_MIN, APP, SRC, "VIP : ID[%u] Name[%s] IP[%s] Netmask[%s] VCID[%u] LinkSetNum[%u][%s]",
                          rec.mVIPID, rec.mName, rec.mIP, rec.mNetmask, rec.mVCID, rec.mLinkSetNum,
-                         joined(rec.mLinkSetID, rec.mLinkSetNum));
+                         haEnvJoined(rec.mLinkSetID, rec.mLinkSetNum));
                     mVIPNum++;
                     return true;
                   });
 }
 
 bool HaConfigFromEnv::mReadLinkSets() {
-  return walkList(
+  return haEnvWalkList(LOG,
       "X_LINKSET_L", "X_INKSET_L", "LS_", HA_CFG_MAX_LINKSET, &mLinkSetNum,
       [&](const std::string& name, const char* var, const char* value) {
         HaCfgLinkSet& rec = mLinkSet[mLinkSetNum];
         memset(&rec, 0, sizeof(rec));
-        ItemReader in(var, value);
+        HaEnvItemReader in(LOG, var, value);
         in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
         xui64 id = 0;
         std::string letters;
@@ -345,11 +200,11 @@ bool HaConfigFromEnv::mReadLinkSets() {
 }
 
 bool HaConfigFromEnv::mReadBlocks() {
-  return walkList("X_BLOCK_L", "X_BLOCK_L", "B_", HA_CFG_MAX_BLOCK, &mBlockNum,
+  return haEnvWalkList(LOG, "X_BLOCK_L", "X_BLOCK_L", "B_", HA_CFG_MAX_BLOCK, &mBlockNum,
                   [&](const std::string& name, const char* var, const char* value) {
                     HaCfgBlock& rec = mBlock[mBlockNum];
                     memset(&rec, 0, sizeof(rec));
-                    ItemReader in(var, value);
+                    HaEnvItemReader in(LOG, var, value);
                     in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
                     xui64 id = 0, port = 0;
                     if (!in.mNum(0xFF, "id", &id) || !in.mNum(0xFFFF, "port", &port)) return true;

@@ -1,0 +1,206 @@
+// The process's IPC entity (IpcEntity) and one IPC connection (IpcConn):
+// their records, and the delivery decisions taken on them.
+//
+// This header declares the fields of both records and the operations that
+// decide where a message goes:
+//   - routing of an application entity (IpcRoute.cpp): which relay-channel
+//     connection carries a head, with unspecified host, server, cluster and
+//     instance fields resolved by rotation and written back into the head;
+//     the destination count;
+//   - receiver selection of a relay entity (IpcRelay.cpp): the connections
+//     that get a copy of a message.
+// The reachability checks they rely on are in IpcDest.h, the segment view in
+// IpcShm.h, the topology in IpcConfig.h.
+//
+// All of this runs on the one thread of the process's event world. Nothing
+// here allocates; lists are read into stack buffers of the topology's
+// maxima (IpcConfig.h).
+#ifndef IPCENTITY_H
+#define IPCENTITY_H
+
+#include "BkType.h"
+#include "GenArray.h"
+#include "IpcMsg.h"
+#include "IpcShmRec.h"
+#include "UType.h"
+
+class BkWorld;
+class BkCTCPEntity;
+class BkCTCPConn;
+class BkMcUDP;
+class BkLoopConn;
+class IpcEntity;
+class IpcConn;
+class IpcShm;
+
+typedef void (*IpcMsgHandleFn)(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
+typedef void (*IpcEventHandlerFn)(IpcEntity* entity, IpcConn* conn, IpcConnState state);
+typedef void (*IpcNotifyHostStateFn)(IpcEntity* entity, xHostID host, IpcHostState state);
+typedef void (*IpcNotifyInitCompleteFn)(IpcEntity* entity);
+// uTrue admits an authenticated peer of the given address.
+typedef Boolean (*IpcNotifyBlkInfoFromAppFn)(IpcEntity* entity, IpcConn* conn, IpcPhysicalID phid);
+
+// One row of a handler table; a null mMsgName ends a table given as an array.
+struct IpcMsgHandler {
+  const char* mMsgName;
+  xui32 mMsgID;
+  IpcMsgHandleFn mMsgHandleFn;
+  void* mUserPtr;
+};
+
+// Counters of one connection for one statistics period.
+struct IpcConnStatistics {
+  xui32 mTxByte;
+  xui32 mTxPkt;
+  xui32 mTxQCurByte;
+  xui32 mTxQMaxByte;
+  xui32 mTxQCurPkt;
+  xui32 mTxQMaxPkt;
+  xui32 mRxByte;
+  xui32 mRxPkt;
+};
+
+// One link of the entity to a peer.
+class IpcConn {
+ public:
+  IpcEntity* mEntity;  // null once released
+  xi32 mArrayID;       // slot in mRdmConnArray or mAppConnArray, -1 when in neither
+  IpcPhysicalID mPhID; // the peer; for a relay connection the inst byte is the channel
+  IpcConnPrimitive mPrimitive;
+  xui32 mRetryMaxNum;
+  xui16 mPort;
+  union {
+    BkCTCPConn* mTCP;
+    BkMcUDP* mMcUDP;
+    BkLoopConn* mLoop;
+  } uc;
+  Boolean mReConnect;
+  void* mUserPtr;
+  IpcConnStatistics mStatCur;
+  IpcConnStatistics mStatPrev;
+  xui32 mRetryTmID;
+  Boolean mNeedStatistics;
+  IpcLBlkInfo* mShmLBlkInfo;
+  Boolean mBottleNeck;
+  xui32 mConnArrayID;
+
+  // All zero, except the relay field of mPhID: 15, not specified.
+  IpcConn();
+
+  // ---- Routing of an application entity (IpcRoute.cpp).
+  //
+  // The relay-channel connection for the head's destination, or null (a
+  // log line says why). On success unspecified fields of head->mDestID are
+  // resolved and written back as the routing table says (IpcRoute.cpp);
+  // on failure the head is left as it was. entity->mShm must be attached.
+  static IpcConn* sGetConnByMsgHead(IpcEntity* entity, IpcMsgHead* head);
+  static IpcConn* sGetPConnByMsgHead(IpcEntity* entity, IpcMsgHead* head);
+  static IpcConn* sGetVSConnByMsgHead(IpcEntity* entity, IpcMsgHead* head);
+  static IpcConn* sGetVCConnByMsgHead(IpcEntity* entity, IpcMsgHead* head);
+  // The relay-channel connection through which the physical destination
+  // *phid is reachable, or null. An inst of 255 resolved here is written
+  // back into *phid; nothing else of *phid changes.
+  static IpcConn* sGetPConnByPhAddr(IpcEntity* entity, IpcPhysicalID* phid);
+
+  // uTrue when mPrimitive.mState is CONNECTED (read once).
+  Boolean mIsConnected() const;
+};
+
+typedef GenArray<IpcConn> IpcConnArray;
+typedef GenArray<IpcConn*> IpcConnPtrArray;
+typedef GenArray<IpcMsgHandler> IpcMsgHandlerArray;
+
+class IpcEntity {
+ public:
+  BkWorld* mWorld;
+  BkCTCPEntity* mCTCPEntity;
+  IpcEntityChoice mChoice;
+  IpcBlkState mMyBState;
+  IpcPhysicalID mMyPhID;        // own instance, block and host; relay 15, choice physical
+  char mMyHostName[64];
+  char mMyBlkName[64];
+  xui16 mMyPort;
+  xui32 mRDMIdx;
+  Boolean mRegRdmInfoOK[IPC_SHM_MAX_RDM];
+  IpcConnArray* mConnArray;
+  IpcMsgHandlerArray* mMsgHandlerArray;
+  IpcMsgHandleFn mUnknownMsgHandleFn;
+  IpcEventHandlerFn mEventHandlerFn;
+  IpcNotifyInitCompleteFn mNotifyInitCompleteFn;
+  IpcNotifyHostStateFn mNotifyHostStateFn;
+  IpcNotifyBlkInfoFromAppFn mNotifyBlkInfoFromAppFn;
+  IpcShm* mShm;                 // null until the segment is attached
+  IpcConn* mLocalSvConn;
+  IpcConn* mRemoteSvConn;
+  IpcConn* mEtcSvConn;
+  BkMcUDP* mMcUDP;
+  xui32 mStatReportTmrID;
+  IpcConn* mSmConn;
+  IpcConn* mLoopConn;           // application entity only
+  // Relay connections: by channel in an application entity, by peer host
+  // id in a relay entity.
+  IpcConnPtrArray* mRdmConnArray;
+  xui32 mRdmCurrentIdx;         // rotation cursors of the routing, 0 at construction
+  xui32 mHostCurrentIdx;
+  xui32 mInstCurrentIdx;
+  xui32 mVClustCurrentIdx;
+  xui32 mVServerCurrentIdx;
+  // Direct application connections: lowest free slot in an application
+  // entity, block id x 256 + inst in a relay entity.
+  IpcConnPtrArray* mAppConnArray;
+  xui16 mRdmConnMaxNum;         // relay channels of the host (at most 15)
+  xui16 mRdmConnOkNum;
+  xui16 mAppDConnMaxNum;
+  xui16 mAppDConnOkNum;
+  void* mUserPtr;
+  Boolean mIsValid;
+  Boolean mIsComplete;
+  xBlockID mBlkIdIPCRDM;
+  xBlockID mBlkIdIPCSM;
+  xBlockID mBlkIdCEPH;
+  xui32 mOutBuffSize;
+  xui32 mLoopConnQLen;
+  xui32 mOpRcvNum;
+  BkIPvMode mIpMode;
+
+  // All zero: no sets, no segment, cursors 0; mMyPhID relay 15.
+  IpcEntity();
+
+  // ---- Destination count (IpcRoute.cpp). Adds to *num the number of block
+  // instances the address denotes; uFalse (logged) when a lookup fails or
+  // the address cannot be counted (255 in the host, server or cluster
+  // field, choice 5 to 15). *num keeps what was added before a failure.
+  Boolean mGetDestBlkNum(IpcAddrID dest, xui32* num);
+  Boolean mGetDestBlkNumByPhy(IpcPhysicalID dest, xui32* num);
+  Boolean mGetDestBlkNumByVS(IpcVirServerID dest, xui32* num);
+  Boolean mGetDestBlkNumByVC(IpcVirClustID dest, xui32* num);
+  Boolean mGetDestBlkNumByHostID(xui8 host, xui32 blk, xui32 inst, xui32* num);
+  Boolean mGetDestBlkNumByVirServerID(xui8 vserver, xui32 blk, xui32 inst, xui32* num);
+
+  // ---- Receiver selection of a relay entity (IpcRelay.cpp). Each appends
+  // to conns[*num..cap-1] and advances *num; cap is the room of conns (a
+  // full list ends the collection with a CRIT line). `from` is the peer kind
+  // of the connection the message came on. uFalse when the address cannot
+  // be served or, where the rules say so, nothing was found.
+  Boolean mCtrlGetConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap, IpcConnWith from);
+  Boolean mCtrlGetPConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap, IpcConnWith from);
+  Boolean mCtrlGetVSConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap, IpcConnWith from);
+  Boolean mCtrlGetVCConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap, IpcConnWith from);
+  Boolean mFindAppConn(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mCtrlGetLBConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mCtrlGetLBallConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mCtrlGetRBConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mCtrlGetRConn4Msg(xui8 host, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mCtrlGetRBallConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mCtrlGetLVSConn4MsgSpec(IpcVirServerID vs, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mCtrlGetGVSConn4MsgSpec(IpcVirServerID vs, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mCtrlGetLVSallConn4Msg(IpcVirServerID vs, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mCtrlGetLVCConn4MsgSpec(IpcVirClustID vc, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mCtrlGetGVCConn4MsgSpec(IpcVirClustID vc, IpcConn** conns, xui16* num, xui16 cap);
+};
+
+// Sets *num to 0, then entity->mGetDestBlkNum. uFalse for a null entity or
+// num.
+Boolean ipcUtilGetDestBlkNum(IpcEntity* entity, IpcAddrID dest, xui32* num);
+
+#endif  // IPCENTITY_H
