@@ -54,6 +54,7 @@
 #include <cstdint>
 
 #include "ApGlb.h"
+#include "SipFsAddr.h"
 #include "SipFsDigest.h"
 #include "SipFsEvent.h"
 #include "SipFsLine.h"
@@ -96,6 +97,21 @@ xui16 _xtpSipMsgParser_FS_SipMessage(ApGlb* glb);
 xui16 _xdpSipMsgParser_FS_Uri(ApGlb* glb);
 xui16 _xepSipMsgParser_FS_Uri(ApGlb* glb);
 xui16 _xtpSipMsgParser_FS_Uri(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_FromTo(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_FromTo(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_FromTo(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_ViaValue(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_ViaValue(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_ViaValue(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_ContactValue(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_ContactValue(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_ContactValue(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_RouteValue(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_RouteValue(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_RouteValue(ApGlb* glb);
+xui16 _xdpSipMsgParser_FS_RecRouteValue(ApGlb* glb);
+xui16 _xepSipMsgParser_FS_RecRouteValue(ApGlb* glb);
+xui16 _xtpSipMsgParser_FS_RecRouteValue(ApGlb* glb);
 xui16 _xdpSipMsgParser_FS_MValue(ApGlb* glb);
 xui16 _xepSipMsgParser_FS_MValue(ApGlb* glb);
 xui16 _xtpSipMsgParser_FS_MValue(ApGlb* glb);

@@ -100,7 +100,9 @@ const std::vector<TortureRow>& sRows() {
        {"Max-Forwards"}, {}},
       {"scalarlg.sip", true, nullptr, "", {"Max-Forwards"},
        {{10, "36893488147419103232 REGISTER", false},
-        {4, "<sip:user@host129.example.com>\r\n  ;expires=280297596632815", false}}},
+        // An expires beyond 32 bits is kept as a generic parameter; the
+        // value itself decodes.
+        {4, "<sip:user@host129.example.com>\r\n  ;expires=280297596632815", true}}},
       {"scalar1s.sip", true, nullptr, "", {"Retry-After", "Warning"},
        {{10, "9292394834772304023312 OPTIONS", false}}},
       {"quotbal.sip", true, nullptr, "v=0\r\n", {"Max-Forwards"},

@@ -1,0 +1,307 @@
+// Conversion layer: record check and dispatch by kind, the bounded text
+// copies, the raw-number reader, the method maps and the text builders with
+// their refusals of unterminated and header-breaking texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ApTestLog.h"
+#include "GenSList.h"
+#include "SipMsgCnvt.h"
+
+namespace {
+
+SipMsgHdrValue sRaw(const std::string& s) {
+  return SipMsgHdrValue{const_cast<char*>(s.data()), static_cast<xui32>(s.size())};
+}
+
+// An arena of `size` bytes without pointer slots (the conversions record
+// nothing).
+struct Arena {
+  explicit Arena(xui32 size = 0x4000) : mBuf(size) {
+    EXPECT_TRUE(genSlistInit(mBuf.data(), size, 0)) << errorData.string;
+  }
+  char* mPtr() { return mBuf.data(); }
+  std::vector<char> mBuf;
+};
+
+}  // namespace
+
+TEST(SipMsgUtil, CheckValueOrderAndSizes) {
+  ApTestLog log(L_MIN);
+  SipFromTo ft{};
+  EXPECT_EQ(sipMsgUtilCheckValue(sipMsgPDU_To, nullptr, sizeof(ft)), sipRtn_InvalParam);
+  EXPECT_EQ(sipMsgUtilCheckValue(static_cast<SipMsgPDU>(0), &ft, sizeof(ft)), sipRtn_InternalErr);
+  EXPECT_EQ(sipMsgUtilCheckValue(sipMsgPDU_Max, &ft, sizeof(ft)), sipRtn_InternalErr);
+  EXPECT_EQ(sipMsgUtilCheckValue(sipMsgPDU_To, &ft, sizeof(SipUri)), sipRtn_BadArg);
+  EXPECT_TRUE(log.mHas("sipMsgUtilCheckValue() : invalid valLen(748) != len(816). pdu(sipMsgPDU_To)"))
+      << log.mText();
+  EXPECT_TRUE(log.mHas("sipMsgUtilCheckValue : Invalid input. value is zero."));
+  EXPECT_TRUE(log.mHas("sipMsgUtilCheckValue() unknown pdu(23)"));
+  struct {
+    SipMsgPDU pdu;
+    xui32 size;
+  } const rows[] = {
+      {sipMsgPDU_StartLine, sizeof(SipStartLineValue)}, {sipMsgPDU_From, sizeof(SipFromTo)},
+      {sipMsgPDU_Via, sizeof(SipViaValue)},             {sipMsgPDU_CallId, 129},
+      {sipMsgPDU_Route, sizeof(SipUri)},                {sipMsgPDU_Expires, 4},
+      {sipMsgPDU_Authorization, sizeof(SipDigestCredential)},
+      {sipMsgPDU_event, sizeof(SipEventValue)},         {sipMsgPDU_Reason, sizeof(SipReasonValue)},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(sipMsgUtilCheckValue(r.pdu, &ft, r.size), sipRtn_OK) << STR_SipMsgPDU(r.pdu);
+    EXPECT_EQ(sipMsgUtilCheckValue(r.pdu, &ft, r.size + 1), sipRtn_BadArg);
+  }
+}
+
+TEST(SipMsgUtil, ResponseClassesAndNames) {
+  SipRspCls c = sipRspCls_none;
+  EXPECT_EQ(sipMsgUtilRspCode2RspCls(100, &c), sipRtn_OK);
+  EXPECT_EQ(c, sipRspCls_1xx);
+  EXPECT_EQ(sipMsgUtilRspCode2RspCls(699, &c), sipRtn_OK);
+  EXPECT_EQ(c, sipRspCls_6xx);
+  EXPECT_EQ(sipMsgUtilRspCode2RspCls(700, &c), sipRtn_BadArg);
+  EXPECT_EQ(sipMsgUtilRspCode2RspCls(99, &c), sipRtn_BadArg);
+  EXPECT_EQ(c, sipRspCls_6xx);
+  EXPECT_EQ(sipMsgUtilRspCode2RspCls(200, nullptr), sipRtn_InvalParam);
+  EXPECT_STREQ(STR_SipHostType(sipHostType_IPv6), "sipHostType_IPv6");
+  EXPECT_STREQ(STR_SipHostType(static_cast<SipHostType>(-1)), "unknown[4294967295]");
+  EXPECT_STREQ(STR_SipMsgPDU(sipMsgPDU_event), "sipMsgPDU_event");
+  EXPECT_STREQ(STR_SipMsgPDU(sipMsgPDU_Max), "unknown[23]");
+}
+
+TEST(SipMsgCnvtDispatch, RecordCheckComesFirstInBothDirections) {
+  Arena a;
+  SipFromTo ft{};
+  std::string raw = "x";
+  SipMsgHdrValue hv = sRaw(raw);
+  EXPECT_EQ(sipMsgFS_Value2SipValue(sipMsgPDU_To, &hv, &ft, sizeof(SipUri)), sipRtn_BadArg);
+  EXPECT_EQ(sipMsgFS_Value2SipValue(static_cast<SipMsgPDU>(0), &hv, &ft, sizeof(ft)),
+            sipRtn_InternalErr);
+  EXPECT_EQ(sipMsgFS_Value2SipValue(sipMsgPDU_Max, &hv, &ft, sizeof(ft)), sipRtn_InternalErr);
+  EXPECT_EQ(sipMsgFS_Value2SipValue(sipMsgPDU_To, &hv, nullptr, sizeof(ft)), sipRtn_InvalParam);
+
+  void* tree = nullptr;
+  // A null decMsg is refused before the kind is looked at.
+  EXPECT_EQ(sipMsgSipValue2FS_Value(sipMsgPDU_Max, &ft, sizeof(ft), a.mPtr(), nullptr),
+            sipRtn_InvalParam);
+  EXPECT_EQ(sipMsgSipValue2FS_Value(sipMsgPDU_To, &ft, sizeof(SipUri), a.mPtr(), &tree),
+            sipRtn_BadArg);
+  EXPECT_EQ(sipMsgSipValue2FS_Value(static_cast<SipMsgPDU>(23), &ft, sizeof(ft), a.mPtr(), &tree),
+            sipRtn_InternalErr);
+  EXPECT_EQ(tree, nullptr);
+
+  // The raw kinds have no tree: refused with *decMsg untouched.
+  ApTestLog log(L_MIN);
+  SipCallIdValue cid = "abc";
+  xui32 n = 5;
+  void* const mark = &n;
+  for (SipMsgPDU k : {sipMsgPDU_CallId, sipMsgPDU_Expires, sipMsgPDU_ContLength}) {
+    tree = mark;
+    const void* rec = (k == sipMsgPDU_CallId) ? static_cast<const void*>(cid) : &n;
+    xui32 len = (k == sipMsgPDU_CallId) ? sizeof(cid) : sizeof(n);
+    EXPECT_EQ(sipMsgSipValue2FS_Value(k, rec, len, a.mPtr(), &tree), sipRtn_InternalErr);
+    EXPECT_EQ(tree, mark);
+  }
+  EXPECT_TRUE(log.mHas("sipMsgSipValue2FS_Value : unknown pdu(6)"));
+  EXPECT_TRUE(log.mHas("sipMsgSipValue2FS_Value : unknown pdu(14)"));
+}
+
+TEST(SipMsgCnvtDispatch, CallIdAndNumbersFromRawText) {
+  SipCallIdValue cid;
+  std::string s128(128, 'c');
+  SipMsgHdrValue hv = sRaw(s128);
+  ASSERT_EQ(sipMsgFS_Value2SipValue(sipMsgPDU_CallId, &hv, cid, sizeof(cid)), sipRtn_OK);
+  EXPECT_EQ(std::string(cid), s128);
+  std::string s129(129, 'd');
+  hv = sRaw(s129);
+  ApTestLog log(L_MIN);
+  EXPECT_EQ(sipMsgFS_Value2SipValue(sipMsgPDU_CallId, &hv, cid, sizeof(cid)), sipRtn_BuffOverflow);
+  EXPECT_EQ(std::string(cid), s128);
+  EXPECT_TRUE(log.mHas("sipMsgFS_Value2Str : too long string(130) > max(129)")) << log.mText();
+
+  struct {
+    const char* text;
+    SipRtn rc;
+    xui32 value;
+  } const rows[] = {
+      {" 3600", sipRtn_OK, 3600},
+      {"120;x", sipRtn_OK, 120},
+      {"abc", sipRtn_OK, 0},
+      {"-1", sipRtn_OK, 4294967295u},
+      {"+7", sipRtn_OK, 7},
+      {"4294967296", sipRtn_OK, 0},
+      {"99999999999999999999999", sipRtn_OK, 0xFFFFFFFFu},  // clamped to 2^63-1
+      {"00000000000000000000000000000042", sipRtn_OK, 42},  // 32 characters
+      {"000000000000000000000000000000042", sipRtn_BuffOverflow, 11},
+      {"", sipRtn_OK, 0},
+  };
+  for (const auto& r : rows) {
+    std::string t = r.text;
+    SipMsgHdrValue v = sRaw(t);
+    xui32 out = 11;
+    EXPECT_EQ(sipMsgFS_Value2SipValue(sipMsgPDU_Expires, &v, &out, sizeof(out)), r.rc) << t;
+    EXPECT_EQ(out, r.value) << t;
+  }
+  EXPECT_TRUE(log.mHas("sipMsgFS_Value2Int: too long number(000000000000000000000000000000042)"));
+}
+
+TEST(SipMsgCnvtText, TreeTextCopiesRefuseRatherThanCut) {
+  ApTestLog log(L_MIN);
+  char buf[5] = "zzzz";
+  EXPECT_EQ(sipMsgFS_Str2Str("abcd", buf, 5), sipRtn_OK);
+  EXPECT_STREQ(buf, "abcd");
+  EXPECT_EQ(sipMsgFS_Str2Str("abcde", buf, 5), sipRtn_BuffOverflow);
+  EXPECT_STREQ(buf, "abcd");
+  EXPECT_TRUE(log.mHas("sipMsgFS_Str2Str : too long string(6) > max(5)"));
+  FS_QStr q{};
+  q.length = 4;
+  memcpy(q.value, "wxyz", 4);
+  EXPECT_EQ(sipMsgFS_QStr2Str(&q, buf, 5), sipRtn_OK);
+  EXPECT_STREQ(buf, "wxyz");
+  q.length = 5;
+  EXPECT_EQ(sipMsgFS_QStr2Str(&q, buf, 5), sipRtn_BuffOverflow);
+  EXPECT_TRUE(log.mHas("sipMsgFS_QStr2Str : too long string(6) > max(5)"));
+  q.length = 300;  // damaged
+  EXPECT_EQ(sipMsgFS_QStr2Str(&q, buf, 5), sipRtn_InternalErr);
+}
+
+TEST(SipMsgCnvtMethod, BothMaps) {
+  const std::vector<std::pair<FS_BaseMethod, SipMethod>> rows = {
+      {FS_BM_NONE, sipMethod_EXTENSION},     {FS_BM_INVITE, sipMethod_INVITE},
+      {FS_BM_ACK, sipMethod_ACK},            {FS_BM_OPTIONS, sipMethod_OPTIONS},
+      {FS_BM_BYE, sipMethod_BYE},            {FS_BM_CANCEL, sipMethod_CANCEL},
+      {FS_BM_REGISTER, sipMethod_REGISTER},  {FS_BM_PRACK, sipMethod_PRACK},
+      {FS_BM_INFO, sipMethod_INFO},          {FS_BM_COMET, sipMethod_EXTENSION},
+      {FS_BM_REFER, sipMethod_REFER},        {FS_BM_SUBSCRIBE, sipMethod_SUBSCRIBE},
+      {FS_BM_NOTIFY, sipMethod_NOTIFY},      {FS_BM_MESSAGE, sipMethod_MESSAGE},
+      {FS_BM_UPDATE, sipMethod_UPDATE},      {FS_BM_DO, sipMethod_EXTENSION},
+      {FS_BM_PUBLISH, sipMethod_PUBLISH},    {FS_BM_PING, sipMethod_PING},
+  };
+  for (const auto& r : rows) {
+    FS_Method m{};
+    m.choice = 1;
+    m.u.mBaseMethod = r.first;
+    SipMethod out = static_cast<SipMethod>(0);
+    ASSERT_EQ(sipMsgFS_Method2SipMethod(&m, &out), sipRtn_OK);
+    EXPECT_EQ(out, r.second) << r.first;
+    if (r.second == sipMethod_EXTENSION) continue;
+    FS_Method back{};
+    ASSERT_EQ(sipMsgSipMethod2FS_Method(r.second, &back), sipRtn_OK);
+    EXPECT_EQ(back.choice, 1);
+    EXPECT_EQ(back.u.mBaseMethod, r.first);
+  }
+  FS_Method m{};
+  m.choice = 2;
+  SipMethod out = sipMethod_ACK;
+  EXPECT_EQ(sipMsgFS_Method2SipMethod(&m, &out), sipRtn_OK);
+  EXPECT_EQ(out, sipMethod_EXTENSION);
+  m.choice = 1;
+  m.u.mBaseMethod = static_cast<FS_BaseMethod>(18);
+  out = sipMethod_ACK;
+  EXPECT_EQ(sipMsgFS_Method2SipMethod(&m, &out), sipRtn_NotSupport);
+  EXPECT_EQ(out, sipMethod_ACK);
+  for (xui16 c : {0, 3}) {
+    m.choice = c;
+    EXPECT_EQ(sipMsgFS_Method2SipMethod(&m, &out), sipRtn_InternalErr);
+  }
+  for (xui32 bad : {0u, 16u, 17u}) {
+    FS_Method t{};
+    EXPECT_EQ(sipMsgSipMethod2FS_Method(static_cast<SipMethod>(bad), &t), sipRtn_UnknownType);
+    EXPECT_EQ(t.choice, 1);
+  }
+}
+
+TEST(SipMsgCnvtText, BuildersCopyMeasureAndRefuse) {
+  Arena a;
+  char* p = nullptr;
+  char field[8] = "abc";
+  ASSERT_EQ(sipMsgStr2FS_Str(field, sizeof(field), a.mPtr(), &p), sipRtn_OK);
+  EXPECT_STREQ(p, "abc");
+  EXPECT_NE(p, field);
+
+  ApTestLog log(L_MIN);
+  // A member filled to its end without a NUL.
+  char full[8];
+  memset(full, 'A', sizeof(full));
+  p = nullptr;
+  EXPECT_EQ(sipMsgStr2FS_Str(full, sizeof(full), a.mPtr(), &p), sipRtn_InvalParam);
+  EXPECT_EQ(p, nullptr);
+  FS_Host h{};
+  EXPECT_EQ(sipMsgStr2FS_Host(full, sizeof(full), a.mPtr(), &h), sipRtn_InvalParam);
+  FS_DisplayName dn{};
+  EXPECT_EQ(sipMsgStr2FS_DisplayName(full, sizeof(full), &dn), sipRtn_InvalParam);
+  EXPECT_TRUE(log.mHas("sipMsgStr2FS_Str : text without NUL within 8 bytes")) << log.mText();
+
+  // Plain texts: no CR or LF.
+  for (const char* bad : {"a\r\nVia: x", "a\nb", "a\r"}) {
+    EXPECT_EQ(sipMsgStr2FS_Str(bad, 64, a.mPtr(), &p), sipRtn_InvalParam) << bad;
+    EXPECT_EQ(sipMsgStr2FS_Host(bad, 64, a.mPtr(), &h), sipRtn_InvalParam) << bad;
+  }
+  EXPECT_TRUE(log.mHas("sipMsgStr2FS_Host : CR or LF in text"));
+
+  // Quoted texts: what reads back as one quoted string's content.
+  struct {
+    const char* text;
+    bool ok;
+  } const q[] = {
+      {"Alice", true},        {"A \\\"B\\\"", true}, {"tab\there", true},
+      {"fold\r\n x", true},   {"\xC3\xA9t\xC3\xA9", true}, {"", true},
+      {"a\"b", false},        {"trail\\", false},   {"a\r\nb", false},
+      {"a\nb", false},        {"a\rb", false},      {"ctl\x01", false},
+      {"esc\\\n", false},
+  };
+  for (const auto& c : q) {
+    FS_DisplayName d{};
+    EXPECT_EQ(sipMsgStr2FS_DisplayName(c.text, 64, &d) == sipRtn_OK, c.ok) << c.text;
+    EXPECT_EQ(d.choice, 2);
+    if (c.ok) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(d.u.mQStr.value), d.u.mQStr.length), c.text);
+    }
+    FS_QStr qs{};
+    EXPECT_EQ(sipMsgStr2FS_QStr(c.text, 64, &qs) == sipRtn_OK, c.ok) << c.text;
+  }
+  EXPECT_TRUE(log.mHas("sipMsgStr2FS_DisplayName : not a quoted-string content(a\"b)"));
+
+  // 256 bytes fit a counted text, 257 do not.
+  std::string t256(256, 'q'), t257(257, 'q');
+  FS_QStr qs{};
+  EXPECT_EQ(sipMsgStr2FS_QStr(t256.c_str(), 300, &qs), sipRtn_OK);
+  EXPECT_EQ(qs.length, 256);
+  EXPECT_EQ(sipMsgStr2FS_QStr(t257.c_str(), 300, &qs), sipRtn_NotAlloc);
+  EXPECT_EQ(sipMsgStr2FS_DisplayName(t257.c_str(), 300, &dn), sipRtn_BuffOverflow);
+  EXPECT_TRUE(log.mHas("sipMsgStr2FS_DisplayName : too long string(257) > max(256)"));
+  EXPECT_TRUE(log.mHas("sipMsgStr2FS_QStr : too long string(" + t257 + ") length(257) > max(256)"));
+}
+
+TEST(SipMsgCnvtText, HostsAndArenaExhaustion) {
+  Arena a;
+  SipHost sh{};
+  sh.mType = sipHostType_IPv6;
+  strcpy(sh.mValue, "::1");
+  FS_Host h{};
+  ASSERT_EQ(sipMsgSipHost2FS_Host(&sh, a.mPtr(), &h), sipRtn_OK);
+  EXPECT_EQ(h.choice, FS_Host_mIpv6literal_chosen);
+  EXPECT_STREQ(h.u.mIpv6literal, "::1");
+  sh.mType = sipHostType_IPv4;
+  ASSERT_EQ(sipMsgSipHost2FS_Host(&sh, a.mPtr(), &h), sipRtn_OK);
+  EXPECT_EQ(h.choice, FS_Host_mIpv4_chosen);
+  ApTestLog log(L_MIN);
+  sh.mType = sipHostType_unspec;
+  EXPECT_EQ(sipMsgSipHost2FS_Host(&sh, a.mPtr(), &h), sipRtn_UnknownType);
+  EXPECT_TRUE(log.mHas("sipMsgSipHost2FS_Host : invalid value. sipHostType_unspec"));
+  memset(sh.mValue, 'A', sizeof(sh.mValue));
+  sh.mType = sipHostType_Domain;
+  EXPECT_EQ(sipMsgSipHost2FS_Host(&sh, a.mPtr(), &h), sipRtn_InvalParam);
+
+  // An arena too small for the copy.
+  Arena tiny(sizeof(GenSlistPrim) + 8);
+  char* p = nullptr;
+  EXPECT_EQ(sipMsgStr2FS_Str("0123456789", 11, tiny.mPtr(), &p), sipRtn_NotAlloc);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_TRUE(log.mHas("sipMsgStr2FS_Str : memory alloc fail. err(")) << log.mText();
+  EXPECT_EQ(sipMsgStr2FS_Host("0123456789", 11, tiny.mPtr(), &h), sipRtn_NotAlloc);
+  EXPECT_TRUE(log.mHas("sipMsgStr2FS_Host : fsHost->u.mHostName memory alloc(11) fail. err("));
+}
