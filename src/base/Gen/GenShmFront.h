@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "GenErr.h"
 #include "GenShm.h"
@@ -36,6 +37,19 @@
 constexpr xui32 GEN_SHM_ALL_VCLUSTER = 0xFFFF;
 // Index of the one record that reports a whole clean.
 constexpr xui32 GEN_SHM_CLEAN_INDEX = 0xFFFFFFFF;
+
+// Size a part's dump title shows: the instance's sPartSize when its name
+// record declares one (instances whose dumps are read next to those of a
+// foreign process print the part's size as that process has it), else the
+// part object's own size.
+template <class N, class = void>
+struct GenShmPartPrintSize {
+  static constexpr size_t sGet(size_t own) { return own; }
+};
+template <class N>
+struct GenShmPartPrintSize<N, std::void_t<decltype(N::sPartSize)>> {
+  static constexpr size_t sGet(size_t) { return N::sPartSize; }
+};
 
 // What every virtual-cluster part object (GenShmUIdVC, GenShmHashVC) keeps
 // and does the same way: the region's head (Head: GenShmUId2Head or

@@ -642,7 +642,9 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     const GenShmHash2Head* h = mHead;
     GenShmPrintBuf pb(buff, buffLen, indent);
     pb.mLen = start;
-    if (!pb.mHeader("<name2(%s,_2_)> Size[%d]\n", N::sInst, static_cast<int>(sizeof(*this)))) return 0;
+    if (!pb.mHeader("<name2(%s,_2_)> Size[%d]\n", N::sInst,
+                    static_cast<int>(GenShmPartPrintSize<N>::sGet(sizeof(*this)))))
+      return 0;
     if (!pb.mMember(45, "mHead->mMaxEleNum", "mHead->mMaxEleNum = 0x%X(%d)\n", h->mMaxEleNum,
                     static_cast<int>(h->mMaxEleNum)) ||
         !pb.mMember(43, "mHead->mHoldNum", "mHead->mHoldNum = 0x%X(%d)\n", h->mHoldNum,
@@ -984,6 +986,17 @@ class GenShmHash : public GenShmFront<GenShmHashVC<V, N>> {
   struct Inst##_Name {                                        \
     static constexpr const char* sInst = #Inst;               \
     static constexpr const char* sValue = #Value;             \
+  };                                                          \
+  typedef GenShmHash<Value, Inst##_Name> Inst;                \
+  typedef GenShmHashVC<Value, Inst##_Name> Inst##_2_;         \
+  typedef GenShmHashEntry<Value, Inst##_Name> Inst##_2_Entry
+
+// The same, for an instance whose part dumps show partSize as their size.
+#define GEN_SHM_HASH_DECLARE_PART(Inst, Value, partSize)      \
+  struct Inst##_Name {                                        \
+    static constexpr const char* sInst = #Inst;               \
+    static constexpr const char* sValue = #Value;             \
+    static constexpr size_t sPartSize = (partSize);           \
   };                                                          \
   typedef GenShmHash<Value, Inst##_Name> Inst;                \
   typedef GenShmHashVC<Value, Inst##_Name> Inst##_2_;         \

@@ -547,7 +547,9 @@ class GenShmUIdVC : public GenShmPart<GenShmUId2Head> {
     const char* valid = mIsValid == uTrue ? "uTrue" : "uFalse";
     GenShmPrintBuf pb(buff, buffLen, indent);
     pb.mLen = start;
-    if (!pb.mHeader("<name2(%s,_2_)> Size[%d]\n", N::sInst, static_cast<int>(sizeof(*this)))) return 0;
+    if (!pb.mHeader("<name2(%s,_2_)> Size[%d]\n", N::sInst,
+                    static_cast<int>(GenShmPartPrintSize<N>::sGet(sizeof(*this)))))
+      return 0;
     if (!pb.mMember(45, "mHead->mMaxEleNum", "mHead->mMaxEleNum = 0x%X(%d)\n", h->mMaxEleNum,
                     static_cast<int>(h->mMaxEleNum)) ||
         !pb.mMember(47, "mHead->mMinEleIndex", "mHead->mMinEleIndex = 0x%X(%d)\n",
@@ -759,6 +761,17 @@ class GenShmUId : public GenShmFront<GenShmUIdVC<E, N>> {
   struct Inst##_Name {                                      \
     static constexpr const char* sInst = #Inst;             \
     static constexpr const char* sElem = #Elem;             \
+  };                                                        \
+  typedef GenShmUId<Elem, Inst##_Name> Inst;                \
+  typedef GenShmUIdVC<Elem, Inst##_Name> Inst##_2_;         \
+  typedef GenShmUIdEle<Elem, Inst##_Name> Inst##_2_Ele
+
+// The same, for an instance whose part dumps show partSize as their size.
+#define GEN_SHM_UID_DECLARE_PART(Inst, Elem, partSize)      \
+  struct Inst##_Name {                                      \
+    static constexpr const char* sInst = #Inst;             \
+    static constexpr const char* sElem = #Elem;             \
+    static constexpr size_t sPartSize = (partSize);         \
   };                                                        \
   typedef GenShmUId<Elem, Inst##_Name> Inst;                \
   typedef GenShmUIdVC<Elem, Inst##_Name> Inst##_2_;         \

@@ -1,0 +1,212 @@
+#include "CdhLoad.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "CcCfgApp.h"
+
+namespace {
+
+std::vector<xui32> sClusters(const T_SysParaShm* shm) {
+  std::vector<xui32> out;
+  for (xui32 i = 0; i < shm->mClustCnt; ++i) {
+    bool seen = false;
+    for (xui32 c : out) seen = seen || c == shm->mClustIds[i];
+    if (!seen) out.push_back(shm->mClustIds[i]);
+  }
+  return out;
+}
+
+void sFail(std::string* err, const std::string& why) {
+  if (err->empty()) *err = why;
+}
+
+std::string sWhere(const CdhRow& r, xui32 clust) {
+  return std::string(cdhTblName(r.mTbl)) + (r.mLine > 0 ? " (line " + std::to_string(r.mLine) + ")" : "") +
+         " cluster " + std::to_string(clust) + ": " + errorData.string;
+}
+
+// The row a cluster should hold for each key: its own VCID's row wins over
+// a VCID 0 row.
+template <class Key>
+std::map<Key, const CdhRow*> sWanted(const std::vector<CdhRow>& rows, CdhTbl tbl, xui32 clust,
+                                     Key (*keyOf)(const CdhRow&)) {
+  std::map<Key, const CdhRow*> want;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const CdhRow& r : rows)
+      if (r.mTbl == tbl && ((pass == 0 && r.mVcid == 0) || (pass == 1 && r.mVcid == clust))) want[keyOf(r)] = &r;
+  return want;
+}
+
+xi64 sUidOf(const CdhRow& r) { return r.mUid; }
+
+template <class T, class R>
+void sApplyUId(T* table, xui32 cap, const std::vector<CdhRow>& rows, CdhTbl tbl, const std::vector<xui32>& clusters,
+               std::string* err) {
+  if (table == nullptr) return sFail(err, std::string(cdhTblName(tbl)) + ": no table");
+  for (xui32 clust : clusters) {
+    auto want = sWanted<xi64>(rows, tbl, clust, sUidOf);
+    for (xi32 uid = 0; uid < static_cast<xi32>(cap); ++uid) {
+      auto it = want.find(uid);
+      const Boolean used = table->mIsUsed(clust, uid);
+      if (it == want.end()) {
+        if (used == uTrue && table->mReset(clust, uid) != uTrue) sFail(err, std::string("reset: ") + errorData.string);
+        continue;
+      }
+      const R* rec = reinterpret_cast<const R*>(it->second->mRec.data());
+      Boolean ok = used == uTrue ? table->mModify(clust, uid, rec, nullptr)
+                                 : (table->mSet(clust, uid, rec, nullptr) != nullptr ? uTrue : uFalse);
+      if (ok != uTrue) sFail(err, sWhere(*it->second, clust));
+    }
+  }
+}
+
+template <class K, class R>
+std::string sKeyBytes(const CdhRow& r, void (*make)(const R*, K*)) {
+  K key;
+  make(reinterpret_cast<const R*>(r.mRec.data()), &key);
+  return std::string(reinterpret_cast<const char*>(&key), sizeof(key));
+}
+
+std::string sHomeKey(const CdhRow& r) { return sKeyBytes<T_homeDomainKey, R_CSCF_HOME_DOMAIN>(r, ccMakeHomeDomainKey); }
+std::string sPeerKey(const CdhRow& r) { return sKeyBytes<T_diaPeerKey, R_CSCF_DIA_PEER>(r, ccMakeDiaPeerKey); }
+
+template <class T, class R>
+void sApplyHash(T* table, const std::vector<CdhRow>& rows, CdhTbl tbl, const std::vector<xui32>& clusters,
+                std::string (*keyOf)(const CdhRow&), std::string* err) {
+  if (table == nullptr) return sFail(err, std::string(cdhTblName(tbl)) + ": no table");
+  for (xui32 clust : clusters) {
+    auto want = sWanted<std::string>(rows, tbl, clust, keyOf);
+    // Keys held now, taken before anything is deleted.
+    std::set<std::string> held;
+    table->mRewind(clust, nullptr, 0);
+    char* key = nullptr;
+    xui32 keySize = 0;
+    R* base = nullptr;
+    while (table->mNext(clust, &key, &keySize, &base, nullptr, nullptr) == uTrue) held.insert(std::string(key, keySize));
+    for (const std::string& k : held) {
+      if (want.count(k) != 0) continue;
+      if (table->mDelete(clust, k.data(), static_cast<xui32>(k.size()), nullptr) != uTrue)
+        sFail(err, std::string("delete: ") + errorData.string);
+    }
+    for (const auto& w : want) {
+      const R* rec = reinterpret_cast<const R*>(w.second->mRec.data());
+      const xui32 size = static_cast<xui32>(w.first.size());
+      Boolean ok;
+      if (held.count(w.first) != 0)
+        ok = table->mUpdate(clust, w.first.data(), size, rec, nullptr, nullptr);
+      else
+        ok = table->mInsert(clust, w.first.data(), size, rec, nullptr, nullptr) != nullptr ? uTrue : uFalse;
+      if (ok != uTrue) sFail(err, sWhere(*w.second, clust));
+    }
+  }
+}
+
+template <class T>
+void sFree(T*& p) {
+  delete p;
+  p = nullptr;
+}
+
+}  // namespace
+
+bool cdhApply(T_SysParaShm* shm, const std::vector<CdhRow>& rows, std::string* err) {
+  err->clear();
+  const std::vector<xui32> clusters = sClusters(shm);
+  // Rows that cannot be stored refuse the whole set before anything changes.
+  static const xui32 kCaps[CdhTbl_COUNT] = {CC_SYSTEM_INFO_MAX, CC_TIMER_INFO_MAX, CC_AUTH_DATA_MAX, CC_LD_INFO_MAX,
+                                            CC_OVLD_CONF_MAX,   CC_NUM_PLAN_MAX,   0,                0};
+  for (const CdhRow& r : rows) {
+    const std::string where = std::string(cdhTblName(r.mTbl)) + " (line " + std::to_string(r.mLine) + "): ";
+    bool known = r.mVcid == 0;
+    for (xui32 c : clusters) known = known || c == r.mVcid;
+    if (!known) sFail(err, where + "VCID " + std::to_string(r.mVcid) + " is not a cluster of LCDH on this host");
+    if (kCaps[r.mTbl] != 0 && (r.mUid < 0 || r.mUid >= static_cast<xi64>(kCaps[r.mTbl])))
+      sFail(err, where + "key " + std::to_string(r.mUid) + " outside 0.." + std::to_string(kCaps[r.mTbl] - 1));
+  }
+  if (!err->empty()) return false;
+  sApplyUId<R_CSCF_SYSTEM_INFOShmUId, R_CSCF_SYSTEM_INFO>(shm->mR_SYSTEM_INFOUId, CC_SYSTEM_INFO_MAX, rows,
+                                                          CdhTbl_SYSTEM_INFO, clusters, err);
+  sApplyUId<R_CSCF_TIMER_INFOShmUId, R_CSCF_TIMER_INFO>(shm->mR_TIMER_INFOUId, CC_TIMER_INFO_MAX, rows,
+                                                        CdhTbl_TIMER_INFO, clusters, err);
+  sApplyUId<R_CSCF_AUTH_DATAShmUId, R_CSCF_AUTH_DATA>(shm->mR_AUTH_DATAUId, CC_AUTH_DATA_MAX, rows, CdhTbl_AUTH_DATA,
+                                                      clusters, err);
+  sApplyUId<R_CSCF_LD_INFOShmUId, R_CSCF_LD_INFO>(shm->mR_LD_INFOUId, CC_LD_INFO_MAX, rows, CdhTbl_LD_INFO, clusters,
+                                                  err);
+  sApplyUId<R_CSCF_OVLD_CONFShmUId, R_CSCF_OVLD_CONF>(shm->mR_OVLD_CONFUId, CC_OVLD_CONF_MAX, rows, CdhTbl_OVLD_CONF,
+                                                      clusters, err);
+  sApplyUId<R_CSCF_NUM_PLANShmUId, R_CSCF_NUM_PLAN>(shm->mR_NUM_PLANUId, CC_NUM_PLAN_MAX, rows, CdhTbl_NUM_PLAN,
+                                                    clusters, err);
+  sApplyHash<R_CSCF_HOME_DOMAINShmHash, R_CSCF_HOME_DOMAIN>(shm->mR_HOME_DOMAINHash, rows, CdhTbl_HOME_DOMAIN,
+                                                            clusters, sHomeKey, err);
+  sApplyHash<R_CSCF_DIA_PEERShmHash, R_CSCF_DIA_PEER>(shm->mR_DIA_PEERHash, rows, CdhTbl_DIA_PEER, clusters, sPeerKey,
+                                                      err);
+  return err->empty();
+}
+
+bool cdhBuild(bool removeStale, const std::vector<CdhRow>& rows, T_SysParaShm** out, std::string* err) {
+  const key_t key = static_cast<key_t>(ccGetShmFromSysParam("CSCF_SYS_PARAM_SHMKEY", CC_SYS_PARAM_SHMKEY_DEF));
+  if (removeStale) {
+    const int id = shmget(key, 0, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  }
+  T_SysParaShm* shm = new T_SysParaShm(nullptr, nullptr, uTrue);
+  gSysParaShm = shm;
+  shm->SetKey(key);
+  if (shm->chkCluster("LCDH") != uTrue) {
+    *err = "no cluster of block LCDH on this host (HA library)";
+    cdhRemove(shm);
+    return false;
+  }
+  shm->mAddTables();
+  if (shm->AttachShm() != uTrue) {
+    *err = "cannot open the segment (key " + std::to_string(key) + ")";
+    cdhRemove(shm);
+    return false;
+  }
+  shm->mSetInitSts();
+  errorData.string[0] = '\0';
+  shm->mInitTables();
+  void* objs[] = {shm->mR_SYSTEM_INFOUId, shm->mR_TIMER_INFOUId, shm->mR_AUTH_DATAUId, shm->mR_LD_INFOUId,
+                  shm->mR_OVLD_CONFUId,   shm->mR_NUM_PLANUId,   shm->mR_HOME_DOMAINHash, shm->mR_DIA_PEERHash};
+  for (void* o : objs) {
+    if (o == nullptr) {
+      *err = std::string("table set-up failed: ") + errorData.string;
+      cdhRemove(shm);
+      return false;
+    }
+  }
+  for (int i = 0; i < shm->countall; ++i) {
+    const GenTableInfo* head = reinterpret_cast<const GenTableInfo*>(shm->shmPtr + shm->tblShm[i].OffSet);
+    if (head->mLoadIsComplete() != uTrue) {
+      *err = std::string("table ") + std::to_string(shm->tblShm[i].TbId) + " not formatted: " + errorData.string;
+      cdhRemove(shm);
+      return false;
+    }
+  }
+  if (!cdhApply(shm, rows, err)) {
+    cdhRemove(shm);
+    return false;
+  }
+  shm->mSetInitComplete();
+  *out = shm;
+  return true;
+}
+
+void cdhRemove(T_SysParaShm* shm) {
+  if (shm == nullptr) return;
+  sFree(shm->mR_SYSTEM_INFOUId);
+  sFree(shm->mR_TIMER_INFOUId);
+  sFree(shm->mR_AUTH_DATAUId);
+  sFree(shm->mR_LD_INFOUId);
+  sFree(shm->mR_OVLD_CONFUId);
+  sFree(shm->mR_NUM_PLANUId);
+  sFree(shm->mR_HOME_DOMAINHash);
+  sFree(shm->mR_DIA_PEERHash);
+  if (gSysParaShm == shm) gSysParaShm = nullptr;
+  delete shm;
+}

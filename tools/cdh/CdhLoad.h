@@ -1,0 +1,33 @@
+// The configuration-data process's side of the system-parameter segment,
+// as the cdh stand-in plays it: build the segment as master, load the rows,
+// reload them, remove the segment. Shared by the cdh executable and by
+// tests that build a segment in a forked child.
+#ifndef CDHLOAD_H
+#define CDHLOAD_H
+
+#include <string>
+#include <vector>
+
+#include "CcSysParaShm.h"
+#include "CdhProv.h"
+
+// Builds the segment (configuration store attached and HA client open):
+// removes a stale segment of the key first when asked, then runs the steps
+// of ccInitSysParaShm as master with the init word set right after the
+// open, loads `rows` (cdhApply) and clears the init word. *out = the
+// segment object (also gSysParaShm). False with a reason; a segment this
+// call created is removed again then.
+bool cdhBuild(bool removeStale, const std::vector<CdhRow>& rows, T_SysParaShm** out, std::string* err);
+// Makes every cluster part hold exactly the rows: a row of VCID 0 goes to
+// every cluster of the segment, a row of a cluster's own VCID wins over it.
+// Id tables by uid = key field (mModify / mSet / mReset), hash tables by
+// the zero-filled key of the record (mUpdate / mInsert / mDelete). A row of
+// an unknown VCID or with a key outside its id table refuses the whole set
+// before anything changes. False with the first failure's reason (after a
+// refused store the other rows are still applied).
+bool cdhApply(T_SysParaShm* shm, const std::vector<CdhRow>& rows, std::string* err);
+// Frees the table objects and the segment object; a segment this process
+// created is removed.
+void cdhRemove(T_SysParaShm* shm);
+
+#endif  // CDHLOAD_H

@@ -1,0 +1,50 @@
+// Provisioning rows of the cdh stand-in (README.md): the file format, the
+// field tables of the eight system-parameter records, and the built-in
+// rows a bare site needs.
+#ifndef CDHPROV_H
+#define CDHPROV_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "UType.h"
+
+// One of the eight tables, in segment order.
+enum CdhTbl {
+  CdhTbl_SYSTEM_INFO = 0,
+  CdhTbl_TIMER_INFO,
+  CdhTbl_AUTH_DATA,
+  CdhTbl_LD_INFO,
+  CdhTbl_OVLD_CONF,
+  CdhTbl_NUM_PLAN,
+  CdhTbl_HOME_DOMAIN,
+  CdhTbl_DIA_PEER,
+  CdhTbl_COUNT
+};
+
+// One row: the record image, its VCID (0: every cluster) and its key (uid
+// of an id table; unused for hash tables, whose key comes from the record).
+struct CdhRow {
+  CdhTbl mTbl;
+  xui32 mVcid;
+  xi64 mUid;
+  std::vector<char> mRec;
+  int mLine;  // 0 for a built-in row
+};
+
+// Table name of the file ("LD_INFO"; "R_CSCF_LD_INFO" is accepted too).
+const char* cdhTblName(CdhTbl t);
+
+// Reads a provisioning file. On failure false with "<file>:<line>: <reason>"
+// in *err and rows untouched.
+bool cdhParseFile(const std::string& path, std::vector<CdhRow>* rows, std::string* err);
+// Reads one line (no comment, not blank) into *row; false with the reason.
+bool cdhParseLine(const std::string& line, CdhRow* row, std::string* err);
+// The built-in rows: the P-CSCF's LD_INFO row and the announcement prefix.
+std::vector<CdhRow> cdhDefaultRows();
+// Built-in rows followed by the file's (a later row with the same table,
+// VCID and key replaces an earlier one).
+std::vector<CdhRow> cdhMerge(const std::vector<CdhRow>& first, const std::vector<CdhRow>& then);
+
+#endif  // CDHPROV_H

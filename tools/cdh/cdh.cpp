@@ -1,0 +1,106 @@
+// cdh: the configuration-data process stand-in for the system-parameter
+// segment (README.md).
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "CcCfgApp.h"
+#include "CdhLoad.h"
+#include "CfgSHMMng.h"
+#include "Ha.h"
+#include "Scfg.h"
+
+namespace {
+
+void usage(const char* prog) { fprintf(stderr, "usage: %s [-k <store key>] [-f <rows file>] [-r]\n", prog); }
+
+// Built-in rows, then the file's (when there is one).
+bool readRows(const std::string& path, std::vector<CdhRow>* rows, std::string* err) {
+  std::vector<CdhRow> file;
+  if (!path.empty() && !cdhParseFile(path, &file, err)) return false;
+  *rows = cdhMerge(cdhDefaultRows(), file);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long storeKey = -1;
+  std::string path;
+  bool removeStale = false;
+  int c;
+  while ((c = getopt(argc, argv, "k:f:r")) != -1) {
+    switch (c) {
+      case 'k': storeKey = strtol(optarg, nullptr, 0); break;
+      case 'f': path = optarg; break;
+      case 'r': removeStale = true; break;
+      default: usage(argv[0]); return 2;
+    }
+  }
+  // SIGHUP, SIGTERM and SIGINT are taken one at a time by sigwaitinfo.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  // Goes when the process that started it goes (and removes the segment).
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() == 1) return 1;
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  if (storeKey > 0) CfgSHMMng::sSetShmKeys(static_cast<key_t>(storeKey), static_cast<key_t>(storeKey + 1));
+  if (scfgOpen() != scfgRtnSucc) {
+    fprintf(stderr, "cdh: cannot attach the configuration store\n");
+    return 1;
+  }
+  if (path.empty()) {
+    char value[64] = {0};
+    ccGetValFromSysParam("CDH_ROWS_FILE", value, "");
+    path = value;
+  }
+  std::vector<CdhRow> rows;
+  std::string err;
+  if (!readRows(path, &rows, &err)) {
+    fprintf(stderr, "cdh: %s\n", err.c_str());
+    return 2;
+  }
+  if (haOpen() != haRtn_SUCCESS) {
+    fprintf(stderr, "cdh: cannot open the HA segment\n");
+    return 1;
+  }
+  T_SysParaShm* shm = nullptr;
+  if (!cdhBuild(removeStale, rows, &shm, &err)) {
+    fprintf(stderr, "cdh: %s\n", err.c_str());
+    haClose();
+    return 1;
+  }
+  printf("READY key=%d size=%lu clusters=%u\n", static_cast<int>(shm->shmKey), static_cast<unsigned long>(shm->sizeall),
+         shm->mClustCnt);
+
+  for (;;) {
+    siginfo_t info;
+    const int sig = sigwaitinfo(&set, &info);
+    if (sig == SIGHUP) {
+      std::vector<CdhRow> again;
+      if (!readRows(path, &again, &err)) {
+        printf("RELOAD FAIL %s\n", err.c_str());
+        continue;
+      }
+      if (cdhApply(shm, again, &err))
+        printf("RELOADED rows=%zu\n", again.size());
+      else
+        printf("RELOAD FAIL %s\n", err.c_str());
+      continue;
+    }
+    if (sig == SIGTERM || sig == SIGINT) break;
+  }
+  cdhRemove(shm);
+  haClose();
+  return 0;
+}
