@@ -114,6 +114,16 @@ TEST_F(CcCfg, ParametersOfAnIpv6DualStackSite) {
   EXPECT_EQ(ccGetSemFromSysParam("CC_TEST_SHM", 5), 5u);
   EXPECT_EQ(ccGetShmFromSysParam("CSCF_SYS_PARAM_SHMKEY", 0x3000), static_cast<xui32>(site.mSysKey));
 
+  // The active server of cluster 1 is server 1, on this host (1).
+  EXPECT_EQ(site.mSite.mHamgr.cmd("status 1 ACTIVE").rfind("ok", 0), 0u);
+  EXPECT_EQ(ccIsHaActiveVC(1, 1), uTrue);
+  EXPECT_EQ(ccIsHaActiveVC(1, 2), uFalse);
+  EXPECT_EQ(ccIsHaActiveVC(9, 1), uFalse);  // no such cluster
+  EXPECT_EQ(site.mSite.mHamgr.cmd("status 1 STANDBY").rfind("ok", 0), 0u);
+  EXPECT_EQ(site.mSite.mHamgr.cmd("status 2 ACTIVE").rfind("ok", 0), 0u);
+  EXPECT_EQ(ccIsHaActiveVC(1, 1), uFalse);
+  EXPECT_EQ(ccIsHaActiveVC(1, 2), uTrue);
+
   // TORQ and JURV both run here: the P-CSCF row comes first.
   EXPECT_EQ(ccGetSysType(), SysType_pcscf);
 

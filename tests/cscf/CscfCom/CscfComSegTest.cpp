@@ -182,6 +182,18 @@ TEST_F(SysParaSeg, ReaderWaitsForTheInitWord) {
   EXPECT_EQ(gSysParaShm->mIsInitComplete(), uTrue);
   EXPECT_NE(gSysParaShm->mR_DIA_PEERHash, nullptr);
   EXPECT_EQ(gSysParaShm->mR_DIA_PEERHash->mGetHoldEleNum(1), 1u);
+
+  // A part marked for rebuild is recounted; an unknown cluster leaves its
+  // text and the next table follows.
+  GenShmUId2Head* head = gSysParaShm->mR_TIMER_INFOUId->mShmVC[0]->mHead;
+  head->mHoldNum = 9;
+  head->mNeedRebuild = uTrue;
+  gSysParaShm->mRebuild(1);
+  EXPECT_EQ(head->mHoldNum, 1u);
+  EXPECT_EQ(head->mLastEle, static_cast<xui32>(timerType_t1));
+  EXPECT_EQ(head->mNeedRebuild, uFalse);
+  gSysParaShm->mRebuild(7);
+  EXPECT_STREQ(errorData.string, "mRebuild> mGetVClusterIdx(7) fail.");
   down.mSendByte('x');
 }
 
