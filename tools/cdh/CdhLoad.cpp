@@ -87,7 +87,9 @@ void sApplyHash(T* table, const std::vector<CdhRow>& rows, CdhTbl tbl, const std
     char* key = nullptr;
     xui32 keySize = 0;
     R* base = nullptr;
-    while (table->mNext(clust, &key, &keySize, &base, nullptr, nullptr) == uTrue) held.insert(std::string(key, keySize));
+    // A stored key size is not trusted beyond the table's key length.
+    while (table->mNext(clust, &key, &keySize, &base, nullptr, nullptr) == uTrue)
+      if (key != nullptr && keySize <= table->mShmVC[0]->mHead->mKeyLen) held.insert(std::string(key, keySize));
     for (const std::string& k : held) {
       if (want.count(k) != 0) continue;
       if (table->mDelete(clust, k.data(), static_cast<xui32>(k.size()), nullptr) != uTrue)
