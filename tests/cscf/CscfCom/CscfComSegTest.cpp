@@ -220,6 +220,31 @@ TEST_F(SysParaSeg, SizeMismatchOrNoSegmentGivesNoTables) {
   EXPECT_EQ(gSysParaShm->mR_LD_INFOUId, nullptr);
 }
 
+TEST_F(SysParaSeg, ClustersOfTheBlockHereWithAServerCountClamped) {
+  CcSite site;
+  ASSERT_TRUE(site.start("pair"));
+  T_GenShm shm;
+  shm.InitEnv(nullptr, nullptr, uFalse);
+  ASSERT_EQ(shm.chkCluster("LCDH"), uTrue);
+  EXPECT_EQ(shm.mClustCnt, 2u);  // both servers here: listed twice
+  EXPECT_EQ(shm.mClustIds[1], 1u);
+  EXPECT_EQ(shm.mGssVcCnt, 2u);
+  // A record whose server count exceeds its two slots (damaged HA memory).
+  HaVClust* rec = g_HaEntity->mShmManager->mGetVClust(1, nullptr);
+  ASSERT_NE(rec, nullptr);
+  const xui32 saved = rec->mVServerNum;
+  rec->mVServerNum = 7;
+  shmtest::LogCapture log;
+  ASSERT_EQ(shm.chkCluster("LCDH"), uTrue);
+  rec->mVServerNum = saved;
+  EXPECT_TRUE(log.mHas("<chkCluster> : VCID(1) mVServerNum(7) exceeds 2"));
+  EXPECT_EQ(shm.mClustCnt, 2u);
+  // An unknown block: logged, fields as they were.
+  EXPECT_EQ(shm.chkCluster("NOPE"), uFalse);
+  EXPECT_TRUE(log.mHas("<chkCluster> : Shm.haGetVClustByBlkName fail blk(NOPE)"));
+  EXPECT_EQ(shm.mClustCnt, 2u);
+}
+
 int g_milli = 0;
 void countMilli() { ++g_milli; }
 
