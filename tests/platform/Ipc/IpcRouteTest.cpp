@@ -317,8 +317,68 @@ TEST_F(RouteSite, DestinationCount) {
   for (const Row& r : rows) {
     xui32 n = 99;
     EXPECT_EQ(ipcUtilGetDestBlkNum(&app.mEntity, r.dest, &n), r.ok ? uTrue : uFalse) << std::hex << r.dest.value;
-    if (r.ok) EXPECT_EQ(n, r.count) << std::hex << r.dest.value;
+    if (r.ok) {
+      EXPECT_EQ(n, r.count) << std::hex << r.dest.value;
+    }
   }
+}
+
+TEST_F(RouteSite, RemoteCheckDumpsTheHostTableAndStatisticsReset) {
+  ipctest::AppEntity app(3);
+  app.attach();
+  IpcShm* shm = app.mEntity.mShm;
+  {
+    LogCapture log(L_INFO | L_MIN);
+    EXPECT_EQ(ipcUtilIsDestOK(&app.mEntity, ph(5, 12, 0), 0, nullptr, nullptr, nullptr), uTrue);
+    EXPECT_EQ(log.count(" morvell IPC System Information. hold(3)"), 1);
+    EXPECT_TRUE(log.has("host_id(7) host_name(peer7) state(AVAL) maxRdmNum(3) rdm_port[31010,31011,31012,]"));
+  }
+  IpcHostInfo* h = shm->mFindHost(5);
+  IpcRdmInfo* r = shm->mFindRdm(2);
+  IpcLBlkInfo* l = shm->mLookupLBlk(9, 1);
+  IpcGBlkInfo* g = shm->mLookupGBlk(ph(1, 9, 1));
+  ASSERT_TRUE(h && r && l && g);
+  h->mTxByte = h->mSumRxPkt = 7;
+  r->mStat[5].mTxPkt = r->mStat[252].mSumSendFailNum = 9;
+  l->mStat.mRxByte = l->mStat.mSumTxQMaxPkt = 11;
+  g->mRdmChState[3] = IpcConnState_LISTEN;
+  ipcUtilResetShmStatistics(&app.mEntity);
+  EXPECT_EQ(h->mTxByte + h->mSumRxPkt, 0u);
+  EXPECT_EQ(r->mStat[5].mTxPkt + r->mStat[252].mSumSendFailNum, 0u);
+  EXPECT_EQ(l->mStat.mRxByte + l->mStat.mSumTxQMaxPkt, 0u);
+  EXPECT_EQ(g->mRdmChState[3], IpcConnState_LISTEN);  // global records are not touched
+  EXPECT_EQ(ipcShmLoad(&h->mState), IpcHostState_AVAIL);
+}
+
+TEST(IpcStates, SmallStateOperations) {
+  struct HostRow {
+    IpcHostState st;
+    IpcEntityChoice kind;
+    Boolean running;
+  };
+  const HostRow hosts[] = {{IpcHostState_AVAIL, IpcEntityChoice_App, uTrue},
+                           {IpcHostState_INCOMP, IpcEntityChoice_App, uTrue},
+                           {IpcHostState_INIT, IpcEntityChoice_App, uFalse},
+                           {IpcHostState_INIT, IpcEntityChoice_IPCRDM, uTrue},
+                           {IpcHostState_DISCONN, IpcEntityChoice_IPCSM, uFalse},
+                           {static_cast<IpcHostState>(40), IpcEntityChoice_IPCSM, uFalse}};
+  for (const HostRow& row : hosts) {
+    IpcHostInfo h;
+    memset(&h, 0, sizeof(h));
+    h.mState = row.st;
+    EXPECT_EQ(ipcUtilIsHostRunning(&h, row.kind), row.running) << row.st << " " << row.kind;
+  }
+  EXPECT_EQ(ipcUtilIsHostRunning(nullptr, IpcEntityChoice_App), uFalse);
+  const IpcBlkState running[] = {IpcBlkState_PARTIAL, IpcBlkState_ACTIVE, IpcBlkState_SUSP};
+  for (IpcBlkState st : running) EXPECT_EQ(ipcUtilIsBlkRunningSt(st), uTrue);
+  EXPECT_EQ(ipcUtilIsBlkRunningSt(IpcBlkState_INIT), uFalse);
+  EXPECT_EQ(ipcUtilBkCTCPSt2IpcSt(bkCTCPStateFDMAX), IpcConnState_FDMAX);
+  EXPECT_EQ(ipcUtilBkCTCPSt2IpcSt(bkCTCPStateCONNECTED), IpcConnState_CONNECTED);
+  LogCapture log;
+  EXPECT_EQ(ipcUtilBkCTCPSt2IpcSt(bkCTCPStateBADDATA), IpcConnState_INIT);
+  EXPECT_TRUE(log.has("<ipcUtilSkTCPSt2IpcSt> Invalid SkTCPState(9)"));
+  EXPECT_EQ(ipcUtilIsVirtualAddr(addr(0, 1, 7, 0)), uFalse);
+  EXPECT_EQ(ipcUtilIsVirtualAddr(addr(IpcAddrChoice_VirClustSBy, 1, 7, 0)), uTrue);
 }
 
 // ---------------------------------------------------------------------------
