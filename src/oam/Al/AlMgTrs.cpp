@@ -296,14 +296,7 @@ OaRtn AlMgTrsEntity::mSetTimer(Boolean enabled, xui32 msec) {
     ULOG(L_DEB2, LIBOAMA, kSrc, "dmId(%s): mSndTimer.mEnabled(%d), enabled(%d)", alUtilDmId2Str(&mDmId),
          static_cast<int>(mSndTimer.mEnabled), static_cast<int>(enabled));
     if (mSndTimer.mEnabled == uTrue) mSetTimer(uFalse, 0);
-    BkTTmInfo info;
-    memset(static_cast<void*>(&info), 0, sizeof(info));
-    info.mTimeMsec = msec;
-    info.mRepeatNum = 1;
-    info.mUserPtr = this;
-    info.mTTmHandle = sSndTimerFn;
-    info.mRes = TTM_100Msec;
-    bkTTmSet(info, &mSndTimer.mId);
+    alUtilSetOneShot(msec, this, sSndTimerFn, &mSndTimer.mId);
     mSndTimer.mEnabled = uTrue;
   } else {
     if (mSndTimer.mEnabled == uTrue) bkTTmCancel(mSndTimer.mId);

@@ -1,6 +1,7 @@
 #include "AlUtil.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "UType.h"
 
@@ -132,4 +133,15 @@ const char* alUtilBlkInfo2Str(const OalBlkInfo* blkInfo) {
   }
   ULOG(L_DEB1, LIBOAMA, kSrc, "<END> %s()", "alUtilBlkInfo2Str");
   return sAlTmpStr;
+}
+
+void alUtilSetOneShot(xui32 msec, void* user, BkTTmHandle handler, xui32* id) {
+  BkTTmInfo info;
+  memset(static_cast<void*>(&info), 0, sizeof(info));
+  info.mTimeMsec = msec;
+  info.mRepeatNum = 1;
+  info.mUserPtr = user;
+  info.mTTmHandle = handler;
+  info.mRes = TTM_100Msec;
+  bkTTmSet(info, id);
 }

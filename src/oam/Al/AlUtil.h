@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "AlType.h"
+#include "BkTTm.h"
 #include "OaUtil.h"
 
 // The library of an agent library module id (0x100 event, 0x101 trace, 0x102
@@ -39,6 +40,11 @@ const char* alUtilNtfyType2Str(AlNtfy ntfy);
 const char* alUtilDmId2Str(const OaBlkPhy* dmId);
 // "blkname:%s, instid:%d" in the shared 128-character buffer (cut to fit).
 const char* alUtilBlkInfo2Str(const OalBlkInfo* blkInfo);
+
+// Arms a one-shot timer of msec milliseconds on the 100 ms wheel that calls
+// handler with user as its user pointer; the timer id goes to *id. The
+// wheel's result is not looked at (the agent's timers are best effort).
+void alUtilSetOneShot(xui32 msec, void* user, BkTTmHandle handler, xui32* id);
 
 // Walks the messages of a pack of `len` bytes (len >= 16; the caller has
 // checked the header's count and size), at most mMsgNum of them, from byte

@@ -2,17 +2,22 @@
 // segment: plsm with the topology below and hamgr building the HA segment,
 // opened once for the test suite (one topology per process). This process
 // is TORQ instance 0 on host 1, whose servers 1 and 2 stand in virtual
-// clusters 1 and 2; cluster 3 has only server 3, on host 2.
+// clusters 1 and 2; cluster 3 has only server 3, on host 2. The system id
+// is 3; the agent's statistics key prefixes are this process's own.
 #ifndef ALSITETESTUTIL_H
 #define ALSITETESTUTIL_H
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <string>
+
 #include "HaTestUtil.h"
 
 namespace alsitetest {
 
-constexpr const char* kSite =
+constexpr const char* kSiteBase =
     "host 1 @local subsys=1\n"
     "host 2 peer subsys=1\n"
     "subsys 1 CSCF blocks=7\n"
@@ -26,6 +31,17 @@ constexpr const char* kSite =
     "vcluster 2 vc-b type=ACT_STBY vservers=2\n"
     "vcluster 3 vc-c type=ACT_STBY vservers=3\n";
 
+// The agent's statistics keys are (prefix << 16) + block x 256 + instance:
+// prefixes of this process's own.
+inline unsigned shmPrefix() { return 0x6000u + (static_cast<unsigned>(getpid()) & 0x0FFFu); }
+inline unsigned semPrefix() { return 0x7000u + (static_cast<unsigned>(getpid()) & 0x0FFFu); }
+
+inline std::string site() {
+  return std::string(kSiteBase) + "param SYSTEMID 3\nshmkey OAMA_SHMKEY_PREFIX " + std::to_string(shmPrefix()) +
+         "\nsemkey OAMA_SEMKEY_PREFIX " + std::to_string(semPrefix()) + "\n";
+}
+
+
 class SiteTest : public ::testing::Test {
  public:
   // The site stays for the process: several suites share it, and haOpen
@@ -36,7 +52,7 @@ class SiteTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (sSite != nullptr) return;
     sSite = new hatest::Site;
-    ASSERT_TRUE(sSite->start(kSite));
+    ASSERT_TRUE(sSite->start(site()));
     ASSERT_TRUE(sSite->startHamgr());
     ASSERT_EQ(haOpen(bkTestMainWorld(), "TORQ", 0), haRtn_SUCCESS);
   }
