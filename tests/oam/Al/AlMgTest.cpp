@@ -193,6 +193,13 @@ TEST_F(AlMgSite, StartUpChecks) {
   mOpt.mLibInfo[oalLib_Trace].mDmId.mValue = 0x0C;
   EXPECT_EQ(alMgInit(&mOpt, &mg), oaRtnNotExist);
   EXPECT_TRUE(log.has("not found TrsEntity(lib:oalLib_Trace, dmId:"));
+  // A measurement library that cannot lay out its statistics fails the start.
+  mOpt.mLibInfo[oalLib_Trace].mDmId = mDms[1].mDmId;
+  mOpt.mLibMask = g_LibMask[oalLib_Msrmt] | g_LibMask[oalLib_Trace];
+  mFields[0].mType = SDT_DATA_TYPE_MAX;
+  EXPECT_EQ(alMgInit(&mOpt, &mg), oaRtnInvalidParm);
+  EXPECT_TRUE(log.has("create lib(oalLib_Msrmt) fail"));
+  mFields[0].mType = SDT_XUI32;
   EXPECT_EQ(alMgInit(nullptr, &mg), oaRtnInvalidParm);
   EXPECT_EQ(alMgInit(&mOpt, nullptr), oaRtnInvalidParm);
   EXPECT_EQ(mg, nullptr);
