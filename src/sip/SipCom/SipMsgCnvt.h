@@ -188,4 +188,21 @@ SipRtn sipMsgSipRouteValue2FS_RouteValue(const SipUri* sipValue, char* slist,
 SipRtn sipMsgSipRecRouteValue2FS_RecRouteValue(const SipUri* sipValue, char* slist,
                                                FS_RecRouteValue* fsValue);
 
+// ---------------------------------------------------------------------------
+// Via (PDU 3).
+
+// Tree to record: transport (another transport text gives unspec), sent-by
+// (port: low 16 bits, 0 when absent) and the five known parameters (a second
+// one gives Already; branch 128, maddr and received 64 characters at most);
+// generic parameters are skipped.
+SipRtn sipMsgFS_ViaValue2SipViaValue(const FS_ViaValue* fsValue, SipViaValue* pSipValue);
+// Record to tree: "SIP/2.0", the transport (unspec: UnknownType), a port
+// other than 0 (0 keeps the tree's), the host, and the parameter list edit;
+// a received text that is neither IPv6 nor IPv4 gives InvalParam.
+SipRtn sipMsgSipViaValue2FS_ViaValue(const SipViaValue* sipValue, char* slist,
+                                     FS_ViaValue* fsValue);
+// The transport maps alone.
+SipRtn sipMsgFS_ViaTrsp2SipProtocol(const FS_ViaTrsp* fsTrsp, SipProtocol* pProtocol);
+SipRtn sipMsgSipProtocol2FS_ViaTrsp(SipProtocol protocol, FS_ViaTrsp* fsTrsp);
+
 #endif  // SIPMSGCNVT_H

@@ -24,55 +24,6 @@ void sBlankUri(SipUri* u) {
   u->bit_mask = 0;
 }
 
-// The list edit. Node: a list node type; known(value) gives the pending bit
-// a node stands for (0 for a generic node, 0xFFFF for a choice that names no
-// alternative); update(value) writes a pending node; add(bit, value) fills a
-// new node. *listBit is the tree's presence bit of the list.
-template <typename Node, typename Known, typename Update, typename Generic, typename Add>
-SipRtn sEditList(const char* fn, const char* nodeName, char* slist, Node** head, uint8_t* mask,
-                 uint8_t listBit, xui16 pending, const xui16* addOrder, int addCount,
-                 Known&& known, Update&& update, Generic&& generic, Add&& add) {
-  bool anyWanted = pending != 0;
-  bool keptGeneric = false;
-  if ((*mask & listBit) == 0) *head = nullptr;
-  Node** link = head;
-  while (*link != nullptr) {
-    Node* n = *link;
-    xui16 bit = known(n->value);
-    if (bit == 0xFFFF) {
-      SIP_CNVT_MIN("%s : unknown choice(%u)", fn, static_cast<xui32>(n->value.choice));
-      return sipRtn_InternalErr;
-    }
-    if (bit == 0) {
-      generic(n->value);
-      keptGeneric = true;
-      link = &n->next;
-      continue;
-    }
-    if ((pending & bit) == 0) {
-      *link = n->next;
-      continue;
-    }
-    SipRtn rc = update(bit, n->value);
-    if (rc != sipRtn_OK) return rc;
-    pending = static_cast<xui16>(pending & ~bit);
-    link = &n->next;
-  }
-  if (!anyWanted && !keptGeneric) *mask = static_cast<uint8_t>(*mask & ~listBit);
-  for (int i = 0; i < addCount; ++i) {
-    if ((pending & addOrder[i]) == 0) continue;
-    Node* n = static_cast<Node*>(sipMsgCnvtAlloc(slist, sizeof(Node), fn, nodeName));
-    if (n == nullptr) return sipRtn_NotAlloc;
-    n->next = nullptr;
-    SipRtn rc = add(addOrder[i], n->value);
-    if (rc != sipRtn_OK) return rc;
-    *link = n;
-    link = &n->next;
-    *mask = static_cast<uint8_t>(*mask | listBit);
-  }
-  return sipRtn_OK;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -176,8 +127,8 @@ SipRtn sipMsgSipFromTo2FS_FromTo(const SipFromTo* sipValue, char* slist, FS_From
   auto copyTag = [&](FS_FromToPrm& v) {
     return sipMsgStr2FS_Str(sipValue->mTag, sizeof(sipValue->mTag), slist, &v.u.mTag);
   };
-  return sEditList(
-      kFn, "struct FS_FromToPrmList_", slist, &fsValue->mFromToPrmList, &fsValue->bit_mask,
+  return sipMsgCnvtEditList(
+      kFn, "%s : unknown choice(%u)", "struct FS_FromToPrmList_", slist, &fsValue->mFromToPrmList, &fsValue->bit_mask,
       FS_FromTo_mFromToPrmList_present,
       static_cast<xui16>(sipValue->bit_mask & SipFromTo_tag_present), order, 1,
       [](const FS_FromToPrm& v) -> xui16 {
@@ -221,8 +172,8 @@ SipRtn sipMsgSipContactValue2FS_ContactValue(const SipContactValue* sipValue, ch
     }
     return sipRtn_OK;
   };
-  return sEditList(
-      kFn, "struct FS_ContactPrmsList_", slist, &a.mPrmsList, &a.bit_mask,
+  return sipMsgCnvtEditList(
+      kFn, "%s : unknown choice(%u)", "struct FS_ContactPrmsList_", slist, &a.mPrmsList, &a.bit_mask,
       FS_ContactAddr_mPrmsList_present, bits, order, 2,
       [](const FS_ContactPrms& v) -> xui16 {
         if (v.choice == FS_ContactPrms_mCpQ_chosen) return SipContactValue_q_present;

@@ -32,7 +32,8 @@ const KindRow kRows[sipMsgPDU_Max] = {
      sToTree<SipFromTo, FS_FromTo, sipMsgSipFromTo2FS_FromTo>},  // To
     {sizeof(FS_FromTo), sToFlat<FS_FromTo, SipFromTo, sipMsgFS_FromTo2SipFromTo>,
      sToTree<SipFromTo, FS_FromTo, sipMsgSipFromTo2FS_FromTo>},  // From
-    {sizeof(FS_ViaValue), nullptr, nullptr},             // Via
+    {sizeof(FS_ViaValue), sToFlat<FS_ViaValue, SipViaValue, sipMsgFS_ViaValue2SipViaValue>,
+     sToTree<SipViaValue, FS_ViaValue, sipMsgSipViaValue2FS_ViaValue>},  // Via
     {sizeof(FS_CSeqValue), nullptr, nullptr},            // CSeq
     {0, nullptr, nullptr},                               // CallId: raw text
     {sizeof(FS_ContactValue),

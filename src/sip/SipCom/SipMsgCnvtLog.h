@@ -45,4 +45,61 @@ SipRtn sipMsgCnvtCopyPlain(const char* fn, const char* text, xui32 cap, char* sl
 SipRtn sipMsgCnvtCopyOut(const char* fn, const char* what, const void* text, xui32 len,
                          xui32 shown, char* buff, xui32 buffLen);
 
+// The list edit of the header parameters that a record carries (From/To
+// tag, Contact q and expires, Via parameters) over the list of the tree
+// given: a known node still pending in the record is updated and stops
+// being pending, any other known node is unlinked (the link stays put for
+// the next node), generic nodes stay; the list's presence bit is cleared
+// when nothing was pending and no generic node stays, and what is still
+// pending is appended after the last node kept, in addOrder, setting the
+// bit. unknownFmt ("%s ... %u": fn and the choice) is the MIN line of a node
+// whose choice names no alternative (sipRtn_InternalErr). Node: a list node type; known(value) gives the pending bit
+// a node stands for (0 for a generic node, 0xFFFF for a choice that names no
+// alternative); update(value) writes a pending node; add(bit, value) fills a
+// new node. *listBit is the tree's presence bit of the list.
+template <typename Node, typename Known, typename Update, typename Generic, typename Add>
+SipRtn sipMsgCnvtEditList(const char* fn, const char* unknownFmt, const char* nodeName, char* slist, Node** head, uint8_t* mask,
+                 uint8_t listBit, xui16 pending, const xui16* addOrder, int addCount,
+                 Known&& known, Update&& update, Generic&& generic, Add&& add) {
+  bool anyWanted = pending != 0;
+  bool keptGeneric = false;
+  if ((*mask & listBit) == 0) *head = nullptr;
+  Node** link = head;
+  while (*link != nullptr) {
+    Node* n = *link;
+    xui16 bit = known(n->value);
+    if (bit == 0xFFFF) {
+      SIP_CNVT_MIN(unknownFmt, fn, static_cast<xui32>(n->value.choice));
+      return sipRtn_InternalErr;
+    }
+    if (bit == 0) {
+      generic(n->value);
+      keptGeneric = true;
+      link = &n->next;
+      continue;
+    }
+    if ((pending & bit) == 0) {
+      *link = n->next;
+      continue;
+    }
+    SipRtn rc = update(bit, n->value);
+    if (rc != sipRtn_OK) return rc;
+    pending = static_cast<xui16>(pending & ~bit);
+    link = &n->next;
+  }
+  if (!anyWanted && !keptGeneric) *mask = static_cast<uint8_t>(*mask & ~listBit);
+  for (int i = 0; i < addCount; ++i) {
+    if ((pending & addOrder[i]) == 0) continue;
+    Node* n = static_cast<Node*>(sipMsgCnvtAlloc(slist, sizeof(Node), fn, nodeName));
+    if (n == nullptr) return sipRtn_NotAlloc;
+    n->next = nullptr;
+    SipRtn rc = add(addOrder[i], n->value);
+    if (rc != sipRtn_OK) return rc;
+    *link = n;
+    link = &n->next;
+    *mask = static_cast<uint8_t>(*mask | listBit);
+  }
+  return sipRtn_OK;
+}
+
 #endif  // SIPMSGCNVTLOG_H
