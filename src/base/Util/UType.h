@@ -22,7 +22,6 @@ typedef uint32_t xui32;
 typedef char xc8;
 typedef int16_t xi16;
 typedef uint16_t xui16;
-typedef uint8_t xui8;
 typedef int64_t xi64;
 typedef uint64_t xui64;
 

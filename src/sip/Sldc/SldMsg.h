@@ -21,6 +21,10 @@
 #include "BkType.h"
 #include "UType.h"
 
+// The 8-bit integer of the records (the same typedef as the configuration
+// store's, so both headers may meet).
+typedef uint8_t xui8;
+
 // ---------------------------------------------------------------------------
 // Constants
 

@@ -1,0 +1,495 @@
+// The stand-in SIP load distributor: links, routing and SIP sockets.
+#include "SldServer.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/ip.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+bool writeAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd pf = {fd, POLLOUT, 0};
+        if (poll(&pf, 1, 1000) <= 0) return false;
+        continue;
+      }
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+void setNonBlock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+int listenOn(const sockaddr_in& a, int type) {
+  int fd = socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0 ||
+      (type == SOCK_STREAM && listen(fd, 64) != 0)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void toTpAddr(const sockaddr_storage& ss, SldTpAddr* out) {
+  memset(out, 0, sizeof(*out));
+  const sockaddr_in* a = reinterpret_cast<const sockaddr_in*>(&ss);
+  inet_ntop(AF_INET, &a->sin_addr, out->mIPAddr, sizeof(out->mIPAddr));
+  out->mPort = ntohs(a->sin_port);
+}
+
+bool fromTpAddr(const SldTpAddr& t, sockaddr_in* out) {
+  memset(out, 0, sizeof(*out));
+  out->sin_family = AF_INET;
+  out->sin_port = htons(t.mPort);
+  char ip[SLD_IP_LEN + 1];
+  memcpy(ip, t.mIPAddr, SLD_IP_LEN);
+  ip[SLD_IP_LEN] = '\0';
+  return inet_pton(AF_INET, ip, &out->sin_addr) == 1;
+}
+
+bool sameAddr(const sockaddr_storage& a, const sockaddr_in& b) {
+  const sockaddr_in* x = reinterpret_cast<const sockaddr_in*>(&a);
+  return x->sin_addr.s_addr == b.sin_addr.s_addr && x->sin_port == b.sin_port;
+}
+
+}  // namespace
+
+bool sldParseLoopAddr(const std::string& text, sockaddr_in* addr) {
+  size_t c = text.rfind(':');
+  if (c == std::string::npos) return false;
+  memset(addr, 0, sizeof(*addr));
+  addr->sin_family = AF_INET;
+  long port = strtol(text.c_str() + c + 1, nullptr, 10);
+  if (port < 1 || port > 65535 || inet_pton(AF_INET, text.substr(0, c).c_str(), &addr->sin_addr) != 1) return false;
+  addr->sin_port = htons(static_cast<uint16_t>(port));
+  return (ntohl(addr->sin_addr.s_addr) >> 24) == 127;
+}
+
+SldServer::SldServer(const SldSite& site, const SldOptions& opt) : mSite(site), mOpt(opt) {}
+
+SldServer::~SldServer() {
+  for (auto& l : mListeners) close(l.mFd);
+  for (auto& lk : mLinks) close(lk->mFd);
+  for (auto& u : mUdp) close(u.first);
+  for (auto& t : mTcp) close(t->mFd);
+}
+
+bool SldServer::mStart(std::string* err) {
+  sockaddr_in a;
+  memset(&a, 0, sizeof(a));
+  a.sin_family = AF_INET;
+  if (inet_pton(AF_INET, mSite.mVip.c_str(), &a.sin_addr) != 1) {
+    *err = "virtual IP " + mSite.mVip + " is no IPv4 address";
+    return false;
+  }
+  for (int slot = -1; slot < mSite.mLpNum; ++slot) {
+    a.sin_port = htons(static_cast<uint16_t>(slot < 0 ? mSite.mHubPort : mSite.mLpBase + slot));
+    int fd = listenOn(a, SOCK_STREAM);
+    if (fd < 0) {
+      *err = "cannot listen on " + mSite.mVip + ":" + std::to_string(ntohs(a.sin_port));
+      return false;
+    }
+    mListeners.push_back({fd, slot});
+  }
+  for (const std::string& u : mOpt.mUdp) {
+    sockaddr_in s;
+    int fd = sldParseLoopAddr(u, &s) ? listenOn(s, SOCK_DGRAM) : -1;
+    if (fd < 0) {
+      *err = "cannot bind UDP " + u + " (127.0.0.0/8 only)";
+      return false;
+    }
+    sockaddr_storage ss;
+    memset(&ss, 0, sizeof(ss));
+    memcpy(&ss, &s, sizeof(s));
+    mUdp.push_back({fd, ss});
+  }
+  for (const std::string& t : mOpt.mTcp) {
+    sockaddr_in s;
+    int fd = sldParseLoopAddr(t, &s) ? listenOn(s, SOCK_STREAM) : -1;
+    if (fd < 0) {
+      *err = "cannot listen on TCP " + t + " (127.0.0.0/8 only)";
+      return false;
+    }
+    mListeners.push_back({fd, -2});
+  }
+  return true;
+}
+
+void SldServer::mPass(int waitMs) {
+  std::vector<pollfd> pf;
+  for (auto& l : mListeners) pf.push_back({l.mFd, POLLIN, 0});
+  for (auto& lk : mLinks) pf.push_back({lk->mFd, POLLIN, 0});
+  for (auto& u : mUdp) pf.push_back({u.first, POLLIN, 0});
+  for (auto& t : mTcp) pf.push_back({t->mFd, POLLIN, 0});
+  if (poll(pf.data(), pf.size(), waitMs) <= 0) return;
+  size_t i = 0;
+  // Snapshot of what was polled: serving may add or remove entries.
+  std::vector<Listener> ls = mListeners;
+  std::vector<Link*> links;
+  for (auto& lk : mLinks) links.push_back(lk.get());
+  std::vector<int> udp;
+  for (auto& u : mUdp) udp.push_back(u.first);
+  std::vector<SipTcp*> tcp;
+  for (auto& t : mTcp) tcp.push_back(t.get());
+  for (const Listener& l : ls)
+    if (pf[i++].revents != 0) mAcceptLink(l);
+  for (Link* lk : links)
+    if (pf[i++].revents != 0) mReadLink(lk);
+  for (int fd : udp)
+    if (pf[i++].revents != 0) mReadUdp(fd);
+  for (SipTcp* t : tcp)
+    if (pf[i++].revents != 0) mReadTcp(t);
+  // Closed entries are marked with fd -1 and removed here.
+  for (auto it = mLinks.begin(); it != mLinks.end();)
+    it = (*it)->mFd < 0 ? mLinks.erase(it) : it + 1;
+  for (auto it = mTcp.begin(); it != mTcp.end();) it = (*it)->mFd < 0 ? mTcp.erase(it) : it + 1;
+}
+
+void SldServer::mAcceptLink(const Listener& l) {
+  sockaddr_storage peer;
+  socklen_t len = sizeof(peer);
+  int fd = accept4(l.mFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) return;
+  if (l.mSlot == -2) {
+    std::unique_ptr<SipTcp> t(new SipTcp);
+    t->mFd = fd;
+    t->mPeer = peer;
+    socklen_t ll = sizeof(t->mLocal);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&t->mLocal), &ll);
+    mTcp.push_back(std::move(t));
+    return;
+  }
+  mLinks.emplace_back(new Link{fd, l.mSlot, SldFrameReader(SldPrcAddr{mSite.mClust, 0})});
+  if (l.mSlot < 0)
+    printf("LINK hub open\n");
+  else
+    printf("LINK lp %d open\n", l.mSlot);
+  fflush(stdout);
+}
+
+void SldServer::mCloseLink(Link* lk) {
+  if (lk->mFd < 0) return;
+  close(lk->mFd);
+  lk->mFd = -1;
+  for (int v = 0; v < sldViol_MAX; ++v) mViolClosed[v] += lk->mReader.mViol[v];
+  memset(lk->mReader.mViol, 0, sizeof(lk->mReader.mViol));
+  if (lk->mSlot < 0)
+    printf("LINK hub closed\n");
+  else
+    printf("LINK lp %d closed\n", lk->mSlot);
+  fflush(stdout);
+}
+
+void SldServer::mDrop(bool lp) {
+  for (auto& lk : mLinks)
+    if ((lk->mSlot >= 0) == lp) mCloseLink(lk.get());
+  for (auto it = mLinks.begin(); it != mLinks.end();) it = (*it)->mFd < 0 ? mLinks.erase(it) : it + 1;
+}
+
+void SldServer::mReadLink(Link* lk) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = recv(lk->mFd, buf, sizeof(buf), 0);
+    if (n > 0) {
+      bool ok = lk->mReader.feed(buf, static_cast<size_t>(n),
+                                 [&](const SldMsgHeader& h, const char* body) { mOnFrame(lk, h, body); });
+      if (!ok) {
+        mCloseLink(lk);
+        return;
+      }
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    mCloseLink(lk);
+    return;
+  }
+}
+
+bool SldServer::mSendFrame(Link* lk, SldMsgType type, SldPrcAddr dest, const std::string& body) {
+  const std::string frame = sldFrame(type, SldPrcAddr{mSite.mClust, 0}, dest, body);
+  return lk->mFd >= 0 && writeAll(lk->mFd, frame.data(), frame.size());
+}
+
+void SldServer::mOnFrame(Link* lk, const SldMsgHeader& h, const char* body) {
+  const xi32 type = sldRawInt(h.mMsgType);
+  ++mRecv[type];
+  switch (type) {
+    case sldMsgTypePrcInfo: mOnPrcInfo(lk, h, body); return;
+    case sldMsgTypeWatchdog:
+      if (lk->mSlot < 0 ? mOpt.mAnswerHubWatchdog : mOpt.mAnswerLpWatchdog)
+        mSendFrame(lk, sldMsgTypeWatchdog, h.mSrc, "");
+      return;
+    case sldMsgTypeCtrlTbl: mOnCtrlTbl(lk, h, body); return;
+    case sldMsgTypeOutSIPMsg: mOnOutSip(body); return;
+    case sldMsgTypeReg:
+    case sldMsgTypeDereg: {
+      std::string subs(body, strnlen(body, SLD_MAX_SUBS_LEN));
+      if (type == sldMsgTypeReg)
+        mRegs.insert(subs);
+      else
+        mRegs.erase(subs);
+      return;
+    }
+    default: return;
+  }
+}
+
+int SldServer::mFindPrc(xui8 vc, xui8 inst) const {
+  for (size_t i = 0; i < mSite.mPrcs.size(); ++i)
+    if (mSite.mPrcs[i].mVC == vc && mSite.mPrcs[i].mInst == inst) return static_cast<int>(i);
+  return -1;
+}
+
+void SldServer::mOnPrcInfo(Link* lk, const SldMsgHeader& h, const char* body) {
+  SldPrcInfo info;
+  memcpy(&info, body, sizeof(info));
+  std::string blk(info.mBlkName, strnlen(info.mBlkName, SLD_NAME_LEN));
+  lk->mPrc = -1;
+  // The instance comes with the head's source (a hub PrcInfo may carry
+  // none yet: then the first process of that block on that host).
+  for (int pass = 0; pass < 2 && lk->mPrc < 0; ++pass)
+    for (size_t i = 0; i < mSite.mPrcs.size(); ++i) {
+      const SldSite::Prc& p = mSite.mPrcs[i];
+      if (p.mBlk == blk && p.mHost == info.mHostID && (pass == 1 || p.mInst == h.mSrc.mInst)) {
+        lk->mPrc = static_cast<int>(i);
+        break;
+      }
+    }
+  if (mOpt.mAnswerPrcInfo) mAnswerPrcInfo(lk, h, info);
+  // Printed after the answer went out, so a reader of the line knows it is
+  // on its way.
+  printf("PRCINFO %s %d %s %u/%u\n", lk->mSlot < 0 ? "hub" : "lp", lk->mSlot, blk.c_str(), h.mSrc.mVC,
+         h.mSrc.mInst);
+  fflush(stdout);
+}
+
+void SldServer::mAnswerPrcInfo(Link* lk, const SldMsgHeader& h, const SldPrcInfo& info) {
+  SldPrcInfo res;
+  memset(&res, 0, sizeof(res));
+  res.mPrcType = sldPrcTypeSIPLD;
+  res.mIMSEntType = info.mIMSEntType;
+  res.mHostID = mSite.mHostID;
+  snprintf(res.mBlkName, sizeof(res.mBlkName), "%s", mOpt.mBlk.c_str());
+  mSendFrame(lk, sldMsgTypePrcInfoRes, h.mSrc, std::string(reinterpret_cast<const char*>(&res), sizeof(res)));
+}
+
+void SldServer::mOnCtrlTbl(Link* lk, const SldMsgHeader& h, const char* body) {
+  SldCtrlTbl tbl;
+  memset(&tbl, 0, sizeof(tbl));
+  memcpy(&tbl, body, h.mLen);
+  SldCtrlTblRes res;
+  memset(&res, 0, sizeof(res));
+  res.mCtrlType = tbl.mCtrlType;
+  res.mSIPFS = tbl.mSIPFS;
+  res.mKeyNum = tbl.mKeyNum;
+  for (xui32 i = 0; i < tbl.mKeyNum; ++i) {
+    const SldTblKeyInfo& k = tbl.mKeyInfo[i];
+    SldTblKeyInfoRes& r = res.mKeyInfoRes[i];
+    std::string key(k.mKey, strnlen(k.mKey, SLD_KEY_LEN));
+    r.mIsWCard = k.mIsWCard;
+    memcpy(r.mKey, k.mKey, SLD_KEY_LEN);
+    memcpy(r.mVDN, k.mVDN, SLD_KEY_LEN);
+    auto it = mKeys.find(key);
+    const bool mine = it != mKeys.end() && it->second.mOwner.mVC == tbl.mSIPFS.mVC &&
+                      it->second.mOwner.mInst == tbl.mSIPFS.mInst;
+    switch (sldRawInt(tbl.mCtrlType)) {
+      case sldCtrlTypeInsert:
+        if (it != mKeys.end() && !mine) {
+          r.mAlreadySIPFS = it->second.mOwner;
+          r.mResult = uFalse;
+        } else {
+          mKeys[key] = Key{tbl.mSIPFS, sldRawInt(k.mIsWCard) != 0 ? uTrue : uFalse,
+                           std::string(k.mVDN, strnlen(k.mVDN, SLD_KEY_LEN))};
+          r.mResult = uTrue;
+        }
+        break;
+      case sldCtrlTypeDelete:
+        r.mResult = mine ? uTrue : uFalse;
+        if (mine) mKeys.erase(it);
+        break;
+      default:
+        r.mResult = it != mKeys.end() ? uTrue : uFalse;
+        if (it != mKeys.end()) r.mAlreadySIPFS = it->second.mOwner;
+        break;
+    }
+  }
+  mSendFrame(lk, sldMsgTypeCtrlTblRes, h.mSrc,
+             std::string(reinterpret_cast<const char*>(&res), SLD_CTRL_TBL_FIX + SLD_TBL_KEY_INFO_RES_LEN * tbl.mKeyNum));
+}
+
+void SldServer::mOnOutSip(const char* body) {
+  SldOutSIPMsg m;
+  memcpy(&m, body, SLD_OUT_SIP_FIX);
+  const char* text = body + SLD_OUT_SIP_FIX;
+  const xi32 prot = sldRawInt(m.mProt);
+  sockaddr_in dst, src;
+  if (sldRawInt(m.mIsSigComp) != 0 || prot == sldTpProtTLS || !fromTpAddr(m.mDest, &dst)) {
+    ++mNotSent;
+    return;
+  }
+  const int tos = m.mDSCP << 2;
+  if (prot == sldTpProtUDP) {
+    int fd = -1;
+    bool haveSrc = fromTpAddr(m.mSrc, &src);
+    for (auto& u : mUdp)
+      if (fd < 0 || (haveSrc && sameAddr(u.second, src))) fd = u.first;
+    if (fd < 0) {
+      ++mNotSent;
+      return;
+    }
+    setsockopt(fd, IPPROTO_IP, IP_TOS, &tos, sizeof(tos));
+    if (sendto(fd, text, m.mSIPMsgLen, 0, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) < 0) ++mNotSent;
+    ++mOutSip;
+    return;
+  }
+  SipTcp* c = nullptr;
+  for (auto& t : mTcp)
+    if (t->mFd >= 0 && sameAddr(t->mPeer, dst)) c = t.get();
+  if (c == nullptr) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) != 0) {
+      close(fd);
+      ++mNotSent;
+      return;
+    }
+    setNonBlock(fd);
+    std::unique_ptr<SipTcp> t(new SipTcp);
+    t->mFd = fd;
+    memset(&t->mPeer, 0, sizeof(t->mPeer));
+    memcpy(&t->mPeer, &dst, sizeof(dst));
+    socklen_t ll = sizeof(t->mLocal);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&t->mLocal), &ll);
+    c = t.get();
+    mTcp.push_back(std::move(t));
+  }
+  setsockopt(c->mFd, IPPROTO_IP, IP_TOS, &tos, sizeof(tos));
+  if (!writeAll(c->mFd, text, m.mSIPMsgLen)) ++mNotSent;
+  ++mOutSip;
+}
+
+void SldServer::mReadUdp(int fd) {
+  sockaddr_storage local;
+  for (auto& u : mUdp)
+    if (u.first == fd) local = u.second;
+  for (;;) {
+    char buf[65536];
+    sockaddr_storage peer;
+    socklen_t len = sizeof(peer);
+    ssize_t n = recvfrom(fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&peer), &len);
+    if (n < 0) return;
+    mDeliver(sldTpProtUDP, peer, local, std::string(buf, static_cast<size_t>(n)));
+  }
+}
+
+void SldServer::mReadTcp(SipTcp* c) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = recv(c->mFd, buf, sizeof(buf), 0);
+    if (n > 0) {
+      c->mIn.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+    close(c->mFd);
+    c->mFd = -1;
+    return;
+  }
+  std::string msg;
+  int r;
+  while ((r = sldSipCut(&c->mIn, &msg)) == 1) mDeliver(sldTpProtTCP, c->mPeer, c->mLocal, msg);
+  if (r < 0) {
+    ++mBadTcp;
+    close(c->mFd);
+    c->mFd = -1;
+  }
+}
+
+void SldServer::mDeliver(SldTpProt prot, const sockaddr_storage& src, const sockaddr_storage& dst,
+                         const std::string& text) {
+  int prc = -1;
+  const Key* key = nullptr;
+  if (sldSipIsResponse(text)) {
+    std::string branch;
+    SldPrcAddr a;
+    if (sldSipTopBranch(text, &branch) && sldBranchProcess(branch, &a)) prc = mFindPrc(a.mVC, a.mInst);
+  } else {
+    auto it = mKeys.find(sldSipRequestUri(text));
+    if (it != mKeys.end()) {
+      key = &it->second;
+      prc = mFindPrc(key->mOwner.mVC, key->mOwner.mInst);
+    }
+  }
+  if (prc < 0) prc = 0;  // the default process
+  Link* link = nullptr;
+  std::vector<Link*> lps;
+  for (auto& lk : mLinks)
+    if (lk->mFd >= 0 && lk->mPrc == prc) {
+      if (lk->mSlot < 0 && prot == sldTpProtTCP) link = lk.get();
+      if (lk->mSlot >= 0) lps.push_back(lk.get());
+    }
+  if (prot == sldTpProtUDP && !lps.empty()) link = lps[mRr[prc]++ % lps.size()];
+  if (link == nullptr || text.size() > SLD_MAX_SIP_MSG_LEN) {
+    ++mNoLink;
+    return;
+  }
+  std::string body(SLD_IN_SIP_FIX, '\0');
+  SldInSIPMsg head;
+  memset(&head, 0, SLD_IN_SIP_FIX);
+  head.mProt = prot;
+  head.mIPver = bkIPvModeV4;
+  toTpAddr(src, &head.mSrc);
+  toTpAddr(dst, &head.mDest);
+  head.mIMSEntType = sldIMSEntityPCSCF;
+  if (key != nullptr && key->mWCard == uTrue) {
+    head.mIsWCardMatch = uTrue;
+    snprintf(head.mVDN, sizeof(head.mVDN), "%s", key->mVDN.c_str());
+  }
+  head.mSIPMsgLen = static_cast<xui32>(text.size());
+  memcpy(&body[0], &head, SLD_IN_SIP_FIX);
+  const SldSite::Prc& p = mSite.mPrcs[static_cast<size_t>(prc)];
+  if (mSendFrame(link, sldMsgTypeInSIPMsg, SldPrcAddr{p.mVC, p.mInst}, body + text))
+    ++mInSip;
+  else
+    ++mNoLink;
+}
+
+unsigned SldServer::mViolations() const {
+  unsigned n = 0;
+  for (unsigned v : mViolClosed) n += v;
+  for (auto& lk : mLinks) n += lk->mReader.total();
+  return n;
+}
+
+std::string SldServer::mStatus() const {
+  std::ostringstream s;
+  s << "sld status";
+  for (int t = 1; t < sldMsgType_MAX; ++t)
+    if (mRecv[t] != 0) s << " " << sldMsgType2Str(t) + 10 << "=" << mRecv[t];
+  s << " in=" << mInSip << " out=" << mOutSip << " nolink=" << mNoLink << " notsent=" << mNotSent
+    << " badtcp=" << mBadTcp << " violations=" << mViolations();
+  for (int v = 0; v < sldViol_MAX; ++v) {
+    unsigned n = mViolClosed[v];
+    for (auto& lk : mLinks) n += lk->mReader.mViol[v];
+    s << " " << sldViolation2Str(v) << "=" << n;
+  }
+  int hub = 0, lp = 0;
+  for (auto& lk : mLinks) (lk->mSlot < 0 ? hub : lp) += lk->mFd >= 0 ? 1 : 0;
+  s << " links hub=" << hub << " lp=" << lp << " keys=" << mKeys.size() << " regs=" << mRegs.size();
+  return s.str();
+}

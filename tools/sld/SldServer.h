@@ -1,0 +1,102 @@
+// The stand-in SIP load distributor: plain sockets and poll (not the
+// product's engine, so that it checks the client independently). It takes
+// the processes' hub and LP links, answers PrcInfo and Watchdog, keeps the
+// routing keys and the registration set, carries SIP between the network
+// (UDP and TCP on 127.0.0.0/8) and the processes, and counts every
+// violation of the link format. Test equipment.
+#ifndef SLDSERVER_H
+#define SLDSERVER_H
+
+#include <netinet/in.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SldSite.h"
+#include "SldWire.h"
+
+struct SldOptions {
+  std::string mBlk = "GAXL";     // distributor block
+  std::string mServed = "TORQ";  // served block
+  std::vector<std::string> mUdp, mTcp;  // "ip:port"
+  bool mAnswerPrcInfo = true;
+  bool mAnswerHubWatchdog = true;
+  bool mAnswerLpWatchdog = true;
+};
+
+class SldServer {
+ public:
+  SldServer(const SldSite& site, const SldOptions& opt);
+  ~SldServer();
+  SldServer(const SldServer&) = delete;
+  SldServer& operator=(const SldServer&) = delete;
+
+  // Opens every listener and SIP socket; false with *err.
+  bool mStart(std::string* err);
+  // One pass: waits up to waitMs, then serves what is ready.
+  void mPass(int waitMs);
+  // Closes the hub links (lp false) or the LP links.
+  void mDrop(bool lp);
+  // One status line: counts per type, violations, links, keys, registrations.
+  std::string mStatus() const;
+  unsigned mViolations() const;
+
+ private:
+  struct Link {
+    int mFd;
+    int mSlot;  // -1 hub
+    SldFrameReader mReader;
+    int mPrc = -1;  // index in the site's processes, -1 before its PrcInfo
+  };
+  struct SipTcp {
+    int mFd;
+    sockaddr_storage mPeer;
+    sockaddr_storage mLocal;
+    std::string mIn;
+  };
+  struct Listener {
+    int mFd;
+    int mSlot;  // -2 SIP TCP, -1 hub, else LP slot
+  };
+  struct Key {
+    SldPrcAddr mOwner;
+    Boolean mWCard;
+    std::string mVDN;
+  };
+
+  void mAcceptLink(const Listener& l);
+  void mReadLink(Link* lk);
+  void mOnFrame(Link* lk, const SldMsgHeader& h, const char* body);
+  void mOnPrcInfo(Link* lk, const SldMsgHeader& h, const char* body);
+  void mAnswerPrcInfo(Link* lk, const SldMsgHeader& h, const SldPrcInfo& info);
+  void mOnCtrlTbl(Link* lk, const SldMsgHeader& h, const char* body);
+  void mOnOutSip(const char* body);
+  void mReadUdp(int fd);
+  void mReadTcp(SipTcp* c);
+  // Routes one SIP message from the network to a process.
+  void mDeliver(SldTpProt prot, const sockaddr_storage& src, const sockaddr_storage& dst, const std::string& text);
+  bool mSendFrame(Link* lk, SldMsgType type, SldPrcAddr dest, const std::string& body);
+  void mCloseLink(Link* lk);
+  int mFindPrc(xui8 vc, xui8 inst) const;
+
+  SldSite mSite;
+  SldOptions mOpt;
+  std::vector<Listener> mListeners;
+  std::vector<std::unique_ptr<Link>> mLinks;
+  std::vector<std::pair<int, sockaddr_storage>> mUdp;
+  std::vector<std::unique_ptr<SipTcp>> mTcp;
+  std::map<std::string, Key> mKeys;
+  std::set<std::string> mRegs;
+  std::map<int, unsigned> mRr;  // per process: next LP link
+  unsigned mRecv[sldMsgType_MAX] = {};
+  unsigned mViolClosed[sldViol_MAX] = {};  // of links already closed
+  unsigned mInSip = 0, mOutSip = 0, mNoLink = 0, mNotSent = 0, mBadTcp = 0;
+};
+
+// "ip:port" with the ip in 127.0.0.0/8; false otherwise.
+bool sldParseLoopAddr(const std::string& text, sockaddr_in* addr);
+
+#endif  // SLDSERVER_H
