@@ -68,92 +68,16 @@ HaConfigFromEnv::~HaConfigFromEnv() = default;
 
 HaConfigBase* HaConfigFromEnv::create() { return new HaConfigFromEnv(); }
 
-bool HaConfigFromEnv::mReadClusters() {
-  return haEnvWalkList(LOG, "X_CLUST_L", "X_CLUST_L", "C_", HA_CFG_MAX_VCLUST, &mVClustNum,
-                  [&](const std::string& name, const char* var, const char* value) {
-                    HaCfgVClust rec;
-                    memset(&rec, 0, sizeof(rec));
-                    HaEnvItemReader in(LOG, var, value);
-                    in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
-                    xui64 id = 0;
-                    if (!in.mNum(0xFF, "id", &id) || !in.mText(rec.mType, sizeof(rec.mType), "type") ||
-                        !in.mCount(HA_MAX_VSERVER_PER_VCLUST, "vserver", &rec.mVServerNum))
-                      return true;
-                    rec.mVCID = static_cast<xVClustID>(id);
-                    rec.mVServerNum = in.mList(rec.mVServerNum, 0xFF, "vserver", rec.mVServer);
-                    ULOG(L_MIN, APP, SRC, "VCLUST : ID[%u] Name[%s] Type[%s] VSNum[%u][%s]", rec.mVCID, rec.mName,
-                         rec.mType, rec.mVServerNum, haEnvJoined(rec.mVServer, rec.mVServerNum));
-                    mVClust[mVClustNum++] = rec;
-                    return true;
-                  });
-}
+bool HaConfigFromEnv::mReadClusters() { return haEnvReadClusters(LOG, mVClust, HA_CFG_MAX_VCLUST, &mVClustNum); }
 
 bool HaConfigFromEnv::mReadServers() {
-  return haEnvWalkList(LOG, "X_SERVER_L", "X_SERVER_L", "S_", HA_CFG_MAX_VSERVER, &mVServerNum,
-                  [&](const std::string& name, const char* var, const char* value) {
-                    HaCfgVServer& rec = mVServer[mVServerNum];
-                    memset(&rec, 0, sizeof(rec));
-                    HaEnvItemReader in(LOG, var, value);
-                    in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
-                    xui64 id = 0, host = 0;
-                    if (!in.mNum(0xFF, "id", &id) || !in.mNum(0xFF, "host id", &host) ||
-                        !in.mCount(HA_MAX_BLOCK_PER_VSERVER, "block", &rec.mBlockNum))
-                      return true;
-                    rec.mVSID = static_cast<xVServerID>(id);
-                    rec.mHostID = static_cast<xHostID>(host);
-                    rec.mBlockNum = in.mList(rec.mBlockNum, 0xFF, "block", rec.mBlockID);
-                    xVClustID vc = 0;
-                    if (GetVClustIDByVServerID(rec.mVSID, &vc) == uTrue) rec.mVCID = vc;
-                    ULOG(L_MIN, APP, SRC, "VSERVER : ID[%u] Name[%s] HostID[%u] VCID[%u] BlockNum[%u][%s]",
-                         rec.mVSID, rec.mName, rec.mHostID, rec.mVCID, rec.mBlockNum,
-                         haEnvJoined(rec.mBlockID, rec.mBlockNum));
-                    mVServerNum++;
-                    return true;
-                  });
+  return haEnvReadServers(LOG, mVServer, HA_CFG_MAX_VSERVER, &mVServerNum,
+                          [this](xVServerID vs, xVClustID* vc) { return GetVClustIDByVServerID(vs, vc); });
 }
 
-bool HaConfigFromEnv::mReadHosts() {
-  return haEnvWalkList(LOG, "X_HOST_L", "X_HOST_L", "H_", HA_CFG_MAX_HOST, &mHostNum,
-                  [&](const std::string& name, const char* var, const char* value) {
-                    HaCfgHost& rec = mHost[mHostNum];
-                    memset(&rec, 0, sizeof(rec));
-                    HaEnvItemReader in(LOG, var, value);
-                    in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
-                    xui64 id = 0;
-                    if (!in.mNum(0xFF, "id", &id) || !in.mCount(HA_CFG_MAX_BLOCK, "block", &rec.mBlockNum))
-                      return true;
-                    rec.mHostID = static_cast<xHostID>(id);
-                    rec.mBlockNum = in.mList(rec.mBlockNum, 0xFF, "block", rec.mBlockID);
-                    ULOG(L_MIN, APP, SRC, "Host : ID[%u] Name[%s] BlockNum[%u][%s]", rec.mHostID, rec.mName,
-                         rec.mBlockNum, haEnvJoined(rec.mBlockID, rec.mBlockNum));
-                    mHostNum++;
-                    return true;
-                  });
-}
+bool HaConfigFromEnv::mReadHosts() { return haEnvReadHosts(LOG, mHost, HA_CFG_MAX_HOST, &mHostNum); }
 
-bool HaConfigFromEnv::mReadVIPs() {
-  return haEnvWalkList(LOG, "X_VIP_L", "X_VIP_L", "V_", HA_CFG_MAX_VIP, &mVIPNum,
-                  [&](const std::string& name, const char* var, const char* value) {
-                    HaCfgVIP& rec = mVIP[mVIPNum];
-                    memset(&rec, 0, sizeof(rec));
-                    HaEnvItemReader in(LOG, var, value);
-                    in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
-                    xui64 id = 0, vc = 0;
-                    if (!in.mNum(0xFFFFFFFFull, "id", &id) || !in.mText(rec.mIP, sizeof(rec.mIP), "address") ||
-                        !in.mText(rec.mNetmask, sizeof(rec.mNetmask), "netmask") ||
-                        !in.mNum(0xFF, "cluster id", &vc) ||
-                        !in.mCount(HA_MAX_LINKSET_PER_VIP, "linkset", &rec.mLinkSetNum))
-                      return true;
-                    rec.mVIPID = static_cast<xui32>(id);
-                    rec.mVCID = static_cast<xVClustID>(vc);
-                    rec.mLinkSetNum = in.mList(rec.mLinkSetNum, 0xFFFFFFFFull, "linkset", rec.mLinkSetID);
-                    ULOG(L_MIN, APP, SRC, "VIP : ID[%u] Name[%s] IP[%s] Netmask[%s] VCID[%u] LinkSetNum[%u][%s]",
-                         rec.mVIPID, rec.mName, rec.mIP, rec.mNetmask, rec.mVCID, rec.mLinkSetNum,
-                         haEnvJoined(rec.mLinkSetID, rec.mLinkSetNum));
-                    mVIPNum++;
-                    return true;
-                  });
-}
+bool HaConfigFromEnv::mReadVIPs() { return haEnvReadVIPs(LOG, mVIP, HA_CFG_MAX_VIP, &mVIPNum); }
 
 bool HaConfigFromEnv::mReadLinkSets() {
   return haEnvWalkList(LOG,

@@ -16,10 +16,12 @@
 #define HAENVREADER_H
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "HaPriv.h"
+#include "ScfgId.h"
 #include "UType.h"
 
 // Who logs: mask, source file name and the class named in the lines.
@@ -121,6 +123,100 @@ bool haEnvWalkList(const HaEnvLog& log, const char* listVar, const char* logName
     if (!readItem(item, var, value)) return false;
   }
   return true;
+}
+
+// The readers of the four lists both environment sources hold alike, into
+// any record type with the fields named below (each logs its record line
+// at MIN). They fill table[*count..room-1] in list order.
+template <typename T, size_t N>
+constexpr xui32 haEnvRoom(const T (&)[N]) {
+  return static_cast<xui32>(N);
+}
+
+// Walks a list of records: each item's record is cleared and named, then
+// fill(rec, reader) reads its fields; a record counts when fill answers true.
+template <typename Rec, typename Fill>
+bool haEnvWalkRecords(const HaEnvLog& log, const char* listVar, const char* logName, const char* prefix, Rec* table,
+                      xui32 room, xui32* count, Fill fill) {
+  return haEnvWalkList(log, listVar, logName, prefix, room, count,
+                       [&](const std::string& name, const char* var, const char* value) {
+                         Rec& rec = table[*count];
+                         memset(&rec, 0, sizeof(rec));
+                         HaEnvItemReader in(log, var, value);
+                         in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
+                         if (fill(rec, in)) (*count)++;
+                         return true;
+                       });
+}
+
+// "X_CLUST_L" / "C_": id, type, count, servers (mVCID, mName, mType,
+// mVServerNum, mVServer).
+template <typename Rec>
+bool haEnvReadClusters(const HaEnvLog& log, Rec* table, xui32 room, xui32* count) {
+  return haEnvWalkRecords(log, "X_CLUST_L", "X_CLUST_L", "C_", table, room, count, [&](Rec& rec, HaEnvItemReader& in) {
+    xui64 id = 0;
+    if (!in.mNum(0xFF, "id", &id) || !in.mText(rec.mType, sizeof(rec.mType), "type") ||
+        !in.mCount(haEnvRoom(rec.mVServer), "vserver", &rec.mVServerNum))
+      return false;
+    rec.mVCID = static_cast<xVClustID>(id);
+    rec.mVServerNum = in.mList(rec.mVServerNum, 0xFF, "vserver", rec.mVServer);
+    ULOG(L_MIN, log.mMask, log.mSrc, "VCLUST : ID[%u] Name[%s] Type[%s] VSNum[%u][%s]", rec.mVCID, rec.mName,
+         rec.mType, rec.mVServerNum, haEnvJoined(rec.mVServer, rec.mVServerNum));
+    return true;
+  });
+}
+
+// "X_SERVER_L" / "S_": id, host, count, blocks; clusterOf(vsid, &vcid)
+// gives the cluster that lists the server.
+template <typename Rec, typename ClusterOf>
+bool haEnvReadServers(const HaEnvLog& log, Rec* table, xui32 room, xui32* count, ClusterOf clusterOf) {
+  return haEnvWalkRecords(log, "X_SERVER_L", "X_SERVER_L", "S_", table, room, count, [&](Rec& rec, HaEnvItemReader& in) {
+    xui64 id = 0, host = 0;
+    if (!in.mNum(0xFF, "id", &id) || !in.mNum(0xFF, "host id", &host) ||
+        !in.mCount(haEnvRoom(rec.mBlockID), "block", &rec.mBlockNum))
+      return false;
+    rec.mVSID = static_cast<xVServerID>(id);
+    rec.mHostID = static_cast<xHostID>(host);
+    rec.mBlockNum = in.mList(rec.mBlockNum, 0xFF, "block", rec.mBlockID);
+    xVClustID vc = 0;
+    if (clusterOf(rec.mVSID, &vc) == uTrue) rec.mVCID = vc;
+    ULOG(L_MIN, log.mMask, log.mSrc, "VSERVER : ID[%u] Name[%s] HostID[%u] VCID[%u] BlockNum[%u][%s]", rec.mVSID,
+         rec.mName, rec.mHostID, rec.mVCID, rec.mBlockNum, haEnvJoined(rec.mBlockID, rec.mBlockNum));
+    return true;
+  });
+}
+
+// "X_HOST_L" / "H_": id, count, blocks.
+template <typename Rec>
+bool haEnvReadHosts(const HaEnvLog& log, Rec* table, xui32 room, xui32* count) {
+  return haEnvWalkRecords(log, "X_HOST_L", "X_HOST_L", "H_", table, room, count, [&](Rec& rec, HaEnvItemReader& in) {
+    xui64 id = 0;
+    if (!in.mNum(0xFF, "id", &id) || !in.mCount(haEnvRoom(rec.mBlockID), "block", &rec.mBlockNum)) return false;
+    rec.mHostID = static_cast<xHostID>(id);
+    rec.mBlockNum = in.mList(rec.mBlockNum, 0xFF, "block", rec.mBlockID);
+    ULOG(L_MIN, log.mMask, log.mSrc, "Host : ID[%u] Name[%s] BlockNum[%u][%s]", rec.mHostID, rec.mName,
+         rec.mBlockNum, haEnvJoined(rec.mBlockID, rec.mBlockNum));
+    return true;
+  });
+}
+
+// "X_VIP_L" / "V_": id, address, netmask, cluster, count, link sets.
+template <typename Rec>
+bool haEnvReadVIPs(const HaEnvLog& log, Rec* table, xui32 room, xui32* count) {
+  return haEnvWalkRecords(log, "X_VIP_L", "X_VIP_L", "V_", table, room, count, [&](Rec& rec, HaEnvItemReader& in) {
+    xui64 id = 0, vc = 0;
+    if (!in.mNum(0xFFFFFFFFull, "id", &id) || !in.mText(rec.mIP, sizeof(rec.mIP), "address") ||
+        !in.mText(rec.mNetmask, sizeof(rec.mNetmask), "netmask") || !in.mNum(0xFF, "cluster id", &vc) ||
+        !in.mCount(haEnvRoom(rec.mLinkSetID), "linkset", &rec.mLinkSetNum))
+      return false;
+    rec.mVIPID = static_cast<xui32>(id);
+    rec.mVCID = static_cast<xVClustID>(vc);
+    rec.mLinkSetNum = in.mList(rec.mLinkSetNum, 0xFFFFFFFFull, "linkset", rec.mLinkSetID);
+    ULOG(L_MIN, log.mMask, log.mSrc, "VIP : ID[%u] Name[%s] IP[%s] Netmask[%s] VCID[%u] LinkSetNum[%u][%s]",
+         rec.mVIPID, rec.mName, rec.mIP, rec.mNetmask, rec.mVCID, rec.mLinkSetNum,
+         haEnvJoined(rec.mLinkSetID, rec.mLinkSetNum));
+    return true;
+  });
 }
 
 #endif  // HAENVREADER_H

@@ -81,107 +81,29 @@ IpcConfigBase* IpcConfigFromEnv::create() { return new IpcConfigFromEnv(); }
 // ---------------------------------------------------------------------------
 // Reading.
 
-bool IpcConfigFromEnv::mReadClusters() {
-  return haEnvWalkList(LOG, "X_CLUST_L", "X_CLUST_L", "C_", IPC_CFG_MAX_VCLUST, &mVClustNum,
-                       [&](const std::string& name, const char* var, const char* value) {
-                         IpcCfgVClust& rec = mVClust[mVClustNum];
-                         memset(&rec, 0, sizeof(rec));
-                         HaEnvItemReader in(LOG, var, value);
-                         in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
-                         xui64 id = 0;
-                         if (!in.mNum(0xFF, "id", &id) || !in.mText(rec.mType, sizeof(rec.mType), "type") ||
-                             !in.mCount(2, "vserver", &rec.mVServerNum))
-                           return true;
-                         rec.mVCID = static_cast<xVClustID>(id);
-                         rec.mVServerNum = in.mList(rec.mVServerNum, 0xFF, "vserver", rec.mVServer);
-                         ULOG(L_MIN, LIBIPCA, SRC, "VCLUST : ID[%u] Name[%s] Type[%s] VSNum[%u][%s]", rec.mVCID,
-                              rec.mName, rec.mType, rec.mVServerNum, haEnvJoined(rec.mVServer, rec.mVServerNum));
-                         mVClustNum++;
-                         return true;
-                       });
-}
+bool IpcConfigFromEnv::mReadClusters() { return haEnvReadClusters(LOG, mVClust, IPC_CFG_MAX_VCLUST, &mVClustNum); }
 
 bool IpcConfigFromEnv::mReadServers() {
-  return haEnvWalkList(LOG, "X_SERVER_L", "X_SERVER_L", "S_", IPC_CFG_MAX_VSERVER, &mVServerNum,
-                       [&](const std::string& name, const char* var, const char* value) {
-                         IpcCfgVServer& rec = mVServer[mVServerNum];
-                         memset(&rec, 0, sizeof(rec));
-                         HaEnvItemReader in(LOG, var, value);
-                         in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
-                         xui64 id = 0, host = 0;
-                         if (!in.mNum(0xFF, "id", &id) || !in.mNum(0xFF, "host id", &host) ||
-                             !in.mCount(256, "block", &rec.mBlockNum))
-                           return true;
-                         rec.mVSID = static_cast<xVServerID>(id);
-                         rec.mHostID = static_cast<xHostID>(host);
-                         rec.mBlockNum = in.mList(rec.mBlockNum, 0xFF, "block", rec.mBlockID);
-                         xVClustID vc = 0;
-                         if (GetVClustIDByVServerID(rec.mVSID, &vc) == uTrue) rec.mVCID = vc;
-                         ULOG(L_MIN, LIBIPCA, SRC, "VSERVER : ID[%u] Name[%s] HostID[%u] VCID[%u] BlockNum[%u][%s]",
-                              rec.mVSID, rec.mName, rec.mHostID, rec.mVCID, rec.mBlockNum,
-                              haEnvJoined(rec.mBlockID, rec.mBlockNum));
-                         mVServerNum++;
-                         return true;
-                       });
+  return haEnvReadServers(LOG, mVServer, IPC_CFG_MAX_VSERVER, &mVServerNum,
+                          [this](xVServerID vs, xVClustID* vc) { return GetVClustIDByVServerID(vs, vc); });
 }
 
-bool IpcConfigFromEnv::mReadHosts() {
-  return haEnvWalkList(LOG, "X_HOST_L", "X_HOST_L", "H_", IPC_CFG_MAX_HOST, &mHostNum,
-                       [&](const std::string& name, const char* var, const char* value) {
-                         IpcCfgHost& rec = mHost[mHostNum];
-                         memset(&rec, 0, sizeof(rec));
-                         HaEnvItemReader in(LOG, var, value);
-                         in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
-                         xui64 id = 0;
-                         if (!in.mNum(0xFF, "id", &id) || !in.mCount(256, "block", &rec.mBlockNum)) return true;
-                         rec.mHostID = static_cast<xHostID>(id);
-                         rec.mBlockNum = in.mList(rec.mBlockNum, 0xFF, "block", rec.mBlockID);
-                         ULOG(L_MIN, LIBIPCA, SRC, "Host : ID[%u] Name[%s] BlockNum[%u][%s]", rec.mHostID, rec.mName,
-                              rec.mBlockNum, haEnvJoined(rec.mBlockID, rec.mBlockNum));
-                         mHostNum++;
-                         return true;
-                       });
-}
+bool IpcConfigFromEnv::mReadHosts() { return haEnvReadHosts(LOG, mHost, IPC_CFG_MAX_HOST, &mHostNum); }
 
-bool IpcConfigFromEnv::mReadVIPs() {
-  return haEnvWalkList(
-      LOG, "X_VIP_L", "X_VIP_L", "V_", IPC_CFG_MAX_VIP, &mVIPNum,
-      [&](const std::string& name, const char* var, const char* value) {
-        IpcCfgVIP& rec = mVIP[mVIPNum];
-        memset(&rec, 0, sizeof(rec));
-        HaEnvItemReader in(LOG, var, value);
-        in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
-        xui64 id = 0, vc = 0;
-        if (!in.mNum(0xFFFFFFFFull, "id", &id) || !in.mText(rec.mIP, sizeof(rec.mIP), "address") ||
-            !in.mText(rec.mNetmask, sizeof(rec.mNetmask), "netmask") || !in.mNum(0xFF, "cluster id", &vc) ||
-            !in.mCount(2, "linkset", &rec.mLinkSetNum))
-          return true;
-        rec.mVIPID = static_cast<xui32>(id);
-        rec.mVCID = static_cast<xVClustID>(vc);
-        rec.mLinkSetNum = in.mList(rec.mLinkSetNum, 0xFFFFFFFFull, "linkset", rec.mLinkSetID);
-        ULOG(L_MIN, LIBIPCA, SRC, "VIP : ID[%u] Name[%s] IP[%s] Netmask[%s] VCID[%u] LinkSetNum[%u][%s]", rec.mVIPID,
-             rec.mName, rec.mIP, rec.mNetmask, rec.mVCID, rec.mLinkSetNum, haEnvJoined(rec.mLinkSetID, rec.mLinkSetNum));
-        mVIPNum++;
-        return true;
-      });
-}
+bool IpcConfigFromEnv::mReadVIPs() { return haEnvReadVIPs(LOG, mVIP, IPC_CFG_MAX_VIP, &mVIPNum); }
 
 bool IpcConfigFromEnv::mReadLinkSets() {
-  return haEnvWalkList(
-      LOG, "X_LINKSET_L", "X_INKSETt_L", "LS_", IPC_CFG_MAX_LINKSET, &mLinkSetNum,
-      [&](const std::string& name, const char* var, const char* value) {
-        IpcCfgLinkSet& rec = mLinkSet[mLinkSetNum];
-        memset(&rec, 0, sizeof(rec));
-        HaEnvItemReader in(LOG, var, value);
-        in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
+  return haEnvWalkRecords(
+      LOG, "X_LINKSET_L", "X_INKSETt_L", "LS_", mLinkSet, IPC_CFG_MAX_LINKSET, &mLinkSetNum,
+      [&](IpcCfgLinkSet& rec, HaEnvItemReader& in) {
         xui64 id = 0, host = 0;
-        if (!in.mNum(0xFFFFFFFFull, "id", &id)) return true;
+        if (!in.mNum(0xFFFFFFFFull, "id", &id)) return false;
         std::string second;
         xui64 ignored = 0;
         if (in.mPeek(&second) && !haEnvParseNum(second, 0xFFFFFFFFull, &ignored)) in.mSkip();  // type letters
         if (!in.mNum(0xFF, "host id", &host) || !in.mText(rec.mHostIP, sizeof(rec.mHostIP), "address") ||
             !in.mText(rec.mNetmask, sizeof(rec.mNetmask), "netmask") || !in.mCount(12, "link", &rec.mLinkNum))
-          return true;
+          return false;
         rec.mLinkSetID = static_cast<xui32>(id);
         rec.mHostID = static_cast<xHostID>(host);
         rec.mLinkNum = in.mTextList(rec.mLinkNum, rec.mLinkList, "link");
@@ -190,48 +112,37 @@ bool IpcConfigFromEnv::mReadLinkSets() {
         for (xui32 i = 0; i < rec.mLinkNum; ++i) t.mAdd(i == 0 ? "%s" : ":%s", rec.mLinkList[i]);
         ULOG(L_MIN, LIBIPCA, SRC, "LinkSet : ID[%u] Name[%s] IP[%s] Netmask[%s] HostID[%u] LinkNum[%u][%s]",
              rec.mLinkSetID, rec.mName, rec.mHostIP, rec.mNetmask, rec.mHostID, rec.mLinkNum, t.mStr());
-        mLinkSetNum++;
         return true;
       });
 }
 
 bool IpcConfigFromEnv::mReadBlocks() {
-  return haEnvWalkList(LOG, "X_BLOCK_L", "X_BLOCK_L", "B_", IPC_CFG_MAX_BLOCK, &mBlockNum,
-                       [&](const std::string& name, const char* var, const char* value) {
-                         IpcCfgBlock& rec = mBlock[mBlockNum];
-                         memset(&rec, 0, sizeof(rec));
-                         HaEnvItemReader in(LOG, var, value);
-                         in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
-                         xui64 id = 0, port = 0, maxInst = 0;
-                         if (!in.mNum(0xFF, "id", &id) || !in.mNum(0xFFFF, "port", &port)) return true;
-                         std::string third;
-                         if (!in.mPeek(&third))
-                           ULOG(L_MIN, LIBIPCA, SRC, "<%s> : %s = %s : no instance maximum. 0 used", CLS, var, value);
-                         else if (!in.mNum(0xFFFFFFFFull, "instance maximum", &maxInst))
-                           return true;
-                         rec.mBlockID = static_cast<xBlockID>(id);
-                         rec.mPort = static_cast<xui16>(port);
-                         rec.mMaxInst = static_cast<xui32>(maxInst);
-                         ULOG(L_MIN, LIBIPCA, SRC, "Block : ID[%u] Name[%s] Port[%u] MaxInst[%u]", rec.mBlockID,
-                              rec.mName, rec.mPort, rec.mMaxInst);
-                         mBlockNum++;
-                         return true;
-                       });
+  return haEnvWalkRecords(LOG, "X_BLOCK_L", "X_BLOCK_L", "B_", mBlock, IPC_CFG_MAX_BLOCK, &mBlockNum,
+                          [&](IpcCfgBlock& rec, HaEnvItemReader& in) {
+                            xui64 id = 0, port = 0, maxInst = 0;
+                            if (!in.mNum(0xFF, "id", &id) || !in.mNum(0xFFFF, "port", &port)) return false;
+                            std::string third;
+                            if (!in.mPeek(&third))
+                              ULOG(L_MIN, LIBIPCA, SRC, "<%s> : B_%s : no instance maximum. 0 used", CLS, rec.mName);
+                            else if (!in.mNum(0xFFFFFFFFull, "instance maximum", &maxInst))
+                              return false;
+                            rec.mBlockID = static_cast<xBlockID>(id);
+                            rec.mPort = static_cast<xui16>(port);
+                            rec.mMaxInst = static_cast<xui32>(maxInst);
+                            ULOG(L_MIN, LIBIPCA, SRC, "Block : ID[%u] Name[%s] Port[%u] MaxInst[%u]", rec.mBlockID,
+                                 rec.mName, rec.mPort, rec.mMaxInst);
+                            return true;
+                          });
 }
 
 bool IpcConfigFromEnv::mReadParams() {
-  return haEnvWalkList(LOG, "X_PARAM_L", "X_PARAM_L", "P_", IPC_CFG_MAX_PARAM, &mParamNum,
-                       [&](const std::string& name, const char* var, const char* value) {
-                         IpcCfgParam& rec = mParam[mParamNum];
-                         memset(&rec, 0, sizeof(rec));
-                         HaEnvItemReader in(LOG, var, value);
-                         in.mCopy(rec.mName, sizeof(rec.mName), name, "name");
-                         std::string v;
-                         if (in.mPeek(&v)) in.mCopy(rec.mValue, sizeof(rec.mValue), v, "value");
-                         ULOG(L_MIN, LIBIPCA, SRC, "Param : Name[%s] Value[%s]", rec.mName, rec.mValue);
-                         mParamNum++;
-                         return true;
-                       });
+  return haEnvWalkRecords(LOG, "X_PARAM_L", "X_PARAM_L", "P_", mParam, IPC_CFG_MAX_PARAM, &mParamNum,
+                          [&](IpcCfgParam& rec, HaEnvItemReader& in) {
+                            std::string v;
+                            if (in.mPeek(&v)) in.mCopy(rec.mValue, sizeof(rec.mValue), v, "value");
+                            ULOG(L_MIN, LIBIPCA, SRC, "Param : Name[%s] Value[%s]", rec.mName, rec.mValue);
+                            return true;
+                          });
 }
 
 void IpcConfigFromEnv::mFindMyHost() {
