@@ -189,8 +189,9 @@ struct FS_ViaValue {
 };
 constexpr uint8_t FS_ViaValue_mViaPrmsList_present = 0x80;
 
-#define SIP_FS_CELL8(T, m) \
-  static_assert(alignof(T) == 8 && offsetof(T, m) % 8 == 0, #T "." #m " is a pointer cell at a multiple of 8")
+#define SIP_FS_CELL8(T, m)                                  \
+  static_assert(alignof(T) == 8 && offsetof(T, m) % 8 == 0, \
+                #T "." #m " is a pointer cell at a multiple of 8")
 SIP_FS_CELL8(FS_GenPrm, mPrmName);
 SIP_FS_CELL8(FS_GenPrm, mPrmValue.u.mToken);
 SIP_FS_CELL8(FS_GenPrm, mPrmValue.u.mHostVal.u.mIpv4);

@@ -70,8 +70,8 @@ SipRtn sipMsgCnvtCheckQuoted(const char* fn, const char* text, xui32 len) {
   return sipRtn_OK;
 }
 
-SipRtn sipMsgCnvtCopyOut(const char* fn, const char* what, const void* text, xui32 len,
-                         xui32 shown, char* buff, xui32 buffLen) {
+SipRtn sipMsgCnvtCopyOut(const char* fn, const char* what, const void* text, xui32 len, xui32 shown,
+                         char* buff, xui32 buffLen) {
   if (len + 1 > buffLen) {
     SIP_CNVT_MIN("%s : %stoo long string(%u) > max(%u)", fn, what, shown, buffLen);
     return sipRtn_BuffOverflow;
@@ -101,8 +101,7 @@ SipRtn sipMsgFS_QStr2Str(const FS_QStr* fsQStr, char* buff, xui32 buffLen) {
 
 SipRtn sipMsgFS_Value2Str(const SipMsgHdrValue* fsValue, char* buff, xui32 buffLen) {
   xui32 len = fsValue->mLength;
-  return sipMsgCnvtCopyOut("sipMsgFS_Value2Str", "", fsValue->mValue, len, len + 1, buff,
-                           buffLen);
+  return sipMsgCnvtCopyOut("sipMsgFS_Value2Str", "", fsValue->mValue, len, len + 1, buff, buffLen);
 }
 
 SipRtn sipMsgFS_Value2UInt(const SipMsgHdrValue* value, xui32* sipValue) {
@@ -127,18 +126,17 @@ namespace {
 
 // FS_BaseMethod (0..17) to SipMethod; EXTENSION for NONE, COMET and DO.
 const SipMethod kFs2Method[FS_BM_COUNT] = {
-    sipMethod_EXTENSION, sipMethod_INVITE,    sipMethod_ACK,       sipMethod_OPTIONS,
-    sipMethod_BYE,       sipMethod_CANCEL,    sipMethod_REGISTER,  sipMethod_PRACK,
-    sipMethod_INFO,      sipMethod_EXTENSION, sipMethod_REFER,     sipMethod_SUBSCRIBE,
-    sipMethod_NOTIFY,    sipMethod_MESSAGE,   sipMethod_UPDATE,    sipMethod_EXTENSION,
+    sipMethod_EXTENSION, sipMethod_INVITE,    sipMethod_ACK,      sipMethod_OPTIONS,
+    sipMethod_BYE,       sipMethod_CANCEL,    sipMethod_REGISTER, sipMethod_PRACK,
+    sipMethod_INFO,      sipMethod_EXTENSION, sipMethod_REFER,    sipMethod_SUBSCRIBE,
+    sipMethod_NOTIFY,    sipMethod_MESSAGE,   sipMethod_UPDATE,   sipMethod_EXTENSION,
     sipMethod_PUBLISH,   sipMethod_PING};
 
 // SipMethod (1..15) to FS_BaseMethod.
 const FS_BaseMethod kMethod2Fs[sipMethod_PING + 1] = {
-    FS_BM_NONE,   FS_BM_REGISTER, FS_BM_INVITE,  FS_BM_ACK,     FS_BM_BYE,
-    FS_BM_CANCEL, FS_BM_OPTIONS,  FS_BM_SUBSCRIBE, FS_BM_NOTIFY, FS_BM_PRACK,
-    FS_BM_REFER,  FS_BM_MESSAGE,  FS_BM_INFO,    FS_BM_UPDATE,  FS_BM_PUBLISH,
-    FS_BM_PING};
+    FS_BM_NONE,    FS_BM_REGISTER,  FS_BM_INVITE,  FS_BM_ACK,   FS_BM_BYE,   FS_BM_CANCEL,
+    FS_BM_OPTIONS, FS_BM_SUBSCRIBE, FS_BM_NOTIFY,  FS_BM_PRACK, FS_BM_REFER, FS_BM_MESSAGE,
+    FS_BM_INFO,    FS_BM_UPDATE,    FS_BM_PUBLISH, FS_BM_PING};
 
 }  // namespace
 
@@ -156,8 +154,7 @@ SipRtn sipMsgFS_Method2SipMethod(const FS_Method* fsMethod, SipMethod* pMethod) 
     *pMethod = sipMethod_EXTENSION;
     return sipRtn_OK;
   }
-  SIP_CNVT_MIN("sipMsgFS_Method2SipMethod :unknown type[%u]",
-               static_cast<xui32>(fsMethod->choice));
+  SIP_CNVT_MIN("sipMsgFS_Method2SipMethod :unknown type[%u]", static_cast<xui32>(fsMethod->choice));
   return sipRtn_InternalErr;
 }
 

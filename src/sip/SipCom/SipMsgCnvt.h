@@ -145,11 +145,9 @@ SipRtn sipMsgSipProtocol2FS_Trsp(SipProtocol protocol, FS_Trsp* fsTrsp);
 
 // URI unit: a display name gives the quoted name-addr; URI parameters or
 // haveHdrParam give "<...>" without name; else a bare addr-spec.
-SipRtn sipMsgSipUri2FS_Uri(const SipUri* pSipUri, char* slist, FS_Uri* fsUri,
-                           Boolean haveHdrParam);
+SipRtn sipMsgSipUri2FS_Uri(const SipUri* pSipUri, char* slist, FS_Uri* fsUri, Boolean haveHdrParam);
 // Request-URI: always the bare addr-spec with every parameter.
-SipRtn sipMsgReqUri2FS_Uri(const SipUri* pSipUri, char* slist, FS_Uri* fsUri,
-                           Boolean haveHdrParam);
+SipRtn sipMsgReqUri2FS_Uri(const SipUri* pSipUri, char* slist, FS_Uri* fsUri, Boolean haveHdrParam);
 // Header address: as the unit, and an address already in angle brackets
 // keeps them; the bare form carries no URI parameters.
 SipRtn sipMsgSipUri2FS_UriAddr(const SipUri* pSipUri, char* slist, FS_UriAddr* fsUri,
@@ -174,8 +172,7 @@ SipRtn sipMsgFS_FromTo2SipFromTo(const FS_FromTo* fsFromToValue, SipFromTo* pFro
 SipRtn sipMsgFS_ContactValue2SipContactValue(const FS_ContactValue* fsValue,
                                              SipContactValue* pSipValue);
 SipRtn sipMsgFS_RouteValue2SipRouteValue(const FS_RouteValue* fsValue, SipUri* pSipValue);
-SipRtn sipMsgFS_RecRouteValue2SipRecRouteValue(const FS_RecRouteValue* fsValue,
-                                               SipUri* pSipValue);
+SipRtn sipMsgFS_RecRouteValue2SipRecRouteValue(const FS_RecRouteValue* fsValue, SipUri* pSipValue);
 // Record to tree: the address with angle brackets when the record carries
 // header parameters (always for Route and Record-Route); tag, q and expires
 // nodes are updated, dropped or appended, generic parameters kept; Route

@@ -110,8 +110,7 @@ SipRtn sipMsgFS_RouteValue2SipRouteValue(const FS_RouteValue* fsValue, SipUri* p
   return sipMsgFS_UriAddr2SipUri(&fsValue->mUriAddr, pSipValue);
 }
 
-SipRtn sipMsgFS_RecRouteValue2SipRecRouteValue(const FS_RecRouteValue* fsValue,
-                                               SipUri* pSipValue) {
+SipRtn sipMsgFS_RecRouteValue2SipRecRouteValue(const FS_RecRouteValue* fsValue, SipUri* pSipValue) {
   return sipMsgFS_UriAddr2SipUri(&fsValue->mUriAddr, pSipValue);
 }
 
@@ -128,8 +127,8 @@ SipRtn sipMsgSipFromTo2FS_FromTo(const SipFromTo* sipValue, char* slist, FS_From
     return sipMsgStr2FS_Str(sipValue->mTag, sizeof(sipValue->mTag), slist, &v.u.mTag);
   };
   return sipMsgCnvtEditList(
-      kFn, "%s : unknown choice(%u)", "struct FS_FromToPrmList_", slist, &fsValue->mFromToPrmList, &fsValue->bit_mask,
-      FS_FromTo_mFromToPrmList_present,
+      kFn, "%s : unknown choice(%u)", "struct FS_FromToPrmList_", slist, &fsValue->mFromToPrmList,
+      &fsValue->bit_mask, FS_FromTo_mFromToPrmList_present,
       static_cast<xui16>(sipValue->bit_mask & SipFromTo_tag_present), order, 1,
       [](const FS_FromToPrm& v) -> xui16 {
         if (v.choice == FS_FromToPrm_mTag_chosen) return SipFromTo_tag_present;
@@ -173,8 +172,8 @@ SipRtn sipMsgSipContactValue2FS_ContactValue(const SipContactValue* sipValue, ch
     return sipRtn_OK;
   };
   return sipMsgCnvtEditList(
-      kFn, "%s : unknown choice(%u)", "struct FS_ContactPrmsList_", slist, &a.mPrmsList, &a.bit_mask,
-      FS_ContactAddr_mPrmsList_present, bits, order, 2,
+      kFn, "%s : unknown choice(%u)", "struct FS_ContactPrmsList_", slist, &a.mPrmsList,
+      &a.bit_mask, FS_ContactAddr_mPrmsList_present, bits, order, 2,
       [](const FS_ContactPrms& v) -> xui16 {
         if (v.choice == FS_ContactPrms_mCpQ_chosen) return SipContactValue_q_present;
         if (v.choice == FS_ContactPrms_mCpExpires_chosen) return SipContactValue_expires_present;

@@ -26,16 +26,16 @@ SipRtn sToTree(const void* value, char* slist, void* fsValue) {
 }
 
 const KindRow kRows[sipMsgPDU_Max] = {
-    {0, nullptr, nullptr},                               // 0: no kind
-    {sizeof(FS_StartLineValue), nullptr, nullptr},       // StartLine
+    {0, nullptr, nullptr},                          // 0: no kind
+    {sizeof(FS_StartLineValue), nullptr, nullptr},  // StartLine
     {sizeof(FS_FromTo), sToFlat<FS_FromTo, SipFromTo, sipMsgFS_FromTo2SipFromTo>,
      sToTree<SipFromTo, FS_FromTo, sipMsgSipFromTo2FS_FromTo>},  // To
     {sizeof(FS_FromTo), sToFlat<FS_FromTo, SipFromTo, sipMsgFS_FromTo2SipFromTo>,
      sToTree<SipFromTo, FS_FromTo, sipMsgSipFromTo2FS_FromTo>},  // From
     {sizeof(FS_ViaValue), sToFlat<FS_ViaValue, SipViaValue, sipMsgFS_ViaValue2SipViaValue>,
      sToTree<SipViaValue, FS_ViaValue, sipMsgSipViaValue2FS_ViaValue>},  // Via
-    {sizeof(FS_CSeqValue), nullptr, nullptr},            // CSeq
-    {0, nullptr, nullptr},                               // CallId: raw text
+    {sizeof(FS_CSeqValue), nullptr, nullptr},                            // CSeq
+    {0, nullptr, nullptr},                                               // CallId: raw text
     {sizeof(FS_ContactValue),
      sToFlat<FS_ContactValue, SipContactValue, sipMsgFS_ContactValue2SipContactValue>,
      sToTree<SipContactValue, FS_ContactValue, sipMsgSipContactValue2FS_ContactValue>},
@@ -44,19 +44,19 @@ const KindRow kRows[sipMsgPDU_Max] = {
     {sizeof(FS_RecRouteValue),
      sToFlat<FS_RecRouteValue, SipUri, sipMsgFS_RecRouteValue2SipRecRouteValue>,
      sToTree<SipUri, FS_RecRouteValue, sipMsgSipRecRouteValue2FS_RecRouteValue>},
-    {sizeof(FS_DigestChallenge), nullptr, nullptr},      // WwwAuthenticate
-    {sizeof(FS_DigestChallenge), nullptr, nullptr},      // ProxyAuthenticate
-    {sizeof(FS_DigestCredential), nullptr, nullptr},     // Authorization
-    {sizeof(FS_DigestCredential), nullptr, nullptr},     // ProxyAuthorization
-    {0, nullptr, nullptr},                               // Expires: raw text
-    {0, nullptr, nullptr},                               // ContLength: raw text
-    {sizeof(FS_ContTypeValue), nullptr, nullptr},        // ContType
-    {sizeof(FS_RAckValue), nullptr, nullptr},            // RAck
-    {0, nullptr, nullptr},                               // Event
-    {0, nullptr, nullptr},                               // SubState
-    {sizeof(FS_DateValue), nullptr, nullptr},            // Date
-    {0, nullptr, nullptr},                               // Reason
-    {0, nullptr, nullptr},                               // event: as Event
+    {sizeof(FS_DigestChallenge), nullptr, nullptr},   // WwwAuthenticate
+    {sizeof(FS_DigestChallenge), nullptr, nullptr},   // ProxyAuthenticate
+    {sizeof(FS_DigestCredential), nullptr, nullptr},  // Authorization
+    {sizeof(FS_DigestCredential), nullptr, nullptr},  // ProxyAuthorization
+    {0, nullptr, nullptr},                            // Expires: raw text
+    {0, nullptr, nullptr},                            // ContLength: raw text
+    {sizeof(FS_ContTypeValue), nullptr, nullptr},     // ContType
+    {sizeof(FS_RAckValue), nullptr, nullptr},         // RAck
+    {0, nullptr, nullptr},                            // Event
+    {0, nullptr, nullptr},                            // SubState
+    {sizeof(FS_DateValue), nullptr, nullptr},         // Date
+    {0, nullptr, nullptr},                            // Reason
+    {0, nullptr, nullptr},                            // event: as Event
 };
 
 const KindRow* sRow(SipMsgPDU pdu) {

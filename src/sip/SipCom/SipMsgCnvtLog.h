@@ -42,8 +42,8 @@ SipRtn sipMsgCnvtCopyPlain(const char* fn, const char* text, xui32 cap, char* sl
 // Copies a tree text of known length into a member of buffLen bytes:
 // "<fn> : too long string(<shown>) > max(<buffLen>)" and BuffOverflow when
 // len + 1 > buffLen (shown is len or len + 1 as the caller's line wants).
-SipRtn sipMsgCnvtCopyOut(const char* fn, const char* what, const void* text, xui32 len,
-                         xui32 shown, char* buff, xui32 buffLen);
+SipRtn sipMsgCnvtCopyOut(const char* fn, const char* what, const void* text, xui32 len, xui32 shown,
+                         char* buff, xui32 buffLen);
 
 // The list edit of the header parameters that a record carries (From/To
 // tag, Contact q and expires, Via parameters) over the list of the tree
@@ -53,14 +53,15 @@ SipRtn sipMsgCnvtCopyOut(const char* fn, const char* what, const void* text, xui
 // when nothing was pending and no generic node stays, and what is still
 // pending is appended after the last node kept, in addOrder, setting the
 // bit. unknownFmt ("%s ... %u": fn and the choice) is the MIN line of a node
-// whose choice names no alternative (sipRtn_InternalErr). Node: a list node type; known(value) gives the pending bit
-// a node stands for (0 for a generic node, 0xFFFF for a choice that names no
+// whose choice names no alternative (sipRtn_InternalErr). Node: a list node type; known(value)
+// gives the pending bit a node stands for (0 for a generic node, 0xFFFF for a choice that names no
 // alternative); update(value) writes a pending node; add(bit, value) fills a
 // new node. *listBit is the tree's presence bit of the list.
 template <typename Node, typename Known, typename Update, typename Generic, typename Add>
-SipRtn sipMsgCnvtEditList(const char* fn, const char* unknownFmt, const char* nodeName, char* slist, Node** head, uint8_t* mask,
-                 uint8_t listBit, xui16 pending, const xui16* addOrder, int addCount,
-                 Known&& known, Update&& update, Generic&& generic, Add&& add) {
+SipRtn sipMsgCnvtEditList(const char* fn, const char* unknownFmt, const char* nodeName, char* slist,
+                          Node** head, uint8_t* mask, uint8_t listBit, xui16 pending,
+                          const xui16* addOrder, int addCount, Known&& known, Update&& update,
+                          Generic&& generic, Add&& add) {
   bool anyWanted = pending != 0;
   bool keptGeneric = false;
   if ((*mask & listBit) == 0) *head = nullptr;

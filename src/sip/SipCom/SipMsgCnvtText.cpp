@@ -7,8 +7,8 @@
 
 #include "SipMsgCnvtLog.h"
 
-SipRtn sipMsgCnvtCopyPlain(const char* fn, const char* str, xui32 strCap, char* slist,
-                           char** cell, const char* member) {
+SipRtn sipMsgCnvtCopyPlain(const char* fn, const char* str, xui32 strCap, char* slist, char** cell,
+                           const char* member) {
   xui32 len = 0;
   SipRtn rc = sipMsgCnvtTextLen(fn, str, strCap, &len);
   if (rc == sipRtn_OK) rc = sipMsgCnvtCheckPlain(fn, str, len);
@@ -19,8 +19,8 @@ SipRtn sipMsgCnvtCopyPlain(const char* fn, const char* str, xui32 strCap, char* 
   } else {
     p = static_cast<char*>(genSlistNextPtr(slist, len + 1));
     if (p == nullptr) {
-      SIP_CNVT_MIN("sipMsgStr2FS_Str : memory alloc fail. err(%s). for str(%s)",
-                   errorData.string, str);
+      SIP_CNVT_MIN("sipMsgStr2FS_Str : memory alloc fail. err(%s). for str(%s)", errorData.string,
+                   str);
     }
   }
   if (p == nullptr) return sipRtn_NotAlloc;
@@ -97,6 +97,6 @@ SipRtn sipMsgSipHost2FS_Host(const SipHost* sipHost, char* slist, FS_Host* fsHos
       SIP_CNVT_MIN("sipMsgSipHost2FS_Host : invalid value. %s", STR_SipHostType(sipHost->mType));
       return sipRtn_UnknownType;
   }
-  return sipMsgCnvtCopyPlain("sipMsgSipHost2FS_Host", sipHost->mValue, sizeof(sipHost->mValue), slist,
-               &fsHost->u.mHostName);
+  return sipMsgCnvtCopyPlain("sipMsgSipHost2FS_Host", sipHost->mValue, sizeof(sipHost->mValue),
+                             slist, &fsHost->u.mHostName);
 }

@@ -221,8 +221,7 @@ SipRtn sipMsgFS_Host2SipHost(const FS_Host* fsHost, SipHost* pHost) {
                    static_cast<xui32>(fsHost->choice));
       return sipRtn_InternalErr;
   }
-  return sText("sipMsgFS_Host2SipHost", fsHost->u.mHostName, pHost->mValue,
-               sizeof(pHost->mValue));
+  return sText("sipMsgFS_Host2SipHost", fsHost->u.mHostName, pHost->mValue, sizeof(pHost->mValue));
 }
 
 SipRtn sipMsgFS_HostPort2SipAddress(const FS_HostPort* fsHostPort, SipAddress* pAddress,
@@ -283,8 +282,7 @@ SipRtn sipMsgFS_UriPrm2SipUri(const FS_UriPrm* fsUriPrm, SipUri* pSipValue) {
                     p.u.mOtherPrm.mPname);
       return sipRtn_OK;
     default:
-      SIP_CNVT_MIN("sipMsgFS_UriPrm2SipUri : unknown  parameter(%u)",
-                   static_cast<xui32>(p.choice));
+      SIP_CNVT_MIN("sipMsgFS_UriPrm2SipUri : unknown  parameter(%u)", static_cast<xui32>(p.choice));
       return sipRtn_InternalErr;
   }
 }

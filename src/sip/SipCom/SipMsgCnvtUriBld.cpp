@@ -64,8 +64,8 @@ SipRtn sFillPrm(const SipUri* s, char* slist, xui16 choice, FS_UriPrm* v) {
       return sipMsgCnvtCopyPlain(kAddrSpec, s->mPhoneContext, sizeof(s->mPhoneContext), slist,
                                  &v->u.mPhonePrm.mPhoneContext, "fsPhonePrm->mPhoneContext");
     case FS_UriPrm_mIotlPrm_chosen:
-      return sipMsgCnvtCopyPlain(kAddrSpec, s->mIotl, sizeof(s->mIotl), slist,
-                                 &v->u.mIotlPrm.mIotl, "fsIotlPrm->mIotl");
+      return sipMsgCnvtCopyPlain(kAddrSpec, s->mIotl, sizeof(s->mIotl), slist, &v->u.mIotlPrm.mIotl,
+                                 "fsIotlPrm->mIotl");
     default:
       return sipRtn_OK;  // flags: the choice says it all
   }
@@ -148,8 +148,7 @@ SipRtn sipMsgSipAddress2FS_HostPort(const SipAddress* pAddress, char* slist,
       SIP_CNVT_MIN("sipMsgSipAddress2FS_HostPort : not specified");
       return sipRtn_InvalParam;
     default:
-      SIP_CNVT_MIN("sipMsgSipAddress2FS_HostPort : unknown type[%u]",
-                   static_cast<xui32>(sh.mType));
+      SIP_CNVT_MIN("sipMsgSipAddress2FS_HostPort : unknown type[%u]", static_cast<xui32>(sh.mType));
       return sipRtn_UnknownType;
   }
   return sipMsgCnvtCopyPlain(kFn, sh.mValue, sizeof(sh.mValue), slist, &h.u.mHostName, member);

@@ -21,7 +21,8 @@ namespace {
 // One ";" element appended at *tail: SEMI, the node, then elem(&value).
 template <typename Node, typename Elem>
 xui16 sElem(ApGlb* g, Node**& tail, Elem&& elem) {
-  return apGenListAddAfter(g, tail, [g] { return apGenSwsChar(g, ';'); }, elem);
+  return apGenListAddAfter(
+      g, tail, [g] { return apGenSwsChar(g, ';'); }, elem);
 }
 
 // The element rule repeated from an empty list; true when at least one
@@ -102,8 +103,9 @@ xui16 sTrcRoute(ApGlb* g, const V* v, const char* pdu) {
 
 xui16 _xdSipMsgParser_FS_FromToPrmList_P_1(ApGlb* g, FS_FromToPrmList_**& tail) {
   return sElem(g, tail, [g](FS_FromToPrm* v) {
-    return apGenChoice(g, &v->choice, [&] { return sTag(g, v); },
-                       [&] { return _xdSipMsgParser_FS_GenPrm(g, &v->u.mExt); });
+    return apGenChoice(
+        g, &v->choice, [&] { return sTag(g, v); },
+        [&] { return _xdSipMsgParser_FS_GenPrm(g, &v->u.mExt); });
   });
 }
 
@@ -119,8 +121,7 @@ xui16 _xdSipMsgParser_FS_ContactPrms_1(ApGlb* g, FS_ContactPrms* v) {
       if (apGenSwsChar(g, '=') != 0) return 1;
       const uint8_t* s = g->mInPtr;
       float q = 0;
-      if (!sQValue(g) ||
-          apGenDecFloat(g, s, static_cast<xui32>(g->mInPtr - s), &q) != 0) {
+      if (!sQValue(g) || apGenDecFloat(g, s, static_cast<xui32>(g->mInPtr - s), &q) != 0) {
         return 1;
       }
       v->u.mCpQ = q;
@@ -154,11 +155,10 @@ xui16 _xdSipMsgParser_FS_ContactPrmsList_P_1(ApGlb* g, FS_ContactPrmsList_**& ta
 // Writers shared by the PDUs.
 
 xui16 _xeSipMsgParser_FS_GenPrmList(ApGlb* g, const FS_GenPrmList_* head) {
-  return apGenEncList(g, head, "genPrmList", "GenPrmList",
-                      [g](const FS_GenPrmList_* n, xui32) -> xui16 {
-                        return sipCut(g, sipCut_Semi) != 0 ||
-                               _xeSipMsgParser_FS_GenPrm(g, &n->value) != 0;
-                      });
+  return apGenEncList(
+      g, head, "genPrmList", "GenPrmList", [g](const FS_GenPrmList_* n, xui32) -> xui16 {
+        return sipCut(g, sipCut_Semi) != 0 || _xeSipMsgParser_FS_GenPrm(g, &n->value) != 0;
+      });
 }
 
 xui16 _xtSipMsgParser_FS_GenPrmList(ApGlb* g, const FS_GenPrmList_* head, xui16 indent) {
@@ -192,9 +192,9 @@ xui16 _xtSipMsgParser_FS_ContactPrms(ApGlb* g, const FS_ContactPrms* v, xui16 in
 
 xui16 _xtSipMsgParser_FS_FromToPrm(ApGlb* g, const FS_FromToPrm* v, xui16 indent) {
   return sipMsgParserTrcBlock(g, indent, "mFromToPrm", "FromToPrm", [&](xui16 in) {
-    return apGenChoicePick(g, v->choice, "FromToPrm",
-                           [&] { return apGenTrcText(g, in, "mTag", v->u.mTag); },
-                           [&] { return sTrcGenPrmBlock(g, in, "mExt", &v->u.mExt); });
+    return apGenChoicePick(
+        g, v->choice, "FromToPrm", [&] { return apGenTrcText(g, in, "mTag", v->u.mTag); },
+        [&] { return sTrcGenPrmBlock(g, in, "mExt", &v->u.mExt); });
   });
 }
 

@@ -194,9 +194,9 @@ xui16 sEncViaPrms(ApGlb* g, const FS_ViaPrms* v) {
       [&]() -> xui16 {
         const FS_ViaReceived& r = v->u.mViaReceived;
         if (apGenEncStr(g, "received=") != 0) return apGenFail(g, "ViaReceived");
-        return apGenChoiceOut(g, r.choice, "ViaReceived",
-                              [&] { return apGenEncStr(g, r.u.mIpv4); },
-                              [&] { return apGenEncStr(g, r.u.mIpv6); });
+        return apGenChoiceOut(
+            g, r.choice, "ViaReceived", [&] { return apGenEncStr(g, r.u.mIpv4); },
+            [&] { return apGenEncStr(g, r.u.mIpv6); });
       },
       [&]() -> xui16 {
         return apGenEncStr(g, "branch=") != 0 || apGenEncStr(g, v->u.mViaBranch) != 0;
@@ -225,9 +225,10 @@ xui16 sTrcViaPrms(ApGlb* g, const FS_ViaPrms* v, xui16 indent) {
         [&] {
           const FS_ViaReceived& r = v->u.mViaReceived;
           return sipMsgParserTrcBlock(g, in, "mViaReceived", "ViaReceived", [&](xui16 rin) {
-            return apGenChoicePick(g, r.choice, "ViaReceived",
-                                   [&] { return apGenTrcText(g, rin, "mIpv4", r.u.mIpv4); },
-                                   [&] { return apGenTrcText(g, rin, "mIpv6", r.u.mIpv6); });
+            return apGenChoicePick(
+                g, r.choice, "ViaReceived",
+                [&] { return apGenTrcText(g, rin, "mIpv4", r.u.mIpv4); },
+                [&] { return apGenTrcText(g, rin, "mIpv6", r.u.mIpv6); });
           });
         },
         [&] { return apGenTrcText(g, in, "mViaBranch", v->u.mViaBranch); },
@@ -311,29 +312,34 @@ xui16 _xtpSipMsgParser_FS_ViaValue(ApGlb* g) {
   const FS_SentProtocol& sp = v->mSentProtocol;
   if (apGenTrcHead(g, uFalse, "ViaValue") != 0) return 1;
   xui16 rc =
-      sipMsgParserTrcBlock(g, 2, "mSentProtocol", "SentProtocol", [&](xui16 in) -> xui16 {
-        return apGenTrcText(g, in, "mProtocolName", sp.mProtocolName) != 0 ||
-               apGenTrcText(g, in, "mProtocolVersion", sp.mProtocolVersion) != 0 ||
-               sipMsgParserTrcBlock(g, in, "mViaTrsp", "ViaTrsp", [&](xui16 tin) {
-                 return apGenChoicePick(
-                     g, sp.mViaTrsp.choice, "ViaTrsp",
-                     [&] {
-                       return sipMsgParserTrcEnum(g, kTrsp, tin, sp.mViaTrsp.u.mViaBasicTrsp,
-                                                  "ViaTrsp");
-                     },
-                     [&] { return apGenTrcText(g, tin, "mOtherTrsp", sp.mViaTrsp.u.mOtherTrsp); });
-               }) != 0;
-      }) != 0 ||
-      sipMsgParserTrcBlock(g, 2, "mSentBy", "SentBy", [&](xui16 in) -> xui16 {
-        return _xtSipMsgParser_FS_Host(g, &v->mSentBy.mHost, in, "mHost") != 0 ||
-               ((v->mSentBy.bit_mask & FS_SentBy_mPort_present) &&
-                apGenTrcUInt(g, in, "mPort", v->mSentBy.mPort) != 0);
-      }) != 0 ||
+      sipMsgParserTrcBlock(
+          g, 2, "mSentProtocol", "SentProtocol",
+          [&](xui16 in) -> xui16 {
+            return apGenTrcText(g, in, "mProtocolName", sp.mProtocolName) != 0 ||
+                   apGenTrcText(g, in, "mProtocolVersion", sp.mProtocolVersion) != 0 ||
+                   sipMsgParserTrcBlock(g, in, "mViaTrsp", "ViaTrsp", [&](xui16 tin) {
+                     return apGenChoicePick(
+                         g, sp.mViaTrsp.choice, "ViaTrsp",
+                         [&] {
+                           return sipMsgParserTrcEnum(g, kTrsp, tin, sp.mViaTrsp.u.mViaBasicTrsp,
+                                                      "ViaTrsp");
+                         },
+                         [&] {
+                           return apGenTrcText(g, tin, "mOtherTrsp", sp.mViaTrsp.u.mOtherTrsp);
+                         });
+                   }) != 0;
+          }) != 0 ||
+      sipMsgParserTrcBlock(g, 2, "mSentBy", "SentBy",
+                           [&](xui16 in) -> xui16 {
+                             return _xtSipMsgParser_FS_Host(g, &v->mSentBy.mHost, in, "mHost") !=
+                                        0 ||
+                                    ((v->mSentBy.bit_mask & FS_SentBy_mPort_present) &&
+                                     apGenTrcUInt(g, in, "mPort", v->mSentBy.mPort) != 0);
+                           }) != 0 ||
       ((v->bit_mask & FS_ViaValue_mViaPrmsList_present) &&
-       apGenTrcList(g, 2, "mViaPrmsList", v->mViaPrmsList, "viaPrmsList", "ViaPrmsList",
-                    [g](const FS_ViaPrmsList_* n, xui16 in) {
-                      return sTrcViaPrms(g, &n->value, in);
-                    }) != 0);
+       apGenTrcList(
+           g, 2, "mViaPrmsList", v->mViaPrmsList, "viaPrmsList", "ViaPrmsList",
+           [g](const FS_ViaPrmsList_* n, xui16 in) { return sTrcViaPrms(g, &n->value, in); }) != 0);
   if (rc != 0) return apGenFail(g, "ViaValue");
   if (apGenTrcEnd(g) != 0) return apGenFail(g, "ViaValue");
   return 0;

@@ -123,10 +123,10 @@ constexpr xui16 SipUri_user_present = 0x0002;
 constexpr xui16 SipUri_ttl_present = 0x0004;
 constexpr xui16 SipUri_method_present = 0x0008;
 constexpr xui16 SipUri_maddr_present = 0x0010;
-constexpr xui16 SipUri_lr_present = 0x0020;      // flag only
-constexpr xui16 SipUri_orig_present = 0x0040;    // flag only
+constexpr xui16 SipUri_lr_present = 0x0020;    // flag only
+constexpr xui16 SipUri_orig_present = 0x0040;  // flag only
 constexpr xui16 SipUri_phone_present = 0x0080;
-constexpr xui16 SipUri_sigcomp_present = 0x0100; // comp=sigcomp, flag only
+constexpr xui16 SipUri_sigcomp_present = 0x0100;  // comp=sigcomp, flag only
 constexpr xui16 SipUri_iotl_present = 0x0200;
 
 // A URI with the display name of the name-addr that carries it. URI headers
@@ -137,13 +137,13 @@ struct SipUri {
   char mUserInfo[129];
   SipAddress mAddress;
   xui16 bit_mask;
-  SipProtocol mTransport;  // optional
-  char mUser[129];         // optional
-  xui32 mTtl;              // optional
-  SipMethod mMethod;       // optional
-  char mMaddr[65];         // optional
-  char mPhoneContext[129]; // optional
-  char mIotl[65];          // optional
+  SipProtocol mTransport;   // optional
+  char mUser[129];          // optional
+  xui32 mTtl;               // optional
+  SipMethod mMethod;        // optional
+  char mMaddr[65];          // optional
+  char mPhoneContext[129];  // optional
+  char mIotl[65];           // optional
 };
 typedef SipUri SipRouteValue;
 typedef SipUri SipRecRouteValue;
@@ -394,8 +394,8 @@ constexpr xui32 SipReasonValue_text_present = 0x02;
 struct SipReasonValue {
   xui32 bit_mask;
   SipReasonProtocol mReasonProtocol;
-  xui32 mProtocolCause;  // optional
-  char mReasonText[128]; // optional
+  xui32 mProtocolCause;   // optional
+  char mReasonText[128];  // optional
 };
 
 // ---------------------------------------------------------------------------
@@ -453,7 +453,7 @@ const char* STR_SipMsgPDU(SipMsgPDU pdu);
 // ---------------------------------------------------------------------------
 // Frozen layout.
 
-#define SIP_MSG_FLAT(T)                                                             \
+#define SIP_MSG_FLAT(T)                                                                    \
   static_assert(std::is_trivially_copyable<T>::value && std::is_standard_layout<T>::value, \
                 #T " is a plain value")
 SIP_MSG_FLAT(SipHost);
@@ -518,8 +518,7 @@ static_assert(offsetof(SipDigestCredential, bit_mask) == 194 &&
                   offsetof(SipDigestCredential, mQoP) == 460 &&
                   offsetof(SipDigestCredential, mNonceCount) == 464 &&
                   offsetof(SipDigestCredential, mIntegrityProtected) == 476 &&
-                  offsetof(SipDigestCredential, mAuts) == 771 &&
-                  sizeof(SipDigestCredential) == 900,
+                  offsetof(SipDigestCredential, mAuts) == 771 && sizeof(SipDigestCredential) == 900,
               "SipDigestCredential layout");
 static_assert(sizeof(SipContTypeValue) == 66 && sizeof(SipRAckValue) == 12 &&
                   sizeof(SipCallIdValue) == 129,

@@ -69,8 +69,7 @@ SipRtn sipMsgUtilCheckValue(SipMsgPDU pdu, const void* value, xui32 valLen) {
 
 SipRtn sipMsgUtilRspCode2RspCls(xui16 rspCode, SipRspCls* rspCls) {
   if (rspCls == nullptr) {
-    ULOG(L_MIN, APP, kSrc, "%s : Invalid input. %s is zero.", "sipMsgUtilRspCode2RspCls",
-         "rspCls");
+    ULOG(L_MIN, APP, kSrc, "%s : Invalid input. %s is zero.", "sipMsgUtilRspCode2RspCls", "rspCls");
     return sipRtn_InvalParam;
   }
   if (rspCode < 100 || rspCode > 699) {

@@ -52,9 +52,9 @@ TEST(SipAddrValue, GenericValueForms) {
     const char* text;
     const char* dump;
   } const rows[] = {
-      {";x=1.2.3.4", "mIpv4 1.2.3.4"},   {";x=[::1]", "mIpv6literal ::1"},
-      {";x=a.b", "mHostNameVal a.b"},    {";x=abc", "mToken abc"},
-      {";x=-1", "mToken -1"},            {";x=\"a b\"", "mQStr 'a b'"},
+      {";x=1.2.3.4", "mIpv4 1.2.3.4"}, {";x=[::1]", "mIpv6literal ::1"},
+      {";x=a.b", "mHostNameVal a.b"},  {";x=abc", "mToken abc"},
+      {";x=-1", "mToken -1"},          {";x=\"a b\"", "mQStr 'a b'"},
   };
   for (const auto& row : rows) {
     std::string t = std::string("<sip:h>") + row.text;
@@ -182,8 +182,8 @@ TEST(SipAddrValue, DamagedTreesAndSmallBuffers) {
 
 TEST(SipAddrValue, ArenaCopiesAreRebased) {
   SipCodecRun r;
-  for (const char* t : {"\"A\" <sip:a@b;lr>;tag=1;x=\"q\";y=[::1]", "*",
-                        "<sip:a@b>;q=0.5;expires=3;z=a.b"}) {
+  for (const char* t :
+       {"\"A\" <sip:a@b;lr>;tag=1;x=\"q\";y=[::1]", "*", "<sip:a@b>;q=0.5;expires=3;z=a.b"}) {
     ASSERT_EQ(r.mDecode(FS_ContactValue_PDU, t), uTrue) << t;
     std::string enc = r.mEncode(FS_ContactValue_PDU, r.mOut);
     void* copy = r.mRebasedCopy();

@@ -14,8 +14,8 @@
 
 // Grammar PDU of a typed kind (0 for the raw-text kinds).
 inline xui16 sipCnvtGrammarPdu(SipMsgPDU k) {
-  static const xui16 kMap[sipMsgPDU_Max] = {0,  9,  2,  2,  3,  10, 0,  4,  5,  6,  7, 7,
-                                            8,  8,  0,  0,  11, 12, 13, 14, 15, 16, 13};
+  static const xui16 kMap[sipMsgPDU_Max] = {0, 9, 2, 2, 3,  10, 0,  4,  5,  6,  7, 7,
+                                            8, 8, 0, 0, 11, 12, 13, 14, 15, 16, 13};
   return k < sipMsgPDU_Max ? kMap[k] : 0;
 }
 

@@ -36,7 +36,8 @@ TEST(SipMsgUtil, CheckValueOrderAndSizes) {
   EXPECT_EQ(sipMsgUtilCheckValue(static_cast<SipMsgPDU>(0), &ft, sizeof(ft)), sipRtn_InternalErr);
   EXPECT_EQ(sipMsgUtilCheckValue(sipMsgPDU_Max, &ft, sizeof(ft)), sipRtn_InternalErr);
   EXPECT_EQ(sipMsgUtilCheckValue(sipMsgPDU_To, &ft, sizeof(SipUri)), sipRtn_BadArg);
-  EXPECT_TRUE(log.mHas("sipMsgUtilCheckValue() : invalid valLen(748) != len(816). pdu(sipMsgPDU_To)"))
+  EXPECT_TRUE(
+      log.mHas("sipMsgUtilCheckValue() : invalid valLen(748) != len(816). pdu(sipMsgPDU_To)"))
       << log.mText();
   EXPECT_TRUE(log.mHas("sipMsgUtilCheckValue : Invalid input. value is zero."));
   EXPECT_TRUE(log.mHas("sipMsgUtilCheckValue() unknown pdu(23)"));
@@ -44,11 +45,15 @@ TEST(SipMsgUtil, CheckValueOrderAndSizes) {
     SipMsgPDU pdu;
     xui32 size;
   } const rows[] = {
-      {sipMsgPDU_StartLine, sizeof(SipStartLineValue)}, {sipMsgPDU_From, sizeof(SipFromTo)},
-      {sipMsgPDU_Via, sizeof(SipViaValue)},             {sipMsgPDU_CallId, 129},
-      {sipMsgPDU_Route, sizeof(SipUri)},                {sipMsgPDU_Expires, 4},
+      {sipMsgPDU_StartLine, sizeof(SipStartLineValue)},
+      {sipMsgPDU_From, sizeof(SipFromTo)},
+      {sipMsgPDU_Via, sizeof(SipViaValue)},
+      {sipMsgPDU_CallId, 129},
+      {sipMsgPDU_Route, sizeof(SipUri)},
+      {sipMsgPDU_Expires, 4},
       {sipMsgPDU_Authorization, sizeof(SipDigestCredential)},
-      {sipMsgPDU_event, sizeof(SipEventValue)},         {sipMsgPDU_Reason, sizeof(SipReasonValue)},
+      {sipMsgPDU_event, sizeof(SipEventValue)},
+      {sipMsgPDU_Reason, sizeof(SipReasonValue)},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(sipMsgUtilCheckValue(r.pdu, &ft, r.size), sipRtn_OK) << STR_SipMsgPDU(r.pdu);
@@ -170,15 +175,15 @@ TEST(SipMsgCnvtText, TreeTextCopiesRefuseRatherThanCut) {
 
 TEST(SipMsgCnvtMethod, BothMaps) {
   const std::vector<std::pair<FS_BaseMethod, SipMethod>> rows = {
-      {FS_BM_NONE, sipMethod_EXTENSION},     {FS_BM_INVITE, sipMethod_INVITE},
-      {FS_BM_ACK, sipMethod_ACK},            {FS_BM_OPTIONS, sipMethod_OPTIONS},
-      {FS_BM_BYE, sipMethod_BYE},            {FS_BM_CANCEL, sipMethod_CANCEL},
-      {FS_BM_REGISTER, sipMethod_REGISTER},  {FS_BM_PRACK, sipMethod_PRACK},
-      {FS_BM_INFO, sipMethod_INFO},          {FS_BM_COMET, sipMethod_EXTENSION},
-      {FS_BM_REFER, sipMethod_REFER},        {FS_BM_SUBSCRIBE, sipMethod_SUBSCRIBE},
-      {FS_BM_NOTIFY, sipMethod_NOTIFY},      {FS_BM_MESSAGE, sipMethod_MESSAGE},
-      {FS_BM_UPDATE, sipMethod_UPDATE},      {FS_BM_DO, sipMethod_EXTENSION},
-      {FS_BM_PUBLISH, sipMethod_PUBLISH},    {FS_BM_PING, sipMethod_PING},
+      {FS_BM_NONE, sipMethod_EXTENSION},    {FS_BM_INVITE, sipMethod_INVITE},
+      {FS_BM_ACK, sipMethod_ACK},           {FS_BM_OPTIONS, sipMethod_OPTIONS},
+      {FS_BM_BYE, sipMethod_BYE},           {FS_BM_CANCEL, sipMethod_CANCEL},
+      {FS_BM_REGISTER, sipMethod_REGISTER}, {FS_BM_PRACK, sipMethod_PRACK},
+      {FS_BM_INFO, sipMethod_INFO},         {FS_BM_COMET, sipMethod_EXTENSION},
+      {FS_BM_REFER, sipMethod_REFER},       {FS_BM_SUBSCRIBE, sipMethod_SUBSCRIBE},
+      {FS_BM_NOTIFY, sipMethod_NOTIFY},     {FS_BM_MESSAGE, sipMethod_MESSAGE},
+      {FS_BM_UPDATE, sipMethod_UPDATE},     {FS_BM_DO, sipMethod_EXTENSION},
+      {FS_BM_PUBLISH, sipMethod_PUBLISH},   {FS_BM_PING, sipMethod_PING},
   };
   for (const auto& r : rows) {
     FS_Method m{};
@@ -247,10 +252,18 @@ TEST(SipMsgCnvtText, BuildersCopyMeasureAndRefuse) {
     const char* text;
     bool ok;
   } const q[] = {
-      {"Alice", true},        {"A \\\"B\\\"", true}, {"tab\there", true},
-      {"fold\r\n x", true},   {"\xC3\xA9t\xC3\xA9", true}, {"", true},
-      {"a\"b", false},        {"trail\\", false},   {"a\r\nb", false},
-      {"a\nb", false},        {"a\rb", false},      {"ctl\x01", false},
+      {"Alice", true},
+      {"A \\\"B\\\"", true},
+      {"tab\there", true},
+      {"fold\r\n x", true},
+      {"\xC3\xA9t\xC3\xA9", true},
+      {"", true},
+      {"a\"b", false},
+      {"trail\\", false},
+      {"a\r\nb", false},
+      {"a\nb", false},
+      {"a\rb", false},
+      {"ctl\x01", false},
       {"esc\\\n", false},
   };
   for (const auto& c : q) {

@@ -30,13 +30,14 @@ TEST(SipCnvtUri, UnitRoundTrips) {
       {"\"Alice\" <sip:alice@example.com:5070;transport=tcp;lr>", sipUriScheme_sip, "Alice",
        "example.com", sipHostType_Domain, 5070, 0x21,
        "\"Alice\"<sip:alice@example.com:5070;transport=tcp;lr>"},
-      {"Bob <sips:b@[2001:db8::1]>", sipUriScheme_sips, "Bob ", "2001:db8::1", sipHostType_IPv6,
-       0, 0, "\"Bob \"<sips:b@[2001:db8::1]>"},
+      {"Bob <sips:b@[2001:db8::1]>", sipUriScheme_sips, "Bob ", "2001:db8::1", sipHostType_IPv6, 0,
+       0, "\"Bob \"<sips:b@[2001:db8::1]>"},
       {"tel:+1-212-555-0101;phone-context=example.com", sipUriScheme_tel, "", "+1-212-555-0101",
        sipHostType_Domain, 0, 0x80, "<tel:+1-212-555-0101;phone-context=example.com>"},
       {"sip:h;lr;transport=udp;user=phone;ttl=5;method=INVITE;maddr=m.x;orig;iotl=x;comp=sigcomp",
        sipUriScheme_sip, "", "h", sipHostType_Domain, 0, 0x37F,
-       "<sip:h;transport=udp;user=phone;ttl=5;method=INVITE;maddr=m.x;lr;orig;iotl=x;comp=sigcomp>"},
+       "<sip:h;transport=udp;user=phone;ttl=5;method=INVITE;maddr=m.x;lr;orig;iotl=x;comp="
+       "sigcomp>"},
       {"im:a@b", sipUriScheme_im, "", "b", sipHostType_Domain, 0, 0, "im:a@b"},
       {"pres:a@b", sipUriScheme_pres, "", "b", sipHostType_Domain, 0, 0, "pres:a@b"},
       {"sip:1.2.3.4:70000", sipUriScheme_sip, "", "1.2.3.4", sipHostType_IPv4, 4464, 0,
@@ -130,7 +131,8 @@ TEST(SipCnvtAddr, HeaderRoundTrips) {
        "\"Alice\"<sip:alice@atlanta.com>;tag=1928301774"},
       {sipMsgPDU_To, "sip:bob@biloxi.com", "sip:bob@biloxi.com"},
       {sipMsgPDU_To, "sip:bob@biloxi.com;tag=a6c85cf", "<sip:bob@biloxi.com>;tag=a6c85cf"},
-      {sipMsgPDU_From, "Bob <tel:+1-555;phone-context=x.y>;tag=t;foo", "\"Bob \"<tel:+1-555;phone-context=x.y>;tag=t"},
+      {sipMsgPDU_From, "Bob <tel:+1-555;phone-context=x.y>;tag=t;foo",
+       "\"Bob \"<tel:+1-555;phone-context=x.y>;tag=t"},
       {sipMsgPDU_Contact, "*", "*"},
       {sipMsgPDU_Contact, "<sip:a@[::1]:5062;transport=tcp>;expires=3600;q=0.5",
        "<sip:a@[::1]:5062;transport=tcp>;q=0.5;expires=3600"},
@@ -158,7 +160,8 @@ TEST(SipCnvtAddr, HeaderRoundTrips) {
   ApTestLog log(L_MIN);
   EXPECT_EQ(r.mRead(sipMsgPDU_Contact, "<sip:a@b>;q=0.5;q=0.7", &cv, sizeof(cv)), sipRtn_Already);
   EXPECT_FLOAT_EQ(cv.mQ, 0.5f);
-  EXPECT_TRUE(log.mHas("sipMsgFS_ContactValue2SipContactValue : already SipContactValue_q_present exit"));
+  EXPECT_TRUE(
+      log.mHas("sipMsgFS_ContactValue2SipContactValue : already SipContactValue_q_present exit"));
   std::string t64(64, 't');
   EXPECT_EQ(r.mRead(sipMsgPDU_To, "<sip:a@b>;tag=" + t64, &ft, sizeof(ft)), sipRtn_OK);
   EXPECT_EQ(r.mRead(sipMsgPDU_To, "<sip:a@b>;tag=" + t64 + "t", &ft, sizeof(ft)),
@@ -202,6 +205,12 @@ TEST(SipCnvtAddr, ChangesOfStoredValues) {
   ft.mUri.mTransport = sipProtocol_tls;
   EXPECT_EQ(r.mChange(sipMsgPDU_To, "<sip:h;iotl=a;orig>", &ft, sizeof(ft)),
             "<sip:h;iotl=c;orig;transport=tls>");
+  // A sigcomp-id parameter, which the record cannot carry, keeps its place.
+  const char* sig = "<sip:h;sigcomp-id=urn:uuid=\"0f-3e\";lr>;tag=1";
+  ASSERT_EQ(r.mRead(sipMsgPDU_To, sig, &ft, sizeof(ft)), sipRtn_OK);
+  ft.mUri.bit_mask = SipUri_orig_present;
+  EXPECT_EQ(r.mChange(sipMsgPDU_To, sig, &ft, sizeof(ft)),
+            "<sip:h;sigcomp-id=urn:uuid=\"0f-3e\";orig>;tag=1");
   // A bare stored address that now has URI parameters: name-addr built fresh.
   SipContactValue cv{};
   ASSERT_EQ(r.mRead(sipMsgPDU_Contact, "sip:a@b;foo", &cv, sizeof(cv)), sipRtn_OK);
@@ -307,7 +316,8 @@ TEST(SipCnvtAddr, RandomRecordsComeBackEqual) {
     if (pick(2)) strcpy(u.mUserInfo, word(20).c_str());
     int hostKind = pick(3);
     u.mAddress.mHost.mType = static_cast<SipHostType>(2 + hostKind);
-    std::string host = hostKind == 0   ? std::to_string(pick(256)) + ".0.0." + std::to_string(pick(256))
+    std::string host = hostKind == 0
+                           ? std::to_string(pick(256)) + ".0.0." + std::to_string(pick(256))
                        : hostKind == 1 ? "2001:db8::" + std::to_string(1 + pick(999))
                                        : word(20) + ".example.com";
     strcpy(u.mAddress.mHost.mValue, host.c_str());
@@ -335,4 +345,55 @@ TEST(SipCnvtAddr, RandomRecordsComeBackEqual) {
       EXPECT_STREQ(back.mTag, ft.mTag);
     }
   }
+}
+
+// Mutants of typed values that decode must convert without harm, and a
+// record that converts must write a text that reads back to the same
+// record.
+TEST(SipCnvtAddr, MutantsConvertSafely) {
+  SipCnvtRun r;
+  struct Seed {
+    SipMsgPDU k;
+    const char* text;
+  } const seeds[] = {
+      {sipMsgPDU_From, "\"A b\" <sip:u@h:5060;lr;transport=tcp;user=phone>;tag=1;x=\"q\""},
+      {sipMsgPDU_To, "tel:+1-212;phone-context=ex.com;tag=9"},
+      {sipMsgPDU_Contact, "<sips:a@[::1]:5062;maddr=m.x;ttl=3>;q=0.5;expires=60;y"},
+      {sipMsgPDU_Route, "<sip:p1;lr;iotl=x;orig;comp=sigcomp>;foo=a.b"},
+      {sipMsgPDU_Via, "SIP/2.0/UDP 10.0.0.1:5060;branch=z9hG4bK1;rport=5;received=::1;maddr=m"},
+  };
+  static const char alphabet[] = ";:=<>@[]\"\\ \r\n.0a-";
+  std::mt19937 rng(77);
+  int converted = 0;
+  for (int iter = 0; iter < 6000; ++iter) {
+    const Seed& seed = seeds[rng() % (sizeof(seeds) / sizeof(seeds[0]))];
+    std::string s = seed.text;
+    for (int e = 0; e < 1 + static_cast<int>(rng() % 3) && !s.empty(); ++e) {
+      size_t at = rng() % s.size();
+      switch (rng() % 3) {
+        case 0:
+          s.insert(at, 1, alphabet[rng() % (sizeof(alphabet) - 1)]);
+          break;
+        case 1:
+          s.erase(at, 1 + rng() % 3);
+          break;
+        default:
+          s[at] = static_cast<char>(s[at] ^ (1 << (rng() % 7)));
+          break;
+      }
+    }
+    alignas(8) char rec[1024];
+    memset(rec, 0x5A, sizeof(rec));
+    xui32 size = sipMsgUtilValueSize(seed.k);
+    if (r.mRead(seed.k, s, rec, size) != sipRtn_OK) continue;
+    std::string text = r.mWrite(seed.k, rec, size);
+    if (text.compare(0, 4, "<rc ") == 0) continue;  // e.g. a transport with no tree form
+    ++converted;
+    ASSERT_NE(text, "<fail>") << s;
+    alignas(8) char back[1024];
+    memset(back, 0x5A, sizeof(back));
+    ASSERT_EQ(r.mRead(seed.k, text, back, size), sipRtn_OK) << s << "\n" << text;
+    ASSERT_EQ(r.mWrite(seed.k, back, size), text) << s;
+  }
+  EXPECT_GT(converted, 1000);
 }

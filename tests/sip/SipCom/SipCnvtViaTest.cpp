@@ -29,7 +29,8 @@ TEST(SipCnvtVia, ReadAndRoundTrip) {
   } const rows[] = {
       {"sip/2.0/udp [2001:db8::1]:70000;received=10.1.2.3;ttl=5;foo=1;maddr=[::1];rport=70001",
        "SIP/2.0/UDP [2001:db8::1]:4464;ttl=5;maddr=::1;received=10.1.2.3;rport=4465"},
-      {"SIP/2.0/SCTP 1.2.3.4;received=::ffff:10.1.2.3", "SIP/2.0/SCTP 1.2.3.4;received=::ffff:10.1.2.3"},
+      {"SIP/2.0/SCTP 1.2.3.4;received=::ffff:10.1.2.3",
+       "SIP/2.0/SCTP 1.2.3.4;received=::ffff:10.1.2.3"},
       {"SIP/2.0/TCP h", "SIP/2.0/TCP h"},
   };
   for (const auto& row : rows) {
@@ -51,8 +52,7 @@ TEST(SipCnvtVia, ReadRefusalsAndLimits) {
   SipViaValue v{};
   EXPECT_EQ(r.mRead(sipMsgPDU_Via, "SIP/2.0/UDP h;branch=a;branch=b", &v, sizeof(v)),
             sipRtn_Already);
-  EXPECT_TRUE(log.mHas(
-      "sipMsgFS_ViaValue2SipViaValue : already SipViaValue_branch_present exit"));
+  EXPECT_TRUE(log.mHas("sipMsgFS_ViaValue2SipViaValue : already SipViaValue_branch_present exit"));
   ASSERT_EQ(r.mRead(sipMsgPDU_Via, "SIP/2.0/UDP h;ttl=5;foo=1", &v, sizeof(v)), sipRtn_OK);
   EXPECT_EQ(v.mTtl, 5u);
   EXPECT_EQ(v.bit_mask, SipViaValue_ttl_present);
@@ -121,7 +121,8 @@ TEST(SipCnvtVia, RecordsThatAreRefused) {
   EXPECT_TRUE(log.mHas("sipMsgSipViaValue2FS_ViaValue : choice(IPv6)"));
   EXPECT_TRUE(log.mHas("sipMsgSipViaValue2FS_ViaValue : ViaReceived(::ffff:10.1.2.3)"));
   strcpy(v.mReceived, "10.1.2.3");
-  EXPECT_EQ(r.mWrite(sipMsgPDU_Via, &v, sizeof(v)), "SIP/2.0/UDP h;maddr=2001:db8::1;received=10.1.2.3");
+  EXPECT_EQ(r.mWrite(sipMsgPDU_Via, &v, sizeof(v)),
+            "SIP/2.0/UDP h;maddr=2001:db8::1;received=10.1.2.3");
   EXPECT_EQ(static_cast<FS_ViaValue*>(r.mTree)->mViaPrmsList->next->value.u.mViaReceived.choice,
             FS_ViaReceived_mIpv4_chosen);
   strcpy(v.mReceived, "999.1.1.1");
@@ -170,7 +171,7 @@ TEST(SipCnvtVia, ArenaSweepAndRandomRecords) {
     s.mSentProtocol = static_cast<SipProtocol>(2 + pick(4));
     int kind = pick(3);
     s.mSentBy.mHost.mType = static_cast<SipHostType>(2 + kind);
-    std::string host = kind == 0 ? "10.0." + std::to_string(pick(256)) + ".1"
+    std::string host = kind == 0   ? "10.0." + std::to_string(pick(256)) + ".1"
                        : kind == 1 ? "fe80::" + std::to_string(pick(9999))
                                    : "h" + std::to_string(pick(99999)) + ".example.net";
     strcpy(s.mSentBy.mHost.mValue, host.c_str());

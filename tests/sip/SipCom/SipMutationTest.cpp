@@ -123,6 +123,15 @@ std::vector<TypedSeed> sTypedSeeds() {
       {FS_ContTypeValue_PDU, "multipart/mixed; boundary=\"b 1\";charset=utf-8"},
       {FS_RAckValue_PDU, "5 1 INVITE"},
       {FS_DateValue_PDU, "Sun, 06 Nov 1994 08:49:37 GMT"},
+      {FS_FromTo_PDU, "\"A b\" <sip:a@h;lr>;tag=1;x=\"q\";y=[::1];z=1.2.3.4"},
+      {FS_FromTo_PDU, "sip:a@h;tag=z;w"},
+      {FS_ViaValue_PDU,
+       "SIP/2.0/UDP 10.0.0.1:5060;branch=z9hG4bK1;rport;received=::1;maddr=m.x;ttl=5;e=\"q\""},
+      {FS_ViaValue_PDU, "sip / 2.0 / WS [::1] : 70000 ;rport=9;received=1.2.3.4"},
+      {FS_ContactValue_PDU, "<sip:a@[::1]:5062>;q=0.5;expires=60;+sip.instance=\"<urn:x>\""},
+      {FS_ContactValue_PDU, " * "},
+      {FS_RouteValue_PDU, "<sip:p1;lr>;foo=a.b"},
+      {FS_RecRouteValue_PDU, "Proxy <sip:p2>;x"},
   };
 }
 

@@ -70,18 +70,23 @@ TEST(SipViaValue, DamagedTreesAndSmallBuffers) {
     void (*damage)(FS_ViaValue*);
     const char* trail;
   } const rows[] = {
-      {[](FS_ViaValue* t) { t->mSentProtocol.mViaTrsp.u.mViaBasicTrsp = static_cast<FS_ViaBasicTrsp>(4); },
+      {[](FS_ViaValue* t) {
+         t->mSentProtocol.mViaTrsp.u.mViaBasicTrsp = static_cast<FS_ViaBasicTrsp>(4);
+       },
        "[ViaTrsp choice] ViaTrsp SentProtocol ViaValue "},
       {[](FS_ViaValue* t) { t->mSentBy.mHost.choice = 4; }, "[Host choice] Host SentBy ViaValue "},
       {[](FS_ViaValue* t) { t->mViaPrmsList->next->value.u.mViaMaddr.choice = 0; },
        "[Host choice] Host ViaMaddr ViaPrms ViaPrmsList ViaValue "},
       {[](FS_ViaValue* t) { t->mViaPrmsList->next->next->value.u.mViaReceived.choice = 3; },
        "[ViaReceived choice] ViaReceived ViaPrms ViaPrmsList ViaValue "},
-      {[](FS_ViaValue* t) { t->mViaPrmsList->next->next->next->next->value.u.mViaExt.mPrmValue.choice = 5; },
+      {[](FS_ViaValue* t) {
+         t->mViaPrmsList->next->next->next->next->value.u.mViaExt.mPrmValue.choice = 5;
+       },
        "[GenVal choice] GenVal GenPrm ViaPrms ViaPrmsList ViaValue "},
       {[](FS_ViaValue* t) { t->mViaPrmsList->value.choice = 7; },
        "[ViaPrms choice] ViaPrms ViaPrmsList ViaValue "},
-      {[](FS_ViaValue* t) { t->mViaPrmsList = nullptr; }, "[viaPrmsList NULL] ViaPrmsList ViaValue "},
+      {[](FS_ViaValue* t) { t->mViaPrmsList = nullptr; },
+       "[viaPrmsList NULL] ViaPrmsList ViaValue "},
   };
   for (const auto& row : rows) {
     ASSERT_EQ(r.mDecode(FS_ViaValue_PDU, text), uTrue);
