@@ -6,6 +6,8 @@
 
 #include "acpMem.h"
 #include "cmbError.h"
+#include "cmnLinkListenSock.h"
+#include "cmnLinkPeerTCP.h"
 #include "cmnLinkPeerUNIX.h"
 
 namespace {
@@ -24,10 +26,10 @@ constexpr acp_uint32_t sFeature[CMN_LINK_IMPL_MAX][CMN_LINK_TYPE_MAX] = {
 }  // namespace
 
 cmnLinkAllocInfo gCmnLinkAllocInfoClient[CMN_LINK_IMPL_MAX * CMN_LINK_TYPE_MAX] = {
-    {nullptr, nullptr},                          // TCP listen
-    {nullptr, nullptr},                          // TCP server peer
-    {nullptr, nullptr},                          // TCP client peer
-    {nullptr, nullptr},                          // UNIX listen
+    {cmnLinkListenMapTCP, cmnLinkListenSizeTCP},    // TCP listen
+    {cmnLinkPeerMapTCP, cmnLinkPeerSizeTCP},        // TCP server peer
+    {cmnLinkPeerMapTCP, cmnLinkPeerSizeTCP},        // TCP client peer
+    {cmnLinkListenMapUNIX, cmnLinkListenSizeUNIX},  // UNIX listen
     {cmnLinkPeerMapUNIX, cmnLinkPeerSizeUNIX},   // UNIX server peer
     {cmnLinkPeerMapUNIX, cmnLinkPeerSizeUNIX},   // UNIX client peer
     {nullptr, nullptr},                          // IPC listen (none)

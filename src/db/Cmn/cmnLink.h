@@ -173,8 +173,9 @@ struct cmnLinkAllocInfo {
 };
 
 // Rows impl x 3 + type; an absent row ({null, null}) is a combination that
-// does not exist. This unit fills the Unix-domain peer rows; the TCP, listen,
-// IPC and SSL rows belong to their links.
+// does not exist (IPC and SSL listen, IPC server peer). The TCP and
+// Unix-domain rows are filled here; the IPC and SSL rows come with their
+// links.
 extern cmnLinkAllocInfo gCmnLinkAllocInfoClient[CMN_LINK_IMPL_MAX * CMN_LINK_TYPE_MAX];
 
 // True for implementations below 4.

@@ -8,6 +8,7 @@
 
 #include "acpPrintf.h"
 #include "cmbError.h"
+#include "cmnLinkPeerSock.h"
 #include "cmnSock.h"
 #include "cmpHeader.h"
 
@@ -21,27 +22,6 @@ inline cmnLinkPeerUNIX* sUnix(cmnLinkPeer* aLink) { return reinterpret_cast<cmnL
 void sCloseSocket(cmnLinkPeerUNIX* aLink) {
   (void)acpSockClose(&aLink->mDesc.mSock);
   aLink->mDesc.mSock.mHandle = -1;
-}
-
-// After a failed receive: the bytes read so far wait in the pending block,
-// so that the next receive continues the stream where this one stopped.
-void sKeepReadBytes(cmnLinkPeerUNIX* aLink, cmbBlock* aBlock, bool aOwnBlock) {
-  cmnLinkPeer* sPeer = &aLink->mLinkPeer;
-  if (aBlock->mDataSize == 0) {
-    if (aOwnBlock) {
-      (void)sPeer->mPool->mOp->mFreeBlock(sPeer->mPool, aBlock);
-    }
-    return;
-  }
-  if (aOwnBlock) {
-    aLink->mPendingBlock = aBlock;
-    return;
-  }
-  cmbBlock* sPending = nullptr;
-  if (sPeer->mPool->mOp->mAllocBlock(sPeer->mPool, &sPending) == ACI_SUCCESS) {
-    (void)cmbBlockMove(sPending, aBlock, 0);
-    aLink->mPendingBlock = sPending;
-  }
 }
 
 }  // namespace
@@ -76,55 +56,16 @@ const cmnLinkPeerOP gCmnLinkPeerPeerOpUNIXClient = {
 };
 
 ACI_RC cmnLinkPeerMapUNIX(cmnLink* aLink) {
-  CM_ASSERT(sSource, aLink->mType == CMN_LINK_TYPE_PEER_SERVER || aLink->mType == CMN_LINK_TYPE_PEER_CLIENT,
-            "aLink->mType == CMN_LINK_TYPE_PEER_SERVER || aLink->mType == CMN_LINK_TYPE_PEER_CLIENT");
-  CM_ASSERT(sSource, aLink->mImpl == CMN_LINK_IMPL_UNIX, "aLink->mImpl == CMN_LINK_IMPL_UNIX");
-  cmnLinkPeer* sPeer = reinterpret_cast<cmnLinkPeer*>(aLink);
-  if (cmbPoolGetSharedPool(&sPeer->mPool, CMB_POOL_IMPL_LOCAL) != ACI_SUCCESS) {
-    return ACI_FAILURE;
-  }
-  aLink->mOp = &gCmnLinkPeerOpUNIXClient;
-  sPeer->mPeerOp = &gCmnLinkPeerPeerOpUNIXClient;
-  sPeer->mUserPtr = nullptr;
-  return ACI_SUCCESS;
+  return cmnLinkPeerSockMap(aLink, CMN_LINK_IMPL_UNIX, &gCmnLinkPeerOpUNIXClient, &gCmnLinkPeerPeerOpUNIXClient, sSource);
 }
 
 acp_uint32_t cmnLinkPeerSizeUNIX() { return sizeof(cmnLinkPeerUNIX); }
 
-ACI_RC cmnLinkPeerInitializeUNIX(cmnLink* aLink) {
-  cmnLinkPeerUNIX* sLink = sUnix(aLink);
-  sLink->mDesc.mSock.mHandle = -1;
-  sLink->mDesc.mSock.mBlockMode = ACP_TRUE;
-  sLink->mDispatchInfo = 0;
-  sLink->mPendingBlock = nullptr;
-  return ACI_SUCCESS;
-}
+ACI_RC cmnLinkPeerInitializeUNIX(cmnLink* aLink) { return cmnLinkPeerSockInitialize(sUnix(aLink)); }
 
-ACI_RC cmnLinkPeerFinalizeUNIX(cmnLink* aLink) {
-  cmnLinkPeerUNIX* sLink = sUnix(aLink);
-  if (aLink->mOp->mClose(aLink) != ACI_SUCCESS) {
-    return ACI_FAILURE;
-  }
-  if (sLink->mPendingBlock != nullptr) {
-    cmbPool* sPool = sLink->mLinkPeer.mPool;
-    if (sPool->mOp->mFreeBlock(sPool, sLink->mPendingBlock) != ACI_SUCCESS) {
-      return ACI_FAILURE;
-    }
-    sLink->mPendingBlock = nullptr;
-  }
-  return ACI_SUCCESS;
-}
+ACI_RC cmnLinkPeerFinalizeUNIX(cmnLink* aLink) { return cmnLinkPeerSockFinalize(sUnix(aLink)); }
 
-ACI_RC cmnLinkPeerCloseUNIX(cmnLink* aLink) {
-  cmnLinkPeerUNIX* sLink = sUnix(aLink);
-  if (sLink->mDesc.mSock.mHandle != -1) {
-    if (acpSockClose(&sLink->mDesc.mSock) != ACP_RC_SUCCESS) {
-      return ACI_FAILURE;
-    }
-    sLink->mDesc.mSock.mHandle = -1;
-  }
-  return ACI_SUCCESS;
-}
+ACI_RC cmnLinkPeerCloseUNIX(cmnLink* aLink) { return cmnLinkPeerSockClose(sUnix(aLink)); }
 
 ACI_RC cmnLinkPeerGetSockUNIX(cmnLink* aLink, acp_sock_t** aSock) {
   *aSock = &sUnix(aLink)->mDesc.mSock;
@@ -151,16 +92,7 @@ ACI_RC cmnLinkPeerGetInfoUNIX(cmnLinkPeer* aLink, acp_char_t* aBuffer, acp_uint3
     CM_SET_ERROR(sSource, cmERR_UNSUPPORTED_LINK_INFO_KEY);
     return ACI_FAILURE;
   }
-  const acp_rc_t sRC = acpSnprintf(aBuffer, aBufferSize, "%s", "UNIX");
-  if (sRC == ACP_RC_ETRUNC) {
-    CM_SET_ERROR(sSource, cmERR_STRING_TRUNCATED);
-    return ACI_FAILURE;
-  }
-  if (sRC != ACP_RC_SUCCESS) {
-    CM_SET_ERROR(sSource, cmERR_STRING_OUTPUT_ERROR);
-    return ACI_FAILURE;
-  }
-  return ACI_SUCCESS;
+  return cmnLinkPutInfoText(sSource, aBuffer, aBufferSize, "%s", "UNIX");
 }
 
 ACI_RC cmnLinkPeerGetDescUNIX(cmnLinkPeer* aLink, void** aDesc) {
@@ -219,74 +151,12 @@ ACI_RC cmnLinkPeerHandshakeUNIX(cmnLinkPeer* aLink) {
 }
 
 ACI_RC cmnLinkPeerShutdownUNIX(cmnLinkPeer* aLink, cmnDirection aDirection) {
-  cmnLinkPeerUNIX* sLink = sUnix(aLink);
-  if (sLink->mDesc.mSock.mHandle == -1) {
-    return ACI_SUCCESS;  // never connected: nothing to shut down
-  }
-  const acp_rc_t sRC = acpSockShutdown(&sLink->mDesc.mSock, static_cast<acp_sint32_t>(aDirection));
-  if (sRC != ACP_RC_SUCCESS && sRC != ENOTCONN) {
-    errno = sRC;
-    CM_SET_ERROR(sSource, cmERR_SHUTDOWN_FAIL);
-    return ACI_FAILURE;
-  }
-  return ACI_SUCCESS;
+  return cmnSockShutdown(&sUnix(aLink)->mDesc.mSock, aDirection, sSource);
 }
 
 ACI_RC cmnLinkPeerRecvUNIX(cmnLinkPeer* aLink, cmbBlock** aBlock, cmpHeader* aHeader, acp_time_t aTimeout) {
   cmnLinkPeerUNIX* sLink = sUnix(aLink);
-  cmbPool* sPool = aLink->mPool;
-  cmnLink* sBase = &aLink->mLink;
-  const bool sOwnBlock = sBase->mHeaderKind == CMN_LINK_HEADER_KIND_V6;
-  cmbBlock* sBlock = nullptr;
-  if (!sOwnBlock) {
-    sBlock = *aBlock;
-    sBlock->mCursor = 0;
-    sBlock->mDataSize = 0;
-    if (sLink->mPendingBlock != nullptr) {
-      (void)cmbBlockMove(sBlock, sLink->mPendingBlock, 0);
-      (void)sPool->mOp->mFreeBlock(sPool, sLink->mPendingBlock);
-      sLink->mPendingBlock = nullptr;
-    }
-  } else if (sLink->mPendingBlock != nullptr) {
-    sBlock = sLink->mPendingBlock;
-    sLink->mPendingBlock = nullptr;
-    sBlock->mCursor = 0;
-  } else {
-    if (sPool->mOp->mAllocBlock(sPool, &sBlock) != ACI_SUCCESS) {
-      return ACI_FAILURE;
-    }
-  }
-
-  cmpHeader sHeader;
-  if (cmnSockRecv(sBlock, sBase, &sLink->mDesc.mSock, CMP_HEADER_SIZE, aTimeout) != ACI_SUCCESS) {
-    sKeepReadBytes(sLink, sBlock, sOwnBlock);
-    return ACI_FAILURE;
-  }
-  if (cmpHeaderRead(aLink, &sHeader, sBlock) != ACI_SUCCESS) {
-    if (sOwnBlock) {
-      (void)sPool->mOp->mFreeBlock(sPool, sBlock);
-    }
-    return ACI_FAILURE;
-  }
-  const acp_uint32_t sBlockLength = CMP_HEADER_SIZE + sHeader.mPayloadLength;
-  if (cmnSockRecv(sBlock, sBase, &sLink->mDesc.mSock, sBlockLength, aTimeout) != ACI_SUCCESS) {
-    sKeepReadBytes(sLink, sBlock, sOwnBlock);
-    return ACI_FAILURE;
-  }
-  if (sBlock->mDataSize > sBlockLength) {
-    cmbBlock* sPending = nullptr;
-    if (sPool->mOp->mAllocBlock(sPool, &sPending) != ACI_SUCCESS) {
-      sKeepReadBytes(sLink, sBlock, sOwnBlock);
-      return ACI_FAILURE;
-    }
-    (void)cmbBlockMove(sPending, sBlock, sBlockLength);
-    sLink->mPendingBlock = sPending;
-  }
-  if (sOwnBlock) {
-    *aBlock = sBlock;
-  }
-  *aHeader = sHeader;
-  return ACI_SUCCESS;
+  return cmnSockRecvBlock(aLink, &sLink->mDesc.mSock, &sLink->mPendingBlock, aBlock, aHeader, aTimeout);
 }
 
 ACI_RC cmnLinkPeerSendUNIX(cmnLinkPeer* aLink, cmbBlock* aBlock) {
@@ -318,14 +188,7 @@ acp_bool_t cmnLinkPeerHasPendingRequestUNIX(cmnLinkPeer* aLink) {
   return sUnix(aLink)->mPendingBlock != nullptr ? ACP_TRUE : ACP_FALSE;
 }
 
-ACI_RC cmnLinkPeerAllocBlockUNIX(cmnLinkPeer* aLink, cmbBlock** aBlock) {
-  if (aLink->mPool->mOp->mAllocBlock(aLink->mPool, aBlock) != ACI_SUCCESS) {
-    return ACI_FAILURE;
-  }
-  (*aBlock)->mDataSize = CMP_HEADER_SIZE;
-  (*aBlock)->mCursor = CMP_HEADER_SIZE;
-  return ACI_SUCCESS;
-}
+ACI_RC cmnLinkPeerAllocBlockUNIX(cmnLinkPeer* aLink, cmbBlock** aBlock) { return cmnSockAllocBlock(aLink, aBlock); }
 
 ACI_RC cmnLinkPeerFreeBlockUNIX(cmnLinkPeer* aLink, cmbBlock* aBlock) {
   return aLink->mPool->mOp->mFreeBlock(aLink->mPool, aBlock);

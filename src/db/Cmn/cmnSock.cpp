@@ -6,6 +6,12 @@
 #include <cerrno>
 
 #include "cmbError.h"
+#include "cmpHeader.h"
+#include "cmnLinkPeerSock.h"
+#include "acpInet.h"
+#include "acpPrintf.h"
+
+#include <cstdarg>
 
 namespace {
 
@@ -19,6 +25,27 @@ acp_sint32_t sEventsOf(cmnDirection aDirection) {
     case CMN_DIRECTION_WR: return ACP_POLL_OUT;
     case CMN_DIRECTION_RDWR: return ACP_POLL_IN | ACP_POLL_OUT;
     default: return 0;
+  }
+}
+
+// After a failed receive: the bytes read so far wait in the pending block,
+// so that the next receive continues the stream where this one stopped.
+void sKeepReadBytes(cmnLinkPeer* aLink, cmbBlock** aPendingBlock, cmbBlock* aBlock, bool aOwnBlock) {
+  cmnLinkPeer* sPeer = aLink;
+  if (aBlock->mDataSize == 0) {
+    if (aOwnBlock) {
+      (void)sPeer->mPool->mOp->mFreeBlock(sPeer->mPool, aBlock);
+    }
+    return;
+  }
+  if (aOwnBlock) {
+    *aPendingBlock = aBlock;
+    return;
+  }
+  cmbBlock* sPending = nullptr;
+  if (sPeer->mPool->mOp->mAllocBlock(sPeer->mPool, &sPending) == ACI_SUCCESS) {
+    (void)cmbBlockMove(sPending, aBlock, 0);
+    *aPendingBlock = sPending;
   }
 }
 
@@ -167,4 +194,125 @@ ACI_RC cmnDispatcherWaitLinkSOCK(cmnLink* aLink, cmnDirection aDirection, acp_ti
   errno = sRC;
   CM_SET_ERROR("src/cm/cmn/cmnDispatcherSOCK", sRC == ACP_RC_ETIMEDOUT ? cmERR_TIMED_OUT : cmERR_SELECT_FAIL);
   return ACI_FAILURE;
+}
+
+ACI_RC cmnSockRecvBlock(cmnLinkPeer* aLink, acp_sock_t* aSock, cmbBlock** aPendingBlock, cmbBlock** aBlock,
+                        cmpHeader* aHeader, acp_time_t aTimeout) {
+  cmbPool* sPool = aLink->mPool;
+  cmnLink* sBase = &aLink->mLink;
+  const bool sOwnBlock = sBase->mHeaderKind == CMN_LINK_HEADER_KIND_V6;
+  cmbBlock* sBlock = nullptr;
+  if (!sOwnBlock) {
+    sBlock = *aBlock;
+    sBlock->mCursor = 0;
+    sBlock->mDataSize = 0;
+    if (*aPendingBlock != nullptr) {
+      (void)cmbBlockMove(sBlock, *aPendingBlock, 0);
+      (void)sPool->mOp->mFreeBlock(sPool, *aPendingBlock);
+      *aPendingBlock = nullptr;
+    }
+  } else if (*aPendingBlock != nullptr) {
+    sBlock = *aPendingBlock;
+    *aPendingBlock = nullptr;
+    sBlock->mCursor = 0;
+  } else {
+    if (sPool->mOp->mAllocBlock(sPool, &sBlock) != ACI_SUCCESS) {
+      return ACI_FAILURE;
+    }
+  }
+
+  cmpHeader sHeader;
+  if (cmnSockRecv(sBlock, sBase, aSock, CMP_HEADER_SIZE, aTimeout) != ACI_SUCCESS) {
+    sKeepReadBytes(aLink, aPendingBlock, sBlock, sOwnBlock);
+    return ACI_FAILURE;
+  }
+  if (cmpHeaderRead(aLink, &sHeader, sBlock) != ACI_SUCCESS) {
+    if (sOwnBlock) {
+      (void)sPool->mOp->mFreeBlock(sPool, sBlock);
+    }
+    return ACI_FAILURE;
+  }
+  const acp_uint32_t sBlockLength = CMP_HEADER_SIZE + sHeader.mPayloadLength;
+  if (cmnSockRecv(sBlock, sBase, aSock, sBlockLength, aTimeout) != ACI_SUCCESS) {
+    sKeepReadBytes(aLink, aPendingBlock, sBlock, sOwnBlock);
+    return ACI_FAILURE;
+  }
+  if (sBlock->mDataSize > sBlockLength) {
+    cmbBlock* sPending = nullptr;
+    if (sPool->mOp->mAllocBlock(sPool, &sPending) != ACI_SUCCESS) {
+      sKeepReadBytes(aLink, aPendingBlock, sBlock, sOwnBlock);
+      return ACI_FAILURE;
+    }
+    (void)cmbBlockMove(sPending, sBlock, sBlockLength);
+    *aPendingBlock = sPending;
+  }
+  if (sOwnBlock) {
+    *aBlock = sBlock;
+  }
+  *aHeader = sHeader;
+  return ACI_SUCCESS;
+}
+
+ACI_RC cmnSockShutdown(acp_sock_t* aSock, cmnDirection aDirection, const acp_char_t* aSource) {
+  if (aSock->mHandle == -1) {
+    return ACI_SUCCESS;  // never connected: nothing to shut down
+  }
+  const acp_rc_t sRC = acpSockShutdown(aSock, static_cast<acp_sint32_t>(aDirection));
+  if (sRC != ACP_RC_SUCCESS && sRC != ENOTCONN) {
+    errno = sRC;
+    CM_SET_ERROR(aSource, cmERR_SHUTDOWN_FAIL);
+    return ACI_FAILURE;
+  }
+  return ACI_SUCCESS;
+}
+
+ACI_RC cmnSockAllocBlock(cmnLinkPeer* aLink, cmbBlock** aBlock) {
+  if (aLink->mPool->mOp->mAllocBlock(aLink->mPool, aBlock) != ACI_SUCCESS) {
+    return ACI_FAILURE;
+  }
+  (*aBlock)->mDataSize = CMP_HEADER_SIZE;
+  (*aBlock)->mCursor = CMP_HEADER_SIZE;
+  return ACI_SUCCESS;
+}
+
+ACI_RC cmnLinkPeerSockMap(cmnLink* aLink, acp_uint32_t aImpl, const cmnLinkOP* aOp, const cmnLinkPeerOP* aPeerOp,
+                          const acp_char_t* aSource) {
+  CM_ASSERT(aSource, aLink->mType == CMN_LINK_TYPE_PEER_SERVER || aLink->mType == CMN_LINK_TYPE_PEER_CLIENT,
+            "aLink->mType == CMN_LINK_TYPE_PEER_SERVER || aLink->mType == CMN_LINK_TYPE_PEER_CLIENT");
+  CM_ASSERT(aSource, aLink->mImpl == aImpl, "aLink->mImpl == aImpl");
+  cmnLinkPeer* sPeer = reinterpret_cast<cmnLinkPeer*>(aLink);
+  if (cmbPoolGetSharedPool(&sPeer->mPool, CMB_POOL_IMPL_LOCAL) != ACI_SUCCESS) {
+    return ACI_FAILURE;
+  }
+  aLink->mOp = aOp;
+  sPeer->mPeerOp = aPeerOp;
+  sPeer->mUserPtr = nullptr;
+  return ACI_SUCCESS;
+}
+
+ACI_RC cmnLinkPutInfoText(const acp_char_t* aSource, acp_char_t* aBuffer, acp_uint32_t aBufferSize,
+                          const acp_char_t* aFormat, ...) {
+  va_list sArgs;
+  va_start(sArgs, aFormat);
+  const acp_rc_t sRC = acpVsnprintf(aBuffer, aBufferSize, aFormat, sArgs);
+  va_end(sArgs);
+  if (sRC == ACP_RC_ETRUNC) {
+    CM_SET_ERROR(aSource, cmERR_STRING_TRUNCATED);
+    return ACI_FAILURE;
+  }
+  if (sRC != ACP_RC_SUCCESS) {
+    CM_SET_ERROR(aSource, cmERR_STRING_OUTPUT_ERROR);
+    return ACI_FAILURE;
+  }
+  return ACI_SUCCESS;
+}
+
+void cmnLinkSetResolveError(const acp_char_t* aSource, acp_rc_t aCode) {
+  const acp_char_t* sText = nullptr;
+  acp_char_t sNumber[16];
+  if (acpInetGetStrError(aCode, &sText) != ACP_RC_SUCCESS || sText == nullptr) {
+    (void)acpSnprintf(sNumber, sizeof(sNumber), "%d", aCode);
+    sText = sNumber;
+  }
+  CM_SET_ERROR(aSource, cmERR_GETADDRINFO_FAIL, sText);
 }

@@ -24,6 +24,24 @@
 // aTimeout (afresh each time); with ACP_TIME_INFINITE the socket's own
 // blocking waits. EINTR repeats; EAGAIN waits for input, then repeats.
 ACI_RC cmnSockRecv(cmbBlock* aBlock, cmnLink* aLink, acp_sock_t* aSock, acp_uint32_t aSize, acp_time_t aTimeout);
+// Receives exactly one protocol block for a socket peer link whose
+// read-ahead lives in *aPendingBlock. While the link's header kind is not
+// version 6 the caller's *aBlock is filled (read-ahead copied in first);
+// on a version 6 link a read-ahead block itself, or a fresh pool block, is
+// handed out through *aBlock. Reads until the 16 header bytes are there,
+// parses them (cmpHeaderRead), reads until the payload is complete, moves
+// any surplus into a new *aPendingBlock and copies the header to *aHeader.
+// A failed read keeps every byte read so far in *aPendingBlock, so the next
+// call continues the stream. Failures: those of cmnSockRecv, cmpHeaderRead
+// and the pool.
+ACI_RC cmnSockRecvBlock(cmnLinkPeer* aLink, acp_sock_t* aSock, cmbBlock** aPendingBlock, cmbBlock** aBlock,
+                        cmpHeader* aHeader, acp_time_t aTimeout);
+// Shuts a peer socket down in aDirection (SHUT_RD/WR/RDWR). Success also
+// for a socket that is closed or not connected (107); any other failure
+// records cmERR_SHUTDOWN_FAIL at aSource.
+ACI_RC cmnSockShutdown(acp_sock_t* aSock, cmnDirection aDirection, const acp_char_t* aSource);
+// A block from the link's pool with mDataSize = mCursor = 16 (header room).
+ACI_RC cmnSockAllocBlock(cmnLinkPeer* aLink, cmbBlock** aBlock);
 // Sends the bytes from mCursor to mDataSize (a cursor equal to the data
 // size, as the codec leaves it, restarts at 0). mCursor records how far a
 // failed send got, so a later call continues there. Never raises SIGPIPE.

@@ -14,7 +14,8 @@ cmpArgFunction gCmpArgInitializeFunctionBASEClient[CMP_OP_BASE_MAX_VER1] = {cmpA
 cmpArgFunction gCmpArgFinalizeFunctionBASEClient[CMP_OP_BASE_MAX_VER1] = {cmpArgFinalizeBASEError, cmpArgNULL};
 cmpMarshalFunction gCmpReadFunctionBASEClient[CMP_OP_BASE_MAX_VER1] = {cmpReadBASEError, cmpReadBASEHandshake};
 cmpMarshalFunction gCmpWriteFunctionBASEClient[CMP_OP_BASE_MAX_VER1] = {cmpWriteBASEError, cmpWriteBASEHandshake};
-cmpCallbackFunction gCmpCallbackFunctionBASEClient[CMP_OP_BASE_MAX_VER1] = {nullptr, nullptr};  // communication interface
+cmpCallbackFunction gCmpCallbackFunctionBASEClient[CMP_OP_BASE_MAX_VER1] = {cmpCallbackBASEError,
+                                                                            cmpCallbackBASEHandshake};
 
 cmpArgFunction gCmpArgInitializeFunctionDBClient[CMP_OP_DB_MAX] = {
     nullptr,  // 0 Message

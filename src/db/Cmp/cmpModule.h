@@ -23,8 +23,8 @@
 //
 // The tables of this unit hold the base module's operations, the db results
 // that carry no fields and every operation name; the fields of the other db
-// and rp operations come with the operation catalogue, the base callbacks
-// with the communication interface (their slots are null until then).
+// and rp operations come with the operation catalogue; the base callbacks
+// answer through the communication interface (cmpBaseAnswer.cpp).
 #ifndef CMP_MODULE_H
 #define CMP_MODULE_H
 
@@ -181,6 +181,22 @@ ACI_RC cmpReadBASEHandshake(cmbBlock* aBlock, cmiProtocol* aProtocol, cmpMarshal
 ACI_RC cmpWriteBASEHandshake(cmbBlock* aBlock, cmiProtocol* aProtocol, cmpMarshalState* aMarshalState);
 ACI_RC cmpArgInitializeBASEError(cmiProtocol* aProtocol);
 ACI_RC cmpArgFinalizeBASEError(cmiProtocol* aProtocol);
+
+// The base callbacks and their replies (they answer through the
+// communication interface, cmi.h). The handshake callback accepts the
+// session's module (without a session: db or rp), else records
+// cmERR_INVALID_MODULE and answers with answerError; the agreed versions
+// are min(requested, module version - 1) and go into the session when there
+// is one. answerHandshake sends a base Handshake with the three values and
+// flushes it as the last block; answerError sends the thread's last error
+// code with at most 2048 characters of its message. A received base Error
+// is a program error (asserted).
+ACI_RC cmpCallbackBASEHandshake(cmiProtocolContext* aContext, cmiProtocol* aProtocol, void* aUserData,
+                                void* aCallerArg);
+ACI_RC cmpCallbackBASEError(cmiProtocolContext* aContext, cmiProtocol* aProtocol, void* aUserData, void* aCallerArg);
+ACI_RC answerHandshake(cmiProtocolContext* aContext, acp_uint8_t aBaseVersion, acp_uint8_t aModuleID,
+                       acp_uint8_t aModuleVersion);
+ACI_RC answerError(cmiProtocolContext* aContext);
 
 // db results without fields: the operation is its id byte alone; both
 // functions return 0 without touching the block.

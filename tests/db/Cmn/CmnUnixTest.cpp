@@ -21,63 +21,11 @@
 #include "cmnLinkPeerUNIX.h"
 #include "cmnSock.h"
 #include "cmpHeader.h"
+#include "CmnTestUtil.h"
 
 namespace {
 
 ::testing::Environment* const sEnv = ::testing::AddGlobalTestEnvironment(new CmTestEnv);
-
-int sOpenDescriptors() {
-  int n = 0;
-  DIR* d = opendir("/proc/self/fd");
-  while (readdir(d) != nullptr) n++;
-  closedir(d);
-  return n;
-}
-
-bool sWriteAll(int aFd, const void* aData, size_t aCount) {
-  const char* p = static_cast<const char*>(aData);
-  while (aCount > 0) {
-    const ssize_t n = send(aFd, p, aCount, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    p += n;
-    aCount -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool sReadAll(int aFd, void* aData, size_t aCount) {
-  char* p = static_cast<char*>(aData);
-  while (aCount > 0) {
-    const ssize_t n = recv(aFd, p, aCount, 0);
-    if (n <= 0) return false;
-    p += n;
-    aCount -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Waits until the peer has read everything this side wrote.
-void sWaitDrained(int aFd) {
-  int sQueued = 1;
-  while (ioctl(aFd, SIOCOUTQ, &sQueued) == 0 && sQueued > 0) std::this_thread::yield();
-}
-
-// A hand-built version 7 (or 6) block: header and aPayload.
-std::vector<acp_uint8_t> sBlockBytes(const std::vector<acp_uint8_t>& aPayload, acp_uint32_t aSeq,
-                                     acp_uint8_t aVersion = 7) {
-  std::vector<acp_uint8_t> b(16, 0);
-  b[0] = aVersion;
-  cmbPutU16(&b[2], static_cast<acp_uint16_t>(aPayload.size()));
-  cmbPutU32(&b[4], aSeq);
-  b.insert(b.end(), aPayload.begin(), aPayload.end());
-  return b;
-}
-
-std::vector<acp_uint8_t> sPayload(size_t aSize, int aSeed) {
-  std::vector<acp_uint8_t> p(aSize);
-  for (size_t i = 0; i < aSize; i++) p[i] = static_cast<acp_uint8_t>(i * 31 + aSeed);
-  return p;
-}
 
 // A listening socket in a per-test directory, a connected link and the
 // accepted raw peer; everything is closed and removed at the end.
@@ -148,7 +96,9 @@ TEST_F(UnixFixture, BlocksTravelBothWays) {
     cmpHeaderInitialize(&sHeader);
     for (int i = 0; i < sCount; i++) {
       cmbBlock* b = allocBlock();
-      memcpy(b->mData + 16, sSent[i].data(), sSent[i].size());
+      if (!sSent[i].empty()) {
+        memcpy(b->mData + 16, sSent[i].data(), sSent[i].size());
+      }
       b->mCursor = b->mDataSize = static_cast<acp_uint16_t>(16 + sSent[i].size());
       sHeader.mSequenceNo = static_cast<acp_uint32_t>(i) | (i + 1 == sCount ? CMP_HEADER_LAST_BLOCK : 0);
       cmpHeaderWrite(&sHeader, b);
@@ -164,7 +114,9 @@ TEST_F(UnixFixture, BlocksTravelBothWays) {
       EXPECT_EQ(16 + sSent[i].size(), r->mDataSize);
       EXPECT_EQ(16, r->mCursor);
       EXPECT_EQ(static_cast<acp_uint32_t>(i), sIn.mSequenceNo & CMP_HEADER_SEQUENCE_MASK);
-      EXPECT_EQ(0, memcmp(r->mData + 16, sSent[i].data(), sSent[i].size())) << i;
+      if (!sSent[i].empty()) {
+        EXPECT_EQ(0, memcmp(r->mData + 16, sSent[i].data(), sSent[i].size())) << i;
+      }
     }
     EXPECT_EQ(ACP_FALSE, peer()->mPeerOp->mHasPendingRequest(peer()));
     freeBlock(r);
