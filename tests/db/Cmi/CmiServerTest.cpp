@@ -275,7 +275,7 @@ int sPendingChild(const DbsrvProcess& aServer, acp_uint32_t aLimit, int aReport)
 TEST(CmiServer, PendingQueueAgainstANonReadingServer) {
   for (acp_uint32_t sLimit : {0u, 2u, 0xFFFFFFFFu}) {
     DbsrvProcess sServer;
-    ASSERT_TRUE(sServer.start({"-F", "stopread", "-r", "4096"}));
+    ASSERT_TRUE(sServer.start({"-F", "stopread", "-r", "65536"}));
     int sPipe[2];
     ASSERT_EQ(0, pipe(sPipe));
     const pid_t sChild = fork();
