@@ -206,7 +206,8 @@ TEST(SipTorture, SplitDetails) {
 }
 
 // The typed values of every message that splits, taken from the split
-// tree: the start line, CSeq, Content-Type and the Date extension header.
+// tree: the start line, CSeq, Content-Type, From, To, the elements of Via,
+// Contact, Route and Record-Route, and the Date extension header.
 // Each decodes and writes back a text that decodes again, except those of
 // the messages listed here, whose fault lies in that value.
 TEST(SipTorture, TypedValuesOfEveryMessage) {
@@ -214,6 +215,12 @@ TEST(SipTorture, TypedValuesOfEveryMessage) {
                                              "trws.sip", "bigcode.sip"};
   const std::vector<std::string> badCSeq = {"scalarlg.sip", "scalar1s.sip"};
   const std::vector<std::string> badDate = {"baddate.sip"};
+  const std::vector<std::string> badFrom = {"baddn.sip"};
+  const std::vector<std::string> badTo = {"baddn.sip", "badaspec.sip", "quotbal.sip"};
+  // The comma split keeps the blanks before the comma, and a Via value must
+  // not end in white space (only that element of the message fails).
+  const std::vector<std::string> badVia = {"wsinv.sip"};
+  const std::vector<std::string> badContact = {"badinv01.sip"};
   auto has = [](const std::vector<std::string>& v, const std::string& f) {
     for (const std::string& x : v) {
       if (x == f) return true;
@@ -233,6 +240,23 @@ TEST(SipTorture, TypedValuesOfEveryMessage) {
                                  {FS_CSeqValue_PDU, text(h.mCSeq), !has(badCSeq, row.file)}};
     if (h.bit_mask & FS_MsgHdrList_mContType_present) {
       values.push_back({FS_ContTypeValue_PDU, text(h.mContType), true});
+    }
+    values.push_back({FS_FromTo_PDU, text(h.mFrom), !has(badFrom, row.file)});
+    values.push_back({FS_FromTo_PDU, text(h.mTo), !has(badTo, row.file)});
+    auto elems = [&](const auto* first, xui16 pdu, const std::vector<std::string>& bad) {
+      for (const auto* n = first; n != nullptr; n = n->next) {
+        std::string t(reinterpret_cast<char*>(n->value.value), n->value.length);
+        bool endsInBlank = !t.empty() && t.back() == ' ';
+        values.push_back({pdu, t, !has(bad, row.file) || (pdu == FS_ViaValue_PDU && !endsInBlank)});
+      }
+    };
+    if (h.bit_mask & FS_MsgHdrList_mViaList_present) elems(h.mViaList, FS_ViaValue_PDU, badVia);
+    if (h.bit_mask & FS_MsgHdrList_mContactList_present) {
+      elems(h.mContactList, FS_ContactValue_PDU, badContact);
+    }
+    if (h.bit_mask & FS_MsgHdrList_mRouteList_present) elems(h.mRouteList, FS_RouteValue_PDU, {});
+    if (h.bit_mask & FS_MsgHdrList_mRecRouteList_present) {
+      elems(h.mRecRouteList, FS_RecRouteValue_PDU, {});
     }
     if (h.bit_mask & FS_MsgHdrList_mExtHdrList_present) {
       for (const FS_ExtHdrList_* n = h.mExtHdrList; n != nullptr; n = n->next) {
