@@ -14,6 +14,11 @@
 #include "acpPrintf.h"
 #include "acpStd.h"
 
+// glibc declares its assertion reporter only when NDEBUG is not defined;
+// this one is called in every build.
+extern "C" void __assert_fail(const char* assertion, const char* file, unsigned int line,
+                              const char* function) noexcept __attribute__((__noreturn__));
+
 const acp_char_t* const ACI_MSG_NO_MESSAGE = "No Error Message Loaded";
 const acp_char_t* const ACI_MSG_OUT_OF_BOUND = "Out of ErrorCode Bound";
 const acp_char_t* const ACI_MSG_BAD_TEMPLATE = "Invalid Error-Formatted String";
