@@ -1,5 +1,5 @@
 // sldcSend of 1 KB OutSIPMsgs (1140 bytes on the wire) over the hub link to a
-// peer that reads everything in another thread, beside a blocking write loop
+// peer that drains everything in another thread, beside a blocking write loop
 // of the same frames on a plain loopback socket to the same kind of reader
 // (same run). The client's world gets one pass every 64 sends so that its
 // queue drains. The site (plsm and hamgr as child processes) is built once.
@@ -38,11 +38,14 @@ struct Bench {
             },
             10000))
       return;
-    mReader = std::thread([this] {
+    // Then the hub link is only drained, as the plain socket below is (the
+    // client's own watchdogs keep its hub up without answers).
+    const int fd = mFake.link(-1) != nullptr ? mFake.link(-1)->mFd.fd : -1;
+    mReader = std::thread([this, fd] {
+      char buf[65536];
       while (!mStop) {
-        mFake.pump();
-        pollfd p = {mFake.link(-1) != nullptr ? mFake.link(-1)->mFd.fd : -1, POLLIN, 0};
-        poll(&p, 1, 5);
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 5) > 0 && recv(fd, buf, sizeof(buf), 0) <= 0) break;
       }
     });
     mOk = true;

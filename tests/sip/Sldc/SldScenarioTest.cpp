@@ -186,16 +186,44 @@ TEST_F(SldScenario, LpLinkWithUnansweredWatchdogsIsReconnectedAndTheHubStays) {
   runs(11 + 10 + 10);
   EXPECT_EQ(mSld.count("LINK lp 0 open"), 1u);
   runs(10);
-  ASSERT_TRUE(mSld.waitLine("LINK lp 0 open", 1)) << mLog.text();
-  ASSERT_TRUE(mSld.waitLine("LINK lp 1 open", 1)) << mLog.text();
   ASSERT_TRUE(bkt::runUntil(
-      mWorld, [&] { return mClient->mLpConnected[0] == uTrue && mClient->mLpConnected[1] == uTrue; }, 10000));
+      mWorld,
+      [&] {
+        return mSld.count("LINK lp 0 open") == 2 && mSld.count("LINK lp 1 open") == 2 &&
+               mClient->mLpConnected[0] == uTrue && mClient->mLpConnected[1] == uTrue;
+      },
+      10000))
+      << mLog.text();
   EXPECT_EQ(mSld.count("LINK hub open"), 1u);
   EXPECT_EQ(mSld.count("LINK hub closed"), 0u);
   EXPECT_EQ(mResp.mEvents, std::vector<SldcEventType>{sldcEventTypeInService});
   EXPECT_EQ(mClient->mFSState, sldcEventTypeInService);
   // The new LP links carry SIP again.
   ASSERT_EQ(sipp("u1", mUdp, 1), 0);
+  std::string st = status();
+  EXPECT_NE(st.find(" violations=0 "), std::string::npos) << st;
+}
+
+TEST_F(SldScenario, DroppedLinksComeBackAndOnlyTheHubMovesTheServiceState) {
+  startSite();
+  // SIGUSR2: the LP links go and come back, the service state stays.
+  kill(mSld.pid(), SIGUSR2);
+  // The client sees the loss and reconnects only while its world runs.
+  ASSERT_TRUE(bkt::runUntil(
+      mWorld,
+      [&] {
+        return mSld.count("LINK lp 0 open") == 2 && mSld.count("LINK lp 1 open") == 2 &&
+               mClient->mLpConnected[0] == uTrue && mClient->mLpConnected[1] == uTrue;
+      },
+      10000));
+  EXPECT_EQ(mResp.mEvents, std::vector<SldcEventType>{sldcEventTypeInService});
+  // SIGUSR1: the hub goes: out of service, then in service after the answer.
+  kill(mSld.pid(), SIGUSR1);
+  ASSERT_TRUE(bkt::runUntil(
+      mWorld, [&] { return mSld.count("LINK hub open") == 2 && mResp.mEvents.size() == 3; }, 10000));
+  EXPECT_EQ(mResp.mEvents[1], sldcEventTypeOutOfService);
+  EXPECT_EQ(mResp.mEvents[2], sldcEventTypeInService);
+  ASSERT_EQ(sipp("t1", mTcp, 1), 0);
   std::string st = status();
   EXPECT_NE(st.find(" violations=0 "), std::string::npos) << st;
 }

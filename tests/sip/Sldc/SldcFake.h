@@ -72,18 +72,22 @@ class FakeSld {
         }
         break;
       }
-      while (lk->mIn.size() >= SLD_HEAD_LEN) {
+      size_t off = 0;  // cut at an offset, erased once: fast readers for benchmarks
+      while (lk->mIn.size() - off >= SLD_HEAD_LEN) {
         Frame f;
         f.mLink = lk->mSlot;
-        memcpy(&f.mHead, lk->mIn.data(), SLD_HEAD_LEN);
-        if (lk->mIn.size() < SLD_HEAD_LEN + static_cast<size_t>(f.mHead.mLen)) break;
-        f.mBody = lk->mIn.substr(SLD_HEAD_LEN, f.mHead.mLen);
-        lk->mIn.erase(0, SLD_HEAD_LEN + static_cast<size_t>(f.mHead.mLen));
+        memcpy(&f.mHead, lk->mIn.data() + off, SLD_HEAD_LEN);
+        if (lk->mIn.size() - off < SLD_HEAD_LEN + static_cast<size_t>(f.mHead.mLen)) break;
+        const xi32 type = f.type();
         ++mFrameCnt;
+        if (mKeepFrames || type == sldMsgTypePrcInfo || type == sldMsgTypeWatchdog)
+          f.mBody = lk->mIn.substr(off + SLD_HEAD_LEN, f.mHead.mLen);
+        off += SLD_HEAD_LEN + static_cast<size_t>(f.mHead.mLen);
         if (mKeepFrames) mFrames.push_back(f);
-        if (f.type() == sldMsgTypePrcInfo && mAnswerPrcInfo) send(*lk, head(sldMsgTypePrcInfoRes, f.mBody));
-        if (f.type() == sldMsgTypeWatchdog && mAnswerWatchdog[f.mLink + 1]) send(*lk, head(sldMsgTypeWatchdog, ""));
+        if (type == sldMsgTypePrcInfo && mAnswerPrcInfo) send(*lk, head(sldMsgTypePrcInfoRes, f.mBody));
+        if (type == sldMsgTypeWatchdog && mAnswerWatchdog[f.mLink + 1]) send(*lk, head(sldMsgTypeWatchdog, ""));
       }
+      lk->mIn.erase(0, off);
     }
   }
 

@@ -29,7 +29,11 @@ TEST_F(SldcWatchdog, HubWhoseWatchdogsGoOutStaysUpWithoutAnswers) {
   EXPECT_FALSE(mLog.has("no reposen (watchdog)"));
   // A watchdog every other run: each one is the traffic of the next run.
   int hubWatchdogs = 0;
-  for (const Frame& f : mFake.frames(sldMsgTypeWatchdog)) hubWatchdogs += f.mLink == -1 ? 1 : 0;
+  for (const Frame& f : mFake.frames(sldMsgTypeWatchdog)) {
+    hubWatchdogs += f.mLink == -1 ? 1 : 0;
+    EXPECT_EQ(f.wireLen(), 24u);  // a head alone
+    EXPECT_EQ(f.mHead.mDest.mVC, 2);
+  }
   EXPECT_EQ(hubWatchdogs, 4);
 }
 
