@@ -72,7 +72,7 @@ SipRtn sipMsgCnvtCheckQuoted(const char* fn, const char* text, xui32 len) {
 
 SipRtn sipMsgCnvtCopyOut(const char* fn, const char* what, const void* text, xui32 len, xui32 shown,
                          char* buff, xui32 buffLen) {
-  if (len + 1 > buffLen) {
+  if (static_cast<xui64>(len) + 1 > buffLen) {  // 64 bits: a raw length may be 0xFFFFFFFF
     SIP_CNVT_MIN("%s : %stoo long string(%u) > max(%u)", fn, what, shown, buffLen);
     return sipRtn_BuffOverflow;
   }

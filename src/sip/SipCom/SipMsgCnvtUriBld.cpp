@@ -110,6 +110,20 @@ void sForm(T* tree, xui16 choice, Spec* newSpec) {
   }
 }
 
+// A display name, URI parameters or header parameters need "<...>".
+bool sWantsNameAddr(const SipUri* s, Boolean haveHdrParam) {
+  return s->mDisplayName[0] != '\0' || s->bit_mask != 0 || haveHdrParam == uTrue;
+}
+
+// The name-addr form (choice 1) of an FS_Uri or FS_UriAddr.
+template <typename T>
+SipRtn sNameAddr(const SipUri* s, char* slist, T* tree) {
+  sForm(tree, 1, &tree->u.mNameAddr.mAddrSpec);
+  SipRtn rc = sNameAddrHead(s, &tree->u.mNameAddr, s->mDisplayName[0] != '\0');
+  if (rc != sipRtn_OK) return rc;
+  return sipMsgSipUri2FS_AddrSpec(s, slist, &tree->u.mNameAddr.mAddrSpec);
+}
+
 template <typename T>
 SipRtn sNullChecks(const char* fn, const SipUri* s, const T* tree) {
   if (tree == nullptr) return sipMsgCnvtNull(fn, "fsUri");
@@ -232,13 +246,7 @@ SipRtn sipMsgSipUri2FS_Uri(const SipUri* pSipUri, char* slist, FS_Uri* fsUri,
                            Boolean haveHdrParam) {
   SipRtn rc = sNullChecks("sipMsgSipUri2FS_Uri", pSipUri, fsUri);
   if (rc != sipRtn_OK) return rc;
-  bool withName = pSipUri->mDisplayName[0] != '\0';
-  if (withName || pSipUri->bit_mask != 0 || haveHdrParam == uTrue) {
-    sForm(fsUri, 1, &fsUri->u.mNameAddr.mAddrSpec);
-    rc = sNameAddrHead(pSipUri, &fsUri->u.mNameAddr, withName);
-    if (rc != sipRtn_OK) return rc;
-    return sipMsgSipUri2FS_AddrSpec(pSipUri, slist, &fsUri->u.mNameAddr.mAddrSpec);
-  }
+  if (sWantsNameAddr(pSipUri, haveHdrParam)) return sNameAddr(pSipUri, slist, fsUri);
   sForm(fsUri, 2, &fsUri->u.mAddrSpec);
   return sipMsgSipUri2FS_AddrSpec(pSipUri, slist, &fsUri->u.mAddrSpec);
 }
@@ -255,12 +263,9 @@ SipRtn sipMsgSipUri2FS_UriAddr(const SipUri* pSipUri, char* slist, FS_UriAddr* f
                                Boolean haveHdrParam) {
   SipRtn rc = sNullChecks("sipMsgSipUri2FS_UriAddr", pSipUri, fsUri);
   if (rc != sipRtn_OK) return rc;
-  bool withName = pSipUri->mDisplayName[0] != '\0';
-  if (withName || pSipUri->bit_mask != 0 || haveHdrParam == uTrue || fsUri->choice == 1) {
-    sForm(fsUri, 1, &fsUri->u.mNameAddr.mAddrSpec);
-    rc = sNameAddrHead(pSipUri, &fsUri->u.mNameAddr, withName);
-    if (rc != sipRtn_OK) return rc;
-    return sipMsgSipUri2FS_AddrSpec(pSipUri, slist, &fsUri->u.mNameAddr.mAddrSpec);
+  // An address already in angle brackets keeps them.
+  if (sWantsNameAddr(pSipUri, haveHdrParam) || fsUri->choice == 1) {
+    return sNameAddr(pSipUri, slist, fsUri);
   }
   sForm(fsUri, 2, &fsUri->u.mAddrSpecNP);
   return sipMsgSipUri2FS_AddrSpecNP(pSipUri, slist, &fsUri->u.mAddrSpecNP);

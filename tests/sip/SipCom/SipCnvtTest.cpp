@@ -126,6 +126,9 @@ TEST(SipMsgCnvtDispatch, CallIdAndNumbersFromRawText) {
   EXPECT_EQ(sipMsgFS_Value2SipValue(sipMsgPDU_CallId, &hv, cid, sizeof(cid)), sipRtn_BuffOverflow);
   EXPECT_EQ(std::string(cid), s128);
   EXPECT_TRUE(log.mHas("sipMsgFS_Value2Str : too long string(130) > max(129)")) << log.mText();
+  // A length that would wrap when the NUL is counted is still refused.
+  hv.mLength = 0xFFFFFFFFu;
+  EXPECT_EQ(sipMsgFS_Value2SipValue(sipMsgPDU_CallId, &hv, cid, sizeof(cid)), sipRtn_BuffOverflow);
 
   struct {
     const char* text;
