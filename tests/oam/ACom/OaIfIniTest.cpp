@@ -123,3 +123,15 @@ TEST(OaIfIniPath, UnsetOrTooLongQzHomeFails) {
 }
 
 }  // namespace
+
+// This process opens no configuration store, so no system id can be read:
+// the numbered scan stops at its first entry and keeps nothing.
+TEST(OaIfIniNoStore, ScanStopsWithoutSystemId) {
+  QzHome home;
+  home.writeCfg("[OAMC_INFO]\n0 CMIF 0 h 1 EVENT\n1 PMIF 0 h 2\n");
+  LogCapture log;
+  OaIfIniOamcInfoList list;
+  EXPECT_EQ(oaIfIniGetOamcInfo(&list), oaRtnFail);
+  EXPECT_EQ(list.length, 0);
+  EXPECT_TRUE(log.has("oaUtilGetSystemId() Fail."));
+}
