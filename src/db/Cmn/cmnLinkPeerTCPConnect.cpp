@@ -32,6 +32,9 @@ void sCloseSocket(cmnLinkPeerTCP* aLink) {
 // result is the error of the attempt.
 acp_rc_t sTryAddress(cmnLinkPeerTCP* aLink, const struct addrinfo* aAddr, acp_time_t aTimeout, bool* aOpenFailed) {
   *aOpenFailed = false;
+  if (aAddr->ai_addrlen > CMN_LINK_TCP_ADDR_SIZE) {
+    return EINVAL;  // an address the descriptor could not record
+  }
   acp_rc_t sRC = acpSockOpen(&aLink->mDesc.mSock, aAddr->ai_family, SOCK_STREAM, 0);
   if (sRC != ACP_RC_SUCCESS) {
     aLink->mDesc.mSock.mHandle = -1;
