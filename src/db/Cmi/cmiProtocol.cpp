@@ -81,7 +81,8 @@ ACI_RC sReadProtocolInternal(cmiProtocolContext* aCtx, cmiProtocol* aProtocol, a
   cmpModule* sModule = aCtx->mModule;
   const acp_uint8_t sOpID = sBlock->mData[sBlock->mCursor++];
   if (aCtx->mMarshalState.mStep == 0) {
-    if (sOpID >= sModule->mOpMax) {
+    // An operation this client cannot unmarshal is refused like an unknown one.
+    if (sOpID >= sModule->mOpMax || sModule->mReadFunction[sOpID] == nullptr) {
       CM_SET_ERROR(CMI_SOURCE, cmERR_UNKNOWN_OPERATION);
       return ACI_FAILURE;
     }
@@ -145,7 +146,7 @@ ACI_RC cmiWriteProtocol(cmiProtocolContext* aCtx, cmiProtocol* aProtocol) {
       aCtx->mModule = gCmpModuleClient[aCtx->mWriteHeader.mA6.mModuleID];
     }
     cmpModule* sModule = aCtx->mModule;
-    if (aProtocol->mOpID >= sModule->mOpMax) {
+    if (aProtocol->mOpID >= sModule->mOpMax || sModule->mWriteFunction[aProtocol->mOpID] == nullptr) {
       CM_SET_ERROR(CMI_SOURCE, cmERR_UNKNOWN_OPERATION);
     } else {
       for (;;) {

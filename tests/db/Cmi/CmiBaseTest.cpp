@@ -175,3 +175,49 @@ TEST_F(RawPeer, AFieldThatNeverFitsFailsTheWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+int gCalls = 0;
+ACI_RC sCountCall(cmiProtocolContext*, cmiProtocol*, void*, void* aUser) {
+  gCalls++;
+  EXPECT_EQ(&gCalls, aUser);
+  return ACI_SUCCESS;
+}
+
+TEST_F(RawPeer, EarlierFormatMessagesGoToTheirCallbacks) {
+  ASSERT_EQ(ACI_SUCCESS, cmiSetCallback(CMP_MODULE_DB, CMP_OP_DB_FreeResult, sCountCall));
+  ASSERT_EQ(ACI_SUCCESS, cmiSetCallback(CMP_MODULE_DB, CMP_OP_DB_CancelResult, sCountCall));
+  // Two blocks of one message, then a second message: the expected
+  // sequence restarts at 0 after a last block.
+  send(sV6Block(CMP_MODULE_DB, 0, 3, 4, {CMP_OP_DB_FreeResult, CMP_OP_DB_CancelResult}));
+  send(sV6Block(CMP_MODULE_DB, 0x80000001, 3, 4, {CMP_OP_DB_FreeResult}));
+  send(sV6Block(CMP_MODULE_DB, 0x80000000, 3, 4, {CMP_OP_DB_CancelResult}));
+  gCalls = 0;
+  ASSERT_EQ(ACI_SUCCESS, cmiReadProtocolAndCallback(&mClient.mCtx, &gCalls, 1000000))
+      << aciGetErrorMsg(aciGetErrorCode());
+  EXPECT_EQ(3, gCalls);
+  EXPECT_EQ(0u, mClient.mCtx.mCmSeqNo);
+  ASSERT_EQ(ACI_SUCCESS, cmiReadProtocolAndCallback(&mClient.mCtx, &gCalls, 1000000));
+  EXPECT_EQ(4, gCalls);
+  // A block out of sequence, and an operation this client cannot read.
+  send(sV6Block(CMP_MODULE_DB, 0x80000002, 3, 4, {CMP_OP_DB_FreeResult}));
+  EXPECT_EQ(ACI_FAILURE, cmiReadProtocolAndCallback(&mClient.mCtx, &gCalls, 1000000));
+  EXPECT_EQ(cmERR_INVALID_PROTOCOL_SEQUENCE, aciGetErrorCode());
+  EXPECT_EQ(ACI_SUCCESS, cmiSetCallback(CMP_MODULE_DB, CMP_OP_DB_FreeResult, nullptr));
+  EXPECT_EQ(ACI_SUCCESS, cmiSetCallback(CMP_MODULE_DB, CMP_OP_DB_CancelResult, nullptr));
+
+  // The reply: an empty last block closes a message whose blocks were sent.
+  mClient.mCtx.mWriteHeader.mSequenceNo = 1;
+  ASSERT_EQ(ACI_SUCCESS, cmiFlushProtocol(&mClient.mCtx, ACP_TRUE));
+  const std::vector<acp_uint8_t> sEnd = receive();
+  ASSERT_EQ(16u, sEnd.size());
+  EXPECT_EQ(6, sEnd[0]);
+  EXPECT_EQ(0x80000001u, cmbGetU32(&sEnd[4]));
+  EXPECT_EQ(0u, mClient.mCtx.mWriteHeader.mSequenceNo);
+  EXPECT_EQ(nullptr, mClient.mCtx.mWriteBlock);
+  // Nothing to end: no block is sent.
+  EXPECT_EQ(ACI_SUCCESS, cmiFlushProtocol(&mClient.mCtx, ACP_TRUE));
+}
+
+}  // namespace
