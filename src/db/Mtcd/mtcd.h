@@ -1,0 +1,56 @@
+// The client's data-type module records, one per SQL type, in registry
+// order, and their constant NULL images. Header values and slots are
+// described with each record's source file (mtcd<Type>.cpp).
+#ifndef MTCD_H
+#define MTCD_H
+
+#include "mtdTypes.h"
+
+extern mtdModule mtcdBigint;
+extern mtdModule mtcdBit;
+extern mtdModule mtcdVarbit;
+extern mtdModule mtcdBlob;
+extern mtdModule mtcdBoolean;
+extern mtdModule mtcdChar;
+extern mtdModule mtcdDate;
+extern mtdModule mtcdDouble;
+extern mtdModule mtcdFloat;
+extern mtdModule mtcdInteger;
+extern mtdModule mtcdInterval;
+extern mtdModule mtcdList;
+extern mtdModule mtcdNull;
+extern mtdModule mtcdNumber;
+extern mtdModule mtcdNumeric;
+extern mtdModule mtcdReal;
+extern mtdModule mtcdSmallint;
+extern mtdModule mtcdVarchar;
+extern mtdModule mtcdByte;
+extern mtdModule mtcdNibble;
+extern mtdModule mtcdClob;
+extern mtdModule mtcdBinary;
+extern mtdModule mtcdNchar;
+extern mtdModule mtcdNvarchar;
+extern mtdModule mtcdEchar;
+extern mtdModule mtcdEvarchar;
+extern mtdModule mtcdVarbyte;
+
+// NULL images (host byte order).
+extern const acp_sint16_t mtdSmallintNull;   // 0x8000
+extern const acp_sint32_t mtdIntegerNull;    // 0x80000000
+extern const acp_sint64_t mtdBigintNull;     // 0x8000000000000000
+extern const acp_uint32_t mtcdRealNull;      // bits 0x7FFFFFFF
+extern const acp_uint64_t mtcdDoubleNull;    // bits 0x7FFFFFFFFFFFFFFF
+extern const acp_uint8_t mtcdNcharNull[4];   // NCHAR and NVARCHAR: length 0
+
+// DOUBLE selectivity over four binary64 images (the CHAR estimator maps its
+// texts to doubles and asks this one).
+acp_double_t mtdSelectivityDouble(void* aColumnMax, void* aColumnMin, void* aValueMax, void* aValueMin);
+
+// BIGINT partial keys: unsigned 64-bit keys that order the values ascending
+// or descending with NULL (0xFFFFFFFFFFFFFFFF) last. The column is not used.
+void mtcdPartialKeyAscending(acp_uint64_t* aPartialKey, const mtcColumn* aColumn, const void* aRow,
+                             acp_uint32_t aFlag);
+void mtdPartialKeyDescending(acp_uint64_t* aPartialKey, const mtcColumn* aColumn, const void* aRow,
+                             acp_uint32_t aFlag);
+
+#endif  // MTCD_H

@@ -1,0 +1,54 @@
+// The INTERVAL data-type module: header row, NULL image, start-up and the
+// slots it shares with other modules. Its own slot functions belong to
+// the code of its type; until they are in place those slots are empty.
+#include "mtcd.h"
+#include "mtd.h"
+
+namespace {
+
+const mtdNameNode sNames[1] = {
+    {nullptr, 8, "INTERVAL"}};
+
+mtcColumn sColumn;
+
+// NULL: two 64-bit 0x8000000000000000.
+alignas(8) const acp_uint64_t sNull[2] = {0x8000000000000000ULL, 0x8000000000000000ULL};
+
+}  // namespace
+
+mtdModule mtcdInterval = {
+    sNames,
+    &sColumn,
+    10,  // id
+    0,  // no
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    8,  // align
+    0x00000104,  // flag
+    0,  // maxPrecision
+    0,  // minScale
+    0,  // maxScale
+    sNull,
+    mtdInitializeFor<&mtcdInterval>,  // initialize
+    nullptr,  // estimate
+    nullptr,  // value
+    nullptr,  // actualSize
+    mtdGetPrecisionNA,  // getPrecision
+    nullptr,  // null
+    nullptr,  // hash
+    nullptr,  // isNull
+    mtdIsTrueNA,  // isTrue
+    nullptr,  // logicalComp
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
+    mtdCanonizeDefault,  // canonize
+    nullptr,  // endian
+    nullptr,  // validate
+    mtdSelectivityNA,  // selectivity
+    nullptr,  // encode
+    mtdDecodeDefault,  // decode
+    mtdCompileFmtDefault,  // compileFmt
+    mtdValueFromOracleDefault,  // valueFromOracle
+    mtdMakeColumnInfoDefault,  // makeColumnInfo
+    nullptr,  // storedValue2MtdValue
+    mtdNullValueSizeNA,  // nullValueSize
+    mtdHeaderSizeDefault,  // headerSize
+};
