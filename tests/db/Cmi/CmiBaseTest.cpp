@@ -71,11 +71,13 @@ struct RawPeer : ::testing::Test {
     ASSERT_GE(mPeer, 0);
   }
   void TearDown() override {
-    mClient.close();
-    if (mPeer >= 0) close(mPeer);
-    if (mListen >= 0) close(mListen);
+    // The socket file goes first, so that nothing is left even if the
+    // client's release stops the process.
     unlink(mPath.c_str());
     rmdir(mDir.c_str());
+    if (mPeer >= 0) close(mPeer);
+    if (mListen >= 0) close(mListen);
+    mClient.close();
   }
   void send(const std::vector<acp_uint8_t>& aBytes) {
     ASSERT_EQ(static_cast<ssize_t>(aBytes.size()), ::send(mPeer, aBytes.data(), aBytes.size(), 0));
