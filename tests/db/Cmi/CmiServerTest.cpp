@@ -60,8 +60,8 @@ TEST(CmiServer, HandshakeAndSplitTransferOverTcpAndUnix) {
 
 TEST(CmiServer, IPv6LiteralWhereThereIsOne) {
   DbsrvProcess sServer;
-  ASSERT_TRUE(sServer.start({"-a", "::1"}) || true);
-  if (sServer.mPort == 0) GTEST_SKIP() << "no ::1 on this host";
+  // dbsrv ends at once when it cannot listen on an address it was given.
+  if (!sServer.start({"-a", "::1"})) GTEST_SKIP() << "no ::1 on this host";
   ClientContext sClient;
   ASSERT_TRUE(sClient.open(CMN_LINK_IMPL_TCP));
   cmnLinkConnectArg sArg = {};
