@@ -4,9 +4,10 @@
 
 namespace {
 
+// Summed in 64 bits: a size near 2^32 must not wrap into "fits".
 acp_bool_t sFits(cmiProtocolContext* aCtx, acp_uint32_t aSize, acp_uint32_t aHeader) {
-  const acp_uint32_t sCursor = aCtx->mWriteBlock != nullptr ? aCtx->mWriteBlock->mCursor : CMP_HEADER_SIZE;
-  return aSize + sCursor + aHeader + CMI_CHECK_RESERVE <= 32767 ? ACP_TRUE : ACP_FALSE;
+  const acp_uint64_t sCursor = aCtx->mWriteBlock != nullptr ? aCtx->mWriteBlock->mCursor : CMP_HEADER_SIZE;
+  return static_cast<acp_uint64_t>(aSize) + sCursor + aHeader + CMI_CHECK_RESERVE <= 32767 ? ACP_TRUE : ACP_FALSE;
 }
 
 void sReturnReadBlocks(cmiProtocolContext* aCtx) {

@@ -113,6 +113,9 @@ TEST(CmiContext, CapacityChecksAndProtocolRecords) {
   EXPECT_EQ(ACP_TRUE, cmiCheckInBinary(&sCtx, 31889));
   EXPECT_EQ(ACP_TRUE, cmiCheckInBit(&sCtx, 31886));
   EXPECT_EQ(ACP_FALSE, cmiCheckInNibble(&sCtx, 31887));
+  // Sizes near 2^32 never wrap into "fits".
+  EXPECT_EQ(ACP_FALSE, cmiCheckInVariable(&sCtx, 0xFFFFFFFFu - 100));
+  EXPECT_EQ(ACP_FALSE, cmiCheckInBit(&sCtx, 0xFFFFFFFFu));
 
   ClientContext sClient;
   ASSERT_TRUE(sClient.open(CMN_LINK_IMPL_TCP));
