@@ -158,6 +158,13 @@ constexpr std::string_view kCutLits[] = {
     " ",                       // sipCut_Blank
     ", ",                      // sipCut_CommaBlank
     " GMT",                    // sipCut_BlankGmt
+    ".",                       // sipCut_Dot
+    "id=",                     // sipCut_IdEq
+    "reason=",                 // sipCut_ReasonEq
+    "expires=",                // sipCut_ExpiresEq
+    "retry-after=",            // sipCut_RetryAfterEq
+    "cause=",                  // sipCut_CauseEq
+    "text=\"",                 // sipCut_TextQ
 };
 static_assert(sizeof(kCutLits) / sizeof(kCutLits[0]) == sipCut_Count, "one literal per SipCut");
 
@@ -215,11 +222,17 @@ ApGlbSrc SipMsgParser_FS_SrcArr[SIP_MSG_PARSER_PDU_NUM] = {
      _xtpSipMsgParser_FS_ContTypeValue},
     {12, 1, "FS_RAckValue", AP_STRUCT, static_cast<xui16>(sizeof(FS_RAckValue)),
      _xdpSipMsgParser_FS_RAckValue, _xepSipMsgParser_FS_RAckValue, _xtpSipMsgParser_FS_RAckValue},
-    {13, 1, "FS_EventValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
-    {14, 1, "FS_SubStateValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
+    {13, 1, "FS_EventValue", AP_STRUCT, static_cast<xui16>(sizeof(FS_EventValue)),
+     _xdpSipMsgParser_FS_EventValue, _xepSipMsgParser_FS_EventValue,
+     _xtpSipMsgParser_FS_EventValue},
+    {14, 1, "FS_SubStateValue", AP_STRUCT, static_cast<xui16>(sizeof(FS_SubStateValue)),
+     _xdpSipMsgParser_FS_SubStateValue, _xepSipMsgParser_FS_SubStateValue,
+     _xtpSipMsgParser_FS_SubStateValue},
     {15, 1, "FS_DateValue", AP_STRUCT, static_cast<xui16>(sizeof(FS_DateValue)),
      _xdpSipMsgParser_FS_DateValue, _xepSipMsgParser_FS_DateValue, _xtpSipMsgParser_FS_DateValue},
-    {16, 1, "FS_ReasonValue", AP_STRUCT, 0, nullptr, nullptr, nullptr},
+    {16, 1, "FS_ReasonValue", AP_STRUCT, static_cast<xui16>(sizeof(FS_ReasonValue)),
+     _xdpSipMsgParser_FS_ReasonValue, _xepSipMsgParser_FS_ReasonValue,
+     _xtpSipMsgParser_FS_ReasonValue},
     {17, 1, "FS_MValue", AP_STRUCTL, static_cast<xui16>(sizeof(FS_MValue)),
      _xdpSipMsgParser_FS_MValue, _xepSipMsgParser_FS_MValue, _xtpSipMsgParser_FS_MValue},
 };

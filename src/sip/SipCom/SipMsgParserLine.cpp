@@ -78,17 +78,6 @@ xui16 _xdSipMsgParser_FS_ReqLine(ApGlb* g, FS_ReqLine* v) {
   });
 }
 
-// A number (at most 4294967295, else mErrNo 25).
-xui16 sNumber(ApGlb* g, xui32* out) {
-  uint8_t* d = g->mInPtr;
-  xui32 n = apGenRun(g, _tokSipMsgParser_DIGIT.m);
-  if (n == 0 || apGenDecU32(g, d, n, out) != 0) {
-    g->mInPtr = d;
-    return 1;
-  }
-  return 0;
-}
-
 // The method and its enclosing rule's trail.
 inline xui16 sEncMethod(ApGlb* g, const FS_Method* m, const char* rule) {
   return _xeSipMsgParser_FS_Method(g, m) != 0 ? apGenFail(g, rule) : 0;
@@ -166,7 +155,7 @@ xui16 _xtpSipMsgParser_FS_StartLineValue(ApGlb* g) {
 xui16 _xdpSipMsgParser_FS_CSeqValue(ApGlb* g) {
   FS_CSeqValue* v = reinterpret_cast<FS_CSeqValue*>(g->mDecMsg);
   return apGenRule(g, [&]() -> xui16 {
-    return sNumber(g, &v->mNumber) != 0 || apGenLws(g) != 0 ||
+    return sipMsgParserNumber(g, &v->mNumber) != 0 || apGenLws(g) != 0 ||
            sipMsgParserMethodOrToken(g, &v->mMethod) != 0;
   });
 }
@@ -196,7 +185,7 @@ xui16 _xtpSipMsgParser_FS_CSeqValue(ApGlb* g) {
 xui16 _xdpSipMsgParser_FS_RAckValue(ApGlb* g) {
   FS_RAckValue* v = reinterpret_cast<FS_RAckValue*>(g->mDecMsg);
   return apGenRule(g, [&]() -> xui16 {
-    return sNumber(g, &v->mRSeq) != 0 || apGenLws(g) != 0 || sNumber(g, &v->mCSeq) != 0 ||
+    return sipMsgParserNumber(g, &v->mRSeq) != 0 || apGenLws(g) != 0 || sipMsgParserNumber(g, &v->mCSeq) != 0 ||
            apGenLws(g) != 0 || sipMsgParserMethodOrToken(g, &v->mMethod) != 0;
   });
 }

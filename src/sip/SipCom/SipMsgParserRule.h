@@ -126,6 +126,13 @@ enum SipCut : xui16 {
   sipCut_Blank,
   sipCut_CommaBlank,
   sipCut_BlankGmt,
+  sipCut_Dot,
+  sipCut_IdEq,
+  sipCut_ReasonEq,
+  sipCut_ExpiresEq,
+  sipCut_RetryAfterEq,
+  sipCut_CauseEq,
+  sipCut_TextQ,
   sipCut_Count
 };
 // Writes pool literal k; "[Buffer Space too small] " when it does not fit.
@@ -293,6 +300,18 @@ inline xui16 sipMsgParserTrcBlock(ApGlb* g, xui16 indent, const char* label, con
   if (apGenTrcOpen(g, indent, label) != 0 || body(static_cast<xui16>(indent + 2)) != 0 ||
       apGenTrcClose(g, indent) != 0) {
     return apGenFail(g, rule);
+  }
+  return 0;
+}
+
+// A run of digits read as a number (at most 4294967295, else mErrNo 25); 1
+// with the cursor unchanged when there is no digit or the number is too big.
+inline xui16 sipMsgParserNumber(ApGlb* g, xui32* out) {
+  uint8_t* d = g->mInPtr;
+  xui32 n = apGenRun(g, _tokSipMsgParser_DIGIT.m);
+  if (n == 0 || apGenDecU32(g, d, n, out) != 0) {
+    g->mInPtr = d;
+    return 1;
   }
   return 0;
 }

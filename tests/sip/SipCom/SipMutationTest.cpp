@@ -132,6 +132,11 @@ std::vector<TypedSeed> sTypedSeeds() {
       {FS_ContactValue_PDU, " * "},
       {FS_RouteValue_PDU, "<sip:p1;lr>;foo=a.b"},
       {FS_RecRouteValue_PDU, "Proxy <sip:p2>;x"},
+      {FS_EventValue_PDU, "presence.winfo.x ; id = abc;x=1;y;ID=2"},
+      {FS_SubStateValue_PDU, "TERMINATED;REASON=Timeout;Retry-After=30;expires=600;x=y"},
+      {FS_SubStateValue_PDU, "pend;reason=custom;expires=abc;z"},
+      {FS_ReasonValue_PDU, "SIP;cause=200;text=\"Call \\\" completed\"  ;g=h"},
+      {FS_ReasonValue_PDU, "q.850;CAUSE=16;x"},
   };
 }
 

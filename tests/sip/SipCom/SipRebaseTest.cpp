@@ -69,7 +69,8 @@ TEST(SipRebase, TreesBuiltAfterFailedTrialsSurviveACopy) {
 // Typed values, among them trees whose alternatives failed after taking
 // nodes and texts: a qop list that failed inside its quotes after taking a
 // node (read again as a generic parameter), an algorithm that fell back to
-// a token.
+// a token, typed parameters of Subscription-State and Reason read again as
+// generic ones.
 TEST(SipRebase, TypedValuesSurviveACopy) {
   SipCodecRun r;
   const std::string hex = "0123456789abcdef0123456789abcdef";
@@ -89,6 +90,9 @@ TEST(SipRebase, TypedValuesSurviveACopy) {
       {FS_CSeqValue_PDU, "4711 x-method"},
       {FS_RAckValue_PDU, "1 2 PRACK"},
       {FS_ContTypeValue_PDU, "multipart/mixed;boundary=\"b\";x=y;v=1"},
+      {FS_EventValue_PDU, "a.b.c;id=1;idx=2;id;x=y"},
+      {FS_SubStateValue_PDU, "other;reason=giveup;reason=t;expires=4294967296;retry-after=1;q"},
+      {FS_ReasonValue_PDU, "X-P;cause=x;text=\"t\";cause=2;g"},
   };
   for (const auto& v : values) sCheckCopy(r, v.first, v.second);
 }
