@@ -53,4 +53,15 @@ void mtcdPartialKeyAscending(acp_uint64_t* aPartialKey, const mtcColumn* aColumn
 void mtdPartialKeyDescending(acp_uint64_t* aPartialKey, const mtcColumn* aColumn, const void* aRow,
                              acp_uint32_t aFlag);
 
+// CHAR and VARCHAR NULL image (length 0).
+extern const acp_uint8_t mtcdCharNull[4];
+
+// CHAR selectivity: the four texts are mapped to doubles (decimal digits in
+// base 10, hexadecimal digits of one letter case in base 16, anything else
+// by its first eight bytes) and estimated as DOUBLE values; a NULL gives 1/3.
+acp_double_t mtdSelectivityChar(void* aColumnMax, void* aColumnMin, void* aValueMax, void* aValueMin);
+// The first 15 digits of a text in aBase (2..16), scaled as if zero digits
+// filled it to 15; 0.0 for an empty text, a bad base or a bad digit.
+acp_double_t mtdDigitsToDouble(const acp_uint8_t* aText, acp_uint32_t aLength, acp_uint32_t aBase);
+
 #endif  // MTCD_H

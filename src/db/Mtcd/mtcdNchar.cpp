@@ -3,6 +3,7 @@
 // the code of its type; until they are in place those slots are empty.
 #include "mtcd.h"
 #include "mtd.h"
+#include "mtdEncode.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ mtdModule mtcdNchar = {
     nullptr,  // endian
     nullptr,  // validate
     mtdSelectivityDefault,  // selectivity
-    nullptr,  // encode
+    mtdEncodeCharDefault,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     nullptr,  // valueFromOracle

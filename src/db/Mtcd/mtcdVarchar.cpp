@@ -1,55 +1,31 @@
-// The VARCHAR data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// The VARCHAR data-type module (also named VARCHAR2): character values that
+// compare byte-wise (trailing blanks count) and keep their own length;
+// canonize only checks the column's precision. No selectivity estimator.
 #include "mtcd.h"
-#include "mtd.h"
+#include "mtdCharBase.h"
 
 namespace {
 
-const mtdNameNode sNames[2] = {
-    {&sNames[1], 7, "VARCHAR"},
-    {nullptr, 8, "VARCHAR2"}};
-
+const mtdNameNode sNames[2] = {{&sNames[1], 7, "VARCHAR"}, {nullptr, 8, "VARCHAR2"}};
 mtcColumn sColumn;
 
-// NULL: x.
-alignas(2) const acp_uint8_t sNull[4] = {0};
+struct sVarchar {
+  static constexpr bool kPad = false;
+  static mtdModule* sModule() { return &mtcdVarchar; }
+  // Byte order; on an equal prefix the shorter text is the lesser.
+  static acp_sint32_t sCompare(const acp_uint8_t* a, acp_uint32_t la, const acp_uint8_t* b, acp_uint32_t lb) {
+    if (la == lb) {
+      return memcmp(a, b, la);
+    }
+    const int c = memcmp(a, b, la < lb ? la : lb);
+    if (c != 0) {
+      return c < 0 ? -1 : 1;
+    }
+    return la < lb ? -1 : 1;
+  }
+};
 
 }  // namespace
 
-mtdModule mtcdVarchar = {
-    sNames,
-    &sColumn,
-    12,  // id
-    0,  // no
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    2,  // align
-    0x07350451,  // flag
-    32000,  // maxPrecision
-    0,  // minScale
-    0,  // maxScale
-    sNull,
-    mtdInitializeFor<&mtcdVarchar>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
-    nullptr,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
-    mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
-    nullptr,  // selectivity
-    nullptr,  // encode
-    mtdDecodeDefault,  // decode
-    mtdCompileFmtDefault,  // compileFmt
-    nullptr,  // valueFromOracle
-    mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
-};
+mtdModule mtcdVarchar = {sNames, &sColumn, MTD_VARCHAR_ID, 0, {0, 0, 0, 0, 0, 0, 0, 0}, 2, 0x07350451, 32000, 0, 0,
+                         mtcdCharNull, MTD_CHAR_SLOTS(sVarchar, &mtcdVarchar, nullptr)};

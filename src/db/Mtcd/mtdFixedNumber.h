@@ -22,6 +22,7 @@
 #include "aciVa.h"
 #include "acpCStrDouble.h"
 #include "mtcHash.h"
+#include "mtdEncode.h"
 #include "mtcc.h"
 #include "mtd.h"
 
@@ -316,10 +317,7 @@ ACI_RC sEncode(mtcColumn* aColumn, void* aValue, acp_uint32_t aValueSize, acp_ui
   (void)aValueSize;
   (void)aCompileFmt;
   (void)aCompileFmtLen;
-  ACE_ASSERT(aValue != NULL);
-  ACE_ASSERT(aText != NULL);
-  ACE_ASSERT(*aTextLen > 0);
-  ACE_ASSERT(aRet != NULL);
+  mtdEncodeCheckArguments(aValue, aText, aTextLen, aRet);
   acp_char_t* sText = reinterpret_cast<acp_char_t*>(aText);
   sText[0] = '\0';
   *aRet = ACI_SUCCESS;
