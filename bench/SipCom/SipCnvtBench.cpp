@@ -1,7 +1,8 @@
 // Typed header access through the conversion layer, each beside the grammar
 // work it adds to, in the same run:
 //   - a typed read (decode the raw value, convert the tree into the flat
-//     record) of a Via and of a From, against the decode alone;
+//     record) of a Via and of a From, and of the two values every message
+//     is read for (its start line and its CSeq), against the decode alone;
 //   - a typed write (lay the record over the tree of the old value, encode
 //     it) of the same values, against the encode alone.
 // The write restores the arena head before each round, so every round
@@ -29,6 +30,10 @@ struct Kind {
 };
 const Kind kViaKind = {sipMsgPDU_Via, FS_ViaValue_PDU, &kVia};
 const Kind kFromKind = {sipMsgPDU_From, FS_FromTo_PDU, &kFrom};
+const std::string kReqLine = "INVITE sip:bob@biloxi.example.com;user=phone SIP/2.0";
+const std::string kCSeq = "314159 INVITE";
+const Kind kReqLineKind = {sipMsgPDU_StartLine, FS_StartLineValue_PDU, &kReqLine};
+const Kind kCSeqKind = {sipMsgPDU_CSeq, FS_CSeqValue_PDU, &kCSeq};
 
 class Codec {
  public:
@@ -99,6 +104,10 @@ void BM_ViaDecode(benchmark::State& st) { sDecode(st, kViaKind); }
 void BM_ViaTypedRead(benchmark::State& st) { sTypedRead(st, kViaKind); }
 void BM_FromDecode(benchmark::State& st) { sDecode(st, kFromKind); }
 void BM_FromTypedRead(benchmark::State& st) { sTypedRead(st, kFromKind); }
+void BM_StartLineDecode(benchmark::State& st) { sDecode(st, kReqLineKind); }
+void BM_StartLineTypedRead(benchmark::State& st) { sTypedRead(st, kReqLineKind); }
+void BM_CSeqDecode(benchmark::State& st) { sDecode(st, kCSeqKind); }
+void BM_CSeqTypedRead(benchmark::State& st) { sTypedRead(st, kCSeqKind); }
 void BM_ViaEncode(benchmark::State& st) { sEncode(st, kViaKind); }
 void BM_ViaTypedWrite(benchmark::State& st) { sTypedWrite(st, kViaKind); }
 void BM_FromEncode(benchmark::State& st) { sEncode(st, kFromKind); }
@@ -108,6 +117,10 @@ BENCHMARK(BM_ViaDecode);
 BENCHMARK(BM_ViaTypedRead);
 BENCHMARK(BM_FromDecode);
 BENCHMARK(BM_FromTypedRead);
+BENCHMARK(BM_StartLineDecode);
+BENCHMARK(BM_StartLineTypedRead);
+BENCHMARK(BM_CSeqDecode);
+BENCHMARK(BM_CSeqTypedRead);
 BENCHMARK(BM_ViaEncode);
 BENCHMARK(BM_ViaTypedWrite);
 BENCHMARK(BM_FromEncode);

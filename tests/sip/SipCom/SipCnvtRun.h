@@ -97,6 +97,17 @@ class SipCnvtRun {
     return mWrite(k, rec, size);
   }
 
+  // The same with the record's own size; mWriteRec changes the tree of
+  // `old`, or writes a fresh tree when old is null.
+  template <typename Rec>
+  SipRtn mReadRec(SipMsgPDU k, const std::string& text, Rec* rec) {
+    return mRead(k, text, rec, sizeof(Rec));
+  }
+  template <typename Rec>
+  std::string mWriteRec(SipMsgPDU k, const char* old, const Rec& rec) {
+    return old != nullptr ? mChange(k, old, &rec, sizeof(Rec)) : mWrite(k, &rec, sizeof(Rec));
+  }
+
   std::string mEncodeTree(SipMsgPDU k, void* tree) {
     return mCodec.mEncode(sipCnvtGrammarPdu(k), tree);
   }
