@@ -1,9 +1,10 @@
 // Fixed-seed property run: random valid records of every kind without an
 // address go record -> fresh tree -> text -> tree -> record and come back
-// equal.
+// equal. Arenas too small for a record's tree only ever refuse it.
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "SipCnvtRun.h"
 #include "SipMsgCnvtValue.h"
@@ -178,6 +179,75 @@ TEST(SipCnvtProperty, RandomRecordsComeBackEqual) {
       EXPECT_EQ(memcmp(&d, &d2, sizeof(d)), 0) << text;
     }
     if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Writing a record into a fresh tree in arenas from nearly empty upwards:
+// sipRtn_NotAlloc until the arena is large enough, then sipRtn_OK.
+TEST(SipCnvtProperty, SmallArenasOnlyRefuse) {
+  SipDigestCredential cred{};
+  strcpy(cred.mUserName, "alice");
+  strcpy(cred.mRealm, "r");
+  cred.bit_mask = 0x3FF;
+  cred.mAlgorithm = digestAlg_MD5;
+  cred.mQoP = digestQop_auth;
+  strcpy(cred.mNonceCount, "00000001");
+  strcpy(cred.mResponse, "0123456789abcdef0123456789abcdef");
+  SipDigestChallenge cln{};
+  strcpy(cln.mRealm, "r");
+  strcpy(cln.mNonce, "n");
+  cln.bit_mask = 0x7F;
+  cln.mAlgorithm = digestAlg_MD5;
+  cln.mQops.mNum = 2;
+  cln.mQops.mQop[0] = digestQop_auth;
+  cln.mQops.mQop[1] = digestQop_auth_int;
+  SipEventValue ev{};
+  strcpy(ev.mType, "presence");
+  ev.bit_mask = 1;
+  strcpy(ev.mID, "x");
+  SipSubStateValue ss{};
+  ss.bit_mask = 7;
+  SipReasonValue rs{};
+  rs.mReasonProtocol.choice = 2;
+  strcpy(rs.mReasonProtocol.u.mOtherProtocol, "X");
+  rs.bit_mask = 3;
+  strcpy(rs.mReasonText, "t");
+  SipContTypeValue ct{};
+  strcpy(ct.mType, "a");
+  strcpy(ct.mSubType, "b");
+  SipCSeqValue cs{};
+  cs.bit_mask = 1;
+  strcpy(cs.mExt, "EXT");
+  struct Kind {
+    SipMsgPDU mPdu;
+    const void* mRec;
+    xui32 mSize;
+  };
+  const Kind kinds[] = {{sipMsgPDU_Authorization, &cred, sizeof(cred)},
+                        {sipMsgPDU_WwwAuthenticate, &cln, sizeof(cln)},
+                        {sipMsgPDU_Event, &ev, sizeof(ev)},
+                        {sipMsgPDU_SubState, &ss, sizeof(ss)},
+                        {sipMsgPDU_Reason, &rs, sizeof(rs)},
+                        {sipMsgPDU_ContType, &ct, sizeof(ct)},
+                        {sipMsgPDU_CSeq, &cs, sizeof(cs)}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.mPdu);
+    bool done = false;
+    int refused = 0;
+    for (xui32 size = 16; size < 16384 && !done; size += 8) {
+      std::vector<char> arena(size);
+      if (!genSlistInit(arena.data(), size, 4)) continue;
+      void* tree = nullptr;
+      SipRtn rc = sipMsgSipValue2FS_Value(k.mPdu, k.mRec, k.mSize, arena.data(), &tree);
+      if (rc == sipRtn_OK) {
+        done = true;
+      } else {
+        ASSERT_EQ(rc, sipRtn_NotAlloc) << "size " << size;
+        ++refused;
+      }
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(refused, 0);
   }
 }
 
