@@ -64,4 +64,17 @@ acp_double_t mtdSelectivityChar(void* aColumnMax, void* aColumnMin, void* aValue
 // filled it to 15; 0.0 for an empty text, a bad base or a bad digit.
 acp_double_t mtdDigitsToDouble(const acp_uint8_t* aText, acp_uint32_t aLength, acp_uint32_t aBase);
 
+// NUMERIC and FLOAT NULL image (length 0).
+extern const acp_uint8_t mtcdNumericNull[1];
+
+// FLOAT's literal and foreign-database slots, which NUMBER shares.
+ACI_RC mtdFloatValue(mtcTemplate* aTemplate, mtcColumn* aColumn, void* aValue, acp_uint32_t* aValueOffset,
+                     acp_uint32_t aValueSize, const void* aToken, acp_uint32_t aTokenLength, ACI_RC* aResult);
+ACI_RC mtdFloatValueFromOracle(mtcColumn* aColumn, void* aValue, acp_uint32_t* aValueOffset, acp_uint32_t aValueSize,
+                               const void* aOracleValue, acp_sint32_t aOracleLength, ACI_RC* aResult);
+// FLOAT and NUMERIC selectivity: the spans (through their exact text) as a
+// ratio capped at 1; 1/3 for a NULL or a column span that cannot be read.
+acp_double_t mtdSelectivityFloat(void* aColumnMax, void* aColumnMin, void* aValueMax, void* aValueMin);
+acp_double_t mtdSelectivityNumeric(void* aColumnMax, void* aColumnMin, void* aValueMax, void* aValueMin);
+
 #endif  // MTCD_H

@@ -1,51 +1,30 @@
-// The NUMBER data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// The NUMBER data-type module: a name only. It builds FLOAT values (FLOAT's
+// literal and foreign-database slots) and checks them as NUMERIC; it has no
+// image, column or NULL of its own.
 #include "mtcd.h"
 #include "mtd.h"
+#include "mtdEncode.h"
 
 namespace {
 
-const mtdNameNode sNames[1] = {
-    {nullptr, 6, "NUMBER"}};
+const mtdNameNode sNames[1] = {{nullptr, 6, "NUMBER"}};
 
-mtcColumn sColumn;
+ACI_RC sInitialize(acp_uint32_t aNo) { return mtdInitializeModule(&mtcdNumber, aNo); }
+
+ACI_RC sValidate(mtcColumn* aColumn, void* aValue, acp_uint32_t aValueSize) {
+  return mtcdNumeric.validate(aColumn, aValue, aValueSize);
+}
 
 }  // namespace
 
 mtdModule mtcdNumber = {
-    sNames,
-    &sColumn,
-    10002,  // id
-    0,  // no
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    0,  // align
-    0x02AA0040,  // flag
-    38,  // maxPrecision
-    -84,  // minScale
-    128,  // maxScale
-    nullptr,
-    mtdInitializeFor<&mtcdNumber>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
-    nullptr,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
-    mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
-    mtdSelectivityNA,  // selectivity
-    nullptr,  // encode
-    mtdDecodeDefault,  // decode
-    mtdCompileFmtDefault,  // compileFmt
-    nullptr,  // valueFromOracle
-    mtdMakeColumnInfoDefault,  // makeColumnInfo
-    mtdStoredValue2MtdValueNA,  // storedValue2MtdValue
-    mtdNullValueSizeNA,  // nullValueSize
-    mtdHeaderSizeNA,  // headerSize
-};
+    sNames, nullptr, MTD_NUMBER_ID, 0, {0, 0, 0, 0, 0, 0, 0, 0}, 0, 0x02AA0040, 38, -84, 128, nullptr,
+    // initialize, estimate, value, actualSize, getPrecision, null, hash, isNull, isTrue
+    sInitialize, nullptr, mtdFloatValue, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // logicalComp, keyCompare
+    nullptr, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // canonize, endian, validate, selectivity, encode, decode, compileFmt
+    nullptr, nullptr, sValidate, mtdSelectivityNA, mtdEncodeNumericDefault, mtdDecodeDefault, mtdCompileFmtDefault,
+    // valueFromOracle, makeColumnInfo, storedValue2MtdValue, nullValueSize, headerSize
+    mtdFloatValueFromOracle, mtdMakeColumnInfoDefault, mtdStoredValue2MtdValueNA, mtdNullValueSizeNA,
+    mtdHeaderSizeNA};

@@ -20,14 +20,7 @@ using mtcOracle::sValueOf;
 
 typedef ACI_RC (*ArithFn)(mtdNumericType*, acp_uint32_t, const mtdNumericType*, const mtdNumericType*);
 
-Image sParse(const std::string& t) {
-  acp_uint8_t buf[32];
-  EXPECT_EQ(ACI_SUCCESS, mtcMakeNumeric(reinterpret_cast<mtdNumericType*>(buf), 20,
-                                        reinterpret_cast<const acp_uint8_t*>(t.data()),
-                                        static_cast<acp_uint32_t>(t.size())))
-      << t;
-  return sImage(reinterpret_cast<mtdNumericType*>(buf));
-}
+Image sParse(const std::string& t) { return mtcOracle::sParseLiteral(t); }
 
 // Runs an operation; empty image on failure (code in *aError).
 Image sRun(ArithFn f, const Image& a, const Image& b, acp_uint32_t* aError = nullptr) {

@@ -5,6 +5,7 @@
 #define MTCC_NUMERIC_ORACLE_H
 
 #include <gmpxx.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -22,6 +23,17 @@ inline Image sImage(const mtdNumericType* v) {
 }
 
 inline const mtdNumericType* sNum(const Image& i) { return reinterpret_cast<const mtdNumericType*>(i.data()); }
+
+// The image of a literal (20 digits); the test fails when it is refused.
+inline Image sParseLiteral(const std::string& t) {
+  acp_uint8_t buf[32];
+  if (mtcMakeNumeric(reinterpret_cast<mtdNumericType*>(buf), 20, reinterpret_cast<const acp_uint8_t*>(t.data()),
+                     static_cast<acp_uint32_t>(t.size())) != ACI_SUCCESS) {
+    ADD_FAILURE() << "literal refused: " << t;
+    return Image{0};
+  }
+  return sImage(reinterpret_cast<mtdNumericType*>(buf));
+}
 
 inline std::string sDump(const Image& i) {
   std::string s = "{";

@@ -91,7 +91,7 @@ TEST_F(MtdRegistry, EveryRowOfTheModuleTableIsRegisteredInOrder) {
     EXPECT_EQ(0, mtdGetDefaultIndexTypeID(m));
     EXPECT_EQ(1u, mtdIsUsableIndexType(m, 0));
     EXPECT_EQ(0u, mtdIsUsableIndexType(m, 1));
-    EXPECT_NE(nullptr, m->column);
+    EXPECT_EQ(r.record == &mtcdNumber, m->column == nullptr);  // NUMBER has no column
     EXPECT_NE(nullptr, m->initialize);
     EXPECT_NE(nullptr, m->makeColumnInfo);
 
