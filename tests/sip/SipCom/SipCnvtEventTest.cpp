@@ -49,6 +49,13 @@ TEST(SipCnvtEvent, Events) {
   EXPECT_EQ(run.mWriteRec(sipMsgPDU_Event, "reg;x", sEvent("reg", "4")), "reg;x;id=4");
   EXPECT_EQ(run.mWriteRec(sipMsgPDU_Event, nullptr, sEvent("a.b", nullptr)), "a.b");
   EXPECT_EQ(run.mWriteRec(sipMsgPDU_Event, nullptr, sEvent("a\r\nb", nullptr)), "<rc 7>");
+  // A member without its NUL is refused, not read past.
+  SipEventValue full = sEvent("x", "y");
+  memset(full.mType, 'A', sizeof(full.mType));
+  EXPECT_EQ(run.mWriteRec(sipMsgPDU_Event, nullptr, full), "<rc 7>");
+  full = sEvent("x", "y");
+  memset(full.mID, 'A', sizeof(full.mID));
+  EXPECT_EQ(run.mWriteRec(sipMsgPDU_Event, "x;id=1", full), "<rc 7>");
 }
 
 SipSubStateValue sState(SipSubStateVal v, xui32 mask, SipEventReasonValue reason = {},

@@ -331,6 +331,9 @@ TEST(SipCnvtDigest, RecordsIntoLists) {
                 "integrity-protected=\"no\",auts=\"a\"");
   c.mQoP = static_cast<DigestQop>(0);
   EXPECT_EQ(run.mWriteRec(sipMsgPDU_Authorization, nullptr, c), "<rc 5>");
+  c.mQoP = digestQop_auth;
+  memset(c.mNonceCount, '1', sizeof(c.mNonceCount));  // no NUL within the member
+  EXPECT_EQ(run.mWriteRec(sipMsgPDU_Authorization, nullptr, c), "<rc 7>");
 
   SipDigestChallenge h{};
   strcpy(h.mRealm, "r");
