@@ -1,0 +1,371 @@
+// oamm: an OAM manager stand-in on plain sockets and poll, with its own TPKT
+// and pack code (it shares nothing with the agent's link). Commands on
+// standard input, one per line, answered "ok ..." or "err ..."; events on
+// standard output. See README.md.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Conn {
+  int fd = -1;
+  int id = 0;
+  bool first = true;  // the next frame is the first one
+  std::string in;
+};
+
+int g_listen = -1;
+int g_port = 0;        // server mode: own port; client mode: the agent's port
+bool g_server = true;
+int g_nextId = 1;
+std::vector<Conn> g_conns;
+
+void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vprintf(fmt, ap);
+  va_end(ap);
+  printf("\n");
+  fflush(stdout);
+}
+
+std::string hex(const uint8_t* p, size_t n) {
+  static const char d[] = "0123456789ABCDEF";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    s += d[p[i] >> 4];
+    s += d[p[i] & 15];
+  }
+  return s;
+}
+
+bool unhex(const std::string& h, std::string* out) {
+  if (h.size() % 2 != 0) return false;
+  out->clear();
+  for (size_t i = 0; i < h.size(); i += 2) {
+    char b[3] = {h[i], h[i + 1], 0};
+    char* end = nullptr;
+    long v = strtol(b, &end, 16);
+    if (end != b + 2) return false;
+    out->push_back(static_cast<char>(v));
+  }
+  return true;
+}
+
+// FNV-1a over a payload: tests compare it with their own.
+uint32_t fnv(const uint8_t* p, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
+uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+void put32(std::string* s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::string tpkt(const std::string& payload) {
+  size_t total = payload.size() + 4;
+  std::string f;
+  f.push_back(3);
+  f.push_back(0);
+  f.push_back(static_cast<char>((total >> 8) & 0xFF));
+  f.push_back(static_cast<char>(total & 0xFF));
+  return f + payload;
+}
+
+// A pack of `len` payload bytes: pack header (1 message, len - 16 bytes),
+// then bytes i * seed + 7 (low 8 bits).
+std::string pack(uint32_t len, uint32_t seed) {
+  std::string p;
+  put32(&p, 1);
+  put32(&p, len >= 16 ? len - 16 : 0);
+  put32(&p, 0);
+  put32(&p, 0);
+  p.resize(len < 16 ? 16 : len);
+  for (uint32_t i = 16; i < len; ++i) p[i] = static_cast<char>(i * seed + 7);
+  p.resize(len);
+  return p;
+}
+
+// IfRegister pack: destination and source block addresses, message type.
+std::string regPack(uint32_t dst, uint32_t src, uint32_t type) {
+  std::string p;
+  for (uint32_t v : {1u, 24u, 0u, 0u, type, dst, 0x800u, src, 0x800u, 0u}) put32(&p, v);
+  return p;
+}
+
+Conn* newest() { return g_conns.empty() ? nullptr : &g_conns.back(); }
+
+bool writeAll(int fd, const std::string& s) {
+  size_t off = 0;
+  while (off < s.size()) {
+    ssize_t n = write(fd, s.data() + off, s.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p = {fd, POLLOUT, 0};
+      poll(&p, 1, 1000);
+      continue;
+    }
+    if (n <= 0) return false;
+    off += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool openListener() {
+  g_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(g_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(g_port));
+  if (bind(g_listen, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(g_listen, 16) != 0) {
+    close(g_listen);
+    g_listen = -1;
+    return false;
+  }
+  socklen_t l = sizeof(a);
+  getsockname(g_listen, reinterpret_cast<sockaddr*>(&a), &l);
+  g_port = ntohs(a.sin_port);
+  return true;
+}
+
+void closeConn(size_t i, const char* why) {
+  close(g_conns[i].fd);
+  say("%s %d", why, g_conns[i].id);
+  g_conns.erase(g_conns.begin() + static_cast<long>(i));
+}
+
+void stopAll() {
+  if (g_listen >= 0) close(g_listen);
+  g_listen = -1;
+  while (!g_conns.empty()) closeConn(g_conns.size() - 1, "closed");
+}
+
+// Checks a first frame (head included) as an IfRegister, byte for byte
+// except the two addresses.
+void onFirst(Conn& c, const uint8_t* f, size_t n) {
+  std::string want = tpkt(regPack(0, 0, 6));
+  bool ok = n == want.size();
+  for (size_t i = 0; ok && i < n; ++i) {
+    bool addr = (i >= 24 && i < 28) || (i >= 32 && i < 36);
+    if (!addr && f[i] != static_cast<uint8_t>(want[i])) ok = false;
+  }
+  if (ok)
+    say("reg %d ok dst=%08X src=%08X hex=%s", c.id, le32(f + 24), le32(f + 32), hex(f, n).c_str());
+  else
+    say("reg %d bad hex=%s", c.id, hex(f, n < 64 ? n : 64).c_str());
+}
+
+// Takes whole frames out of a connection's input; false on a broken head.
+bool onData(Conn& c) {
+  for (;;) {
+    if (c.in.size() < 4) return true;
+    const uint8_t* h = reinterpret_cast<const uint8_t*>(c.in.data());
+    size_t total = (static_cast<size_t>(h[2]) << 8) | h[3];
+    if (h[0] != 3 || total < 4) return false;
+    if (c.in.size() < total) return true;
+    const uint8_t* f = h;
+    if (c.first && g_server) {
+      onFirst(c, f, total);
+    } else {
+      say("pack %d len=%zu hash=%08X head=%s", c.id, total - 4, fnv(f + 4, total - 4),
+          hex(f + 4, total - 4 < 40 ? total - 4 : 40).c_str());
+    }
+    c.first = false;
+    c.in.erase(0, total);
+  }
+}
+
+bool connectAgent() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(g_port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    close(fd);
+    return false;
+  }
+  Conn c;
+  c.fd = fd;
+  c.id = g_nextId++;
+  g_conns.push_back(c);
+  say("connected %d", c.id);
+  return true;
+}
+
+void command(const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd;
+  in >> cmd;
+  Conn* c = newest();
+  if (cmd == "send" || cmd == "sendraw" || cmd == "reg" || cmd == "close") {
+    if (c == nullptr) {
+      say("err no connection");
+      return;
+    }
+  }
+  if (cmd == "send") {  // send LEN SEED: one pack in one frame
+    uint32_t len = 0, seed = 1;
+    in >> len >> seed;
+    std::string p = pack(len, seed);
+    if (!writeAll(c->fd, tpkt(p))) return say("err write");
+    say("ok sent len=%u hash=%08X", len, fnv(reinterpret_cast<const uint8_t*>(p.data()), p.size()));
+  } else if (cmd == "sendraw") {  // sendraw HEX: exact bytes, framing included
+    std::string h, bytes;
+    in >> h;
+    if (!unhex(h, &bytes)) return say("err hex");
+    if (!writeAll(c->fd, bytes)) return say("err write");
+    say("ok sent raw=%zu", bytes.size());
+  } else if (cmd == "reg") {  // reg SRC [TYPE] [DST]: an IfRegister (or another type)
+    std::string src, type = "6", dst = "0";
+    in >> src >> type >> dst;
+    std::string p = regPack(static_cast<uint32_t>(strtoul(dst.c_str(), nullptr, 0)),
+                            static_cast<uint32_t>(strtoul(src.c_str(), nullptr, 0)),
+                            static_cast<uint32_t>(strtoul(type.c_str(), nullptr, 0)));
+    if (!writeAll(c->fd, tpkt(p))) return say("err write");
+    say("ok reg");
+  } else if (cmd == "close") {
+    closeConn(g_conns.size() - 1, "closed");
+    say("ok close");
+  } else if (cmd == "connect") {
+    if (!connectAgent()) return say("err connect");
+    say("ok connect");
+  } else if (cmd == "stop") {
+    stopAll();
+    say("ok stop");
+  } else if (cmd == "restart") {
+    stopAll();
+    if (!g_server || !openListener()) return say("err listen");
+    say("ok restart port=%d", g_port);
+  } else if (cmd == "quit") {
+    stopAll();
+    say("ok quit");
+    exit(0);
+  } else {
+    say("err unknown command");
+  }
+}
+
+bool writeCfg(const std::string& home, const std::string& blk, const std::string& inst) {
+  std::string dir = home + "/COMMON";
+  mkdir(dir.c_str(), 0755);
+  dir += "/config";
+  mkdir(dir.c_str(), 0755);
+  FILE* f = fopen((dir + "/OAM_CFG.ini").c_str(), "w");
+  if (f == nullptr) return false;
+  fprintf(f, "[IF_INFO]\nIF_TYPE IF_TCP\n\n[OAMC_INFO]\n0 %s %s 127.0.0.1 %d EVENT TRACE TEST CONF MSRMT RSCMT\n",
+          blk.c_str(), inst.c_str(), g_port);
+  return fclose(f) == 0;
+}
+
+int usage() {
+  fprintf(stderr,
+          "usage: oamm server [-p port] [-q QZ_HOME -b block -i instance]\n"
+          "       oamm client -p agent-port\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  if (argc < 2) return usage();
+  g_server = strcmp(argv[1], "server") == 0;
+  if (!g_server && strcmp(argv[1], "client") != 0) return usage();
+  std::string home, blk = "CMIF", inst = "0";
+  for (int i = 2; i + 1 < argc; i += 2) {
+    std::string o = argv[i];
+    if (o == "-p")
+      g_port = atoi(argv[i + 1]);
+    else if (o == "-q")
+      home = argv[i + 1];
+    else if (o == "-b")
+      blk = argv[i + 1];
+    else if (o == "-i")
+      inst = argv[i + 1];
+    else
+      return usage();
+  }
+  if (g_server) {
+    if (!openListener()) {
+      printf("oamm error listen port %d: %s\n", g_port, strerror(errno));
+      return 1;
+    }
+    if (!home.empty() && !writeCfg(home, blk, inst)) {
+      printf("oamm error config under %s\n", home.c_str());
+      return 1;
+    }
+  } else if (g_port <= 0) {
+    return usage();
+  }
+  say("oamm ready port=%d", g_port);
+  std::string cmdBuf;
+  for (;;) {
+    std::vector<pollfd> fds;
+    fds.push_back({STDIN_FILENO, POLLIN, 0});
+    if (g_listen >= 0) fds.push_back({g_listen, POLLIN, 0});
+    const size_t base = fds.size();
+    for (const Conn& c : g_conns) fds.push_back({c.fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return 1;
+    }
+    // Connections first, so that their frames are reported before a
+    // command that was sent after them acts.
+    for (size_t i = g_conns.size(); i-- > 0;) {
+      if (fds[base + i].revents == 0) continue;
+      char buf[65536];
+      ssize_t n = read(g_conns[i].fd, buf, sizeof(buf));
+      if (n <= 0) {
+        closeConn(i, "closed");
+        continue;
+      }
+      g_conns[i].in.append(buf, static_cast<size_t>(n));
+      if (!onData(g_conns[i])) closeConn(i, "badframe");
+    }
+    if (g_listen >= 0 && (fds[1].revents & POLLIN) != 0) {
+      int fd = accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        Conn c;
+        c.fd = fd;
+        c.id = g_nextId++;
+        g_conns.push_back(c);
+        say("accept %d", c.id);
+      }
+    }
+    if (fds[0].revents != 0) {
+      char buf[4096];
+      ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
+      if (n <= 0) return 0;  // the driver went away
+      cmdBuf.append(buf, static_cast<size_t>(n));
+      size_t nl;
+      while ((nl = cmdBuf.find('\n')) != std::string::npos) {
+        std::string line = cmdBuf.substr(0, nl);
+        cmdBuf.erase(0, nl + 1);
+        if (!line.empty()) command(line);
+      }
+    }
+  }
+}
