@@ -283,6 +283,27 @@ TEST_F(MtdRegistry, ColumnHelpers) {
   EXPECT_EQ(1u, mtcIsSamePhysicalImageByModule(&mtcdInteger, &one, &one));
   EXPECT_EQ(0u, mtcIsSamePhysicalImageByModule(&mtcdInteger, &one, &two));
   EXPECT_EQ(1u, mtcIsSamePhysicalImageByModule(&mtcdInteger, &null, &null));
+
+  // CHAR images: 2-byte length, then the characters.
+  alignas(2) const acp_uint8_t ab[] = {2, 0, 'a', 'b'};
+  alignas(2) const acp_uint8_t ab2[] = {2, 0, 'a', 'b'};
+  alignas(2) const acp_uint8_t abBlank[] = {3, 0, 'a', 'b', ' '};
+  alignas(2) const acp_uint8_t empty1[] = {0, 0, 'x', 'y'};
+  alignas(2) const acp_uint8_t empty2[] = {0, 0, 'z', 'w'};
+  EXPECT_EQ(1u, mtcIsSamePhysicalImageByModule(&mtcdChar, ab, ab2));
+  EXPECT_EQ(0u, mtcIsSamePhysicalImageByModule(&mtcdChar, ab, abBlank));
+  EXPECT_EQ(1u, mtcIsSamePhysicalImageByModule(&mtcdVarchar, empty1, empty2));
+  acp_bool_t isNull = 0;
+  ASSERT_EQ(ACI_SUCCESS, mtdCheckNullValueById(1, empty1, &isNull));
+  EXPECT_EQ(1, isNull);
+  const void* v = nullptr;
+  acp_uint32_t size = 0;
+  ASSERT_EQ(ACI_SUCCESS, mtdAssignNullValueById(12, &v, &size));
+  EXPECT_EQ(2u, size);
+  ASSERT_EQ(ACI_SUCCESS, mtdAssignNullValueById(2, &v, &size));
+  EXPECT_EQ(1u, size);
+  ASSERT_EQ(ACI_SUCCESS, mtdAssignNullValueById(6, &v, &size));
+  EXPECT_EQ(1u, size);
 }
 
 // With a message table for the section the argument texts show (in a
