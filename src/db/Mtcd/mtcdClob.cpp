@@ -1,8 +1,9 @@
 // The CLOB data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of the extended character and byte types; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slot functions are in
+// mtcdLobSlots.cpp (mtcdExtended.h).
 #include "mtcd.h"
 #include "mtd.h"
+#include "mtcdExtended.h"
 
 namespace {
 
@@ -29,26 +30,26 @@ mtdModule mtcdClob = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdClob>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
+    mtdClobEstimate,  // estimate
+    mtdClobValue,  // value
+    mtdClobActualSize,  // actualSize
     mtdGetPrecisionNA,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdClobNull,  // null
+    mtdClobHash,  // hash
+    mtdClobIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
     nullptr,  // logicalComp
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
     mtdCanonizeDefault,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdClobEndian,  // endian
+    mtdClobValidate,  // validate
     mtdSelectivityNA,  // selectivity
     mtdEncodeNA,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
-    nullptr,  // valueFromOracle
+    mtdClobValueFromOracle,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdClobStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdClobNullValueSize,  // nullValueSize
+    mtdClobHeaderSize,  // headerSize
 };

@@ -1,8 +1,9 @@
 // The ECHAR data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of the extended character and byte types; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slot functions are in
+// mtcdEcharSlots.cpp (mtcdExtended.h).
 #include "mtcd.h"
 #include "mtd.h"
+#include "mtcdExtended.h"
 
 namespace {
 
@@ -29,26 +30,27 @@ mtdModule mtcdEchar = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdEchar>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
+    mtdEcharEstimate,  // estimate
+    mtdEcharValue,  // value
+    mtdEcharActualSize,  // actualSize
     mtdGetPrecisionNA,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdEcharNull,  // null
+    mtdEcharHash,  // hash
+    mtdEcharIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdEcharLogicalComp,  // logicalComp
+    {mtdEcharMtdMtdKeyAscComp, mtdEcharMtdMtdKeyDescComp, mtdEcharStoredMtdKeyAscComp, mtdEcharStoredMtdKeyDescComp,
+     mtdEcharStoredStoredKeyAscComp, mtdEcharStoredStoredKeyDescComp},  // keyCompare
+    mtdEcharCanonize,  // canonize
+    mtdEcharEndian,  // endian
+    mtdEcharValidate,  // validate
     mtdSelectivityDefault,  // selectivity
     mtdEncodeNA,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdEcharStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdEcharNullValueSize,  // nullValueSize
+    mtdEcharHeaderSize,  // headerSize
 };

@@ -1,8 +1,9 @@
 // The EVARCHAR data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of the extended character and byte types; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slot functions are in
+// mtcdEcharSlots.cpp (mtcdExtended.h).
 #include "mtcd.h"
 #include "mtd.h"
+#include "mtcdExtended.h"
 
 namespace {
 
@@ -29,26 +30,27 @@ mtdModule mtcdEvarchar = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdEvarchar>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
+    mtdEvarcharEstimate,  // estimate
+    mtdEvarcharValue,  // value
+    mtdEvarcharActualSize,  // actualSize
     mtdGetPrecisionNA,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdEvarcharNull,  // null
+    mtdEvarcharHash,  // hash
+    mtdEvarcharIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdEvarcharLogicalComp,  // logicalComp
+    {mtdEvarcharMtdMtdKeyAscComp, mtdEvarcharMtdMtdKeyDescComp, mtdEvarcharStoredMtdKeyAscComp, mtdEvarcharStoredMtdKeyDescComp,
+     mtdEvarcharStoredStoredKeyAscComp, mtdEvarcharStoredStoredKeyDescComp},  // keyCompare
+    mtdEvarcharCanonize,  // canonize
+    mtdEvarcharEndian,  // endian
+    mtdEvarcharValidate,  // validate
     mtdSelectivityDefault,  // selectivity
     mtdEncodeNA,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdEvarcharStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdEvarcharNullValueSize,  // nullValueSize
+    mtdEvarcharHeaderSize,  // headerSize
 };

@@ -1,8 +1,10 @@
 // The VARBYTE data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of the extended character and byte types; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slot functions are in
+// mtcdLobSlots.cpp (mtcdExtended.h).
+// The literal slot stays empty until the hexadecimal byte reader exists.
 #include "mtcd.h"
 #include "mtd.h"
+#include "mtcdExtended.h"
 
 namespace {
 
@@ -30,26 +32,27 @@ mtdModule mtcdVarbyte = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdVarbyte>,  // initialize
-    nullptr,  // estimate
+    mtdVarbyteEstimate,  // estimate
     nullptr,  // value
-    nullptr,  // actualSize
-    nullptr,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdVarbyteActualSize,  // actualSize
+    mtdVarbyteGetPrecision,  // getPrecision
+    mtdVarbyteNull,  // null
+    mtdVarbyteHash,  // hash
+    mtdVarbyteIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdVarbyteLogicalComp,  // logicalComp
+    {mtdVarbyteMtdMtdKeyAscComp, mtdVarbyteMtdMtdKeyDescComp, mtdVarbyteStoredMtdKeyAscComp, mtdVarbyteStoredMtdKeyDescComp,
+     mtdVarbyteStoredStoredKeyAscComp, mtdVarbyteStoredStoredKeyDescComp},  // keyCompare
+    mtdVarbyteCanonize,  // canonize
+    mtdVarbyteEndian,  // endian
+    mtdVarbyteValidate,  // validate
     mtdSelectivityNA,  // selectivity
     mtdEncodeNA,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdVarbyteStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdVarbyteNullValueSize,  // nullValueSize
+    mtdVarbyteHeaderSize,  // headerSize
 };
