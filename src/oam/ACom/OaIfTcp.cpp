@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "OaIfPriv.h"
 #include "OaTrace.h"
 #include "OaUtil.h"
 
@@ -28,16 +29,7 @@ OaIfTcp::OaIfTcp(BkWorld* pBk, const OaIfMgrCbInfo* pCbInfo, OaRtn* pRetCode)
       mMyBlkPhy{} {
   OaFnTrace tr(kSrc, "OaIfTcp");
   memset(&mMsg, 0, sizeof(mMsg));
-  const char* bad = pBk == nullptr                 ? "pBk"
-                    : pCbInfo == nullptr           ? "pCbInfo"
-                    : pCbInfo->mEventCb == nullptr ? "pCbInfo->mEventCb"
-                    : pCbInfo->mRecvCb == nullptr  ? "pCbInfo->mRecvCb"
-                                                   : nullptr;
-  if (bad != nullptr) {
-    ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(%s=null)", bad);
-    if (pRetCode != nullptr) *pRetCode = oaRtnInvalidParm;
-    return;
-  }
+  if (!oaIfCtorArgsOk(kSrc, pBk, pCbInfo, pRetCode)) return;
   mEntityList = new (std::nothrow) OaIfTcpEntityList();
   if (mEntityList == nullptr) {
     ULOG(L_MIN, LIBOAMA, kSrc, "create mEntityList fail");
@@ -61,14 +53,8 @@ OaIfTcp::~OaIfTcp() {
 
 OaRtn OaIfTcp::mInit(const OaIfBlkInfo* pBlkInfo, const OaIfConnList* pConnList, const OaIfTcpInfo* pTcpInfo) {
   OaFnTrace tr(kSrc, "mInit");
-  if (pTcpInfo == nullptr) {
-    ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(pTcpInfo=null)");
-    return oaRtnInvalidParm;
-  }
-  if (pConnList == nullptr) {
-    ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(pConnList=null)");
-    return oaRtnInvalidParm;
-  }
+  if (pTcpInfo == nullptr) return oaIfRefuse(kSrc, "pTcpInfo");
+  if (pConnList == nullptr) return oaIfRefuse(kSrc, "pConnList");
   // A failed address leaves mMyBlkPhy 0.
   oaUtilBlkInfo2BlkPhy(pBlkInfo, &mMyBlkPhy, 255, 0);
   if (mInitTcpEntity() != oaRtnSuccess) return oaRtnFail;
@@ -150,14 +136,8 @@ OaRtn OaIfTcp::mTerm() {
 
 OaRtn OaIfTcp::mSend(const OaConnId* pConnId, const uint8_t* pBuff, xui32 buffLen) {
   OaFnTrace tr(kSrc, "mSend");
-  if (pConnId == nullptr) {
-    ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(pConnId=null)");
-    return oaRtnInvalidParm;
-  }
-  if (pBuff == nullptr) {
-    ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(pBuff=null)");
-    return oaRtnInvalidParm;
-  }
+  if (pConnId == nullptr) return oaIfRefuse(kSrc, "pConnId");
+  if (pBuff == nullptr) return oaIfRefuse(kSrc, "pBuff");
   if (buffLen > OA_IF_TCP_PACK_MAX) {
     ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(buffLen:%u, max:%u)", buffLen, OA_IF_TCP_PACK_MAX);
     return oaRtnInvalidParm;

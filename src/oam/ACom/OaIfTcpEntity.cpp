@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "OaIfTcp.h"
+#include "OaIfPriv.h"
 #include "OaTrace.h"
 #include "OaUtil.h"
 
@@ -31,8 +32,8 @@ OaIfTcpEntity::OaIfTcpEntity(BkWorld* pBk, oaIfTcpEntityTermCb termCb, void* pUs
                     : pMsg == nullptr    ? "pMsg"
                                          : nullptr;
   if (bad != nullptr) {
-    ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(%s=null)", bad);
-    if (pRetCode != nullptr) *pRetCode = oaRtnInvalidParm;
+    OaRtn r = oaIfRefuse(kSrc, bad);
+    if (pRetCode != nullptr) *pRetCode = r;
     return;
   }
   mBk = pBk;
