@@ -116,6 +116,7 @@ OaRtn oaIfChgHostId(OaIf* oaIf, OaConnId* pSrcId, xui32 hostId) {
 OaRtn oaIfDisconnGClient(OaIf* oaIf) {
   OaFnTrace tr(kSrc, "oaIfDisconnGClient");
   if (oaIf == nullptr) return oaIfRefuse(kSrc, "oaIf");
+  if (oaIf->mTcp == nullptr) return oaIfRefuse(kSrc, "oaIf->mTcp");
   OaRtn rtn = oaIf->mTcp->mDisconnAllGClientConn();
   if (rtn != oaRtnSuccess) {
     ULOG(L_MIN, LIBOAMA, kSrc, "%s> oaIf->mTcp->mDisconnAllGClientConn(%d) fail.", "oaIfDisconnGClient",
