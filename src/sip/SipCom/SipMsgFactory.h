@@ -1,0 +1,262 @@
+// The SIP message model's store: one process-wide factory holding every SIP
+// message under a 64-bit id, each message's raw headers under registered
+// names, and the header registry.
+//
+// Ids. A message's id is its slot in the table plus 1 (upper 32 bits zero,
+// no generation count). Slots are handed out in rotation after the slot
+// handed out last, so a freed id comes back only once the other free slots
+// are used. The table starts with 10 slots and grows by its grow step (10,
+// or what sipMsgGrow set) when full; it never shrinks. Lookups compare the
+// full 64 bits only against the one-entry cache; the table itself is
+// indexed by the low 32 bits.
+//
+// Memory. Every slot owns a 32768-byte arena (128 pointer records), a header
+// store and the used-header list, allocated when the slot is made and
+// reused by every later message of the slot; nothing is ever freed. Taking
+// a slot empties its arena and header entries in one step.
+//
+// Registry. Header names map, exactly and case-sensitively, to a key
+// (SipMsgHeaderKey): the header id (the entry in every message's header
+// store) and four flags. Ids 1..22 are the typed kinds (SipMsgPDU), 23..92
+// the RFC 3261 and extension tables; run-time registrations continue at 93.
+//
+// Context: the SIP thread only. No function here is re-entrant.
+#ifndef SIPMSGFACTORY_H
+#define SIPMSGFACTORY_H
+
+#include <sys/time.h>
+
+#include <cstdint>
+
+#include "GenTrie.h"
+#include "GenUId.h"
+#include "SipFsTree.h"
+#include "SipMsgTypes.h"
+#include "SipRtn.h"
+#include "UType.h"
+
+struct ApGlb;
+
+// ---------------------------------------------------------------------------
+// Registry records.
+
+// Value stored in the registry for every name (a full name and its compact
+// form are two names with one mIndex).
+struct SipMsgHeaderKey {
+  xui32 mIndex;         // header id
+  Boolean mIsMValue;    // V: a comma-separated list, split on decode
+  Boolean mIsMHeader;   // H: may come as several lines (recorded only)
+  Boolean mIsMandatory; // M: mandatory (recorded only)
+  Boolean mIsOnlyOne;   // O: a second value is refused with sipRtn_Exist
+  xui32 mTrieID;        // id of this name's value in the trie
+};
+
+// Flags of a run-time registration.
+struct SipMsgHeaderOpt {
+  Boolean mIsMandatory;
+  Boolean mIsMHeader;
+  Boolean mIsMValue;
+  Boolean mIsOnlyOne;
+};
+
+// One row of the kind table g_PDU2Header.
+struct SipMsgPDU2HeaderName {
+  SipMsgPDU mPDU;
+  const char* mFull;     // null for 0 and sipMsgPDU_Max
+  const char* mCompact;  // null when the kind has no compact form
+};
+// Rows 0..23 (0 and 23 carry no names).
+extern const SipMsgPDU2HeaderName g_PDU2Header[sipMsgPDU_Max + 1];
+
+// ---------------------------------------------------------------------------
+// Per-message header store.
+
+// One value of a header: a NUL-terminated copy of mValue.mLength bytes in
+// the message's arena.
+struct SipMsgHdrValueCons {
+  SipMsgHdrValueCons* mPrev;
+  SipMsgHdrValueCons* mNext;
+  SipMsgHdrValue mValue;
+};
+
+// One header name of a message with its values in order.
+struct SipMsgHeader {
+  char* mHeader;  // the name as first inserted, NUL-terminated, in the arena
+  xui32 mCount;
+  SipMsgHdrValueCons* mHead;
+  SipMsgHdrValueCons* mTail;
+  xui32 mTrieID;  // trie id of the key the entry was made under
+};
+
+typedef GenUId<SipMsgHeader> SipMsgHeaderUId;
+typedef GenUIdEntry<SipMsgHeader> SipMsgHeaderUIdEntry;
+
+// Bits of SipMsg::mGetTypeCache.
+constexpr xui32 SIP_MSG_CACHE_MSGTYPE = 0x1;  // mMsgType
+constexpr xui32 SIP_MSG_CACHE_METHOD = 0x2;   // mMethod, mRspCls, mRspCode
+constexpr xui32 SIP_MSG_CACHE_START = 0x4;    // mStartLine
+constexpr xui32 SIP_MSG_CACHE_FROM = 0x8;     // mFrom
+constexpr xui32 SIP_MSG_CACHE_TO = 0x10;      // mTo
+
+// Size of every message arena and scratch arena, and its pointer records.
+constexpr xui32 SIP_MSG_SLIST_LEN = 32768;
+constexpr xui32 SIP_MSG_SLIST_PTRS = 128;
+constexpr xui32 SIP_MSG_USED_HDR_INIT = 30;
+constexpr xui32 SIP_MSG_USED_HDR_STEP = 10;
+constexpr xui32 SIP_MSG_ENC_BUFF_LEN = 18432;
+
+// A message. Held inside its table entry; never moves, never freed.
+class SipMsg {
+ public:
+  SipMsgId mId = 0;
+  char* mSList = nullptr;  // the message arena (SIP_MSG_SLIST_LEN bytes)
+  FS_SipMessage* mSipMessage = nullptr;
+  SipMsgHeaderUId* mHeaderUId = nullptr;
+  FS_ExtHdrList_* mExtHdrList = nullptr;  // unregistered headers, arrival order
+  SipMsgBody mBody = {nullptr, 0};
+  xui32* mUsedHeader = nullptr;  // header ids in order of their first value
+  xui32 mMaxUsedHeaderNum = 0;
+  xui32 mUsedHeaderNum = 0;
+  SipStartLineValue mStartLine = {};
+  SipToValue mTo = {};
+  SipFromValue mFrom = {};
+  xui32 mGetTypeCache = 0;
+  SipRspCls mRspCls = {};
+  xui32 mRspCode = 0;
+  SipMethod mMethod = {};
+  SipMsgType mMsgType = sipMsgType_Request;
+  timeval mStartTime = {0, 0};  // monotonic time of creation (ages for GC)
+
+  // Gives the record its storage: an arena of slistLen bytes, a header
+  // store of headerNum entries (23 when 0) and a used-header list of 30.
+  // sipRtn_NotAlloc / sipRtn_InternalErr on failure (the record then stays
+  // without the missing part and mInit refuses it).
+  SipRtn mNew(xui32 slistLen, xui32 headerNum);
+  // Prepares the record for a new message id: empties the arena and the
+  // header entries it used, clears body, unregistered headers and caches,
+  // reads the clock. sipRtn_InvalParam without storage, sipRtn_InternalErr
+  // when the clock fails.
+  SipRtn mInit(SipMsgId id);
+
+  // Stores one value (length bytes at value, copied with a NUL) under a
+  // registered name, after (toLast) or before the values there. Results:
+  // sipRtn_BadArg unregistered name, sipRtn_Exist second value of an
+  // only-one header, sipRtn_NotAlloc arena or list exhausted, sipRtn_NotInit
+  // header store refused the id. Nothing is stored on failure.
+  SipRtn mInsertValue(const char* header, const uint8_t* value, xui32 length, Boolean toLast);
+  // Appends a copy of one unregistered header to mExtHdrList;
+  // sipRtn_NotAlloc (nothing linked) when the arena is exhausted.
+  SipRtn mInsertExtHdr(const FS_ExtHdrList_* ext);
+
+  static void mHeaderUIdGrowNotifyFn(void* table, int oldSize);
+};
+
+typedef GenUId<SipMsg> SipMsgUId;
+typedef GenUIdEntry<SipMsg> SipMsgUIdEntry;
+
+// Clock of message ages: fills *tv, returns 0, or -1 when the clock fails.
+// The default reads CLOCK_MONOTONIC, so a wall-clock step ages nothing.
+typedef int (*SipMsgClockFn)(timeval* tv);
+
+// ---------------------------------------------------------------------------
+// The factory.
+class SipMsgFactory {
+ public:
+  SipMsgUId* mMsgUId = nullptr;
+  ApGlb* mApGlb = nullptr;
+  GenTrie* mHeaderTable = nullptr;
+  xui32 mRegHeaderNum = 0;  // next header id to hand out (93 after start-up)
+  xui32 mSListLen = 0;
+  char* mSList = nullptr;  // scratch arena of typed access, cleaned per call
+  xui32 mSListLen4Dec = 0;
+  char* mSList4Dec = nullptr;  // scratch arena of sipMsgDecodeMValue, never cleaned
+  char mEncBuff[SIP_MSG_ENC_BUFF_LEN] = {};
+  SipMsg* mCachedMsg = nullptr;
+  xui32 mGCTmrId = 0;
+  xui32 mTTL4GC = 0;
+  Boolean mDoGC = uFalse;
+  xui32 mCheckTmr = 0;
+  xui32 mSearchCnt = 0;
+  xui32 mRestCnt = 0;
+  Boolean mIsValid = uFalse;
+  SipMsgClockFn mClock = nullptr;
+
+  static SipMsgFactory* sFactory;
+  // The singleton, built on first use (a failed start-up step leaves it
+  // incomplete for good; later calls fail on the member they miss).
+  static SipMsgFactory* sGetInstance();
+
+  // Takes a free slot and prepares an empty message. *id (and *ppMsg when
+  // given) on success. sipRtn_InvalParam null id / no table / slot without
+  // storage (the slot then stays in use), sipRtn_ResourceLimit when the
+  // table cannot grow, sipRtn_InternalErr when the clock fails.
+  SipRtn mCreate(SipMsgId* id, SipMsg** ppMsg);
+  // The message of an id in use (through the cache); sipRtn_BadArg with the
+  // reason in errorData.string and no log line otherwise.
+  SipRtn mFindMsg(SipMsgId id, SipMsg** ppMsg);
+  // Frees the slot; an id not in use is sipRtn_OK too (DEB0 line).
+  SipRtn mDelete(SipMsgId id);
+  // Adds growNum slots and makes growNum the grow step (0: never grows
+  // again). sipRtn_NotAlloc when the target slot cannot be reached or is in
+  // use; sipRtn_NotInit without a table.
+  SipRtn mGrow(xui32 growNum);
+  // Messages in use into *hold, slots into *max when given.
+  SipRtn mGetHoldNum(xui32* hold, xui32* max);
+  // Grows every message's header store to cover mRegHeaderNum.
+  SipRtn mAdjustMem();
+  GenTrie* mGetHeaderTable();
+
+  // Registry (SipMsgRegistry.cpp).
+  SipRtn mInitTable();
+  SipRtn mReg3261Header();
+  SipRtn mRegExtHeader();
+  SipRtn mRegHeader(const char* header, Boolean isNew, const SipMsgHeaderOpt* pOpt);
+  SipRtn mGetHeaderKey(const char* header, SipMsgHeaderKey* pKey);
+
+  static void mMsgUIdUserPtrNewFn(void* entry, void* table);
+  static void mMsgUIdGrowNotifyFn(void* table, int oldSize);
+
+ private:
+  SipMsgFactory() = default;
+  SipRtn mInitMem();
+};
+
+// Replaces the clock of message ages (null restores the monotonic clock).
+// For tests of ages and collection.
+void sipMsgSetClock(SipMsgClockFn fn);
+
+// ---------------------------------------------------------------------------
+// Plain functions (sipRtn_NotInit when there is no factory).
+
+SipRtn sipMsgCreate(SipMsgId* id);
+SipRtn sipMsgDelete(SipMsgId id);
+SipRtn sipMsgGrow(xui32 msgNumber);
+// *holdNum messages in use; *maxNum slots when maxNum is given.
+SipRtn sipMsgGetHoldNum(xui32* holdNum, xui32* maxNum);
+
+// Registers a name with all flags clear / with pOpt's flags, then grows
+// every message's store to cover it. A registered name is sipRtn_OK and
+// keeps its id and flags. A new name with null pOpt, or over 64 bytes:
+// sipRtn_InternalErr.
+SipRtn sipMsgRegHeader(const char* header);
+SipRtn sipMsgRegHeader(const char* header, const SipMsgHeaderOpt* pOpt);
+
+// *pKey points at the key stored in the registry (not a copy). sipRtn_BadArg
+// for an unregistered name (exact bytes), sipRtn_InvalParam for nulls.
+SipRtn sipMsgUtilHeaderToKey(GenTrie* table, const char* header, SipMsgHeaderKey** pKey);
+// Id and flags of a typed kind into *pKey (other fields untouched).
+// sipRtn_BadArg null pKey, sipRtn_InternalErr kind outside 1..22.
+SipRtn sipMsgUtilCheckHeader(SipMsgPDU pdu, SipMsgHeaderKey* pKey);
+// Grammar PDU of a kind. sipRtn_NotSupport for Call-ID, Expires and
+// Content-Length (no grammar PDU), sipRtn_InvalParam for other values.
+SipRtn sipMsgUtilSipPDU2FS_PDU(SipMsgPDU pdu, xui16* fsPDU);
+// sipRtn_OK when extension parameters may be used on the kind,
+// sipRtn_NotSupport for CSeq, Call-ID, Expires, Content-Length, RAck, Date,
+// sipRtn_BadArg otherwise.
+SipRtn sipMsgUtilCheckExtParm(SipMsgPDU pdu);
+// Full name of a kind: null for 0 and sipMsgPDU_Max, "" above 23.
+const char* sipMsgPDU2HeaderName(SipMsgPDU pdu);
+// Full and compact names (each when the pointer is given); both null above 23.
+void getSipMsgPDU2Name(SipMsgPDU pdu, const char** full, const char** compact);
+
+#endif  // SIPMSGFACTORY_H

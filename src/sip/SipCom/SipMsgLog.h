@@ -1,0 +1,23 @@
+// Log lines of the message store (private to SipMsgFactory*, SipMsgRegistry*,
+// SipMsgDecode*).
+#ifndef SIPMSGLOG_H
+#define SIPMSGLOG_H
+
+#include "SipRtn.h"
+#include "UType.h"
+
+extern const char* const g_sipMsgSrc;
+// Library bit of the store's traces (notes go under APP).
+constexpr xui32 SIP_MSG_TRC_MASK = 0x2000;
+
+#define SIP_MSG_INFO(...) ULOG(L_INFO, APP, g_sipMsgSrc, __VA_ARGS__)
+#define SIP_MSG_MIN(...) ULOG(L_MIN, APP, g_sipMsgSrc, __VA_ARGS__)
+#define SIP_MSG_MAJ(...) ULOG(L_MAJ, APP, g_sipMsgSrc, __VA_ARGS__)
+#define SIP_MSG_CRIT(...) ULOG(L_CRIT, APP, g_sipMsgSrc, __VA_ARGS__)
+#define SIP_MSG_DEB0(...) ULOG(L_DEB0, SIP_MSG_TRC_MASK, g_sipMsgSrc, __VA_ARGS__)
+#define SIP_MSG_DEB3(...) ULOG(L_DEB3, SIP_MSG_TRC_MASK, g_sipMsgSrc, __VA_ARGS__)
+
+// "%s : Invalid input. %s is zero." at MIN, and `rtn`.
+SipRtn sipMsgNull(const char* fn, const char* what, SipRtn rtn = sipRtn_InvalParam);
+
+#endif  // SIPMSGLOG_H
