@@ -148,6 +148,18 @@ class SipMsg {
   // sipRtn_NotAlloc (nothing linked) when the arena is exhausted.
   SipRtn mInsertExtHdr(const FS_ExtHdrList_* ext);
 
+  // Forgets the typed values cached from the header of key index keyIdx
+  // (start line, To, From; CSeq for a response's method).
+  void mDropCache(xui32 keyIdx);
+
+  // Decoding (SipMsgDecode.cpp): the grammar run into the arena, the body
+  // and the storing of every header; sipRtn_DecodeErr when the grammar
+  // refuses the text.
+  SipRtn mDecode(ApGlb* ap, char* msg, xui32 msgLen, GenTrie* table);
+  SipRtn mUpdateHeaderUId(GenTrie* table, ApGlb* ap);
+  // Splits a comma list into the message arena; the first element or null.
+  FS_MValue_* mDecodeMValue(ApGlb* ap, const char* msg, xui32 msgLen);
+
   static void mHeaderUIdGrowNotifyFn(void* table, int oldSize);
 };
 
@@ -205,6 +217,22 @@ class SipMsgFactory {
   // Grows every message's header store to cover mRegHeaderNum.
   SipRtn mAdjustMem();
   GenTrie* mGetHeaderTable();
+  // Decodes into a new message (SipMsgDecode.cpp); *id is written before
+  // the grammar runs, and the message is deleted again on failure.
+  SipRtn mDecode(char* msg, xui32 msgLen, SipMsgId* id, xui32* usedLen);
+  // Raw access (SipMsgRaw.cpp). hdrIdx 0 looks the key up by header;
+  // another value is the key index itself (header then only names it in
+  // log lines). Results as the plain functions of SipMsgApi.h.
+  SipRtn mGetHdrValue(SipMsgId id, const char* header, SipMsgHdrValue* pValue, xui32 idx, xui32 hdrIdx = 0);
+  SipRtn mChgHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, xui32 idx, xui32 hdrIdx = 0);
+  SipRtn mAddHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, Boolean toLast);
+  SipRtn mDelHdrValue(SipMsgId id, const char* header, xui32 idx, xui32 hdrIdx = 0);
+  SipRtn mGetHdrValueCount(SipMsgId id, const char* header, xui32* count, xui32 hdrIdx = 0);
+  SipRtn mGetBody(SipMsgId id, SipMsgBody* body);
+  SipRtn mSetBody(SipMsgId id, SipMsgBody body);
+  // Splits a caller's comma list into mSList4Dec; sipRtn_InternalErr when
+  // the grammar refuses it or the arena is spent.
+  SipRtn mDecodeMValue(const char* msg, xui32 msgLen, void** pValue);
 
   // Registry (SipMsgRegistry.cpp).
   SipRtn mInitTable();

@@ -20,4 +20,8 @@ constexpr xui32 SIP_MSG_TRC_MASK = 0x2000;
 // "%s : Invalid input. %s is zero." at MIN, and `rtn`.
 SipRtn sipMsgNull(const char* fn, const char* what, SipRtn rtn = sipRtn_InvalParam);
 
+// sipRtn_InvalParam (MIN line naming fn) when the text holds a CR or LF
+// that is not part of a fold (CR LF followed by a blank or tab).
+SipRtn sipMsgCheckLineBreaks(const char* fn, const char* text, xui32 len);
+
 #endif  // SIPMSGLOG_H

@@ -1,0 +1,320 @@
+// Message decoding: one grammar run over the whole text, then every header
+// stored raw under its registered name (comma lists split by a second run),
+// unregistered headers listed, the body taken from what follows the header
+// section. Also the store's insertion step and the comma-list splitter.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "ApGlb.h"
+#include "GenErr.h"
+#include "GenSList.h"
+#include "SipMsgApi.h"
+#include "SipMsgLog.h"
+#include "SipMsgParser.h"
+
+namespace {
+
+constexpr xui32 kMaxGrammarLen = 0xFFFF;
+constexpr xui16 kTraceLen = 32768;
+char sTraceBuf[kTraceLen];
+
+void sTrace(ApGlb* ap, xui16 pdu, void* tree, const char* fn) {
+  if ((g_logLev & L_DEB3) == 0 || (g_procMask & SIP_MSG_TRC_MASK) == 0) return;
+  if (apGlbTrace(ap, pdu, tree, sTraceBuf, kTraceLen, uFalse) == uTrue)
+    SIP_MSG_DEB3("%s : ###Trace\n%s", fn, sTraceBuf);
+  else
+    SIP_MSG_MIN("%s : SipMsgParser trace fail. err(%u:%s)", fn, ap->mErrNo, ap->mErrMsg);
+}
+
+// A NUL-terminated copy of len bytes in the arena, or null.
+char* sCopyText(char* slist, const void* text, xui32 len) {
+  char* p = static_cast<char*>(genSlistNextPtr(slist, len + 1));
+  if (p == nullptr) return nullptr;
+  if (len > 0) memcpy(p, text, len);
+  p[len] = '\0';
+  return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Storing values.
+
+SipRtn SipMsg::mInsertValue(const char* header, const uint8_t* value, xui32 length, Boolean toLast) {
+  if (mHeaderUId == nullptr) return sipMsgNull("mInsertValue", "mHeaderUId");
+  SipMsgFactory* f = SipMsgFactory::sGetInstance();
+  GenTrie* table = (f != nullptr) ? f->mGetHeaderTable() : nullptr;
+  if (table == nullptr) {
+    SIP_MSG_MIN("mInsertValue] pHeaderTable is NULL");
+    return sipRtn_InternalErr;
+  }
+  SipMsgHeaderKey* key = nullptr;
+  SipRtn rtn = sipMsgUtilHeaderToKey(table, header, &key);
+  if (rtn != sipRtn_OK) {
+    SIP_MSG_MIN("mInsertValue] sipMsgUtilHeaderToKey() Fail()");
+    return rtn;
+  }
+  xi32 idx = static_cast<xi32>(key->mIndex);
+  SipMsgHeader* hdr = nullptr;
+  if (mHeaderUId->mFind(idx, &hdr, nullptr) != uTrue) {
+    if (mHeaderUId->mPreISet(idx, &hdr, nullptr, nullptr, uFalse) != uTrue) {
+      SIP_MSG_MIN("mInsertValue : assign header(%u) fail. err(%s)", key->mIndex, errorData.string);
+      return sipRtn_NotInit;
+    }
+    xui32 nameLen = static_cast<xui32>(strlen(header));
+    char* name = sCopyText(mSList, header, nameLen);
+    if (name == nullptr) {
+      SIP_MSG_MIN("mInsertValue : assign memory(%u) fail. err(%s)", nameLen + 1, errorData.string);
+      mHeaderUId->mReset(idx);
+      return sipRtn_NotAlloc;
+    }
+    if (mUsedHeaderNum >= mMaxUsedHeaderNum) {
+      xui32 cap = mMaxUsedHeaderNum + SIP_MSG_USED_HDR_STEP;
+      xui32* grown = static_cast<xui32*>(malloc(sizeof(xui32) * cap));
+      if (grown == nullptr) {
+        SIP_MSG_CRIT("<%s>: malloc fail. err(%u:%s)", "mInsertValue", errno, strerror(errno));
+        mHeaderUId->mReset(idx);
+        return sipRtn_NotAlloc;
+      }
+      memcpy(grown, mUsedHeader, sizeof(xui32) * mUsedHeaderNum);
+      free(mUsedHeader);
+      mUsedHeader = grown;
+      mMaxUsedHeaderNum = cap;
+      SIP_MSG_MIN("<%s>: MsgID(%u) mUsedHeader Grow(%u)", "mInsertValue", static_cast<xui32>(mId), cap);
+    }
+    hdr->mHeader = name;
+    hdr->mCount = 0;
+    hdr->mHead = hdr->mTail = nullptr;
+    hdr->mTrieID = key->mTrieID;
+    mUsedHeader[mUsedHeaderNum++] = key->mIndex;
+  }
+  if (key->mIsOnlyOne == uTrue && hdr->mCount > 0) {
+    SIP_MSG_MIN("mInsertValue] Already Exist Header(%s)", header);
+    return sipRtn_Exist;
+  }
+  SipMsgHdrValueCons* cell = static_cast<SipMsgHdrValueCons*>(genSlistNextPtr(mSList, sizeof(SipMsgHdrValueCons)));
+  if (cell == nullptr) {
+    SIP_MSG_MIN("mInsertValue : assig memory(%u) fail. err(%s)", static_cast<xui32>(sizeof(SipMsgHdrValueCons)),
+                errorData.string);
+    return sipRtn_NotAlloc;
+  }
+  char* text = (length + 1 != 0) ? sCopyText(mSList, value, length) : nullptr;
+  if (text == nullptr) {
+    SIP_MSG_MIN("mInsertValue : assign memory(%d) fail. err(%s)", static_cast<int>(length + 1), errorData.string);
+    return sipRtn_NotAlloc;
+  }
+  cell->mValue.mValue = text;
+  cell->mValue.mLength = length;
+  if (toLast == uTrue) {
+    cell->mPrev = hdr->mTail;
+    cell->mNext = nullptr;
+    if (hdr->mTail != nullptr) hdr->mTail->mNext = cell; else hdr->mHead = cell;
+    hdr->mTail = cell;
+  } else {
+    cell->mPrev = nullptr;
+    cell->mNext = hdr->mHead;
+    if (hdr->mHead != nullptr) hdr->mHead->mPrev = cell; else hdr->mTail = cell;
+    hdr->mHead = cell;
+  }
+  ++hdr->mCount;
+  SIP_MSG_DEB3("mInsertValue: %s valLen(%u) count(%u)\n.%.*s", header, length, hdr->mCount, static_cast<int>(length),
+               text);
+  return sipRtn_OK;
+}
+
+SipRtn SipMsg::mInsertExtHdr(const FS_ExtHdrList_* ext) {
+  FS_ExtHdrList_* node = static_cast<FS_ExtHdrList_*>(genSlistNextPtr(mSList, sizeof(FS_ExtHdrList_)));
+  if (node == nullptr) {
+    SIP_MSG_MIN("mInsertExtHdr: assign memory(%u) fail. err(%s)", static_cast<xui32>(sizeof(FS_ExtHdrList_)),
+                errorData.string);
+    return sipRtn_NotAlloc;
+  }
+  const char* srcName = ext->value.mHdrName != nullptr ? ext->value.mHdrName : "";
+  xui32 nameLen = static_cast<xui32>(strlen(srcName));
+  char* name = sCopyText(mSList, srcName, nameLen);
+  if (name == nullptr) {
+    SIP_MSG_MIN("mInsertExtHdr: assign memory(%u) fail. err(%s)", nameLen + 1, errorData.string);
+    return sipRtn_NotAlloc;
+  }
+  bool has = (ext->value.bit_mask & FS_ExtHdr_mHdrValue_present) != 0 && ext->value.mHdrValue.value != nullptr;
+  xui16 len = has ? ext->value.mHdrValue.length : 0;
+  char* text = sCopyText(mSList, has ? ext->value.mHdrValue.value : nullptr, len);
+  if (text == nullptr) {
+    SIP_MSG_MIN("mInsertExtHdr : assign memory(%u) fail. err(%s)", static_cast<xui32>(len) + 1, errorData.string);
+    return sipRtn_NotAlloc;
+  }
+  node->next = nullptr;
+  node->value.bit_mask = ext->value.bit_mask;
+  node->value.mHdrName = name;
+  node->value.mHdrValue.length = len;
+  node->value.mHdrValue.value = reinterpret_cast<uint8_t*>(text);
+  FS_ExtHdrList_** link = &mExtHdrList;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = node;
+  if (has)
+    SIP_MSG_DEB3("mInsertExtHdr : %s valLen(%u)\n%.*s", name, static_cast<xui32>(len), static_cast<int>(len), text);
+  else
+    SIP_MSG_DEB3("mInsertExtHdr : %s no value", name);
+  return sipRtn_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Comma lists.
+
+FS_MValue_* sipMsgSplitMValue(ApGlb* ap, const char* msg, xui32 msgLen, char* slist) {
+  if (ap == nullptr || msg == nullptr || msgLen == 0 || msgLen > kMaxGrammarLen) {
+    SIP_MSG_DEB0("mDecodeMValue : SipMsgParser error(%u:%s)", 0u, "empty or over-long text");
+    return nullptr;
+  }
+  void* out = nullptr;
+  if (apGlbDecode(ap, FS_MValue_PDU, const_cast<char*>(msg), static_cast<xui16>(msgLen), slist, &out) != uTrue) {
+    SIP_MSG_DEB0("mDecodeMValue : SipMsgParser error(%u:%s)", ap->mErrNo, ap->mErrMsg);
+    return nullptr;
+  }
+  // A list PDU hands back the address of its head pointer.
+  sTrace(ap, FS_MValue_PDU, out, "mDecodeMValue");
+  return (out != nullptr) ? *static_cast<FS_MValue*>(out) : nullptr;
+}
+
+FS_MValue_* SipMsg::mDecodeMValue(ApGlb* ap, const char* msg, xui32 msgLen) {
+  return sipMsgSplitMValue(ap, msg, msgLen, mSList);
+}
+
+SipRtn SipMsgFactory::mDecodeMValue(const char* msg, xui32 msgLen, void** pValue) {
+  FS_MValue_* head = sipMsgSplitMValue(mApGlb, msg, msgLen, mSList4Dec);
+  if (head == nullptr) return sipRtn_InternalErr;
+  if (pValue != nullptr) *pValue = head;
+  return sipRtn_OK;
+}
+
+SipRtn sipMsgUtilFSMValue2SipMValue(void* value, SipMsgMValue* pMValue, xui32* pCnt, xui32 cap) {
+  if (value == nullptr || pMValue == nullptr) {
+    SIP_MSG_MIN("sipMsgUtilFSMValue2SipMValue] value(%p) or pMValue(%p) is NULL", value,
+                static_cast<void*>(pMValue));
+    return sipRtn_BadArg;
+  }
+  xui32 n = 0;
+  for (FS_MValue_* e = static_cast<FS_MValue_*>(value); e != nullptr && n < cap; e = e->next, ++n) {
+    pMValue[n].mLength = e->value.length;
+    pMValue[n].mValue = reinterpret_cast<char*>(e->value.value);
+  }
+  if (pCnt != nullptr) *pCnt = n;
+  SIP_MSG_DEB3("sipMsgUtilFSMValue2SipMValue] Count = %d", static_cast<int>(n));
+  return sipRtn_OK;
+}
+
+SipRtn sipMsgUtilFSMValue2SipMValue(void* value, SipMsgMValue* pMValue, xui32* pCnt) {
+  return sipMsgUtilFSMValue2SipMValue(value, pMValue, pCnt, SIP_MSG_MVALUE_DEFAULT_CAP);
+}
+
+SipRtn sipMsgDecodeMValue(const char* msg, xui32 msgLen, SipMsgMValue* pMValue, xui32* pCnt, xui32 cap) {
+  SipMsgFactory* f = SipMsgFactory::sGetInstance();
+  if (f == nullptr) return sipRtn_NotInit;
+  void* head = nullptr;
+  SipRtn rtn = f->mDecodeMValue(msg, msgLen, &head);
+  if (rtn != sipRtn_OK) return rtn;
+  return sipMsgUtilFSMValue2SipMValue(head, pMValue, pCnt, cap);
+}
+
+SipRtn sipMsgDecodeMValue(const char* msg, xui32 msgLen, SipMsgMValue* pMValue, xui32* pCnt) {
+  return sipMsgDecodeMValue(msg, msgLen, pMValue, pCnt, SIP_MSG_MVALUE_DEFAULT_CAP);
+}
+
+// ---------------------------------------------------------------------------
+// Whole messages.
+
+namespace {
+
+// Inserts every element of a grammar list under one name.
+template <typename Node>
+void sStoreList(SipMsg* msg, const char* name, Node* head) {
+  for (Node* n = head; n != nullptr; n = n->next) msg->mInsertValue(name, n->value.value, n->value.length, uTrue);
+}
+
+}  // namespace
+
+SipRtn SipMsg::mUpdateHeaderUId(GenTrie* table, ApGlb* ap) {
+  if (mSipMessage == nullptr) return sipMsgNull("mUpdateHeaderUId", "mSipMessage");
+  if (mHeaderUId == nullptr) return sipMsgNull("mUpdateHeaderUId", "mHeaderUId");
+  FS_SipMessage* m = mSipMessage;
+  FS_MsgHdrList& h = m->mMsgHdrList;
+  mInsertValue("StartLine", m->mStartLine.value, m->mStartLine.length, uTrue);
+  mInsertValue("To", h.mTo.value, h.mTo.length, uTrue);
+  mInsertValue("From", h.mFrom.value, h.mFrom.length, uTrue);
+  mInsertValue("CSeq", h.mCSeq.value, h.mCSeq.length, uTrue);
+  mInsertValue("Call-ID", h.mCallId.value, h.mCallId.length, uTrue);
+  if (h.bit_mask & FS_MsgHdrList_mViaList_present) sStoreList(this, "Via", h.mViaList);
+  if (h.bit_mask & FS_MsgHdrList_mContactList_present) sStoreList(this, "Contact", h.mContactList);
+  if (h.bit_mask & FS_MsgHdrList_mRouteList_present) sStoreList(this, "Route", h.mRouteList);
+  if (h.bit_mask & FS_MsgHdrList_mRecRouteList_present) sStoreList(this, "Record-Route", h.mRecRouteList);
+  if (h.bit_mask & FS_MsgHdrList_mWwwAuthenticateList_present)
+    sStoreList(this, "WWW-Authenticate", h.mWwwAuthenticateList);
+  if (h.bit_mask & FS_MsgHdrList_mProxyAuthenticateList_present)
+    sStoreList(this, "Proxy-Authenticate", h.mProxyAuthenticateList);
+  if (h.bit_mask & FS_MsgHdrList_mAuthorizationList_present)
+    sStoreList(this, "Authorization", h.mAuthorizationList);
+  if (h.bit_mask & FS_MsgHdrList_mProxyAuthorizationList_present)
+    sStoreList(this, "Proxy-Authorization", h.mProxyAuthorizationList);
+  if (h.bit_mask & FS_MsgHdrList_mReasonList_present) sStoreList(this, "Reason", h.mReasonList);
+  if (h.bit_mask & FS_MsgHdrList_mExpires_present) mInsertValue("Expires", h.mExpires.value, h.mExpires.length, uTrue);
+  if (h.bit_mask & FS_MsgHdrList_mContType_present)
+    mInsertValue("Content-Type", h.mContType.value, h.mContType.length, uTrue);
+  if (h.bit_mask & FS_MsgHdrList_mContLength_present)
+    mInsertValue("Content-Length", h.mContLength.value, h.mContLength.length, uTrue);
+  if ((h.bit_mask & FS_MsgHdrList_mExtHdrList_present) == 0) return sipRtn_OK;
+  for (FS_ExtHdrList_* e = h.mExtHdrList; e != nullptr; e = e->next) {
+    const char* name = e->value.mHdrName != nullptr ? e->value.mHdrName : "";
+    bool has = (e->value.bit_mask & FS_ExtHdr_mHdrValue_present) != 0;
+    const uint8_t* val = has ? e->value.mHdrValue.value : reinterpret_cast<const uint8_t*>("");
+    xui32 len = has ? e->value.mHdrValue.length : 0;
+    SipMsgHeaderKey* key = nullptr;
+    if (sipMsgUtilHeaderToKey(table, name, &key) != sipRtn_OK) {
+      mInsertExtHdr(e);
+    } else if (key->mIsMValue == uTrue) {
+      sStoreList(this, name, mDecodeMValue(ap, reinterpret_cast<const char*>(val), len));
+    } else {
+      SIP_MSG_DEB3("mUpdateHeaderUId] value=%.*s,len=%d", static_cast<int>(len), val, static_cast<int>(len));
+      mInsertValue(name, val, len, uTrue);
+    }
+  }
+  return sipRtn_OK;
+}
+
+SipRtn SipMsg::mDecode(ApGlb* ap, char* msg, xui32 msgLen, GenTrie* table) {
+  // The grammar counts in 16 bits: it sees at most 65535 bytes and must find
+  // the whole header section (with its empty line) within them; the body is
+  // then taken from the full text, so longer messages decode whole.
+  xui32 seen = msgLen > kMaxGrammarLen ? kMaxGrammarLen : msgLen;
+  void* out = nullptr;
+  if (msg == nullptr || msgLen == 0 ||
+      apGlbDecode(ap, FS_SipMessage_PDU, msg, static_cast<xui16>(seen), mSList, &out) != uTrue) {
+    SIP_MSG_DEB0("mDecode : SipMsgParser error(%u:%s)", ap->mErrNo, ap->mErrMsg);
+    return sipRtn_DecodeErr;
+  }
+  mSipMessage = static_cast<FS_SipMessage*>(out);
+  sTrace(ap, FS_SipMessage_PDU, mSipMessage, "mDecode");
+  xui32 used = ap->mInStrUsedLen;
+  mBody.mValue = (used < msgLen) ? msg + used : nullptr;
+  mBody.mLength = msgLen - used;
+  return mUpdateHeaderUId(table, ap);
+}
+
+SipRtn SipMsgFactory::mDecode(char* msg, xui32 msgLen, SipMsgId* id, xui32* /*usedLen*/) {
+  SipMsg* m = nullptr;
+  SipRtn rtn = mCreate(id, &m);
+  if (rtn != sipRtn_OK) return rtn;
+  if (mApGlb == nullptr || mHeaderTable == nullptr) {
+    mDelete(*id);
+    return sipMsgNull("mDecode", mApGlb == nullptr ? "mApGlb" : "mHeaderTable", sipRtn_NotInit);
+  }
+  rtn = m->mDecode(mApGlb, msg, msgLen, mHeaderTable);
+  if (rtn != sipRtn_OK) mDelete(*id);
+  return rtn;
+}
+
+SipRtn sipMsgDecode(SipMsgId* id, char* msg, xui32 msgLen) {
+  SipMsgFactory* f = SipMsgFactory::sGetInstance();
+  if (f == nullptr) return sipRtn_NotInit;
+  return f->mDecode(msg, msgLen, id, nullptr);
+}

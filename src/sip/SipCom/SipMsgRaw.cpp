@@ -1,0 +1,324 @@
+// Raw header access by name or key index, and the body.
+#include <cstring>
+
+#include "GenErr.h"
+#include "GenSList.h"
+#include "SipMsgApi.h"
+#include "SipMsgLog.h"
+
+#define SIP_MSG_DEB1(...) ULOG(L_DEB1, SIP_MSG_TRC_MASK, g_sipMsgSrc, __VA_ARGS__)
+
+namespace {
+
+SipRtn sZero(const char* fn, const char* what) {
+  SIP_MSG_MIN("%s : Invalid input. %s is null.", fn, what);
+  return sipRtn_InvalParam;
+}
+
+bool sIsWsp(char c) { return c == ' ' || c == '\t'; }
+
+// The message of id, or sipRtn_BadArg after the caller's line.
+SipRtn sFind(SipMsgFactory* f, SipMsgId id, SipMsg** msg) { return f->mFindMsg(id, msg); }
+
+// Key index of a name (hdrIdx 0) or hdrIdx itself.
+SipRtn sKeyIndex(SipMsgFactory* f, const char* header, xui32 hdrIdx, xui32* index) {
+  if (hdrIdx != 0) {
+    *index = hdrIdx;
+    return sipRtn_OK;
+  }
+  SipMsgHeaderKey* key = nullptr;
+  SipRtn rtn = sipMsgUtilHeaderToKey(f->mHeaderTable, header, &key);
+  if (rtn == sipRtn_OK) *index = key->mIndex;
+  return rtn;
+}
+
+// The idx-th cell of a header, or null when idx is not below the count.
+SipMsgHdrValueCons* sCell(SipMsgHeader* hdr, xui32 idx) {
+  if (idx >= hdr->mCount) return nullptr;
+  SipMsgHdrValueCons* c = hdr->mHead;
+  for (xui32 i = 0; i < idx && c != nullptr; ++i) c = c->mNext;
+  return c;
+}
+
+}  // namespace
+
+SipRtn sipMsgCheckLineBreaks(const char* fn, const char* text, xui32 len) {
+  for (xui32 i = 0; i < len; ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    if (text[i] == '\r' && i + 2 < len && text[i + 1] == '\n' && sIsWsp(text[i + 2])) {
+      i += 2;
+      continue;
+    }
+    SIP_MSG_MIN("%s : CR or LF outside a fold at offset(%u)", fn, i);
+    return sipRtn_InvalParam;
+  }
+  return sipRtn_OK;
+}
+
+void SipMsg::mDropCache(xui32 keyIdx) {
+  switch (keyIdx) {
+    case sipMsgPDU_StartLine:
+      mGetTypeCache &= ~(SIP_MSG_CACHE_START | SIP_MSG_CACHE_MSGTYPE | SIP_MSG_CACHE_METHOD);
+      break;
+    case sipMsgPDU_To:
+      mGetTypeCache &= ~SIP_MSG_CACHE_TO;
+      break;
+    case sipMsgPDU_From:
+      mGetTypeCache &= ~SIP_MSG_CACHE_FROM;
+      break;
+    case sipMsgPDU_CSeq:
+      mGetTypeCache &= ~SIP_MSG_CACHE_METHOD;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Factory methods.
+
+SipRtn SipMsgFactory::mGetHdrValue(SipMsgId id, const char* header, SipMsgHdrValue* pValue, xui32 idx,
+                                   xui32 hdrIdx) {
+  static const char* const kFn = "mGetHdrValue";
+  if (id == 0) return sZero(kFn, "id");
+  if (header == nullptr) return sipMsgNull(kFn, "header");
+  if (pValue == nullptr) return sipMsgNull(kFn, "pValue");
+  SIP_MSG_DEB3("mGetHdrValue : msgID(%u) header(%s) idx(%u)", static_cast<xui32>(id), header, idx);
+  SipMsg* msg = nullptr;
+  if (sFind(this, id, &msg) != sipRtn_OK) {
+    SIP_MSG_MIN("mGetHdrValue : not found messageID(%u)", static_cast<xui32>(id));
+    return sipRtn_BadArg;
+  }
+  xui32 index = 0;
+  SipRtn rtn = sKeyIndex(this, header, hdrIdx, &index);
+  if (rtn != sipRtn_OK) {
+    SIP_MSG_MIN("mGetHdrValue : Header(%s) to key fail", header);
+    return rtn;
+  }
+  SipMsgHeader* hdr = nullptr;
+  if (msg->mHeaderUId->mFind(static_cast<xi32>(index), &hdr, nullptr) != uTrue) {
+    SIP_MSG_DEB0("mGetHdrValue : message(%u) have no header(%s) key(%u)", static_cast<xui32>(id), header, index);
+    return sipRtn_NotExist;
+  }
+  SipMsgHdrValueCons* c = sCell(hdr, idx);
+  if (c == nullptr) {
+    SIP_MSG_INFO("mGetHdrValue : request header(%s) index(%u) is over counter(%u)", header, idx, hdr->mCount);
+    return sipRtn_BadArg;
+  }
+  *pValue = c->mValue;
+  return sipRtn_OK;
+}
+
+SipRtn SipMsgFactory::mChgHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, xui32 idx,
+                                   xui32 hdrIdx) {
+  static const char* const kFn = "mChgHdrValue";
+  if (id == 0) return sZero(kFn, "id");
+  if (header == nullptr) return sipMsgNull(kFn, "header");
+  if (value.mValue == nullptr) return sipMsgNull(kFn, "value.mValue");
+  if (value.mLength == 0) return sZero(kFn, "value.mLength");
+  if (sipMsgCheckLineBreaks(kFn, value.mValue, value.mLength) != sipRtn_OK) return sipRtn_InvalParam;
+  SIP_MSG_DEB3("mChgHdrValue : msgID(%u) header(%s) idx(%u)", static_cast<xui32>(id), header, idx);
+  SipMsg* msg = nullptr;
+  if (sFind(this, id, &msg) != sipRtn_OK) {
+    SIP_MSG_MIN("mChgHdrValue : Not found message(%u) err(%s)", static_cast<xui32>(id), errorData.string);
+    return sipRtn_BadArg;
+  }
+  xui32 index = 0;
+  SipRtn rtn = sKeyIndex(this, header, hdrIdx, &index);
+  if (rtn != sipRtn_OK) {
+    SIP_MSG_MIN("mChgHdrValue : header(%s) to key fail", header);
+    return rtn;
+  }
+  SipMsgHeader* hdr = nullptr;
+  if (msg->mHeaderUId->mFind(static_cast<xi32>(index), &hdr, nullptr) != uTrue) {
+    SIP_MSG_DEB0("mChgHdrValue : message(%u) have no header(%s) key(%u)", static_cast<xui32>(id), header, index);
+    return sipRtn_NotExist;
+  }
+  SipMsgHdrValueCons* c = sCell(hdr, idx);
+  if (c == nullptr) {
+    SIP_MSG_MIN("mChgHdrValue : request index(%u) is over counter(%u)", idx, hdr->mCount);
+    return sipRtn_BadArg;
+  }
+  char* text = (value.mLength + 1 != 0) ? static_cast<char*>(genSlistNextPtr(msg->mSList, value.mLength + 1))
+                                        : nullptr;
+  if (text == nullptr) {
+    SIP_MSG_MIN("mChgHdrValue : value memory(%u) allocate fail. err(%s)", value.mLength + 1, errorData.string);
+    return sipRtn_NotAlloc;
+  }
+  memcpy(text, value.mValue, value.mLength);
+  text[value.mLength] = '\0';
+  c->mValue.mValue = text;
+  c->mValue.mLength = value.mLength;
+  msg->mDropCache(index);
+  return sipRtn_OK;
+}
+
+SipRtn SipMsgFactory::mAddHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, Boolean toLast) {
+  static const char* const kFn = "mAddHdrValue";
+  if (id == 0) return sZero(kFn, "id");
+  if (header == nullptr) return sipMsgNull(kFn, "header");
+  if (value.mValue == nullptr) return sipMsgNull(kFn, "value.mValue");
+  if (value.mLength == 0) return sZero(kFn, "value.mLength");
+  if (sipMsgCheckLineBreaks(kFn, value.mValue, value.mLength) != sipRtn_OK) return sipRtn_InvalParam;
+  SipMsg* msg = nullptr;
+  if (sFind(this, id, &msg) != sipRtn_OK) {
+    SIP_MSG_MIN("mAddHdrValue : Not found message(%u) err(%s)", static_cast<xui32>(id), errorData.string);
+    return sipRtn_BadArg;
+  }
+  if (msg->mInsertValue(header, reinterpret_cast<const uint8_t*>(value.mValue), value.mLength, toLast) !=
+      sipRtn_OK) {
+    SIP_MSG_MIN("mAddHdrValue : header(%s) insert value fail. ", header);
+    return sipRtn_NotAlloc;
+  }
+  xui32 index = 0;
+  if (sKeyIndex(this, header, 0, &index) == sipRtn_OK) msg->mDropCache(index);
+  return sipRtn_OK;
+}
+
+SipRtn SipMsgFactory::mDelHdrValue(SipMsgId id, const char* header, xui32 idx, xui32 hdrIdx) {
+  static const char* const kFn = "mDelHdrValue";
+  if (id == 0) return sZero(kFn, "id");
+  if (header == nullptr) return sipMsgNull(kFn, "header");
+  SipMsg* msg = nullptr;
+  if (sFind(this, id, &msg) != sipRtn_OK) {
+    SIP_MSG_MIN("mDelHdrValue : Not found message(%u) err(%s)", static_cast<xui32>(id), errorData.string);
+    return sipRtn_BadArg;
+  }
+  xui32 index = 0;
+  SipRtn rtn = sKeyIndex(this, header, hdrIdx, &index);
+  if (rtn != sipRtn_OK) {
+    SIP_MSG_MIN("mDelHdrValue : header(%s) to key fail", header);
+    return rtn;
+  }
+  SipMsgHeader* hdr = nullptr;
+  if (msg->mHeaderUId->mFind(static_cast<xi32>(index), &hdr, nullptr) != uTrue) {
+    SIP_MSG_DEB0("mDelHdrValue : message(%u) have no header(%s) key(%u)", static_cast<xui32>(id), header, index);
+    return sipRtn_NotExist;
+  }
+  SipMsgHdrValueCons* c = sCell(hdr, idx);
+  if (c == nullptr) {
+    SIP_MSG_MIN("mDelHdrValue : request index(%u) is over counter(%u)", idx, hdr->mCount);
+    return sipRtn_BadArg;
+  }
+  if (c->mPrev != nullptr) c->mPrev->mNext = c->mNext; else hdr->mHead = c->mNext;
+  if (c->mNext != nullptr) c->mNext->mPrev = c->mPrev; else hdr->mTail = c->mPrev;
+  --hdr->mCount;
+  msg->mDropCache(index);
+  SIP_MSG_DEB3("mDelHdrValue : %s idx(%u) count(%u)", header, idx, hdr->mCount);
+  return sipRtn_OK;
+}
+
+SipRtn SipMsgFactory::mGetHdrValueCount(SipMsgId id, const char* header, xui32* count, xui32 hdrIdx) {
+  static const char* const kFn = "mGetHdrValueCount";
+  if (id == 0) return sZero(kFn, "id");
+  if (header == nullptr) return sipMsgNull(kFn, "header");
+  if (count == nullptr) return sipMsgNull(kFn, "count");
+  SipMsg* msg = nullptr;
+  if (sFind(this, id, &msg) != sipRtn_OK) {
+    SIP_MSG_MIN("mGetHdrValueCount : Not found message(%u) err(%s)", static_cast<xui32>(id), errorData.string);
+    return sipRtn_BadArg;
+  }
+  xui32 index = 0;
+  SipRtn rtn = sKeyIndex(this, header, hdrIdx, &index);
+  if (rtn != sipRtn_OK) {
+    SIP_MSG_MIN("mGetHdrValueCount : header(%s) to key fail.", header);
+    return rtn;
+  }
+  SipMsgHeader* hdr = nullptr;
+  if (msg->mHeaderUId->mFind(static_cast<xi32>(index), &hdr, nullptr) != uTrue) {
+    SIP_MSG_DEB0("mGetHdrValueCount : message(%u) have no header(%s) key(%u)", static_cast<xui32>(id), header,
+                 index);
+    *count = 0;
+    return sipRtn_OK;
+  }
+  *count = hdr->mCount;
+  SIP_MSG_DEB3("mGetValueHdrCount : %s count(%u)", header, hdr->mCount);
+  return sipRtn_OK;
+}
+
+SipRtn SipMsgFactory::mGetBody(SipMsgId id, SipMsgBody* body) {
+  if (id == 0) return sZero("mGetBody", "id");
+  if (body == nullptr) return sipMsgNull("mGetBody", "body");
+  SipMsg* msg = nullptr;
+  if (sFind(this, id, &msg) != sipRtn_OK) {
+    SIP_MSG_MIN("mGetBody : not found messageID(%u)", static_cast<xui32>(id));
+    return sipRtn_BadArg;
+  }
+  *body = msg->mBody;
+  SIP_MSG_DEB3("mGetBody : msgID(%u) bodyLen(%u)\n%.*s", static_cast<xui32>(id), body->mLength,
+               static_cast<int>(body->mLength), body->mValue != nullptr ? body->mValue : "");
+  return sipRtn_OK;
+}
+
+SipRtn SipMsgFactory::mSetBody(SipMsgId id, SipMsgBody body) {
+  if (id == 0) return sZero("mSetBody", "id");
+  SipMsg* msg = nullptr;
+  if (sFind(this, id, &msg) != sipRtn_OK) {
+    SIP_MSG_MIN("mSetBody : not found messageID(%u)", static_cast<xui32>(id));
+    return sipRtn_BadArg;
+  }
+  if (body.mLength != 0 && body.mValue == nullptr) {
+    SIP_MSG_MIN("mSetBody : invalid body infor. length(%u) value(%p)", body.mLength, static_cast<void*>(body.mValue));
+    return sipRtn_BadArg;
+  }
+  char* copy = nullptr;
+  if (body.mLength != 0) {
+    copy = static_cast<char*>(genSlistNextPtr(msg->mSList, body.mLength));
+    if (copy == nullptr) {
+      SIP_MSG_MIN("mSetBody : body memory(%u) allocate fail. err(%s)", body.mLength, errorData.string);
+      return sipRtn_NotAlloc;
+    }
+    memcpy(copy, body.mValue, body.mLength);
+  }
+  msg->mBody.mValue = copy;
+  msg->mBody.mLength = body.mLength;
+  SIP_MSG_DEB3("mSet : msgID(%u) bodyLen(%u)\n%.*s", static_cast<xui32>(id), body.mLength,
+               static_cast<int>(body.mLength), copy != nullptr ? copy : "");
+  return sipRtn_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Plain functions.
+
+namespace {
+
+// "<fn> begin", the factory, the call, "<fn> end".
+template <typename Call>
+SipRtn sApi(const char* fn, Call&& call) {
+  SIP_MSG_DEB1("<%s> begin", fn);
+  SipMsgFactory* f = SipMsgFactory::sGetInstance();
+  if (f == nullptr) return sipRtn_NotInit;
+  SipRtn rtn = call(f);
+  SIP_MSG_DEB1("<%s> end", fn);
+  return rtn;
+}
+
+}  // namespace
+
+SipRtn sipMsgGetHdrValue(SipMsgId id, const char* header, SipMsgHdrValue* pValue, xui32 idx) {
+  return sApi("sipMsgGetHdrValue", [&](SipMsgFactory* f) { return f->mGetHdrValue(id, header, pValue, idx); });
+}
+
+SipRtn sipMsgChgHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, xui32 idx) {
+  return sApi("sipMsgChgHdrValue", [&](SipMsgFactory* f) { return f->mChgHdrValue(id, header, value, idx); });
+}
+
+SipRtn sipMsgAddHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, Boolean toLast) {
+  return sApi("sipMsgAddHdrValue", [&](SipMsgFactory* f) { return f->mAddHdrValue(id, header, value, toLast); });
+}
+
+SipRtn sipMsgDelHdrValue(SipMsgId id, const char* header, xui32 idx) {
+  return sApi("sipMsgDelHdrValue", [&](SipMsgFactory* f) { return f->mDelHdrValue(id, header, idx); });
+}
+
+SipRtn sipMsgGetHdrValueCount(SipMsgId id, const char* header, xui32* count) {
+  return sApi("sipMsgGetHdrValueCount", [&](SipMsgFactory* f) { return f->mGetHdrValueCount(id, header, count); });
+}
+
+SipRtn sipMsgGetBody(SipMsgId id, SipMsgBody* body) {
+  return sApi("sipMsgGetBody", [&](SipMsgFactory* f) { return f->mGetBody(id, body); });
+}
+
+SipRtn sipMsgSetBody(SipMsgId id, SipMsgBody body) {
+  return sApi("sipMsgSetBody", [&](SipMsgFactory* f) { return f->mSetBody(id, body); });
+}
