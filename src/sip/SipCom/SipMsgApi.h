@@ -84,4 +84,41 @@ SipRtn sipMsgGetBody(SipMsgId id, SipMsgBody* body);
 // is spent (the old body stays). Content-Length is left to the caller.
 SipRtn sipMsgSetBody(SipMsgId id, SipMsgBody body);
 
+// ---------------------------------------------------------------------------
+// Typed access (kinds 1..22; valLen must be the kind's record size).
+//
+// A typed read decodes the idx-th stored value with the kind's grammar
+// (Call-ID, Expires and Content-Length without) into the record. The start
+// line, To and From are cached in the message after the first read, add or
+// change (idx is then not consulted) until a write of that header. Writes
+// build text from the record (a change keeps the old value's parameters the
+// record does not carry) and store it raw, with the raw results. Every
+// typed operation empties the factory's scratch arena: a text handed out by
+// sipMsgGetExtParm lives until the next one. Results besides the raw ones:
+// the record check's (InvalParam, InternalErr, BadArg), sipRtn_DecodeErr
+// for a stored or given text the grammar refuses (or over 65535 bytes), the
+// conversion's own results, sipRtn_InternalErr when a tree cannot be
+// encoded; a Call-ID record without NUL is sipRtn_InvalParam.
+SipRtn sipMsgGetValueCount(SipMsgId id, SipMsgPDU pdu, xui32* count);
+SipRtn sipMsgGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 valLen, xui32 idx);
+SipRtn sipMsgChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx);
+SipRtn sipMsgAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, Boolean toLast);
+SipRtn sipMsgDelValue(SipMsgId id, SipMsgPDU pdu, xui32 idx);
+// *pvalue/*pvalLen: the value of parameter pname (exact name) of the idx-th
+// value, quotes removed, in the scratch arena; null and 0 for a parameter
+// without value. sipRtn_NotExist when absent, sipRtn_NotSupport for kinds
+// without extension parameters, sipRtn_BadArg for other kinds.
+SipRtn sipMsgGetExtParm(SipMsgId id, SipMsgPDU pdu, const char* pname, const char** pvalue, xui32* pvalLen,
+                        xui32 idx);
+// Appends ";pname[=pvalue]" (the value in double quotes when quoted) to the
+// idx-th stored value; an existing parameter of that name stays.
+// sipRtn_BuffOverflow when the text would not fit in 18432 bytes,
+// sipRtn_InvalParam for a CR or LF outside a fold.
+SipRtn sipMsgSetExtParm(SipMsgId id, SipMsgPDU pdu, const char* pname, const char* pvalue, xui32 pvalLen, xui32 idx,
+                        Boolean quoted);
+// Decodes a text that no message stores into a record.
+SipRtn sipMsgDecodePDU(SipMsgHdrValue str, SipMsgPDU pdu, void* value, xui32 valLen);
+// Decodes a URI (bare, or name-addr with or without display name).
+SipRtn sipMsgDecode2SipUri(const char* uri, xui32 uriLen, SipUri* decodedUri);
+
 #endif  // SIPMSGAPI_H

@@ -19,13 +19,6 @@ constexpr xui32 kMaxGrammarLen = 0xFFFF;
 constexpr xui16 kTraceLen = 32768;
 char sTraceBuf[kTraceLen];
 
-void sTrace(ApGlb* ap, xui16 pdu, void* tree, const char* fn) {
-  if ((g_logLev & L_DEB3) == 0 || (g_procMask & SIP_MSG_TRC_MASK) == 0) return;
-  if (apGlbTrace(ap, pdu, tree, sTraceBuf, kTraceLen, uFalse) == uTrue)
-    SIP_MSG_DEB3("%s : ###Trace\n%s", fn, sTraceBuf);
-  else
-    SIP_MSG_MIN("%s : SipMsgParser trace fail. err(%u:%s)", fn, ap->mErrNo, ap->mErrMsg);
-}
 
 // A NUL-terminated copy of len bytes in the arena, or null.
 char* sCopyText(char* slist, const void* text, xui32 len) {
@@ -37,6 +30,14 @@ char* sCopyText(char* slist, const void* text, xui32 len) {
 }
 
 }  // namespace
+
+void sipMsgTraceTree(ApGlb* ap, xui16 pdu, void* tree, const char* fn) {
+  if ((g_logLev & L_DEB3) == 0 || (g_procMask & SIP_MSG_TRC_MASK) == 0) return;
+  if (apGlbTrace(ap, pdu, tree, sTraceBuf, kTraceLen, uFalse) == uTrue)
+    SIP_MSG_DEB3("%s : ###Trace\n%s", fn, sTraceBuf);
+  else
+    SIP_MSG_MIN("%s : SipMsgParser trace fail. err(%u:%s)", fn, ap->mErrNo, ap->mErrMsg);
+}
 
 // ---------------------------------------------------------------------------
 // Storing values.
@@ -173,7 +174,7 @@ FS_MValue_* sipMsgSplitMValue(ApGlb* ap, const char* msg, xui32 msgLen, char* sl
     return nullptr;
   }
   // A list PDU hands back the address of its head pointer.
-  sTrace(ap, FS_MValue_PDU, out, "mDecodeMValue");
+  sipMsgTraceTree(ap, FS_MValue_PDU, out, "mDecodeMValue");
   return (out != nullptr) ? *static_cast<FS_MValue*>(out) : nullptr;
 }
 
@@ -293,7 +294,7 @@ SipRtn SipMsg::mDecode(ApGlb* ap, char* msg, xui32 msgLen, GenTrie* table) {
     return sipRtn_DecodeErr;
   }
   mSipMessage = static_cast<FS_SipMessage*>(out);
-  sTrace(ap, FS_SipMessage_PDU, mSipMessage, "mDecode");
+  sipMsgTraceTree(ap, FS_SipMessage_PDU, mSipMessage, "mDecode");
   xui32 used = ap->mInStrUsedLen;
   mBody.mValue = (used < msgLen) ? msg + used : nullptr;
   mBody.mLength = msgLen - used;

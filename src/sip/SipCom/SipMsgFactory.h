@@ -230,6 +230,28 @@ class SipMsgFactory {
   SipRtn mGetHdrValueCount(SipMsgId id, const char* header, xui32* count, xui32 hdrIdx = 0);
   SipRtn mGetBody(SipMsgId id, SipMsgBody* body);
   SipRtn mSetBody(SipMsgId id, SipMsgBody body);
+  // Typed access (SipMsgTyped.cpp); results as the plain functions.
+  SipRtn mGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 valLen, xui32 idx);
+  SipRtn mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx);
+  SipRtn mAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, Boolean toLast);
+  SipRtn mDelValue(SipMsgId id, SipMsgPDU pdu, xui32 idx);
+  SipRtn mGetValueCount(SipMsgId id, SipMsgPDU pdu, xui32* count);
+  SipRtn mGetExtParm(SipMsgId id, SipMsgPDU pdu, const char* pname, const char** pvalue, xui32* pvalLen,
+                     xui32 idx);
+  SipRtn mSetExtParm(SipMsgId id, SipMsgPDU pdu, const char* pname, const char* pvalue, xui32 pvalLen, xui32 idx,
+                     Boolean quoted);
+  SipRtn mDecodePDU(SipMsgHdrValue str, SipMsgPDU pdu, void* value, xui32 valLen);
+  SipRtn mDecode2SipUri(const char* uri, xui32 uriLen, SipUri* decodedUri);
+  // Empties mSList and decodes raw with the kind's grammar into it (*tree);
+  // kinds without grammar get *tree = rawCopy (a copy of raw). Texts over
+  // 65535 bytes are sipRtn_DecodeErr, never cut.
+  SipRtn mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdrValue& raw, SipMsgHdrValue* rawCopy,
+                     void** tree);
+  // The raw text of a record: Call-ID measured within its field, Expires
+  // and Content-Length printed, the others built onto tree (null: a new
+  // tree) and encoded into mEncBuff.
+  SipRtn mRecordText(const char* fn, SipMsgPDU pdu, const void* value, xui32 valLen, void* tree,
+                     SipMsgHdrValue* text);
   // Splits a caller's comma list into mSList4Dec; sipRtn_InternalErr when
   // the grammar refuses it or the arena is spent.
   SipRtn mDecodeMValue(const char* msg, xui32 msgLen, void** pValue);

@@ -6,8 +6,6 @@
 #include "SipMsgApi.h"
 #include "SipMsgLog.h"
 
-#define SIP_MSG_DEB1(...) ULOG(L_DEB1, SIP_MSG_TRC_MASK, g_sipMsgSrc, __VA_ARGS__)
-
 namespace {
 
 SipRtn sZero(const char* fn, const char* what) {
@@ -280,45 +278,31 @@ SipRtn SipMsgFactory::mSetBody(SipMsgId id, SipMsgBody body) {
 // ---------------------------------------------------------------------------
 // Plain functions.
 
-namespace {
-
-// "<fn> begin", the factory, the call, "<fn> end".
-template <typename Call>
-SipRtn sApi(const char* fn, Call&& call) {
-  SIP_MSG_DEB1("<%s> begin", fn);
-  SipMsgFactory* f = SipMsgFactory::sGetInstance();
-  if (f == nullptr) return sipRtn_NotInit;
-  SipRtn rtn = call(f);
-  SIP_MSG_DEB1("<%s> end", fn);
-  return rtn;
-}
-
-}  // namespace
 
 SipRtn sipMsgGetHdrValue(SipMsgId id, const char* header, SipMsgHdrValue* pValue, xui32 idx) {
-  return sApi("sipMsgGetHdrValue", [&](SipMsgFactory* f) { return f->mGetHdrValue(id, header, pValue, idx); });
+  return sipMsgApiCall("sipMsgGetHdrValue", [&](SipMsgFactory* f) { return f->mGetHdrValue(id, header, pValue, idx); });
 }
 
 SipRtn sipMsgChgHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, xui32 idx) {
-  return sApi("sipMsgChgHdrValue", [&](SipMsgFactory* f) { return f->mChgHdrValue(id, header, value, idx); });
+  return sipMsgApiCall("sipMsgChgHdrValue", [&](SipMsgFactory* f) { return f->mChgHdrValue(id, header, value, idx); });
 }
 
 SipRtn sipMsgAddHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, Boolean toLast) {
-  return sApi("sipMsgAddHdrValue", [&](SipMsgFactory* f) { return f->mAddHdrValue(id, header, value, toLast); });
+  return sipMsgApiCall("sipMsgAddHdrValue", [&](SipMsgFactory* f) { return f->mAddHdrValue(id, header, value, toLast); });
 }
 
 SipRtn sipMsgDelHdrValue(SipMsgId id, const char* header, xui32 idx) {
-  return sApi("sipMsgDelHdrValue", [&](SipMsgFactory* f) { return f->mDelHdrValue(id, header, idx); });
+  return sipMsgApiCall("sipMsgDelHdrValue", [&](SipMsgFactory* f) { return f->mDelHdrValue(id, header, idx); });
 }
 
 SipRtn sipMsgGetHdrValueCount(SipMsgId id, const char* header, xui32* count) {
-  return sApi("sipMsgGetHdrValueCount", [&](SipMsgFactory* f) { return f->mGetHdrValueCount(id, header, count); });
+  return sipMsgApiCall("sipMsgGetHdrValueCount", [&](SipMsgFactory* f) { return f->mGetHdrValueCount(id, header, count); });
 }
 
 SipRtn sipMsgGetBody(SipMsgId id, SipMsgBody* body) {
-  return sApi("sipMsgGetBody", [&](SipMsgFactory* f) { return f->mGetBody(id, body); });
+  return sipMsgApiCall("sipMsgGetBody", [&](SipMsgFactory* f) { return f->mGetBody(id, body); });
 }
 
 SipRtn sipMsgSetBody(SipMsgId id, SipMsgBody body) {
-  return sApi("sipMsgSetBody", [&](SipMsgFactory* f) { return f->mSetBody(id, body); });
+  return sipMsgApiCall("sipMsgSetBody", [&](SipMsgFactory* f) { return f->mSetBody(id, body); });
 }

@@ -187,7 +187,7 @@ TEST_F(SipMsgDecode, RawWrites) {
   EXPECT_EQ(sipMsgGetHdrValue(id, "Call-ID", &v, 0), sipRtn_BadArg);
   ASSERT_EQ(sipMsgAddHdrValue(id, "i", hv("new@id"), uTrue), sipRtn_OK);
   EXPECT_EQ(values(id, "Call-ID"), "new@id");
-  EXPECT_EQ(order(id).substr(0, 35), "StartLine,To,From,CSeq,Call-ID,Via");
+  EXPECT_EQ(order(id).substr(0, 34), "StartLine,To,From,CSeq,Call-ID,Via");
   ASSERT_EQ(sipMsgChgHdrValue(id, "Supported", hv("x, y"), 1), sipRtn_OK);
   EXPECT_EQ(values(id, "Supported"), "100rel|x, y|replaces");
   // Header injection is refused; a fold is kept.

@@ -1,0 +1,390 @@
+// Typed header access: stored raw values decoded on demand into flat value
+// records, records encoded into raw values, extension parameters read and
+// appended, and values that no message stores decoded.
+//
+// Every operation that decodes or builds a tree empties the factory's
+// scratch arena first, so texts handed out from it (extension-parameter
+// values) die at the next such operation.
+#include <cstdio>
+#include <cstring>
+
+#include "ApGlb.h"
+#include "GenErr.h"
+#include "GenSList.h"
+#include "SipMsgApi.h"
+#include "SipMsgCnvt.h"
+#include "SipMsgCnvtValue.h"
+#include "SipMsgLog.h"
+#include "SipMsgParser.h"
+
+namespace {
+
+constexpr xui32 kMaxGrammarLen = 0xFFFF;
+
+bool sHasGrammar(SipMsgPDU pdu) {
+  return pdu != sipMsgPDU_CallId && pdu != sipMsgPDU_Expires && pdu != sipMsgPDU_ContLength;
+}
+
+// The cache bit of the kinds kept in the message, 0 for the others.
+xui32 sCacheBit(SipMsgPDU pdu) {
+  switch (pdu) {
+    case sipMsgPDU_StartLine:
+      return SIP_MSG_CACHE_START;
+    case sipMsgPDU_To:
+      return SIP_MSG_CACHE_TO;
+    case sipMsgPDU_From:
+      return SIP_MSG_CACHE_FROM;
+    default:
+      return 0;
+  }
+}
+
+void* sCacheRec(SipMsg* msg, SipMsgPDU pdu) {
+  switch (pdu) {
+    case sipMsgPDU_StartLine:
+      return &msg->mStartLine;
+    case sipMsgPDU_To:
+      return &msg->mTo;
+    case sipMsgPDU_From:
+      return &msg->mFrom;
+    default:
+      return nullptr;
+  }
+}
+
+void sCacheStore(SipMsg* msg, SipMsgPDU pdu, const void* value, xui32 valLen) {
+  void* rec = sCacheRec(msg, pdu);
+  if (rec == nullptr) return;
+  memcpy(rec, value, valLen);
+  msg->mGetTypeCache |= sCacheBit(pdu);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared steps.
+
+SipRtn SipMsgFactory::mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdrValue& raw, SipMsgHdrValue* rawCopy,
+                                  void** tree) {
+  genSlistClean(mSList);
+  if (!sHasGrammar(pdu)) {
+    *rawCopy = raw;
+    *tree = rawCopy;
+    SIP_MSG_DEB3("%s : ##Trace. length(%u)\n%.*s", fn, raw.mLength, static_cast<int>(raw.mLength),
+                 raw.mValue != nullptr ? raw.mValue : "");
+    return sipRtn_OK;
+  }
+  xui16 fs = 0;
+  SipRtn rtn = sipMsgUtilSipPDU2FS_PDU(pdu, &fs);
+  if (rtn != sipRtn_OK) return sipRtn_InternalErr;
+  // The grammar counts in 16 bits: a longer text would be judged by a
+  // prefix, so it is refused whole.
+  if (raw.mValue == nullptr || raw.mLength == 0 || raw.mLength > kMaxGrammarLen || mApGlb == nullptr ||
+      apGlbDecode(mApGlb, fs, raw.mValue, static_cast<xui16>(raw.mLength), mSList, tree) != uTrue) {
+    SIP_MSG_MIN("%s() : SipMsgParser error(%u:%s)", fn, mApGlb != nullptr ? mApGlb->mErrNo : 0u,
+                mApGlb != nullptr ? mApGlb->mErrMsg : "");
+    SIP_MSG_MIN("%s() : INPUT[%.*s]", fn, static_cast<int>(raw.mLength > 256 ? 256 : raw.mLength),
+                raw.mValue != nullptr ? raw.mValue : "");
+    return sipRtn_DecodeErr;
+  }
+  sipMsgTraceTree(mApGlb, fs, *tree, fn);
+  return sipRtn_OK;
+}
+
+SipRtn SipMsgFactory::mRecordText(const char* fn, SipMsgPDU pdu, const void* value, xui32 valLen, void* tree,
+                                  SipMsgHdrValue* text) {
+  if (pdu == sipMsgPDU_CallId) {
+    // The record is a fixed field: measure within it, never past it.
+    const char* s = static_cast<const char*>(value);
+    const void* nul = memchr(s, '\0', valLen);
+    if (nul == nullptr) {
+      SIP_MSG_MIN("%s : Call-ID text without NUL within %u bytes", fn, valLen);
+      return sipRtn_InvalParam;
+    }
+    text->mValue = const_cast<char*>(s);
+    text->mLength = static_cast<xui32>(static_cast<const char*>(nul) - s);
+    return sipRtn_OK;
+  }
+  if (pdu == sipMsgPDU_Expires || pdu == sipMsgPDU_ContLength) {
+    int n = snprintf(mEncBuff, sizeof(mEncBuff), "%u", *static_cast<const xui32*>(value));
+    text->mValue = mEncBuff;
+    text->mLength = static_cast<xui32>(n);
+    return sipRtn_OK;
+  }
+  if (!sHasGrammar(pdu) || pdu < sipMsgPDU_StartLine || pdu >= sipMsgPDU_Max) {
+    SIP_MSG_MIN("mMakeHdrValue : invalid %s", STR_SipMsgPDU(pdu));
+    return sipRtn_InternalErr;
+  }
+  void* decMsg = tree;
+  SipRtn rtn = sipMsgSipValue2FS_Value(pdu, value, valLen, mSList, &decMsg);
+  if (rtn != sipRtn_OK) return rtn;
+  xui16 fs = 0;
+  sipMsgUtilSipPDU2FS_PDU(pdu, &fs);
+  char* enc = mEncBuff;
+  xui16 used = 0;
+  if (apGlbEncode(mApGlb, fs, decMsg, &enc, &used, static_cast<xui16>(sizeof(mEncBuff))) != uTrue) {
+    SIP_MSG_MIN("%s() : SipMsgParser error(%u:%s)", fn, mApGlb->mErrNo, mApGlb->mErrMsg);
+    SIP_MSG_MIN("%s() : %s", fn, STR_SipMsgPDU(pdu));
+    return sipRtn_InternalErr;
+  }
+  text->mValue = mEncBuff;
+  text->mLength = used;
+  SIP_MSG_DEB3("%s : Encoded %s(%u) %.*s", fn, STR_SipMsgPDU(pdu), static_cast<xui32>(used), static_cast<int>(used),
+               mEncBuff);
+  return sipRtn_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Typed operations.
+
+SipRtn SipMsgFactory::mGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 valLen, xui32 idx) {
+  SipRtn rtn = sipMsgUtilCheckValue(pdu, value, valLen);
+  if (rtn != sipRtn_OK) return rtn;
+  SipMsg* msg = nullptr;
+  if (mFindMsg(id, &msg) != sipRtn_OK) {
+    SIP_MSG_MIN("<%s> : FindMsg(%u) fail", "mGetValue", static_cast<xui32>(id));
+    return sipRtn_BadArg;
+  }
+  xui32 bit = sCacheBit(pdu);
+  if (bit != 0 && (msg->mGetTypeCache & bit) != 0) {
+    memcpy(value, sCacheRec(msg, pdu), valLen);
+    return sipRtn_OK;
+  }
+  SipMsgHdrValue raw = {};
+  rtn = mGetHdrValue(id, g_PDU2Header[pdu].mFull, &raw, idx, pdu);
+  if (rtn != sipRtn_OK) {
+    if (rtn == sipRtn_NotExist)
+      SIP_MSG_DEB3("mGetValue : get hdr(%s) value fail", g_PDU2Header[pdu].mFull);
+    else
+      SIP_MSG_MIN("mGetValue : get hdr(%s) value fail", g_PDU2Header[pdu].mFull);
+    return rtn;
+  }
+  SipMsgHdrValue rawCopy = {};
+  void* tree = nullptr;
+  rtn = mDecodeText("mGetValue", pdu, raw, &rawCopy, &tree);
+  if (rtn != sipRtn_OK) return rtn;
+  rtn = sipMsgFS_Value2SipValue(pdu, tree, value, valLen);
+  if (rtn != sipRtn_OK) return rtn;
+  sCacheStore(msg, pdu, value, valLen);
+  return sipRtn_OK;
+}
+
+SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx) {
+  SipRtn rtn = sipMsgUtilCheckValue(pdu, value, valLen);
+  if (rtn != sipRtn_OK) return rtn;
+  const char* name = g_PDU2Header[pdu].mFull;
+  SipMsgHdrValue raw = {};
+  rtn = mGetHdrValue(id, name, &raw, idx, pdu);
+  if (rtn != sipRtn_OK) return rtn;
+  SIP_MSG_DEB3("mChgValue : msgID(%u) %s value(%p) length(%u) idx(%u)\n%s", static_cast<xui32>(id), name, value,
+               valLen, idx, "");
+  SipMsgHdrValue rawCopy = {};
+  void* tree = nullptr;
+  if (sHasGrammar(pdu)) {
+    rtn = mDecodeText("mChgValue", pdu, raw, &rawCopy, &tree);
+    if (rtn != sipRtn_OK) return rtn;
+  } else {
+    genSlistClean(mSList);
+  }
+  SipMsgHdrValue text = {};
+  rtn = mRecordText("mChgValue", pdu, value, valLen, tree, &text);
+  if (rtn != sipRtn_OK) return rtn;
+  rtn = mChgHdrValue(id, name, text, idx, pdu);
+  if (rtn != sipRtn_OK) return rtn;
+  SipMsg* msg = nullptr;
+  if (mFindMsg(id, &msg) == sipRtn_OK) sCacheStore(msg, pdu, value, valLen);
+  return sipRtn_OK;
+}
+
+SipRtn SipMsgFactory::mAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, Boolean toLast) {
+  SipRtn rtn = sipMsgUtilCheckValue(pdu, value, valLen);
+  if (rtn != sipRtn_OK) return rtn;
+  const char* name = g_PDU2Header[pdu].mFull;
+  SIP_MSG_DEB3("mAddValue : msgID(%u) %s value(%p) length(%u) toLast(%u)\n%s", static_cast<xui32>(id), name, value,
+               valLen, static_cast<xui32>(toLast), "");
+  genSlistClean(mSList);
+  SipMsgHdrValue text = {};
+  rtn = mRecordText("mAddValue", pdu, value, valLen, nullptr, &text);
+  if (rtn != sipRtn_OK) return rtn;
+  rtn = mAddHdrValue(id, name, text, toLast);
+  if (rtn != sipRtn_OK) return rtn;
+  SipMsg* msg = nullptr;
+  if (mFindMsg(id, &msg) == sipRtn_OK) sCacheStore(msg, pdu, value, valLen);
+  return sipRtn_OK;
+}
+
+SipRtn SipMsgFactory::mDelValue(SipMsgId id, SipMsgPDU pdu, xui32 idx) {
+  // Kinds outside the table have no name, which the raw delete refuses.
+  const char* name = (pdu < sipMsgPDU_Max) ? g_PDU2Header[pdu].mFull : nullptr;
+  return mDelHdrValue(id, name, idx, pdu);  // drops the cached record itself
+}
+
+SipRtn SipMsgFactory::mGetValueCount(SipMsgId id, SipMsgPDU pdu, xui32* count) {
+  static const char* const kFn = "mGetValueCount";
+  if (id == 0) return sipMsgNull(kFn, "id");
+  if (count == nullptr) return sipMsgNull(kFn, "count");
+  if (pdu == 0) return sipMsgNull(kFn, "pdu");
+  if (pdu >= sipMsgPDU_Max) {
+    SIP_MSG_MIN("mGetValueCount : invalid pdu(%u)", static_cast<xui32>(pdu));
+    return sipRtn_BadArg;
+  }
+  SipMsg* msg = nullptr;
+  if (mFindMsg(id, &msg) != sipRtn_OK) {
+    SIP_MSG_MIN("mGetValueCount : Not found message(%u) err(%s)", static_cast<xui32>(id), errorData.string);
+    return sipRtn_BadArg;
+  }
+  SipMsgHeader* hdr = nullptr;
+  if (msg->mHeaderUId->mFind(static_cast<xi32>(pdu), &hdr, nullptr) != uTrue) {
+    SIP_MSG_DEB0("mGetValueCount : message(%u) have no header(%s) index(%u)", static_cast<xui32>(id),
+                 g_PDU2Header[pdu].mFull, static_cast<xui32>(pdu));
+    *count = 0;
+    return sipRtn_OK;
+  }
+  *count = hdr->mCount;
+  return sipRtn_OK;
+}
+
+namespace {
+
+// The support check and the idx-th stored value of the extension-parameter
+// operations.
+SipRtn sExtParmRaw(SipMsgFactory* f, const char* fn, SipMsgId id, SipMsgPDU pdu, xui32 idx, SipMsgHdrValue* raw) {
+  SipRtn rtn = sipMsgUtilCheckExtParm(pdu);
+  if (rtn != sipRtn_OK) {
+    SIP_MSG_MIN("%s : %s not support extension parameter", fn, STR_SipMsgPDU(pdu));
+    return rtn;
+  }
+  rtn = f->mGetHdrValue(id, g_PDU2Header[pdu].mFull, raw, idx, pdu);
+  if (rtn != sipRtn_OK)
+    SIP_MSG_MIN("%s : get headr(%s) value fail.err(%u)", fn, g_PDU2Header[pdu].mFull, static_cast<xui32>(rtn));
+  return rtn;
+}
+
+}  // namespace
+
+SipRtn SipMsgFactory::mGetExtParm(SipMsgId id, SipMsgPDU pdu, const char* pname, const char** pvalue,
+                                  xui32* pvalLen, xui32 idx) {
+  static const char* const kFn = "mGetExtParm";
+  if (id == 0) return sipMsgNull(kFn, "id");
+  if (pname == nullptr) return sipMsgNull(kFn, "pname");
+  if (pvalue == nullptr) return sipMsgNull(kFn, "pvalue");
+  if (pvalLen == nullptr) return sipMsgNull(kFn, "pvalLen");
+  SipMsgHdrValue raw = {};
+  SipRtn rtn = sExtParmRaw(this, kFn, id, pdu, idx, &raw);
+  if (rtn != sipRtn_OK) return rtn;
+  SipMsgHdrValue rawCopy = {};
+  void* tree = nullptr;
+  rtn = mDecodeText("mGetExtParm", pdu, raw, &rawCopy, &tree);
+  if (rtn != sipRtn_OK) return rtn;
+  xui16 fs = 0;
+  sipMsgUtilSipPDU2FS_PDU(pdu, &fs);
+  return sipMsgGetFS_ExtParm(fs, tree, pname, pvalue, pvalLen);
+}
+
+SipRtn SipMsgFactory::mSetExtParm(SipMsgId id, SipMsgPDU pdu, const char* pname, const char* pvalue, xui32 pvalLen,
+                                  xui32 idx, Boolean quoted) {
+  static const char* const kFn = "mSetExtParm";
+  if (id == 0) return sipMsgNull(kFn, "id");
+  if (pname == nullptr) return sipMsgNull(kFn, "pname");
+  SipMsgHdrValue raw = {};
+  SipRtn rtn = sExtParmRaw(this, kFn, id, pdu, idx, &raw);
+  if (rtn != sipRtn_OK) return rtn;
+  xui64 nameLen = strlen(pname);
+  bool withValue = pvalue != nullptr && pvalLen != 0;
+  xui64 need = static_cast<xui64>(raw.mLength) + nameLen + (withValue ? pvalLen : 0) + 4;
+  if (need >= sizeof(mEncBuff)) {
+    SIP_MSG_MIN("mSetExtParm : need more enc buffer. length(%u) > buff(%u)", static_cast<xui32>(need),
+                static_cast<xui32>(sizeof(mEncBuff)));
+    return sipRtn_BuffOverflow;
+  }
+  if (sipMsgCheckLineBreaks(kFn, pname, static_cast<xui32>(nameLen)) != sipRtn_OK ||
+      (withValue && sipMsgCheckLineBreaks(kFn, pvalue, pvalLen) != sipRtn_OK))
+    return sipRtn_InvalParam;
+  char* p = mEncBuff;
+  memcpy(p, raw.mValue, raw.mLength);
+  p += raw.mLength;
+  *p++ = ';';
+  memcpy(p, pname, nameLen);
+  p += nameLen;
+  if (withValue) {
+    *p++ = '=';
+    if (quoted == uTrue) *p++ = '"';
+    memcpy(p, pvalue, pvalLen);
+    p += pvalLen;
+    if (quoted == uTrue) *p++ = '"';
+  }
+  SipMsgHdrValue text = {mEncBuff, static_cast<xui32>(p - mEncBuff)};
+  rtn = mChgHdrValue(id, g_PDU2Header[pdu].mFull, text, idx, pdu);
+  if (rtn != sipRtn_OK) SIP_MSG_MIN("mSetExtParm : updata header(%s) value fail", g_PDU2Header[pdu].mFull);
+  return rtn;
+}
+
+SipRtn SipMsgFactory::mDecodePDU(SipMsgHdrValue str, SipMsgPDU pdu, void* value, xui32 valLen) {
+  SipRtn rtn = sipMsgUtilCheckValue(pdu, value, valLen);
+  if (rtn != sipRtn_OK) return rtn;
+  SipMsgHdrValue rawCopy = {};
+  void* tree = nullptr;
+  rtn = mDecodeText("mDecodePDU", pdu, str, &rawCopy, &tree);
+  if (rtn != sipRtn_OK) return rtn;
+  return sipMsgFS_Value2SipValue(pdu, tree, value, valLen);
+}
+
+SipRtn SipMsgFactory::mDecode2SipUri(const char* uri, xui32 uriLen, SipUri* decodedUri) {
+  static const char* const kFn = "mDecode2SipUri";
+  if (uri == nullptr) return sipMsgNull(kFn, "uri");
+  if (decodedUri == nullptr) return sipMsgNull(kFn, "decodedUri");
+  if (mApGlb == nullptr) return sipMsgNull(kFn, "mApGlb");
+  genSlistClean(mSList);
+  void* tree = nullptr;
+  if (uriLen == 0 || uriLen > kMaxGrammarLen ||
+      apGlbDecode(mApGlb, FS_Uri_PDU, const_cast<char*>(uri), static_cast<xui16>(uriLen), mSList, &tree) != uTrue) {
+    SIP_MSG_MIN("mDecode2SipUri : SipMsgParser error(%u:%s)", mApGlb->mErrNo, mApGlb->mErrMsg);
+    SIP_MSG_MIN("mDecode2SipUri : INPUT[%.*s]", static_cast<int>(uriLen > 256 ? 256 : uriLen), uri);
+    return sipRtn_DecodeErr;
+  }
+  return sipMsgFS_Uri2SipUri(static_cast<FS_Uri*>(tree), decodedUri);
+}
+
+// ---------------------------------------------------------------------------
+// Plain functions.
+
+
+SipRtn sipMsgGetValueCount(SipMsgId id, SipMsgPDU pdu, xui32* count) {
+  return sipMsgApiCall("sipMsgGetValueCount", [&](SipMsgFactory* f) { return f->mGetValueCount(id, pdu, count); });
+}
+
+SipRtn sipMsgGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 valLen, xui32 idx) {
+  return sipMsgApiCall("sipMsgGetValue", [&](SipMsgFactory* f) { return f->mGetValue(id, pdu, value, valLen, idx); });
+}
+
+SipRtn sipMsgChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx) {
+  return sipMsgApiCall("sipMsgChgValue", [&](SipMsgFactory* f) { return f->mChgValue(id, pdu, value, valLen, idx); });
+}
+
+SipRtn sipMsgAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, Boolean toLast) {
+  return sipMsgApiCall("sipMsgAddValue", [&](SipMsgFactory* f) { return f->mAddValue(id, pdu, value, valLen, toLast); });
+}
+
+SipRtn sipMsgDelValue(SipMsgId id, SipMsgPDU pdu, xui32 idx) {
+  return sipMsgApiCall("sipMsgDelValue", [&](SipMsgFactory* f) { return f->mDelValue(id, pdu, idx); });
+}
+
+SipRtn sipMsgGetExtParm(SipMsgId id, SipMsgPDU pdu, const char* pname, const char** pvalue, xui32* pvalLen,
+                        xui32 idx) {
+  return sipMsgApiCall("sipMsgGetExtParm",
+              [&](SipMsgFactory* f) { return f->mGetExtParm(id, pdu, pname, pvalue, pvalLen, idx); });
+}
+
+SipRtn sipMsgSetExtParm(SipMsgId id, SipMsgPDU pdu, const char* pname, const char* pvalue, xui32 pvalLen, xui32 idx,
+                        Boolean quoted) {
+  return sipMsgApiCall("sipMsgSetExtParm",
+              [&](SipMsgFactory* f) { return f->mSetExtParm(id, pdu, pname, pvalue, pvalLen, idx, quoted); });
+}
+
+SipRtn sipMsgDecodePDU(SipMsgHdrValue str, SipMsgPDU pdu, void* value, xui32 valLen) {
+  return sipMsgApiCall("sipMsgDecodePDU", [&](SipMsgFactory* f) { return f->mDecodePDU(str, pdu, value, valLen); });
+}
+
+SipRtn sipMsgDecode2SipUri(const char* uri, xui32 uriLen, SipUri* decodedUri) {
+  return sipMsgApiCall("sipMsgDecode2SipUri", [&](SipMsgFactory* f) { return f->mDecode2SipUri(uri, uriLen, decodedUri); });
+}

@@ -1,0 +1,275 @@
+// Typed header access through the message store: every kind read from one
+// message, caches (also after raw writes), writes that keep parameters,
+// extension parameters, size checks and the mended limits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "SipMsgApi.h"
+
+namespace {
+
+const char kAll[] =
+    "INVITE sip:bob@example.com SIP/2.0\r\n"
+    "Via: SIP/2.0/UDP pc.example.com:5060;branch=z9hG4bKabc;keep=1\r\n"
+    "To: \"Bob\" <sip:bob@example.com>;p=1\r\n"
+    "From: <sip:alice@example.com>;tag=ff\r\n"
+    "Call-ID: call-1@pc\r\n"
+    "CSeq: 7 INVITE\r\n"
+    "Contact: <sip:alice@10.0.0.1:5070>;expires=60\r\n"
+    "Route: <sip:p1.example.com;lr>\r\n"
+    "Record-Route: <sip:p2.example.com;lr>\r\n"
+    "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n"
+    "Proxy-Authenticate: Digest realm=\"r2\", nonce=\"n2\"\r\n"
+    "Authorization: Digest username=\"u\", realm=\"r\", nonce=\"n\", uri=\"sip:x\", "
+    "response=\"0123456789abcdef0123456789abcdef\"\r\n"
+    "Proxy-Authorization: Digest username=\"u2\", realm=\"r2\", nonce=\"n2\", uri=\"sip:x\", "
+    "response=\"0123456789abcdef0123456789abcdef\"\r\n"
+    "Expires: 3600\r\n"
+    "Content-Type: application/sdp\r\n"
+    "RAck: 1 7 INVITE\r\n"
+    "Event: presence;id=5\r\n"
+    "Subscription-State: active;expires=30\r\n"
+    "Date: Sat, 13 Nov 2010 23:29:00 GMT\r\n"
+    "Reason: SIP;cause=200;text=\"Call completed elsewhere\"\r\n"
+    "event: dialog\r\n"
+    "Content-Length: 0\r\n"
+    "\r\n";
+
+class SipMsgTyped : public ::testing::Test {
+ protected:
+  std::string mText = kAll;
+  SipMsgId mId = 0;
+  void SetUp() override { ASSERT_EQ(sipMsgDecode(&mId, &mText[0], static_cast<xui32>(mText.size())), sipRtn_OK); }
+  void TearDown() override { sipMsgDelete(mId); }
+  std::string raw(const char* name, xui32 idx = 0) {
+    SipMsgHdrValue v = {};
+    if (sipMsgGetHdrValue(mId, name, &v, idx) != sipRtn_OK) return "<none>";
+    return std::string(v.mValue, v.mLength);
+  }
+  static SipMsgHdrValue hv(const char* s) { return SipMsgHdrValue{const_cast<char*>(s), static_cast<xui32>(strlen(s))}; }
+};
+
+template <typename T>
+SipRtn sRead(SipMsgId id, SipMsgPDU pdu, T* rec, xui32 idx = 0) {
+  memset(static_cast<void*>(rec), 0, sizeof(T));
+  return sipMsgGetValue(id, pdu, rec, sizeof(T), idx);
+}
+
+TEST_F(SipMsgTyped, EveryKindReads) {
+  SipStartLineValue sl;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_StartLine, &sl), sipRtn_OK);
+  EXPECT_EQ(sl.choice, SipStartLineValue_mRequest_chosen);
+  EXPECT_EQ(sl.u.mRequest.mMethod, sipMethod_INVITE);
+  EXPECT_STREQ(sl.u.mRequest.mUri.mUserInfo, "bob");
+  SipToValue to;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_To, &to), sipRtn_OK);
+  EXPECT_STREQ(to.mUri.mDisplayName, "Bob");
+  EXPECT_STREQ(to.mUri.mAddress.mHost.mValue, "example.com");
+  SipFromValue from;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_From, &from), sipRtn_OK);
+  EXPECT_STREQ(from.mTag, "ff");
+  SipViaValue via;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_Via, &via), sipRtn_OK);
+  EXPECT_STREQ(via.mBranch, "z9hG4bKabc");
+  EXPECT_EQ(via.mSentBy.mPort, 5060);
+  SipCSeqValue cseq;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_CSeq, &cseq), sipRtn_OK);
+  EXPECT_EQ(cseq.mCount, 7u);
+  EXPECT_EQ(cseq.mMethod, sipMethod_INVITE);
+  SipCallIdValue callId;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_CallId, &callId), sipRtn_OK);
+  EXPECT_STREQ(callId, "call-1@pc");
+  SipContactValue contact;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_Contact, &contact), sipRtn_OK);
+  EXPECT_EQ(contact.mUri.mAddress.mPort, 5070);
+  EXPECT_EQ(contact.mExpires, 60u);
+  SipRouteValue route;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_Route, &route), sipRtn_OK);
+  EXPECT_STREQ(route.mAddress.mHost.mValue, "p1.example.com");
+  SipRecRouteValue rr;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_RecRoute, &rr), sipRtn_OK);
+  EXPECT_STREQ(rr.mAddress.mHost.mValue, "p2.example.com");
+  SipDigestChallenge ch;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_WwwAuthenticate, &ch), sipRtn_OK);
+  EXPECT_STREQ(ch.mRealm, "r");
+  ASSERT_EQ(sRead(mId, sipMsgPDU_ProxyAuthenticate, &ch), sipRtn_OK);
+  EXPECT_STREQ(ch.mNonce, "n2");
+  SipDigestCredential cr;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_Authorization, &cr), sipRtn_OK);
+  EXPECT_STREQ(cr.mUserName, "u");
+  ASSERT_EQ(sRead(mId, sipMsgPDU_ProxyAuthorization, &cr), sipRtn_OK);
+  EXPECT_STREQ(cr.mUserName, "u2");
+  SipExpiresValue exp;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_Expires, &exp), sipRtn_OK);
+  EXPECT_EQ(exp, 3600u);
+  SipContLengthValue cl;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_ContLength, &cl), sipRtn_OK);
+  EXPECT_EQ(cl, 0u);
+  SipContTypeValue ct;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_ContType, &ct), sipRtn_OK);
+  SipRAckValue rack;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_RAck, &rack), sipRtn_OK);
+  EXPECT_EQ(rack.mCSeq, 7u);
+  SipEventValue ev;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_Event, &ev), sipRtn_OK);
+  EXPECT_STREQ(ev.mType, "presence");
+  EXPECT_STREQ(ev.mID, "5");
+  ASSERT_EQ(sRead(mId, sipMsgPDU_event, &ev), sipRtn_OK);
+  EXPECT_STREQ(ev.mType, "dialog");
+  SipSubStateValue ss;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_SubState, &ss), sipRtn_OK);
+  EXPECT_EQ(ss.mSubStateVal, sipSubStateVal_active);
+  EXPECT_EQ(ss.mExpires, 30u);
+  SipDateValue date;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_Date, &date), sipRtn_OK);
+  EXPECT_EQ(date.mYear, 2010u);
+  EXPECT_EQ(date.mMonth, sipMonthValue_Nov);
+  SipReasonValue reason;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_Reason, &reason), sipRtn_OK);
+  EXPECT_EQ(reason.mProtocolCause, 200u);
+  EXPECT_STREQ(reason.mReasonText, "Call completed elsewhere");
+  xui32 n = 0;
+  ASSERT_EQ(sipMsgGetValueCount(mId, sipMsgPDU_Via, &n), sipRtn_OK);
+  EXPECT_EQ(n, 1u);
+}
+
+TEST_F(SipMsgTyped, SizesAndKindsAreChecked) {
+  SipUri uri;
+  EXPECT_EQ(sipMsgGetValue(mId, sipMsgPDU_To, &uri, sizeof(uri), 0), sipRtn_BadArg);
+  SipToValue to;
+  EXPECT_EQ(sipMsgGetValue(mId, sipMsgPDU_To, &to, sizeof(to), 0), sipRtn_OK);
+  EXPECT_EQ(sipMsgGetValue(mId, sipMsgPDU_To, nullptr, sizeof(to), 0), sipRtn_InvalParam);
+  EXPECT_EQ(sipMsgGetValue(mId, sipMsgPDU_Max, &to, sizeof(to), 0), sipRtn_InternalErr);
+  xui32 n = 0;
+  EXPECT_EQ(sipMsgGetValueCount(mId, sipMsgPDU_Max, &n), sipRtn_BadArg);
+  EXPECT_EQ(sipMsgGetValueCount(mId, static_cast<SipMsgPDU>(0), &n), sipRtn_InvalParam);
+  EXPECT_EQ(sipMsgDelValue(mId, sipMsgPDU_Max, 0), sipRtn_InvalParam);
+  SipViaValue via;
+  EXPECT_EQ(sipMsgGetValue(mId, sipMsgPDU_Via, &via, sizeof(via), 1), sipRtn_BadArg);
+  EXPECT_EQ(sipMsgGetValue(mId + 500, sipMsgPDU_Via, &via, sizeof(via), 0), sipRtn_BadArg);
+}
+
+TEST_F(SipMsgTyped, CachedReadsFollowEveryWrite) {
+  SipFromValue from;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_From, &from), sipRtn_OK);
+  ASSERT_EQ(sRead(mId, sipMsgPDU_From, &from, 5), sipRtn_OK);  // cached: the index is not consulted
+  // A raw change is seen by the next typed read.
+  ASSERT_EQ(sipMsgChgHdrValue(mId, "From", hv("<sip:carol@example.org>;tag=zz"), 0), sipRtn_OK);
+  ASSERT_EQ(sRead(mId, sipMsgPDU_From, &from), sipRtn_OK);
+  EXPECT_STREQ(from.mTag, "zz");
+  SipStartLineValue sl;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_StartLine, &sl), sipRtn_OK);
+  ASSERT_EQ(sipMsgChgHdrValue(mId, "StartLine", hv("BYE sip:bob@example.com SIP/2.0"), 0), sipRtn_OK);
+  ASSERT_EQ(sRead(mId, sipMsgPDU_StartLine, &sl), sipRtn_OK);
+  EXPECT_EQ(sl.u.mRequest.mMethod, sipMethod_BYE);
+  // Raw delete and add of To.
+  SipToValue to;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_To, &to), sipRtn_OK);
+  ASSERT_EQ(sipMsgDelHdrValue(mId, "t", 0), sipRtn_OK);
+  EXPECT_EQ(sRead(mId, sipMsgPDU_To, &to), sipRtn_BadArg);  // count 0
+  ASSERT_EQ(sipMsgAddHdrValue(mId, "To", hv("<sip:dan@example.net>"), uTrue), sipRtn_OK);
+  ASSERT_EQ(sRead(mId, sipMsgPDU_To, &to), sipRtn_OK);
+  EXPECT_STREQ(to.mUri.mUserInfo, "dan");
+}
+
+TEST_F(SipMsgTyped, WritesKeepParametersAndRespectOnlyOne) {
+  SipToValue to;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_To, &to), sipRtn_OK);
+  strcpy(to.mUri.mUserInfo, "robert");
+  to.bit_mask |= SipFromTo_tag_present;
+  strcpy(to.mTag, "t1");
+  ASSERT_EQ(sipMsgChgValue(mId, sipMsgPDU_To, &to, sizeof(to), 0), sipRtn_OK);
+  std::string t = raw("To");
+  EXPECT_NE(t.find("robert@example.com"), std::string::npos) << t;
+  EXPECT_NE(t.find("p=1"), std::string::npos) << t;
+  EXPECT_NE(t.find("tag=t1"), std::string::npos) << t;
+  EXPECT_EQ(sipMsgAddValue(mId, sipMsgPDU_To, &to, sizeof(to), uTrue), sipRtn_NotAlloc);
+  ASSERT_EQ(sipMsgDelValue(mId, sipMsgPDU_To, 0), sipRtn_OK);
+  strcpy(to.mTag, "t2");
+  ASSERT_EQ(sipMsgAddValue(mId, sipMsgPDU_To, &to, sizeof(to), uTrue), sipRtn_OK);
+  SipToValue back;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_To, &back), sipRtn_OK);
+  EXPECT_STREQ(back.mTag, "t2");
+  // Via added in front becomes index 0.
+  SipViaValue via;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_Via, &via), sipRtn_OK);
+  strcpy(via.mBranch, "z9hG4bKnew");
+  ASSERT_EQ(sipMsgAddValue(mId, sipMsgPDU_Via, &via, sizeof(via), uFalse), sipRtn_OK);
+  EXPECT_NE(raw("Via", 0).find("z9hG4bKnew"), std::string::npos);
+  EXPECT_NE(raw("Via", 1).find("keep=1"), std::string::npos);
+  // Numbers and Call-ID.
+  SipExpiresValue e = 7200;
+  ASSERT_EQ(sipMsgChgValue(mId, sipMsgPDU_Expires, &e, sizeof(e), 0), sipRtn_OK);
+  EXPECT_EQ(raw("Expires"), "7200");
+  ASSERT_EQ(sipMsgChgHdrValue(mId, "Expires", hv("123456789012345678901234567890123"), 0), sipRtn_OK);
+  EXPECT_EQ(sRead(mId, sipMsgPDU_Expires, &e), sipRtn_BuffOverflow);
+  SipCallIdValue cid;
+  memset(cid, 'x', sizeof(cid));  // no NUL within the field
+  EXPECT_EQ(sipMsgChgValue(mId, sipMsgPDU_CallId, &cid, sizeof(cid), 0), sipRtn_InvalParam);
+  cid[0] = '\0';
+  EXPECT_EQ(sipMsgChgValue(mId, sipMsgPDU_CallId, &cid, sizeof(cid), 0), sipRtn_InvalParam);
+  strcpy(cid, "new-call@x");
+  ASSERT_EQ(sipMsgChgValue(mId, sipMsgPDU_CallId, &cid, sizeof(cid), 0), sipRtn_OK);
+  EXPECT_EQ(raw("Call-ID"), "new-call@x");
+}
+
+TEST_F(SipMsgTyped, ExtensionParameters) {
+  const char* v = nullptr;
+  xui32 len = 9;
+  ASSERT_EQ(sipMsgGetExtParm(mId, sipMsgPDU_Via, "keep", &v, &len, 0), sipRtn_OK);
+  EXPECT_EQ(std::string(v, len), "1");
+  EXPECT_EQ(sipMsgGetExtParm(mId, sipMsgPDU_Via, "KEEP", &v, &len, 0), sipRtn_NotExist);
+  EXPECT_EQ(sipMsgGetExtParm(mId, sipMsgPDU_CSeq, "x", &v, &len, 0), sipRtn_NotSupport);
+  EXPECT_EQ(sipMsgGetExtParm(mId, static_cast<SipMsgPDU>(0), "x", &v, &len, 0), sipRtn_BadArg);
+  ASSERT_EQ(sipMsgSetExtParm(mId, sipMsgPDU_Via, "x", "1", 1, 0, uFalse), sipRtn_OK);
+  EXPECT_EQ(raw("Via"), "SIP/2.0/UDP pc.example.com:5060;branch=z9hG4bKabc;keep=1;x=1");
+  ASSERT_EQ(sipMsgSetExtParm(mId, sipMsgPDU_Via, "q", "a b", 3, 0, uTrue), sipRtn_OK);
+  ASSERT_EQ(sipMsgSetExtParm(mId, sipMsgPDU_Via, "flag", nullptr, 0, 0, uFalse), sipRtn_OK);
+  EXPECT_EQ(raw("Via"), "SIP/2.0/UDP pc.example.com:5060;branch=z9hG4bKabc;keep=1;x=1;q=\"a b\";flag");
+  ASSERT_EQ(sipMsgGetExtParm(mId, sipMsgPDU_Via, "q", &v, &len, 0), sipRtn_OK);
+  EXPECT_EQ(std::string(v, len), "a b");  // without its quotes
+  ASSERT_EQ(sipMsgGetExtParm(mId, sipMsgPDU_Via, "flag", &v, &len, 0), sipRtn_OK);
+  EXPECT_EQ(v, nullptr);
+  EXPECT_EQ(len, 0u);
+  // A change through the record keeps the appended parameters.
+  SipViaValue via;
+  ASSERT_EQ(sRead(mId, sipMsgPDU_Via, &via), sipRtn_OK);
+  strcpy(via.mBranch, "z9hG4bKchg");
+  ASSERT_EQ(sipMsgChgValue(mId, sipMsgPDU_Via, &via, sizeof(via), 0), sipRtn_OK);
+  EXPECT_NE(raw("Via").find("flag"), std::string::npos) << raw("Via");
+  EXPECT_NE(raw("Via").find("z9hG4bKchg"), std::string::npos);
+  // Injection and size.
+  EXPECT_EQ(sipMsgSetExtParm(mId, sipMsgPDU_Via, "y", "1\r\nX-Evil: 1", 12, 0, uFalse), sipRtn_InvalParam);
+  std::string big(18432, 'a');
+  EXPECT_EQ(sipMsgSetExtParm(mId, sipMsgPDU_Via, "y", big.data(), 18400, 0, uFalse), sipRtn_BuffOverflow);
+}
+
+TEST(SipMsgTypedFree, DecodeValuesAndUris) {
+  SipCSeqValue cseq;
+  ASSERT_EQ(sipMsgDecodePDU(SipMsgHdrValue{const_cast<char*>("12 BYE"), 6}, sipMsgPDU_CSeq, &cseq, sizeof(cseq)),
+            sipRtn_OK);
+  EXPECT_EQ(cseq.mCount, 12u);
+  EXPECT_EQ(sipMsgDecodePDU(SipMsgHdrValue{const_cast<char*>("x BYE"), 5}, sipMsgPDU_CSeq, &cseq, sizeof(cseq)),
+            sipRtn_DecodeErr);
+  // A text over 65535 bytes is refused whole, never judged by a prefix.
+  std::string longCseq = "12 BYE" + std::string(65536, ' ');
+  EXPECT_EQ(sipMsgDecodePDU(SipMsgHdrValue{&longCseq[0], static_cast<xui32>(longCseq.size())}, sipMsgPDU_CSeq,
+                            &cseq, sizeof(cseq)),
+            sipRtn_DecodeErr);
+  const char* uris[] = {"sip:a@b.example", "<sip:a@b.example>", "\"A\" <sip:a@b.example>"};
+  for (const char* u : uris) {
+    SCOPED_TRACE(u);
+    SipUri uri;
+    ASSERT_EQ(sipMsgDecode2SipUri(u, static_cast<xui32>(strlen(u)), &uri), sipRtn_OK);
+    EXPECT_STREQ(uri.mAddress.mHost.mValue, "b.example");
+  }
+  std::string longUri = "sip:a@b.example" + std::string(65536, 'x');
+  SipUri uri;
+  EXPECT_EQ(sipMsgDecode2SipUri(longUri.c_str(), 65536 + 15, &uri), sipRtn_DecodeErr);
+  EXPECT_EQ(sipMsgDecode2SipUri(nullptr, 3, &uri), sipRtn_InvalParam);
+}
+
+}  // namespace
