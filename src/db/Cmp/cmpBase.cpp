@@ -1,74 +1,69 @@
 // The base module's operations (handshake and error) and the db results
 // that carry no fields.
-#include "cmbBlockCodec.h"
-#include "cmbError.h"
+#include <cstddef>
+
+#include "cmpMarshal.h"
 #include "cmpModule.h"
 
 namespace {
 
 constexpr const acp_char_t* sSource = "src/cm/cmp/cmpBASE";
 
-// Runs the field steps of one operation: aField(k) moves field k (1-based)
-// and reports completion; the shape every marshal function shares.
-template <typename Field>
-ACI_RC sMarshal(cmpMarshalState* aState, acp_uint32_t aFieldCount, Field aField) {
-  if (aState->mStep == 0) {
-    aState->mStep = aFieldCount;
-  }
-  CM_ASSERT(sSource, aState->mStep <= aFieldCount, "0");
-  while (aState->mStep > 0) {
-    acp_bool_t sComplete = ACP_FALSE;
-    if (aField(aFieldCount - aState->mStep + 1, &sComplete) != ACI_SUCCESS) {
-      return ACI_FAILURE;
-    }
-    if (sComplete == ACP_FALSE) {
-      return ACI_SUCCESS;
-    }
-    aState->mStep--;
-  }
-  return ACI_SUCCESS;
-}
+const cmpField sFieldsError[] = {
+    {CMP_FIELD_KIND_UINT, offsetof(cmpArgBASEError, mErrorCode)},
+    {CMP_FIELD_KIND_VARIABLE, offsetof(cmpArgBASEError, mErrorMessage)},
+};
+const cmpField sFieldsHandshake[] = {
+    {CMP_FIELD_KIND_UCHAR, offsetof(cmpArgBASEHandshake, mBaseVersion)},
+    {CMP_FIELD_KIND_UCHAR, offsetof(cmpArgBASEHandshake, mModuleID)},
+    {CMP_FIELD_KIND_UCHAR, offsetof(cmpArgBASEHandshake, mModuleVersion)},
+};
 
 }  // namespace
 
+const cmpFieldList gCmpFieldsBASEClient[CMP_OP_BASE_MAX_VER1] = {{sFieldsError, 2}, {sFieldsHandshake, 3}};
+
 ACI_RC cmpReadBASEError(cmbBlock* aBlock, cmiProtocol* aProtocol, cmpMarshalState* aMarshalState) {
-  cmpArgBASEError* sArg = &aProtocol->mArg.mBASEError;
-  return sMarshal(aMarshalState, 2, [&](acp_uint32_t aField, acp_bool_t* aComplete) {
-    return aField == 1 ? cmbBlockReadUInt(aBlock, &sArg->mErrorCode, aComplete)
-                       : cmbBlockReadVariable(aBlock, &sArg->mErrorMessage, aComplete);
-  });
+  return cmpMarshalRead(sSource, aBlock, &aProtocol->mArg, &gCmpFieldsBASEClient[CMP_OP_BASE_Error], aMarshalState);
 }
 
 ACI_RC cmpWriteBASEError(cmbBlock* aBlock, cmiProtocol* aProtocol, cmpMarshalState* aMarshalState) {
-  cmpArgBASEError* sArg = &aProtocol->mArg.mBASEError;
-  return sMarshal(aMarshalState, 2, [&](acp_uint32_t aField, acp_bool_t* aComplete) {
-    return aField == 1 ? cmbBlockWriteUInt(aBlock, sArg->mErrorCode, aComplete)
-                       : cmbBlockWriteVariable(aBlock, &sArg->mErrorMessage, &aMarshalState->mRemain, aComplete);
-  });
+  return cmpMarshalWrite(sSource, aBlock, &aProtocol->mArg, &gCmpFieldsBASEClient[CMP_OP_BASE_Error], aMarshalState);
 }
 
 ACI_RC cmpReadBASEHandshake(cmbBlock* aBlock, cmiProtocol* aProtocol, cmpMarshalState* aMarshalState) {
-  cmpArgBASEHandshake* sArg = &aProtocol->mArg.mBASEHandshake;
-  acp_uint8_t* const sFields[] = {&sArg->mBaseVersion, &sArg->mModuleID, &sArg->mModuleVersion};
-  return sMarshal(aMarshalState, 3, [&](acp_uint32_t aField, acp_bool_t* aComplete) {
-    return cmbBlockReadUChar(aBlock, sFields[aField - 1], aComplete);
-  });
+  return cmpMarshalRead(sSource, aBlock, &aProtocol->mArg, &gCmpFieldsBASEClient[CMP_OP_BASE_Handshake],
+                        aMarshalState);
 }
 
 ACI_RC cmpWriteBASEHandshake(cmbBlock* aBlock, cmiProtocol* aProtocol, cmpMarshalState* aMarshalState) {
-  cmpArgBASEHandshake* sArg = &aProtocol->mArg.mBASEHandshake;
-  const acp_uint8_t sFields[] = {sArg->mBaseVersion, sArg->mModuleID, sArg->mModuleVersion};
-  return sMarshal(aMarshalState, 3, [&](acp_uint32_t aField, acp_bool_t* aComplete) {
-    return cmbBlockWriteUChar(aBlock, sFields[aField - 1], aComplete);
-  });
+  return cmpMarshalWrite(sSource, aBlock, &aProtocol->mArg, &gCmpFieldsBASEClient[CMP_OP_BASE_Handshake],
+                         aMarshalState);
 }
 
 ACI_RC cmpArgInitializeBASEError(cmiProtocol* aProtocol) {
-  return cmtVariableInitialize(&aProtocol->mArg.mBASEError.mErrorMessage);
+  return cmpArgInitializeFields(&aProtocol->mArg, &gCmpFieldsBASEClient[CMP_OP_BASE_Error]);
 }
 
 ACI_RC cmpArgFinalizeBASEError(cmiProtocol* aProtocol) {
-  return cmtVariableFinalize(&aProtocol->mArg.mBASEError.mErrorMessage);
+  return cmpArgFinalizeFields(&aProtocol->mArg, &gCmpFieldsBASEClient[CMP_OP_BASE_Error]);
+}
+
+// The operations that have ids but cannot be marshalled fail at once and
+// leave the caller's error state as it was.
+ACI_RC cmpMarshalDBNull(cmbBlock* aBlock, cmiProtocol* aProtocol, cmpMarshalState* aMarshalState) {
+  (void)aBlock;
+  (void)aProtocol;
+  (void)aMarshalState;
+  return ACI_FAILURE;
+}
+
+ACI_RC cmpReadRPDummy(cmbBlock* aBlock, cmiProtocol* aProtocol, cmpMarshalState* aMarshalState) {
+  return cmpMarshalDBNull(aBlock, aProtocol, aMarshalState);
+}
+
+ACI_RC cmpWriteRPDummy(cmbBlock* aBlock, cmiProtocol* aProtocol, cmpMarshalState* aMarshalState) {
+  return cmpMarshalDBNull(aBlock, aProtocol, aMarshalState);
 }
 
 #define CMP_DB_FIELDLESS(aName)                                                                       \

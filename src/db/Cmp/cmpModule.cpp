@@ -5,11 +5,6 @@
 
 #include "cmbError.h"
 
-// Slots marked "catalogue" belong to operations whose fields (and argument
-// records with resources) come with the db and rp operation catalogue; the
-// base callbacks come with the communication interface. Until they are
-// installed those slots are null and never dispatched.
-
 cmpArgFunction gCmpArgInitializeFunctionBASEClient[CMP_OP_BASE_MAX_VER1] = {cmpArgInitializeBASEError, cmpArgNULL};
 cmpArgFunction gCmpArgFinalizeFunctionBASEClient[CMP_OP_BASE_MAX_VER1] = {cmpArgFinalizeBASEError, cmpArgNULL};
 cmpMarshalFunction gCmpReadFunctionBASEClient[CMP_OP_BASE_MAX_VER1] = {cmpReadBASEError, cmpReadBASEHandshake};
@@ -18,37 +13,37 @@ cmpCallbackFunction gCmpCallbackFunctionBASEClient[CMP_OP_BASE_MAX_VER1] = {cmpC
                                                                             cmpCallbackBASEHandshake};
 
 cmpArgFunction gCmpArgInitializeFunctionDBClient[CMP_OP_DB_MAX] = {
-    nullptr,  // 0 Message
-    nullptr,  // 1 ErrorResult
+    cmpArgInitializeDBMessage,  // 0 Message
+    cmpArgInitializeDBErrorResult,  // 1 ErrorResult
     cmpArgNULL,  // 2 ErrorInfo
-    nullptr,  // 3 ErrorInfoResult
-    nullptr,  // 4 Connect
+    cmpArgInitializeDBErrorInfoResult,  // 3 ErrorInfoResult
+    cmpArgInitializeDBConnect,  // 4 Connect
     cmpArgNULL,  // 5 ConnectResult
     cmpArgNULL,  // 6 Disconnect
     cmpArgNULL,  // 7 DisconnectResult
     cmpArgNULL,  // 8 PropertyGet
-    nullptr,  // 9 PropertyGetResult
-    nullptr,  // 10 PropertySet
+    cmpArgInitializeDBPropertyGetResult,  // 9 PropertyGetResult
+    cmpArgInitializeDBPropertySet,  // 10 PropertySet
     cmpArgNULL,  // 11 PropertySetResult
-    nullptr,  // 12 Prepare
-    nullptr,  // 13 PrepareResult
+    cmpArgInitializeDBPrepare,  // 12 Prepare
+    cmpArgInitializeDBPrepareResult,  // 13 PrepareResult
     cmpArgNULL,  // 14 PlanGet
-    nullptr,  // 15 PlanGetResult
+    cmpArgInitializeDBPlanGetResult,  // 15 PlanGetResult
     cmpArgNULL,  // 16 ColumnInfoGet
-    nullptr,  // 17 ColumnInfoGetResult
-    nullptr,  // 18 ColumnInfoGetListResult
+    cmpArgInitializeDBColumnInfoGetResult,  // 17 ColumnInfoGetResult
+    cmpArgInitializeDBColumnInfoGetListResult,  // 18 ColumnInfoGetListResult
     cmpArgNULL,  // 19 ColumnInfoSet
     cmpArgNULL,  // 20 ColumnInfoSetResult
     cmpArgNULL,  // 21 ParamInfoGet
     cmpArgNULL,  // 22 ParamInfoGetResult
     cmpArgNULL,  // 23 ParamInfoSet
     cmpArgNULL,  // 24 ParamInfoSetResult
-    nullptr,  // 25 ParamInfoSetList
+    cmpArgInitializeDBParamInfoSetList,  // 25 ParamInfoSetList
     cmpArgNULL,  // 26 ParamInfoSetListResult
-    nullptr,  // 27 ParamDataIn
-    nullptr,  // 28 ParamDataOut
-    nullptr,  // 29 ParamDataOutList
-    nullptr,  // 30 ParamDataInList
+    cmpArgInitializeDBParamDataIn,  // 27 ParamDataIn
+    cmpArgInitializeDBParamDataOut,  // 28 ParamDataOut
+    cmpArgInitializeDBParamDataOutList,  // 29 ParamDataOutList
+    cmpArgInitializeDBParamDataInList,  // 30 ParamDataInList
     cmpArgNULL,  // 31 ParamDataInListResult
     cmpArgNULL,  // 32 Execute
     cmpArgNULL,  // 33 ExecuteResult
@@ -56,8 +51,8 @@ cmpArgFunction gCmpArgInitializeFunctionDBClient[CMP_OP_DB_MAX] = {
     cmpArgNULL,  // 35 FetchMoveResult
     cmpArgNULL,  // 36 Fetch
     cmpArgNULL,  // 37 FetchBeginResult
-    nullptr,  // 38 FetchResult
-    nullptr,  // 39 FetchListResult
+    cmpArgInitializeDBFetchResult,  // 38 FetchResult
+    cmpArgInitializeDBFetchListResult,  // 39 FetchListResult
     cmpArgNULL,  // 40 FetchEndResult
     cmpArgNULL,  // 41 Free
     cmpArgNULL,  // 42 FreeResult
@@ -68,22 +63,22 @@ cmpArgFunction gCmpArgInitializeFunctionDBClient[CMP_OP_DB_MAX] = {
     cmpArgNULL,  // 47 LobGetSize
     cmpArgNULL,  // 48 LobGetSizeResult
     cmpArgNULL,  // 49 LobGet
-    nullptr,  // 50 LobGetResult
+    cmpArgInitializeDBLobGetResult,  // 50 LobGetResult
     cmpArgNULL,  // 51 LobPutBegin
     cmpArgNULL,  // 52 LobPutBeginResult
-    nullptr,  // 53 LobPut
+    cmpArgInitializeDBLobPut,  // 53 LobPut
     cmpArgNULL,  // 54 LobPutEnd
     cmpArgNULL,  // 55 LobPutEndResult
     cmpArgNULL,  // 56 LobFree
     cmpArgNULL,  // 57 LobFreeResult
-    nullptr,  // 58 LobFreeAll
+    cmpArgInitializeDBLobFreeAll,  // 58 LobFreeAll
     cmpArgNULL,  // 59 LobFreeAllResult
     cmpArgNULL,  // 60 XaOperation
-    nullptr,  // 61 XaXid
+    cmpArgInitializeDBXaXid,  // 61 XaXid
     cmpArgNULL,  // 62 XaResult
-    nullptr,  // 63 XaTransaction
+    cmpArgInitializeDBXaTransaction,  // 63 XaTransaction
     cmpArgNULL,  // 64 LobGetBytePosCharLen
-    nullptr,  // 65 LobGetBytePosCharLenResult
+    cmpArgInitializeDBLobGetBytePosCharLenResult,  // 65 LobGetBytePosCharLenResult
     cmpArgNULL,  // 66 LobGetCharPosCharLen
     cmpArgNULL,  // 67 LobBytePos
     cmpArgNULL,  // 68 LobBytePosResult
@@ -103,37 +98,37 @@ cmpArgFunction gCmpArgInitializeFunctionDBClient[CMP_OP_DB_MAX] = {
 };
 
 cmpArgFunction gCmpArgFinalizeFunctionDBClient[CMP_OP_DB_MAX] = {
-    nullptr,  // 0 Message
-    nullptr,  // 1 ErrorResult
+    cmpArgFinalizeDBMessage,  // 0 Message
+    cmpArgFinalizeDBErrorResult,  // 1 ErrorResult
     cmpArgNULL,  // 2 ErrorInfo
-    nullptr,  // 3 ErrorInfoResult
-    nullptr,  // 4 Connect
+    cmpArgFinalizeDBErrorInfoResult,  // 3 ErrorInfoResult
+    cmpArgFinalizeDBConnect,  // 4 Connect
     cmpArgNULL,  // 5 ConnectResult
     cmpArgNULL,  // 6 Disconnect
     cmpArgNULL,  // 7 DisconnectResult
     cmpArgNULL,  // 8 PropertyGet
-    nullptr,  // 9 PropertyGetResult
-    nullptr,  // 10 PropertySet
+    cmpArgFinalizeDBPropertyGetResult,  // 9 PropertyGetResult
+    cmpArgFinalizeDBPropertySet,  // 10 PropertySet
     cmpArgNULL,  // 11 PropertySetResult
-    nullptr,  // 12 Prepare
-    nullptr,  // 13 PrepareResult
+    cmpArgFinalizeDBPrepare,  // 12 Prepare
+    cmpArgFinalizeDBPrepareResult,  // 13 PrepareResult
     cmpArgNULL,  // 14 PlanGet
-    nullptr,  // 15 PlanGetResult
+    cmpArgFinalizeDBPlanGetResult,  // 15 PlanGetResult
     cmpArgNULL,  // 16 ColumnInfoGet
-    nullptr,  // 17 ColumnInfoGetResult
-    nullptr,  // 18 ColumnInfoGetListResult
+    cmpArgFinalizeDBColumnInfoGetResult,  // 17 ColumnInfoGetResult
+    cmpArgFinalizeDBColumnInfoGetListResult,  // 18 ColumnInfoGetListResult
     cmpArgNULL,  // 19 ColumnInfoSet
     cmpArgNULL,  // 20 ColumnInfoSetResult
     cmpArgNULL,  // 21 ParamInfoGet
     cmpArgNULL,  // 22 ParamInfoGetResult
     cmpArgNULL,  // 23 ParamInfoSet
     cmpArgNULL,  // 24 ParamInfoSetResult
-    nullptr,  // 25 ParamInfoSetList
+    cmpArgFinalizeDBParamInfoSetList,  // 25 ParamInfoSetList
     cmpArgNULL,  // 26 ParamInfoSetListResult
-    nullptr,  // 27 ParamDataIn
-    nullptr,  // 28 ParamDataOut
-    nullptr,  // 29 ParamDataOutList
-    nullptr,  // 30 ParamDataInList
+    cmpArgFinalizeDBParamDataIn,  // 27 ParamDataIn
+    cmpArgFinalizeDBParamDataOut,  // 28 ParamDataOut
+    cmpArgFinalizeDBParamDataOutList,  // 29 ParamDataOutList
+    cmpArgFinalizeDBParamDataInList,  // 30 ParamDataInList
     cmpArgNULL,  // 31 ParamDataInListResult
     cmpArgNULL,  // 32 Execute
     cmpArgNULL,  // 33 ExecuteResult
@@ -141,8 +136,8 @@ cmpArgFunction gCmpArgFinalizeFunctionDBClient[CMP_OP_DB_MAX] = {
     cmpArgNULL,  // 35 FetchMoveResult
     cmpArgNULL,  // 36 Fetch
     cmpArgNULL,  // 37 FetchBeginResult
-    nullptr,  // 38 FetchResult
-    nullptr,  // 39 FetchListResult
+    cmpArgFinalizeDBFetchResult,  // 38 FetchResult
+    cmpArgFinalizeDBFetchListResult,  // 39 FetchListResult
     cmpArgNULL,  // 40 FetchEndResult
     cmpArgNULL,  // 41 Free
     cmpArgNULL,  // 42 FreeResult
@@ -153,22 +148,22 @@ cmpArgFunction gCmpArgFinalizeFunctionDBClient[CMP_OP_DB_MAX] = {
     cmpArgNULL,  // 47 LobGetSize
     cmpArgNULL,  // 48 LobGetSizeResult
     cmpArgNULL,  // 49 LobGet
-    nullptr,  // 50 LobGetResult
+    cmpArgFinalizeDBLobGetResult,  // 50 LobGetResult
     cmpArgNULL,  // 51 LobPutBegin
     cmpArgNULL,  // 52 LobPutBeginResult
-    nullptr,  // 53 LobPut
+    cmpArgFinalizeDBLobPut,  // 53 LobPut
     cmpArgNULL,  // 54 LobPutEnd
     cmpArgNULL,  // 55 LobPutEndResult
     cmpArgNULL,  // 56 LobFree
     cmpArgNULL,  // 57 LobFreeResult
-    nullptr,  // 58 LobFreeAll
+    cmpArgFinalizeDBLobFreeAll,  // 58 LobFreeAll
     cmpArgNULL,  // 59 LobFreeAllResult
     cmpArgNULL,  // 60 XaOperation
-    nullptr,  // 61 XaXid
+    cmpArgFinalizeDBXaXid,  // 61 XaXid
     cmpArgNULL,  // 62 XaResult
-    nullptr,  // 63 XaTransaction
+    cmpArgFinalizeDBXaTransaction,  // 63 XaTransaction
     cmpArgNULL,  // 64 LobGetBytePosCharLen
-    nullptr,  // 65 LobGetBytePosCharLenResult
+    cmpArgFinalizeDBLobGetBytePosCharLenResult,  // 65 LobGetBytePosCharLenResult
     cmpArgNULL,  // 66 LobGetCharPosCharLen
     cmpArgNULL,  // 67 LobBytePos
     cmpArgNULL,  // 68 LobBytePosResult
@@ -188,173 +183,173 @@ cmpArgFunction gCmpArgFinalizeFunctionDBClient[CMP_OP_DB_MAX] = {
 };
 
 cmpMarshalFunction gCmpReadFunctionDBClient[CMP_OP_DB_MAX] = {
-    nullptr,  // 0 Message
-    nullptr,  // 1 ErrorResult
-    nullptr,  // 2 ErrorInfo
-    nullptr,  // 3 ErrorInfoResult
-    nullptr,  // 4 Connect
+    cmpReadDBMessage,  // 0 Message
+    cmpReadDBErrorResult,  // 1 ErrorResult
+    cmpReadDBErrorInfo,  // 2 ErrorInfo
+    cmpReadDBErrorInfoResult,  // 3 ErrorInfoResult
+    cmpReadDBConnect,  // 4 Connect
     cmpReadDBConnectResult,  // 5 ConnectResult
-    nullptr,  // 6 Disconnect
+    cmpReadDBDisconnect,  // 6 Disconnect
     cmpReadDBDisconnectResult,  // 7 DisconnectResult
-    nullptr,  // 8 PropertyGet
-    nullptr,  // 9 PropertyGetResult
-    nullptr,  // 10 PropertySet
+    cmpReadDBPropertyGet,  // 8 PropertyGet
+    cmpReadDBPropertyGetResult,  // 9 PropertyGetResult
+    cmpReadDBPropertySet,  // 10 PropertySet
     cmpReadDBPropertySetResult,  // 11 PropertySetResult
-    nullptr,  // 12 Prepare
-    nullptr,  // 13 PrepareResult
-    nullptr,  // 14 PlanGet
-    nullptr,  // 15 PlanGetResult
-    nullptr,  // 16 ColumnInfoGet
-    nullptr,  // 17 ColumnInfoGetResult
-    nullptr,  // 18 ColumnInfoGetListResult
-    nullptr,  // 19 ColumnInfoSet
+    cmpReadDBPrepare,  // 12 Prepare
+    cmpReadDBPrepareResult,  // 13 PrepareResult
+    cmpReadDBPlanGet,  // 14 PlanGet
+    cmpReadDBPlanGetResult,  // 15 PlanGetResult
+    cmpReadDBColumnInfoGet,  // 16 ColumnInfoGet
+    cmpReadDBColumnInfoGetResult,  // 17 ColumnInfoGetResult
+    cmpReadDBColumnInfoGetListResult,  // 18 ColumnInfoGetListResult
+    cmpReadDBColumnInfoSet,  // 19 ColumnInfoSet
     cmpReadDBColumnInfoSetResult,  // 20 ColumnInfoSetResult
-    nullptr,  // 21 ParamInfoGet
-    nullptr,  // 22 ParamInfoGetResult
-    nullptr,  // 23 ParamInfoSet
+    cmpReadDBParamInfoGet,  // 21 ParamInfoGet
+    cmpReadDBParamInfoGetResult,  // 22 ParamInfoGetResult
+    cmpReadDBParamInfoSet,  // 23 ParamInfoSet
     cmpReadDBParamInfoSetResult,  // 24 ParamInfoSetResult
-    nullptr,  // 25 ParamInfoSetList
+    cmpReadDBParamInfoSetList,  // 25 ParamInfoSetList
     cmpReadDBParamInfoSetListResult,  // 26 ParamInfoSetListResult
-    nullptr,  // 27 ParamDataIn
-    nullptr,  // 28 ParamDataOut
-    nullptr,  // 29 ParamDataOutList
-    nullptr,  // 30 ParamDataInList
-    nullptr,  // 31 ParamDataInListResult
-    nullptr,  // 32 Execute
-    nullptr,  // 33 ExecuteResult
-    nullptr,  // 34 FetchMove
+    cmpReadDBParamDataIn,  // 27 ParamDataIn
+    cmpReadDBParamDataOut,  // 28 ParamDataOut
+    cmpReadDBParamDataOutList,  // 29 ParamDataOutList
+    cmpReadDBParamDataInList,  // 30 ParamDataInList
+    cmpReadDBParamDataInListResult,  // 31 ParamDataInListResult
+    cmpReadDBExecute,  // 32 Execute
+    cmpReadDBExecuteResult,  // 33 ExecuteResult
+    cmpReadDBFetchMove,  // 34 FetchMove
     cmpReadDBFetchMoveResult,  // 35 FetchMoveResult
-    nullptr,  // 36 Fetch
-    nullptr,  // 37 FetchBeginResult
-    nullptr,  // 38 FetchResult
-    nullptr,  // 39 FetchListResult
-    nullptr,  // 40 FetchEndResult
-    nullptr,  // 41 Free
+    cmpReadDBFetch,  // 36 Fetch
+    cmpReadDBFetchBeginResult,  // 37 FetchBeginResult
+    cmpReadDBFetchResult,  // 38 FetchResult
+    cmpReadDBFetchListResult,  // 39 FetchListResult
+    cmpReadDBFetchEndResult,  // 40 FetchEndResult
+    cmpReadDBFree,  // 41 Free
     cmpReadDBFreeResult,  // 42 FreeResult
-    nullptr,  // 43 Cancel
+    cmpReadDBCancel,  // 43 Cancel
     cmpReadDBCancelResult,  // 44 CancelResult
-    nullptr,  // 45 Transaction
+    cmpReadDBTransaction,  // 45 Transaction
     cmpReadDBTransactionResult,  // 46 TransactionResult
-    nullptr,  // 47 LobGetSize
-    nullptr,  // 48 LobGetSizeResult
-    nullptr,  // 49 LobGet
-    nullptr,  // 50 LobGetResult
-    nullptr,  // 51 LobPutBegin
+    cmpReadDBLobGetSize,  // 47 LobGetSize
+    cmpReadDBLobGetSizeResult,  // 48 LobGetSizeResult
+    cmpReadDBLobGet,  // 49 LobGet
+    cmpReadDBLobGetResult,  // 50 LobGetResult
+    cmpReadDBLobPutBegin,  // 51 LobPutBegin
     cmpReadDBLobPutBeginResult,  // 52 LobPutBeginResult
-    nullptr,  // 53 LobPut
-    nullptr,  // 54 LobPutEnd
+    cmpReadDBLobPut,  // 53 LobPut
+    cmpReadDBLobPutEnd,  // 54 LobPutEnd
     cmpReadDBLobPutEndResult,  // 55 LobPutEndResult
-    nullptr,  // 56 LobFree
+    cmpReadDBLobFree,  // 56 LobFree
     cmpReadDBLobFreeResult,  // 57 LobFreeResult
-    nullptr,  // 58 LobFreeAll
+    cmpReadDBLobFreeAll,  // 58 LobFreeAll
     cmpReadDBLobFreeAllResult,  // 59 LobFreeAllResult
-    nullptr,  // 60 XaOperation
-    nullptr,  // 61 XaXid
-    nullptr,  // 62 XaResult
-    nullptr,  // 63 XaTransaction
-    nullptr,  // 64 LobGetBytePosCharLen
-    nullptr,  // 65 LobGetBytePosCharLenResult
-    nullptr,  // 66 LobGetCharPosCharLen
-    nullptr,  // 67 LobBytePos
-    nullptr,  // 68 LobBytePosResult
-    nullptr,  // 69 LobCharLength
-    nullptr,  // 70 LobCharLengthResult
+    cmpReadDBXaOperation,  // 60 XaOperation
+    cmpReadDBXaXid,  // 61 XaXid
+    cmpReadDBXaResult,  // 62 XaResult
+    cmpReadDBXaTransaction,  // 63 XaTransaction
+    cmpReadDBLobGetBytePosCharLen,  // 64 LobGetBytePosCharLen
+    cmpReadDBLobGetBytePosCharLenResult,  // 65 LobGetBytePosCharLenResult
+    cmpReadDBLobGetCharPosCharLen,  // 66 LobGetCharPosCharLen
+    cmpReadDBLobBytePos,  // 67 LobBytePos
+    cmpReadDBLobBytePosResult,  // 68 LobBytePosResult
+    cmpReadDBLobCharLength,  // 69 LobCharLength
+    cmpReadDBLobCharLengthResult,  // 70 LobCharLengthResult
     cmpReadDBParamDataInResult,  // 71 ParamDataInResult
-    nullptr,  // 72 Handshake
-    nullptr,  // 73 HandshakeResult
-    nullptr,  // 74 PrepareByCID
-    nullptr,  // 75 CancelByCID
-    nullptr,  // 76 LobTrim
-    nullptr,  // 77 LobTrimResult
-    nullptr,  // 78 ConnectEx
-    nullptr,  // 79 ConnectExResult
-    nullptr,  // 80 FetchV2
-    nullptr,  // 81 PropertySetV2
+    cmpMarshalDBNull,  // 72 Handshake
+    cmpMarshalDBNull,  // 73 HandshakeResult
+    cmpMarshalDBNull,  // 74 PrepareByCID
+    cmpMarshalDBNull,  // 75 CancelByCID
+    cmpMarshalDBNull,  // 76 LobTrim
+    cmpMarshalDBNull,  // 77 LobTrimResult
+    cmpMarshalDBNull,  // 78 ConnectEx
+    cmpMarshalDBNull,  // 79 ConnectExResult
+    cmpMarshalDBNull,  // 80 FetchV2
+    cmpMarshalDBNull,  // 81 PropertySetV2
 };
 
 cmpMarshalFunction gCmpWriteFunctionDBClient[CMP_OP_DB_MAX] = {
-    nullptr,  // 0 Message
-    nullptr,  // 1 ErrorResult
-    nullptr,  // 2 ErrorInfo
-    nullptr,  // 3 ErrorInfoResult
-    nullptr,  // 4 Connect
+    cmpWriteDBMessage,  // 0 Message
+    cmpWriteDBErrorResult,  // 1 ErrorResult
+    cmpWriteDBErrorInfo,  // 2 ErrorInfo
+    cmpWriteDBErrorInfoResult,  // 3 ErrorInfoResult
+    cmpWriteDBConnect,  // 4 Connect
     cmpWriteDBConnectResult,  // 5 ConnectResult
-    nullptr,  // 6 Disconnect
+    cmpWriteDBDisconnect,  // 6 Disconnect
     cmpWriteDBDisconnectResult,  // 7 DisconnectResult
-    nullptr,  // 8 PropertyGet
-    nullptr,  // 9 PropertyGetResult
-    nullptr,  // 10 PropertySet
+    cmpWriteDBPropertyGet,  // 8 PropertyGet
+    cmpWriteDBPropertyGetResult,  // 9 PropertyGetResult
+    cmpWriteDBPropertySet,  // 10 PropertySet
     cmpWriteDBPropertySetResult,  // 11 PropertySetResult
-    nullptr,  // 12 Prepare
-    nullptr,  // 13 PrepareResult
-    nullptr,  // 14 PlanGet
-    nullptr,  // 15 PlanGetResult
-    nullptr,  // 16 ColumnInfoGet
-    nullptr,  // 17 ColumnInfoGetResult
-    nullptr,  // 18 ColumnInfoGetListResult
-    nullptr,  // 19 ColumnInfoSet
+    cmpWriteDBPrepare,  // 12 Prepare
+    cmpWriteDBPrepareResult,  // 13 PrepareResult
+    cmpWriteDBPlanGet,  // 14 PlanGet
+    cmpWriteDBPlanGetResult,  // 15 PlanGetResult
+    cmpWriteDBColumnInfoGet,  // 16 ColumnInfoGet
+    cmpWriteDBColumnInfoGetResult,  // 17 ColumnInfoGetResult
+    cmpWriteDBColumnInfoGetListResult,  // 18 ColumnInfoGetListResult
+    cmpWriteDBColumnInfoSet,  // 19 ColumnInfoSet
     cmpWriteDBColumnInfoSetResult,  // 20 ColumnInfoSetResult
-    nullptr,  // 21 ParamInfoGet
-    nullptr,  // 22 ParamInfoGetResult
-    nullptr,  // 23 ParamInfoSet
+    cmpWriteDBParamInfoGet,  // 21 ParamInfoGet
+    cmpWriteDBParamInfoGetResult,  // 22 ParamInfoGetResult
+    cmpWriteDBParamInfoSet,  // 23 ParamInfoSet
     cmpWriteDBParamInfoSetResult,  // 24 ParamInfoSetResult
-    nullptr,  // 25 ParamInfoSetList
+    cmpWriteDBParamInfoSetList,  // 25 ParamInfoSetList
     cmpWriteDBParamInfoSetListResult,  // 26 ParamInfoSetListResult
-    nullptr,  // 27 ParamDataIn
-    nullptr,  // 28 ParamDataOut
-    nullptr,  // 29 ParamDataOutList
-    nullptr,  // 30 ParamDataInList
-    nullptr,  // 31 ParamDataInListResult
-    nullptr,  // 32 Execute
-    nullptr,  // 33 ExecuteResult
-    nullptr,  // 34 FetchMove
+    cmpWriteDBParamDataIn,  // 27 ParamDataIn
+    cmpWriteDBParamDataOut,  // 28 ParamDataOut
+    cmpWriteDBParamDataOutList,  // 29 ParamDataOutList
+    cmpWriteDBParamDataInList,  // 30 ParamDataInList
+    cmpWriteDBParamDataInListResult,  // 31 ParamDataInListResult
+    cmpWriteDBExecute,  // 32 Execute
+    cmpWriteDBExecuteResult,  // 33 ExecuteResult
+    cmpWriteDBFetchMove,  // 34 FetchMove
     cmpWriteDBFetchMoveResult,  // 35 FetchMoveResult
-    nullptr,  // 36 Fetch
-    nullptr,  // 37 FetchBeginResult
-    nullptr,  // 38 FetchResult
-    nullptr,  // 39 FetchListResult
-    nullptr,  // 40 FetchEndResult
-    nullptr,  // 41 Free
+    cmpWriteDBFetch,  // 36 Fetch
+    cmpWriteDBFetchBeginResult,  // 37 FetchBeginResult
+    cmpWriteDBFetchResult,  // 38 FetchResult
+    cmpWriteDBFetchListResult,  // 39 FetchListResult
+    cmpWriteDBFetchEndResult,  // 40 FetchEndResult
+    cmpWriteDBFree,  // 41 Free
     cmpWriteDBFreeResult,  // 42 FreeResult
-    nullptr,  // 43 Cancel
+    cmpWriteDBCancel,  // 43 Cancel
     cmpWriteDBCancelResult,  // 44 CancelResult
-    nullptr,  // 45 Transaction
+    cmpWriteDBTransaction,  // 45 Transaction
     cmpWriteDBTransactionResult,  // 46 TransactionResult
-    nullptr,  // 47 LobGetSize
-    nullptr,  // 48 LobGetSizeResult
-    nullptr,  // 49 LobGet
-    nullptr,  // 50 LobGetResult
-    nullptr,  // 51 LobPutBegin
+    cmpWriteDBLobGetSize,  // 47 LobGetSize
+    cmpWriteDBLobGetSizeResult,  // 48 LobGetSizeResult
+    cmpWriteDBLobGet,  // 49 LobGet
+    cmpWriteDBLobGetResult,  // 50 LobGetResult
+    cmpWriteDBLobPutBegin,  // 51 LobPutBegin
     cmpWriteDBLobPutBeginResult,  // 52 LobPutBeginResult
-    nullptr,  // 53 LobPut
-    nullptr,  // 54 LobPutEnd
+    cmpWriteDBLobPut,  // 53 LobPut
+    cmpWriteDBLobPutEnd,  // 54 LobPutEnd
     cmpWriteDBLobPutEndResult,  // 55 LobPutEndResult
-    nullptr,  // 56 LobFree
+    cmpWriteDBLobFree,  // 56 LobFree
     cmpWriteDBLobFreeResult,  // 57 LobFreeResult
-    nullptr,  // 58 LobFreeAll
+    cmpWriteDBLobFreeAll,  // 58 LobFreeAll
     cmpWriteDBLobFreeAllResult,  // 59 LobFreeAllResult
-    nullptr,  // 60 XaOperation
-    nullptr,  // 61 XaXid
-    nullptr,  // 62 XaResult
-    nullptr,  // 63 XaTransaction
-    nullptr,  // 64 LobGetBytePosCharLen
-    nullptr,  // 65 LobGetBytePosCharLenResult
-    nullptr,  // 66 LobGetCharPosCharLen
-    nullptr,  // 67 LobBytePos
-    nullptr,  // 68 LobBytePosResult
-    nullptr,  // 69 LobCharLength
-    nullptr,  // 70 LobCharLengthResult
+    cmpWriteDBXaOperation,  // 60 XaOperation
+    cmpWriteDBXaXid,  // 61 XaXid
+    cmpWriteDBXaResult,  // 62 XaResult
+    cmpWriteDBXaTransaction,  // 63 XaTransaction
+    cmpWriteDBLobGetBytePosCharLen,  // 64 LobGetBytePosCharLen
+    cmpWriteDBLobGetBytePosCharLenResult,  // 65 LobGetBytePosCharLenResult
+    cmpWriteDBLobGetCharPosCharLen,  // 66 LobGetCharPosCharLen
+    cmpWriteDBLobBytePos,  // 67 LobBytePos
+    cmpWriteDBLobBytePosResult,  // 68 LobBytePosResult
+    cmpWriteDBLobCharLength,  // 69 LobCharLength
+    cmpWriteDBLobCharLengthResult,  // 70 LobCharLengthResult
     cmpWriteDBParamDataInResult,  // 71 ParamDataInResult
-    nullptr,  // 72 Handshake
-    nullptr,  // 73 HandshakeResult
-    nullptr,  // 74 PrepareByCID
-    nullptr,  // 75 CancelByCID
-    nullptr,  // 76 LobTrim
-    nullptr,  // 77 LobTrimResult
-    nullptr,  // 78 ConnectEx
-    nullptr,  // 79 ConnectExResult
-    nullptr,  // 80 FetchV2
-    nullptr,  // 81 PropertySetV2
+    cmpMarshalDBNull,  // 72 Handshake
+    cmpMarshalDBNull,  // 73 HandshakeResult
+    cmpMarshalDBNull,  // 74 PrepareByCID
+    cmpMarshalDBNull,  // 75 CancelByCID
+    cmpMarshalDBNull,  // 76 LobTrim
+    cmpMarshalDBNull,  // 77 LobTrimResult
+    cmpMarshalDBNull,  // 78 ConnectEx
+    cmpMarshalDBNull,  // 79 ConnectExResult
+    cmpMarshalDBNull,  // 80 FetchV2
+    cmpMarshalDBNull,  // 81 PropertySetV2
 };
 
 cmpCallbackFunction gCmpCallbackFunctionDBClient[CMP_OP_DB_MAX] = {
@@ -444,17 +439,17 @@ cmpCallbackFunction gCmpCallbackFunctionDBClient[CMP_OP_DB_MAX] = {
 
 cmpArgFunction gCmpArgInitializeFunctionRPClient[CMP_OP_RP_MAX_VER1] = {
     cmpArgNULL,  // 0 Version
-    nullptr,  // 1 MetaRepl
-    nullptr,  // 2 MetaReplTbl
-    nullptr,  // 3 MetaReplCol
-    nullptr,  // 4 MetaReplIdx
+    cmpArgInitializeRPMetaRepl,  // 1 MetaRepl
+    cmpArgInitializeRPMetaReplTbl,  // 2 MetaReplTbl
+    cmpArgInitializeRPMetaReplCol,  // 3 MetaReplCol
+    cmpArgInitializeRPMetaReplIdx,  // 4 MetaReplIdx
     cmpArgNULL,  // 5 MetaReplIdxCol
-    nullptr,  // 6 HandshakeAck
+    cmpArgInitializeRPHandshakeAck,  // 6 HandshakeAck
     cmpArgNULL,  // 7 TrBegin
     cmpArgNULL,  // 8 TrCommit
     cmpArgNULL,  // 9 TrAbort
-    nullptr,  // 10 SPSet
-    nullptr,  // 11 SPAbort
+    cmpArgInitializeRPSPSet,  // 10 SPSet
+    cmpArgInitializeRPSPAbort,  // 11 SPAbort
     cmpArgNULL,  // 12 StmtBegin
     cmpArgNULL,  // 13 StmtEnd
     cmpArgNULL,  // 14 CursorOpen
@@ -463,7 +458,7 @@ cmpArgFunction gCmpArgInitializeFunctionRPClient[CMP_OP_RP_MAX_VER1] = {
     cmpArgNULL,  // 17 Update
     cmpArgNULL,  // 18 Delete
     cmpArgNULL,  // 19 UIntID
-    nullptr,  // 20 Value
+    cmpArgInitializeRPValue,  // 20 Value
     cmpArgNULL,  // 21 Stop
     cmpArgNULL,  // 22 KeepAlive
     cmpArgNULL,  // 23 Flush
@@ -472,7 +467,7 @@ cmpArgFunction gCmpArgInitializeFunctionRPClient[CMP_OP_RP_MAX_VER1] = {
     cmpArgNULL,  // 26 LobCursorOpen
     cmpArgNULL,  // 27 LobCursorClose
     cmpArgNULL,  // 28 LobPrepare4Write
-    nullptr,  // 29 LobPartialWrite
+    cmpArgInitializeRPPartialWrite,  // 29 LobPartialWrite
     cmpArgNULL,  // 30 LobFinish2Write
     cmpArgNULL,  // 31 TxAck
     cmpArgNULL,  // 32 RequestAck
@@ -491,17 +486,17 @@ cmpArgFunction gCmpArgInitializeFunctionRPClient[CMP_OP_RP_MAX_VER1] = {
 
 cmpArgFunction gCmpArgFinalizeFunctionRPClient[CMP_OP_RP_MAX_VER1] = {
     cmpArgNULL,  // 0 Version
-    nullptr,  // 1 MetaRepl
-    nullptr,  // 2 MetaReplTbl
-    nullptr,  // 3 MetaReplCol
-    nullptr,  // 4 MetaReplIdx
+    cmpArgFinalizeRPMetaRepl,  // 1 MetaRepl
+    cmpArgFinalizeRPMetaReplTbl,  // 2 MetaReplTbl
+    cmpArgFinalizeRPMetaReplCol,  // 3 MetaReplCol
+    cmpArgFinalizeRPMetaReplIdx,  // 4 MetaReplIdx
     cmpArgNULL,  // 5 MetaReplIdxCol
-    nullptr,  // 6 HandshakeAck
+    cmpArgFinalizeRPHandshakeAck,  // 6 HandshakeAck
     cmpArgNULL,  // 7 TrBegin
     cmpArgNULL,  // 8 TrCommit
     cmpArgNULL,  // 9 TrAbort
-    nullptr,  // 10 SPSet
-    nullptr,  // 11 SPAbort
+    cmpArgFinalizeRPSPSet,  // 10 SPSet
+    cmpArgFinalizeRPSPAbort,  // 11 SPAbort
     cmpArgNULL,  // 12 StmtBegin
     cmpArgNULL,  // 13 StmtEnd
     cmpArgNULL,  // 14 CursorOpen
@@ -510,7 +505,7 @@ cmpArgFunction gCmpArgFinalizeFunctionRPClient[CMP_OP_RP_MAX_VER1] = {
     cmpArgNULL,  // 17 Update
     cmpArgNULL,  // 18 Delete
     cmpArgNULL,  // 19 UIntID
-    nullptr,  // 20 Value
+    cmpArgFinalizeRPValue,  // 20 Value
     cmpArgNULL,  // 21 Stop
     cmpArgNULL,  // 22 KeepAlive
     cmpArgNULL,  // 23 Flush
@@ -519,7 +514,7 @@ cmpArgFunction gCmpArgFinalizeFunctionRPClient[CMP_OP_RP_MAX_VER1] = {
     cmpArgNULL,  // 26 LobCursorOpen
     cmpArgNULL,  // 27 LobCursorClose
     cmpArgNULL,  // 28 LobPrepare4Write
-    nullptr,  // 29 LobPartialWrite
+    cmpArgFinalizeRPPartialWrite,  // 29 LobPartialWrite
     cmpArgNULL,  // 30 LobFinish2Write
     cmpArgNULL,  // 31 TxAck
     cmpArgNULL,  // 32 RequestAck
@@ -537,97 +532,97 @@ cmpArgFunction gCmpArgFinalizeFunctionRPClient[CMP_OP_RP_MAX_VER1] = {
 };
 
 cmpMarshalFunction gCmpReadFunctionRPClient[CMP_OP_RP_MAX_VER1] = {
-    nullptr,  // 0 Version
-    nullptr,  // 1 MetaRepl
-    nullptr,  // 2 MetaReplTbl
-    nullptr,  // 3 MetaReplCol
-    nullptr,  // 4 MetaReplIdx
-    nullptr,  // 5 MetaReplIdxCol
-    nullptr,  // 6 HandshakeAck
-    nullptr,  // 7 TrBegin
-    nullptr,  // 8 TrCommit
-    nullptr,  // 9 TrAbort
-    nullptr,  // 10 SPSet
-    nullptr,  // 11 SPAbort
-    nullptr,  // 12 StmtBegin
-    nullptr,  // 13 StmtEnd
-    nullptr,  // 14 CursorOpen
-    nullptr,  // 15 CursorClose
-    nullptr,  // 16 Insert
-    nullptr,  // 17 Update
-    nullptr,  // 18 Delete
-    nullptr,  // 19 UIntID
-    nullptr,  // 20 Value
-    nullptr,  // 21 Stop
-    nullptr,  // 22 KeepAlive
-    nullptr,  // 23 Flush
-    nullptr,  // 24 FlushAck
-    nullptr,  // 25 Ack
-    nullptr,  // 26 LobCursorOpen
-    nullptr,  // 27 LobCursorClose
-    nullptr,  // 28 LobPrepare4Write
-    nullptr,  // 29 LobPartialWrite
-    nullptr,  // 30 LobFinish2Write
-    nullptr,  // 31 TxAck
-    nullptr,  // 32 RequestAck
-    nullptr,  // 33 Handshake
-    nullptr,  // 34 SyncPKBegin
-    nullptr,  // 35 SyncPK
-    nullptr,  // 36 SyncPKEnd
-    nullptr,  // 37 FailbackEnd
-    nullptr,  // 38 SyncTableNumber
-    nullptr,  // 39 SyncStart
-    nullptr,  // 40 SyncRebuildIndex
-    nullptr,  // 41 LobTrim
-    nullptr,  // 42 MetaReplCheck
-    nullptr,  // 43 MetaDictTableCount
+    cmpReadRPVersion,  // 0 Version
+    cmpReadRPMetaRepl,  // 1 MetaRepl
+    cmpReadRPMetaReplTbl,  // 2 MetaReplTbl
+    cmpReadRPMetaReplCol,  // 3 MetaReplCol
+    cmpReadRPMetaReplIdx,  // 4 MetaReplIdx
+    cmpReadRPMetaReplIdxCol,  // 5 MetaReplIdxCol
+    cmpReadRPHandshakeAck,  // 6 HandshakeAck
+    cmpReadRPTrBegin,  // 7 TrBegin
+    cmpReadRPTrCommit,  // 8 TrCommit
+    cmpReadRPTrAbort,  // 9 TrAbort
+    cmpReadRPSPSet,  // 10 SPSet
+    cmpReadRPSPAbort,  // 11 SPAbort
+    cmpReadRPStmtBegin,  // 12 StmtBegin
+    cmpReadRPStmtEnd,  // 13 StmtEnd
+    cmpReadRPCursorOpen,  // 14 CursorOpen
+    cmpReadRPCursorClose,  // 15 CursorClose
+    cmpReadRPInsert,  // 16 Insert
+    cmpReadRPUpdate,  // 17 Update
+    cmpReadRPDelete,  // 18 Delete
+    cmpReadRPUIntID,  // 19 UIntID
+    cmpReadRPValue,  // 20 Value
+    cmpReadRPStop,  // 21 Stop
+    cmpReadRPKeepAlive,  // 22 KeepAlive
+    cmpReadRPFlush,  // 23 Flush
+    cmpReadRPFlushAck,  // 24 FlushAck
+    cmpReadRPAck,  // 25 Ack
+    cmpReadRPLobCursorOpen,  // 26 LobCursorOpen
+    cmpReadRPLobCursorClose,  // 27 LobCursorClose
+    cmpReadRPLobPrepare4Write,  // 28 LobPrepare4Write
+    cmpReadRPLobPartialWrite,  // 29 LobPartialWrite
+    cmpReadRPLobFinish2Write,  // 30 LobFinish2Write
+    cmpReadRPTxAck,  // 31 TxAck
+    cmpReadRPRequestAck,  // 32 RequestAck
+    cmpReadRPHandshake,  // 33 Handshake
+    cmpReadRPSyncPKBegin,  // 34 SyncPKBegin
+    cmpReadRPSyncPK,  // 35 SyncPK
+    cmpReadRPSyncPKEnd,  // 36 SyncPKEnd
+    cmpReadRPFailbackEnd,  // 37 FailbackEnd
+    cmpReadRPSyncTableNumber,  // 38 SyncTableNumber
+    cmpReadRPSyncStart,  // 39 SyncStart
+    cmpReadRPSyncRebuildIndex,  // 40 SyncRebuildIndex
+    cmpReadRPLobTrim,  // 41 LobTrim
+    cmpReadRPDummy,  // 42 MetaReplCheck
+    cmpReadRPDummy,  // 43 MetaDictTableCount
 };
 
 cmpMarshalFunction gCmpWriteFunctionRPClient[CMP_OP_RP_MAX_VER1] = {
-    nullptr,  // 0 Version
-    nullptr,  // 1 MetaRepl
-    nullptr,  // 2 MetaReplTbl
-    nullptr,  // 3 MetaReplCol
-    nullptr,  // 4 MetaReplIdx
-    nullptr,  // 5 MetaReplIdxCol
-    nullptr,  // 6 HandshakeAck
-    nullptr,  // 7 TrBegin
-    nullptr,  // 8 TrCommit
-    nullptr,  // 9 TrAbort
-    nullptr,  // 10 SPSet
-    nullptr,  // 11 SPAbort
-    nullptr,  // 12 StmtBegin
-    nullptr,  // 13 StmtEnd
-    nullptr,  // 14 CursorOpen
-    nullptr,  // 15 CursorClose
-    nullptr,  // 16 Insert
-    nullptr,  // 17 Update
-    nullptr,  // 18 Delete
-    nullptr,  // 19 UIntID
-    nullptr,  // 20 Value
-    nullptr,  // 21 Stop
-    nullptr,  // 22 KeepAlive
-    nullptr,  // 23 Flush
-    nullptr,  // 24 FlushAck
-    nullptr,  // 25 Ack
-    nullptr,  // 26 LobCursorOpen
-    nullptr,  // 27 LobCursorClose
-    nullptr,  // 28 LobPrepare4Write
-    nullptr,  // 29 LobPartialWrite
-    nullptr,  // 30 LobFinish2Write
-    nullptr,  // 31 TxAck
-    nullptr,  // 32 RequestAck
-    nullptr,  // 33 Handshake
-    nullptr,  // 34 SyncPKBegin
-    nullptr,  // 35 SyncPK
-    nullptr,  // 36 SyncPKEnd
-    nullptr,  // 37 FailbackEnd
-    nullptr,  // 38 SyncTableNumber
-    nullptr,  // 39 SyncStart
-    nullptr,  // 40 SyncRebuildIndex
-    nullptr,  // 41 LobTrim
-    nullptr,  // 42 MetaReplCheck
-    nullptr,  // 43 MetaDictTableCount
+    cmpWriteRPVersion,  // 0 Version
+    cmpWriteRPMetaRepl,  // 1 MetaRepl
+    cmpWriteRPMetaReplTbl,  // 2 MetaReplTbl
+    cmpWriteRPMetaReplCol,  // 3 MetaReplCol
+    cmpWriteRPMetaReplIdx,  // 4 MetaReplIdx
+    cmpWriteRPMetaReplIdxCol,  // 5 MetaReplIdxCol
+    cmpWriteRPHandshakeAck,  // 6 HandshakeAck
+    cmpWriteRPTrBegin,  // 7 TrBegin
+    cmpWriteRPTrCommit,  // 8 TrCommit
+    cmpWriteRPTrAbort,  // 9 TrAbort
+    cmpWriteRPSPSet,  // 10 SPSet
+    cmpWriteRPSPAbort,  // 11 SPAbort
+    cmpWriteRPStmtBegin,  // 12 StmtBegin
+    cmpWriteRPStmtEnd,  // 13 StmtEnd
+    cmpWriteRPCursorOpen,  // 14 CursorOpen
+    cmpWriteRPCursorClose,  // 15 CursorClose
+    cmpWriteRPInsert,  // 16 Insert
+    cmpWriteRPUpdate,  // 17 Update
+    cmpWriteRPDelete,  // 18 Delete
+    cmpWriteRPUIntID,  // 19 UIntID
+    cmpWriteRPValue,  // 20 Value
+    cmpWriteRPStop,  // 21 Stop
+    cmpWriteRPKeepAlive,  // 22 KeepAlive
+    cmpWriteRPFlush,  // 23 Flush
+    cmpWriteRPFlushAck,  // 24 FlushAck
+    cmpWriteRPAck,  // 25 Ack
+    cmpWriteRPLobCursorOpen,  // 26 LobCursorOpen
+    cmpWriteRPLobCursorClose,  // 27 LobCursorClose
+    cmpWriteRPLobPrepare4Write,  // 28 LobPrepare4Write
+    cmpWriteRPLobPartialWrite,  // 29 LobPartialWrite
+    cmpWriteRPLobFinish2Write,  // 30 LobFinish2Write
+    cmpWriteRPTxAck,  // 31 TxAck
+    cmpWriteRPRequestAck,  // 32 RequestAck
+    cmpWriteRPHandshake,  // 33 Handshake
+    cmpWriteRPSyncPKBegin,  // 34 SyncPKBegin
+    cmpWriteRPSyncPK,  // 35 SyncPK
+    cmpWriteRPSyncPKEnd,  // 36 SyncPKEnd
+    cmpWriteRPFailbackEnd,  // 37 FailbackEnd
+    cmpWriteRPSyncTableNumber,  // 38 SyncTableNumber
+    cmpWriteRPSyncStart,  // 39 SyncStart
+    cmpWriteRPSyncRebuildIndex,  // 40 SyncRebuildIndex
+    cmpWriteRPLobTrim,  // 41 LobTrim
+    cmpWriteRPDummy,  // 42 MetaReplCheck
+    cmpWriteRPDummy,  // 43 MetaDictTableCount
 };
 
 cmpCallbackFunction gCmpCallbackFunctionRPClient[CMP_OP_RP_MAX_VER1] = {

@@ -21,16 +21,20 @@
 // after start, except the db and rp callback tables, which the client core
 // fills once (cmpModuleInitializeStatic resets them to cmpCallbackNULL).
 //
-// The tables of this unit hold the base module's operations, the db results
-// that carry no fields and every operation name; the fields of the other db
-// and rp operations come with the operation catalogue; the base callbacks
-// answer through the communication interface (cmpBaseAnswer.cpp).
+// The tables of this unit hold every module's functions and every
+// operation name; the fields of each operation are listed once, in the
+// field-kind table of its module (cmpMarshal.h), which drives its named
+// marshal and argument functions (cmpBase.cpp, cmpMarshalDB.cpp,
+// cmpMarshalRP.cpp, declared in cmpCatalogue.h); the base callbacks answer
+// through the communication interface (cmpBaseAnswer.cpp).
 #ifndef CMP_MODULE_H
 #define CMP_MODULE_H
 
 #include "aciErrorMgr.h"
 #include "acpTypes.h"
 #include "cmbBlock.h"
+#include "cmpArgDB.h"
+#include "cmpArgRP.h"
 #include "cmtVariable.h"
 
 struct cmiProtocolContext;
@@ -65,10 +69,12 @@ struct cmpArgBASEHandshake {
   acp_uint8_t mModuleVersion;
 };
 
-// The argument records of all operations (the catalogue adds its records).
+// The argument records of all operations: m + module + operation name.
 union cmpArg {
   cmpArgBASEError mBASEError;
   cmpArgBASEHandshake mBASEHandshake;
+  CMP_ARG_DB_MEMBERS
+  CMP_ARG_RP_MEMBERS
 };
 
 // One operation in transit.
@@ -219,5 +225,7 @@ CMP_DB_FIELDLESS(DBLobPutEndResult)
 CMP_DB_FIELDLESS(DBLobFreeResult)
 CMP_DB_FIELDLESS(DBLobFreeAllResult)
 #undef CMP_DB_FIELDLESS
+
+#include "cmpCatalogue.h"
 
 #endif  // CMP_MODULE_H
