@@ -121,4 +121,33 @@ SipRtn sipMsgDecodePDU(SipMsgHdrValue str, SipMsgPDU pdu, void* value, xui32 val
 // Decodes a URI (bare, or name-addr with or without display name).
 SipRtn sipMsgDecode2SipUri(const char* uri, xui32 uriLen, SipUri* decodedUri);
 
+// ---------------------------------------------------------------------------
+// Encoding.
+
+// Writes the start line, the headers in the order of their first value
+// under their stored names (comma-list headers joined with ", " on one
+// line, except "Via", "v", "Contact", "m", "Route" and "Record-Route", which
+// get one line per value), the unregistered headers, the empty line and the
+// body into encBuff. The header part ends strictly below encBuffLen (it is
+// NUL-terminated); the body may fill the buffer to its last byte, without
+// NUL. *encMsgLen = bytes written. sipRtn_BuffOverflow when it does not fit
+// (buffer contents then undefined, *encMsgLen untouched), sipRtn_InvalidMsg
+// without start line, sipRtn_InternalErr for a header the registry lacks.
+SipRtn sipMsgEncode(SipMsgId id, char* encBuff, xui32 encBuffLen, xui32* encMsgLen);
+// A URI as a header value: name-addr with display name, in angle brackets
+// when a URI parameter is flagged, else bare. Text + NUL in encBuff (a
+// length above 65535 is used as 65535); sipRtn_BuffOverflow when it does not
+// fit. Empties the scratch arena.
+SipRtn sipMsgEncodeSipUri(const SipUri* pUri, char* encBuff, xui32 encBuffLen, xui32* encMsgLen);
+// A URI as a Request-URI: always bare, with its flagged parameters.
+SipRtn sipMsgEncodeSipUri2ReqUri(const SipUri* pUri, char* encBuff, xui32 encBuffLen, xui32* encMsgLen);
+// The canonical URI (a lookup key): scheme, user info and host, with
+// ":port" only when isPort and the port is not 0; no display name, no
+// parameters. The text form decodes its NUL-terminated argument first
+// (sipRtn_BadArg for null, sipRtn_DecodeErr when it does not decode).
+SipRtn sipMsgEncodeSipUri2Canonical(const SipUri* pUri, char* encBuff, xui32 encBuffLen, xui32* encMsgLen,
+                                    Boolean isPort);
+SipRtn sipMsgEncodeSipUri2Canonical(const char* pUri, char* encBuff, xui32 encBuffLen, xui32* encMsgLen,
+                                    Boolean isPort);
+
 #endif  // SIPMSGAPI_H

@@ -160,6 +160,9 @@ class SipMsg {
   // Splits a comma list into the message arena; the first element or null.
   FS_MValue_* mDecodeMValue(ApGlb* ap, const char* msg, xui32 msgLen);
 
+  // Writes the message as SIP text (SipMsgEncode.cpp); see sipMsgEncode.
+  SipRtn mEncode(ApGlb* ap, char* encBuff, xui32 encBuffLen, xui32* encMsgLen);
+
   static void mHeaderUIdGrowNotifyFn(void* table, int oldSize);
 };
 
@@ -252,6 +255,13 @@ class SipMsgFactory {
   // tree) and encoded into mEncBuff.
   SipRtn mRecordText(const char* fn, SipMsgPDU pdu, const void* value, xui32 valLen, void* tree,
                      SipMsgHdrValue* text);
+  // Encoding (SipMsgEncode.cpp); results as the plain functions. fn names
+  // the caller in the log lines; reqUri picks the Request-URI form.
+  SipRtn mEncode(SipMsgId id, char* encBuff, xui32 encBuffLen, xui32* encMsgLen);
+  SipRtn mEncodeUri(const char* fn, const SipUri* pUri, bool reqUri, char* encBuff, xui32 encBuffLen,
+                    xui32* encMsgLen);
+  SipRtn mEncodeSipUri2Canonical(const SipUri* pUri, char* encBuff, xui32 encBuffLen, xui32* encMsgLen,
+                                 Boolean isPort);
   // Splits a caller's comma list into mSList4Dec; sipRtn_InternalErr when
   // the grammar refuses it or the arena is spent.
   SipRtn mDecodeMValue(const char* msg, xui32 msgLen, void** pValue);
