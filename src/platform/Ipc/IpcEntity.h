@@ -83,6 +83,9 @@ class IpcConn {
   IpcLBlkInfo* mShmLBlkInfo;
   Boolean mBottleNeck;
   xui32 mConnArrayID;
+  // This record's handshake added +1 to the entity's readiness counters; a
+  // loss subtracts only then (a link lost before its handshake never counted).
+  Boolean mReadyCounted;
 
   // All zero, except the relay field of mPhID: 15, not specified.
   IpcConn();
@@ -104,6 +107,36 @@ class IpcConn {
 
   // uTrue when mPrimitive.mState is CONNECTED (read once).
   Boolean mIsConnected() const;
+
+  // ---- Creation (IpcConn.cpp). Initialises a record just taken from
+  // mConnArray: address, peer kind, class, state INIT, reconnect flag,
+  // port, the slot id, mArrayID -1 (mRetryMaxNum and uc are kept). A
+  // loop-back record also gets its transport ("%d_%04X_%d.loop", queue
+  // mLoopConnQLen, no growth, delivery to dispatch); uFalse (logged) when
+  // it cannot be created.
+  Boolean mConnInit(IpcEntity* entity, IpcPhysicalID phid, IpcConnChoice choice, IpcConnClass cls, IpcConnWith with,
+                    Boolean reconnect, xui32 connArrayID, xui16 port);
+
+  // ---- Sending (IpcSend.cpp). One complete message of len bytes (head in
+  // host order, mBodyLen set) on a TCP record: the head and a known control
+  // body are converted to network order in place, queued on the engine and
+  // converted back, so the caller's buffer is in host order on return,
+  // whatever the result. uFalse (logged) without transport, on a record that
+  // is not TCP, or when the engine refuses; then nothing is counted.
+  // Moves the back-pressure mark mBottleNeck (above 100 queued packets it is
+  // entered, below 100 left).
+  Boolean mSend(char* buff, xui32 len);
+  // The mark rule alone, for a queue holding `packets` packets.
+  void mUpdateBottleNeck(xui32 packets, xui32 remSpace, xui32 queueSize);
+  // Closes a statistics period: mStatPrev = mStatCur, mStatCur zeroed; the
+  // finished counters are logged for a record without send counters.
+  void mSwitchStat();
+  // The relay channel of a relay connection, else 0xFFFFFFFF.
+  xui32 mGetRdmInst() const;
+  // "TCP,<class>,<state>,with(<peer>) local(..) remote(..) fd(..)", "Loop"
+  // or "Invalid Conn choice(%d)", then " phid[..] aidx=%d". One shared
+  // 256-byte buffer: use the text before the next call.
+  const char* mPrintInfo();
 };
 
 typedef GenArray<IpcConn> IpcConnArray;
@@ -165,6 +198,38 @@ class IpcEntity {
 
   // All zero: no sets, no segment, cursors 0; mMyPhID relay 15.
   IpcEntity();
+
+  // ---- Handler table (IpcDispatch.cpp).
+  // Appends every row of a table ended by a row with a null mMsgName, with
+  // no duplicate check; an application entity then appends the library's
+  // own rows. uFalse (logged) when a row cannot be appended or there is no
+  // table.
+  Boolean mRegisterMsgHandler(IpcMsgHandler* msgHandler);
+  // The first used row (lowest slot) with msgID in *handler; uFalse when
+  // none.
+  Boolean mFindMsgHandleFnFromHandleArray(xui32 msgID, IpcMsgHandler** handler);
+
+  // ---- Readiness (IpcReady.cpp). offset +1 after a handshake, -1 on a
+  // loss: counts by peer kind, moves the block state and evaluates init
+  // completion, calling the init-complete monitor on each return to
+  // complete. A -1 applies only to a record whose +1 was counted.
+  void mCheckEntityState(IpcConn* conn, int offset);
+  // The block-state rule alone.
+  void mSetEntityState(IpcConn* conn, int offset);
+  // The completion rule alone (DEB3 progress lines).
+  Boolean mIsAllConnOK();
+  // Evaluates completion: not complete clears mIsComplete; the first
+  // evaluation that finds it holding sets it and calls the monitor.
+  void mEvalComplete(const char* who);
+
+  // ---- Sending (IpcSend.cpp). The send entry of every ipc send: loop-back
+  // first, else routing (application entity) or the given connection.
+  // Result: the relay channel used, 0 for a direct connection, the
+  // destination's relay field (1 for 15) for loop-back, -1 on failure
+  // (logged). The caller's buffer is in host order on return.
+  int mSend(IpcMsg* msg, IpcConn* conn);
+  // Hands 24 + mBodyLen bytes to the loop-back connection, unconverted.
+  int mSendLoop(IpcMsg* msg);
 
   // ---- Destination count (IpcRoute.cpp). Adds to *num the number of block
   // instances the address denotes; uFalse (logged) when a lookup fails or

@@ -119,6 +119,17 @@ inline IpcPhysicalID ipcPhIDOf(IpcID id) {
   return ph;
 }
 
+// The physical address {inst, block, host, relay rdm}.
+inline IpcPhysicalID ipcPhAddr(xui32 host, xui32 blk, xui32 inst, xui32 rdm = IPC_ADDR_RDM_NOT_SPEC) {
+  IpcPhysicalID p;
+  p.value = 0;
+  p.mHostID = host;
+  p.mBlkID = blk;
+  p.mInstID = inst;
+  p.mRdmID = rdm;
+  return p;
+}
+
 // ---------------------------------------------------------------------------
 // The message.
 
@@ -144,9 +155,17 @@ constexpr xui32 IPC_MSG_TCP_MAX = 65535;      // one message over TCP, head incl
 constexpr xui32 IPC_MSG_TCP_BODY_MAX = 65511; // mBodyLen of a message over TCP
 
 // One message buffer: the head immediately followed by the body.
+class IpcEntity;
+class IpcConn;
 struct IpcMsg {
   IpcMsgHead mHead;
   unsigned char mBody[IPC_MSG_BODY_MAX];
+
+  // Dispatch of a received message (head in host order): the library's own
+  // control handling first, then the first handler row with the id, last the
+  // entity's unknown-message monitor. Exactly one gets it; nothing is copied
+  // or freed. Runs on the world's thread; handlers may send. IpcDispatch.cpp.
+  void mMsgHandle(IpcEntity* entity, IpcConn* conn);
 };
 static_assert(offsetof(IpcMsg, mBody) == 24, "the body follows the head");
 

@@ -208,16 +208,7 @@ inline std::vector<std::pair<std::string, std::string>> envOfTopo(const PlsmTopo
   return env;
 }
 
-inline IpcPhysicalID ph(xui32 host, xui32 blk, xui32 inst, xui32 rdm = 15) {
-  IpcPhysicalID p;
-  p.value = 0;
-  p.mHostID = host;
-  p.mBlkID = blk;
-  p.mInstID = inst;
-  p.mRdmID = rdm;
-  p.mChoice = IpcAddrChoice_Physical;
-  return p;
-}
+inline IpcPhysicalID ph(xui32 host, xui32 blk, xui32 inst, xui32 rdm = 15) { return ipcPhAddr(host, blk, inst, rdm); }
 
 inline IpcAddrID addr(xui32 choice, xui32 x, xui32 blk, xui32 inst, xui32 rdm = 15) {
   IpcAddrID a;
