@@ -15,11 +15,11 @@
 
 namespace {
 
-// Builds the registry for one test and frees it afterwards.
+// Starts the library as a client does for one test and stops it afterwards.
 class MtdRegistry : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(ACI_SUCCESS, mtdInitialize(nullptr, 0)); }
-  void TearDown() override { EXPECT_EQ(ACI_SUCCESS, mtdFinalize()); }
+  void SetUp() override { ASSERT_EQ(ACI_SUCCESS, mtcInitializeForClient("US7ASCII")); }
+  void TearDown() override { EXPECT_EQ(ACI_SUCCESS, mtcFinalizeForClient()); }
 };
 
 struct ModuleRow {
