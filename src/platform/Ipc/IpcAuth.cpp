@@ -7,6 +7,21 @@ namespace {
 constexpr const char* SRC = "IpcAuth";
 
 xui32 rotl(xui32 v, int n) { return (v << n) | (v >> (32 - n)); }
+
+// Length and id of a handshake message; the failing check's line names fn.
+bool checkHead(const char* buff, xui32 len, xui32 need, IpcMsgID id, const char* fn) {
+  if (buff == nullptr || len < need) {
+    ULOG(L_MIN, LIBIPCA, SRC, "Too small read Len for IpcConn::%s(%d/%d)", fn, len, need);
+    return false;
+  }
+  IpcMsgID got;
+  memcpy(&got, buff, sizeof(got));
+  if (got != id) {
+    ULOG(L_MIN, LIBIPCA, SRC, "Invalid MsgID for IpcConn::%s (0x%x)/(0x%x)", fn, got, id);
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 xui32 ipcAuthAccessID(xui32 srcID, xui32 destID) {
@@ -35,16 +50,9 @@ void ipcAuthBuildReq(IpcPhysicalID myPhID, IpcPhysicalID peer, xui16 port, xui32
 }
 
 Boolean ipcAuthCheckReq(const char* buff, xui32 len, const char* conn) {
-  if (buff == nullptr || len < IPC_AUTH_REQ_LEN) {
-    ULOG(L_MIN, LIBIPCA, SRC, "Too small read Len for IpcConn::mCheckAuthReq(%d/%d)", len, IPC_AUTH_REQ_LEN);
-    return uFalse;
-  }
+  if (!checkHead(buff, len, IPC_AUTH_REQ_LEN, _IPC_MSG_ID_REQ_AUTH_, "mCheckAuthReq")) return uFalse;
   IpcMsgHead h;
   memcpy(&h, buff, sizeof(h));
-  if (h.mMsgID != _IPC_MSG_ID_REQ_AUTH_) {
-    ULOG(L_MIN, LIBIPCA, SRC, "Invalid MsgID for IpcConn::mCheckAuthReq (0x%x)/(0x%x)", h.mMsgID, _IPC_MSG_ID_REQ_AUTH_);
-    return uFalse;
-  }
   IpcInternalReqAuthType b;
   memcpy(&b, buff + IPC_MSG_HEAD_LEN, sizeof(b));
   if (b.mAccessID != ipcAuthAccessID(h.mSrcID.value, h.mDestID.value)) {
@@ -71,16 +79,7 @@ void ipcAuthBuildRes(const IpcMsg* req, Boolean isOK, char* buff) {
 }
 
 Boolean ipcAuthCheckRes(const char* buff, xui32 len, Boolean* isOK, xui32* outBuffSize) {
-  if (buff == nullptr || len < IPC_AUTH_RES_LEN) {
-    ULOG(L_MIN, LIBIPCA, SRC, "Too small read Len for IpcConn::mCheckAuthRes(%d/%d)", len, IPC_AUTH_RES_LEN);
-    return uFalse;
-  }
-  IpcMsgHead h;
-  memcpy(&h, buff, sizeof(h));
-  if (h.mMsgID != _IPC_MSG_ID_RES_AUTH_) {
-    ULOG(L_MIN, LIBIPCA, SRC, "Invalid MsgID for IpcConn::mCheckAuthRes (0x%x)/(0x%x)", h.mMsgID, _IPC_MSG_ID_RES_AUTH_);
-    return uFalse;
-  }
+  if (!checkHead(buff, len, IPC_AUTH_RES_LEN, _IPC_MSG_ID_RES_AUTH_, "mCheckAuthRes")) return uFalse;
   IpcInternalResAuthType b;
   memcpy(&b, buff + IPC_MSG_HEAD_LEN, sizeof(b));
   if (isOK != nullptr) *isOK = b.mIsOK;

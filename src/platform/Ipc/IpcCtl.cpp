@@ -286,3 +286,12 @@ Boolean ipcInternalSendCtlRegHostStatNotify(IpcEntity* entity) {
        IPC_CTL_RETRY_MSEC, bkCTCPState2Str(info.mState, st));
   return uTrue;
 }
+
+Boolean ipcInternalStatisticsReportCb(BkTTm* tm) {
+  IpcEntity* entity = tm != nullptr ? static_cast<IpcEntity*>(tm->mUserPtr) : nullptr;
+  if (entity == nullptr) {
+    ULOG(L_DEB0, LIBIPCA, SRC, "<ipcInternalStatisticsReportCb> Entity NULL, stop timer!!!");
+    return uFalse;
+  }
+  return entity->mStatisticsReportCb(tm);
+}

@@ -9,6 +9,7 @@
 
 class IpcEntity;
 class IpcConn;
+struct BkTTm;
 
 constexpr xui32 IPC_CTL_RETRY_MSEC = 5000;  // retransmission of -6, retry of -15
 constexpr xui32 IPC_CTL_LOGCMD_MAX = 511;   // longest -13 command text
@@ -33,5 +34,9 @@ void ipcInternalHandleIpcInternalResRdmChn(IpcEntity* entity, IpcConn* conn, Ipc
 // 5000 ms one-shots while its TCP link is not connected; the retries end
 // when mSmConn is gone.
 Boolean ipcInternalSendCtlRegHostStatNotify(IpcEntity* entity);
+
+// The entity's 60-second statistics timer (user pointer the entity): the
+// entity's statistics period; a timer without entity ends.
+Boolean ipcInternalStatisticsReportCb(BkTTm* tm);
 
 #endif  // IPCCTL_H

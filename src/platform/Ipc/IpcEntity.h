@@ -29,6 +29,7 @@ class BkCTCPEntity;
 class BkCTCPConn;
 class BkMcUDP;
 class BkLoopConn;
+struct BkTTm;
 class IpcEntity;
 class IpcConn;
 class IpcShm;
@@ -218,6 +219,10 @@ class IpcEntity {
   void mSetEntityState(IpcConn* conn, int offset);
   // The completion rule alone (DEB3 progress lines).
   Boolean mIsAllConnOK();
+  // The 60-second statistics period: closes the period of mSmConn,
+  // mLoopConn and every relay and application link that is not a
+  // listening server. Always uTrue (the timer keeps running).
+  Boolean mStatisticsReportCb(BkTTm* tm);
   // Evaluates completion: not complete clears mIsComplete; the first
   // evaluation that finds it holding sets it and calls the monitor.
   void mEvalComplete(const char* who);

@@ -128,3 +128,30 @@ void IpcEntity::mCheckEntityState(IpcConn* conn, int offset) {
   if (counts || with == IpcConnWith_IPCSM) mSetEntityState(conn, offset);
   mEvalComplete("IpcEntity::mCheckEntityState");
 }
+
+namespace {
+
+void switchIfNotServer(IpcConn* conn) {
+  if (conn != nullptr && conn->mPrimitive.mClass != IpcConnClass_Server) conn->mSwitchStat();
+}
+
+void switchSet(IpcConnPtrArray* set) {
+  if (set == nullptr) return;
+  for (xui32 i = 0; i < set->mMaxEleNum; ++i)
+    if (set->mArray[i]->mIsUsed == uTrue) switchIfNotServer(set->mArray[i]->mObj);
+}
+
+}  // namespace
+
+Boolean IpcEntity::mStatisticsReportCb(BkTTm* /*tm*/) {
+  ULOG(L_DEB0, LIBIPCA, SRC, "mStaticsReportCb:");
+  ULOG(L_INFO, LIBIPCA, SRC, "mStaticsReportCb: mSmConn");
+  switchIfNotServer(mSmConn);
+  ULOG(L_INFO, LIBIPCA, SRC, "mStaticsReportCb: mLoopConn");
+  switchIfNotServer(mLoopConn);
+  ULOG(L_INFO, LIBIPCA, SRC, "mStaticsReportCb: mRdmConnArray");
+  switchSet(mRdmConnArray);
+  ULOG(L_INFO, LIBIPCA, SRC, "mStaticsReportCb: mAppConnArray");
+  switchSet(mAppConnArray);
+  return uTrue;
+}

@@ -535,3 +535,42 @@ TEST(IpcTrace, AtTheLastHopAndBackAtTheRequester) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IpcStatistics, PeriodSkipsServers) {
+  LoopEntity t(2);
+  IpcEntity& e = t.e;
+  IpcConn server;
+  server.mPrimitive.mClass = IpcConnClass_Server;
+  server.mStatCur.mRxPkt = 5;
+  IpcConn* sp = &server;
+  t.mApp.mISet(&sp, 0, nullptr, uTrue);
+  IpcConn app;
+  app.mPrimitive.mClass = IpcConnClass_GClient;
+  app.mStatCur.mRxPkt = 6;
+  app.mStatCur.mTxQMaxByte = 100;
+  IpcConn* ap = &app;
+  t.mApp.mISet(&ap, 3, nullptr, uTrue);
+  t.mRelay[1]->mStatCur.mRxByte = 77;
+  t.mSm->mStatCur.mRxPkt = 2;
+  e.mLoopConn->mStatCur.mRxPkt = 1;
+  LogCapture log;
+  BkTTm tm{};
+  tm.mUserPtr = &e;
+  EXPECT_EQ(ipcInternalStatisticsReportCb(&tm), uTrue);
+  EXPECT_EQ(server.mStatCur.mRxPkt, 5u);  // a listening server keeps its counters
+  EXPECT_EQ(server.mStatPrev.mRxPkt, 0u);
+  EXPECT_EQ(app.mStatPrev.mRxPkt, 6u);
+  EXPECT_EQ(app.mStatPrev.mTxQMaxByte, 100u);
+  EXPECT_EQ(app.mStatCur.mRxPkt, 0u);
+  EXPECT_EQ(t.mRelay[1]->mStatPrev.mRxByte, 77u);
+  EXPECT_EQ(t.mRelay[1]->mStatCur.mRxByte, 0u);
+  EXPECT_EQ(t.mSm->mStatPrev.mRxPkt, 2u);
+  EXPECT_EQ(e.mLoopConn->mStatPrev.mRxPkt, 1u);
+  EXPECT_EQ(log.count("report: "), 5);
+  tm.mUserPtr = nullptr;
+  EXPECT_EQ(ipcInternalStatisticsReportCb(&tm), uFalse);
+}
+
+}  // namespace
