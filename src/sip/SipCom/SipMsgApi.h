@@ -150,4 +150,23 @@ SipRtn sipMsgEncodeSipUri2Canonical(const SipUri* pUri, char* encBuff, xui32 enc
 SipRtn sipMsgEncodeSipUri2Canonical(const char* pUri, char* encBuff, xui32 encBuffLen, xui32* encMsgLen,
                                     Boolean isPort);
 
+// ---------------------------------------------------------------------------
+// Start line and message type (cached per message until the start line or
+// CSeq is written).
+
+// Method (a response's from its CSeq), class (sipRspCls_none for a request)
+// and status code (0 for a request); each output written when given.
+SipRtn sipMsgGetType(SipMsgId id, SipMethod* pMethod, SipRspCls* pRspCls, xui16* pRspCode);
+SipRtn sipMsgGetMsgType(SipMsgId id, SipMsgType* pType);
+// The method and the Request-URI text as stored (NUL-terminated in pReqUri,
+// its length in *pUsedLen when given). sipRtn_BadArg for a response (with
+// *pMethod written) or a URI that does not fit below uriBuffSize;
+// sipRtn_InternalErr for a stored line without three fields or with a field
+// over 32, 128 or 15 characters.
+SipRtn sipMsgGetReqLine(SipMsgId msgId, SipMethod* pMethod, char* pReqUri, xui32 uriBuffSize, xui32* pUsedLen);
+// Writes "<METHOD> <uriStr> SIP/2.0" as the start line (added at the head
+// when the message has none). sipRtn_BadArg for a response or a URI of 129
+// characters or more, sipRtn_InvalParam for a blank, tab, CR or LF in it.
+SipRtn sipMsgSetReqLine(SipMsgId msgId, SipMethod method, const char* uriStr);
+
 #endif  // SIPMSGAPI_H

@@ -262,6 +262,9 @@ class SipMsgFactory {
                     xui32* encMsgLen);
   SipRtn mEncodeSipUri2Canonical(const SipUri* pUri, char* encBuff, xui32 encBuffLen, xui32* encMsgLen,
                                  Boolean isPort);
+  // Request or response from a fresh decode of the start line, no cache
+  // (SipMsgStartLine.cpp). sipRtn_InvalParam id 0, sipRtn_BadArg null pType.
+  SipRtn mGetMsgType(SipMsgId id, SipMsgType* pType);
   // Splits a caller's comma list into mSList4Dec; sipRtn_InternalErr when
   // the grammar refuses it or the arena is spent.
   SipRtn mDecodeMValue(const char* msg, xui32 msgLen, void** pValue);

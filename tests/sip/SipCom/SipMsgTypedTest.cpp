@@ -273,3 +273,82 @@ TEST(SipMsgTypedFree, DecodeValuesAndUris) {
 }
 
 }  // namespace
+
+#include "SipMsgText.h"
+
+namespace {
+
+TEST(SipMsgStartLine, TypeCacheFollowsWrites) {
+  std::string req = "INVITE sip:bob@example.com SIP/2.0\r\nTo: <sip:b@x>\r\nFrom: <sip:a@x>;tag=1\r\nCall-ID: 1\r\n"
+                    "CSeq: 4 INVITE\r\n\r\n";
+  SipMsgId id = 0;
+  ASSERT_EQ(sipMsgDecode(&id, &req[0], static_cast<xui32>(req.size())), sipRtn_OK);
+  SipMethod m = sipMethod_ACK;
+  SipRspCls cls = sipRspCls_6xx;
+  xui16 code = 9;
+  ASSERT_EQ(sipMsgGetType(id, &m, &cls, &code), sipRtn_OK);
+  EXPECT_EQ(m, sipMethod_INVITE);
+  EXPECT_EQ(cls, sipRspCls_none);
+  EXPECT_EQ(code, 0);
+  char uri[64];
+  xui32 used = 0;
+  ASSERT_EQ(sipMsgGetReqLine(id, &m, uri, sizeof(uri), &used), sipRtn_OK);
+  EXPECT_STREQ(uri, "sip:bob@example.com");
+  EXPECT_EQ(used, 19u);
+  EXPECT_EQ(sipMsgGetReqLine(id, &m, uri, 19, &used), sipRtn_BadArg);
+  // Rewriting the request line is seen by every later query.
+  ASSERT_EQ(sipMsgSetReqLine(id, sipMethod_SUBSCRIBE, "sip:carol@example.org"), sipRtn_OK);
+  ASSERT_EQ(sipMsgGetType(id, &m, nullptr, nullptr), sipRtn_OK);
+  EXPECT_EQ(m, sipMethod_SUBSCRIBE);
+  ASSERT_EQ(sipMsgGetReqLine(id, &m, uri, sizeof(uri), nullptr), sipRtn_OK);
+  EXPECT_STREQ(uri, "sip:carol@example.org");
+  EXPECT_EQ(sipMsgSetReqLine(id, sipMethod_BYE, "sip:a@b SIP/2.0\r\nX: 1"), sipRtn_InvalParam);
+  EXPECT_EQ(sipMsgSetReqLine(id, sipMethod_BYE, std::string(129, 'a').c_str()), sipRtn_BadArg);
+  // A raw change into a status line turns the message into a response whose
+  // method comes from CSeq.
+  SipMsgHdrValue st = {const_cast<char*>("SIP/2.0 486 Busy Here"), 21};
+  ASSERT_EQ(sipMsgChgHdrValue(id, "StartLine", st, 0), sipRtn_OK);
+  SipMsgType type;
+  ASSERT_EQ(sipMsgGetMsgType(id, &type), sipRtn_OK);
+  EXPECT_EQ(type, sipMsgType_Response);
+  ASSERT_EQ(sipMsgGetType(id, &m, &cls, &code), sipRtn_OK);
+  EXPECT_EQ(m, sipMethod_INVITE);
+  EXPECT_EQ(cls, sipRspCls_4xx);
+  EXPECT_EQ(code, 486);
+  EXPECT_EQ(sipMsgGetReqLine(id, &m, uri, sizeof(uri), nullptr), sipRtn_BadArg);
+  EXPECT_EQ(sipMsgSetReqLine(id, sipMethod_BYE, "sip:x"), sipRtn_BadArg);
+  SipMsgHdrValue cs = {const_cast<char*>("4 CANCEL"), 8};
+  ASSERT_EQ(sipMsgChgHdrValue(id, "CSeq", cs, 0), sipRtn_OK);
+  ASSERT_EQ(sipMsgGetType(id, &m, nullptr, nullptr), sipRtn_OK);
+  EXPECT_EQ(m, sipMethod_CANCEL);
+  // Over-long fields of a stored line are refused, never copied.
+  std::string longLine = "INVITE sip:u@x;foo=" + std::string(130, 'a') + " SIP/2.0";
+  ASSERT_EQ(sipMsgChgHdrValue(id, "StartLine", SipMsgHdrValue{&longLine[0], static_cast<xui32>(longLine.size())}, 0),
+            sipRtn_OK);
+  EXPECT_EQ(sipMsgGetReqLine(id, &m, uri, sizeof(uri), nullptr), sipRtn_InternalErr);
+  ASSERT_EQ(sipMsgDelete(id), sipRtn_OK);
+  // A message without start line gets one at the head.
+  ASSERT_EQ(sipMsgCreate(&id), sipRtn_OK);
+  ASSERT_EQ(sipMsgSetReqLine(id, sipMethod_OPTIONS, "sip:x@y"), sipRtn_OK);
+  SipMsgHdrValue v = {};
+  ASSERT_EQ(sipMsgGetHdrValue(id, "StartLine", &v, 0), sipRtn_OK);
+  EXPECT_EQ(std::string(v.mValue, v.mLength), "OPTIONS sip:x@y SIP/2.0");
+  ASSERT_EQ(sipMsgDelete(id), sipRtn_OK);
+}
+
+TEST(SipMsgText, EnumTexts) {
+  EXPECT_STREQ(STR_SipMethod(sipMethod_SUBSCRIBE, uTrue), "SUBSCRIBE");
+  EXPECT_STREQ(STR_SipMethod(sipMethod_SUBSCRIBE, uFalse), "sipMethod_SUBSCRIBE");
+  EXPECT_STREQ(STR_SipMethod(static_cast<SipMethod>(0), uTrue), "unknown[0]");
+  EXPECT_STREQ(STR_SipMethod(static_cast<SipMethod>(17), uFalse), "unknown[17]");
+  EXPECT_STREQ(STR_SipRspCls(sipRspCls_6xx), "sipRspCls_6xx");
+  EXPECT_STREQ(STR_SipMsgType(static_cast<SipMsgType>(2)), "unknown[2]");
+  EXPECT_STREQ(STR_SipUriScheme(static_cast<SipUriScheme>(0xFFFFFFFFu)), "unknown[4294967295]");
+  EXPECT_STREQ(STR_SipProtocol(sipProtocol_sctp), "sipProtocol_sctp");
+  EXPECT_STREQ(STR_SipSubStateVal(sipSubStateVal_nospec), "sipSubStateVal_nospec");
+  EXPECT_STREQ(STR_SipEventReasonValue(sipEventReasonValue_noresource), "sipEventReasonValue_noresource");
+  EXPECT_STREQ(STR_SipMonthValue(sipMonthValue_Dec), "sipMonthValue_Dec");
+  EXPECT_STREQ(STR_SipWkdayValue(static_cast<SipWkdayValue>(7)), "unknown[7]");
+}
+
+}  // namespace
