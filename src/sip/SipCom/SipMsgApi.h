@@ -169,4 +169,18 @@ SipRtn sipMsgGetReqLine(SipMsgId msgId, SipMethod* pMethod, char* pReqUri, xui32
 // characters or more, sipRtn_InvalParam for a blank, tab, CR or LF in it.
 SipRtn sipMsgSetReqLine(SipMsgId msgId, SipMethod method, const char* uriStr);
 
+// ---------------------------------------------------------------------------
+// Garbage collection.
+
+// Switches collection on or off. On: a periodic timer of world (100-ms
+// wheel, every checkMsec / 100 ms rounded up to whole ticks) deletes, slice
+// by slice, messages at least ttlMsec / 1000 whole seconds old (by the
+// monotonic clock); a slice is the table size at switch-on divided by
+// (checkMsec / 100), at least 1. Switching on again replaces the timer.
+// sipRtn_BadArg for a null world, sipRtn_InternalErr when the timer cannot
+// be set (checkMsec below 100) or cancelled.
+SipRtn sipMsgSetGarbageCollection(BkWorld* world, Boolean on, xui32 ttlMsec, xui32 checkMsec);
+// The timer's handler: uTrue keeps the timer; uFalse (clock failure) ends it.
+Boolean sipMsgGarbageHandle(BkTTm* ttm);
+
 #endif  // SIPMSGAPI_H

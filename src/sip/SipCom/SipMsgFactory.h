@@ -36,6 +36,8 @@
 #include "UType.h"
 
 struct ApGlb;
+class BkWorld;
+struct BkTTm;
 
 // ---------------------------------------------------------------------------
 // Registry records.
@@ -195,6 +197,7 @@ class SipMsgFactory {
   xui32 mRestCnt = 0;
   Boolean mIsValid = uFalse;
   SipMsgClockFn mClock = nullptr;
+  BkWorld* mGCWorld = nullptr;  // world of the collection timer mGCTmrId
 
   static SipMsgFactory* sFactory;
   // The singleton, built on first use (a failed start-up step leaves it
@@ -265,6 +268,10 @@ class SipMsgFactory {
   // Request or response from a fresh decode of the start line, no cache
   // (SipMsgStartLine.cpp). sipRtn_InvalParam id 0, sipRtn_BadArg null pType.
   SipRtn mGetMsgType(SipMsgId id, SipMsgType* pType);
+  // Garbage collection (SipMsgGc.cpp): the switch, and one tick (uFalse
+  // when the clock fails, which ends the timer).
+  SipRtn mSetGarbageCollect(BkWorld* world, Boolean on, xui32 ttlMsec, xui32 checkMsec);
+  Boolean mDoGarbageCollect();
   // Splits a caller's comma list into mSList4Dec; sipRtn_InternalErr when
   // the grammar refuses it or the arena is spent.
   SipRtn mDecodeMValue(const char* msg, xui32 msgLen, void** pValue);
