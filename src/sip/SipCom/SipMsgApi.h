@@ -183,4 +183,33 @@ SipRtn sipMsgSetGarbageCollection(BkWorld* world, Boolean on, xui32 ttlMsec, xui
 // The timer's handler: uTrue keeps the timer; uFalse (clock failure) ends it.
 Boolean sipMsgGarbageHandle(BkTTm* ttm);
 
+// ---------------------------------------------------------------------------
+// Copy and buffer form.
+//
+// Buffer form: records end to end, each u32 name length (with the NUL), u32
+// value length (host order), the NUL-terminated name, the value bytes. First
+// the body (empty name), then every stored value in header order (the
+// start line as "StartLine"), then the unregistered headers.
+
+// A new message with the same raw contents (own arena, empty caches, own
+// age); *copyID written at once. On failure no copy remains.
+SipRtn sipMsgCopy(SipMsgId id, SipMsgId* copyID);
+// Writes the buffer form; *usedLen = bytes written. sipRtn_ResourceLimit
+// when a record does not fit (buffer partly written, *usedLen untouched).
+SipRtn sipMsgCopy2Buff(SipMsgId id, char* buff, xui32 buffLen, xui32* usedLen);
+// A new message from a buffer form; its body points into buff, which must
+// stay unchanged while the body is read; headers are copied. A malformed
+// buffer (record past the end, name length 0 or without its NUL) fails with
+// sipRtn_InvalParam or sipRtn_InternalErr and leaves no message.
+SipRtn sipMsgRecover2Msg(SipMsgId* id, const char* buff, xui32 buffLen);
+// One record at buff: sipRtn_ResourceLimit (nothing written) when it needs
+// more than buffLen bytes.
+SipRtn sipMsgUtilPackData(char* buff, xui32 buffLen, xui32* usedLen, const char* name, const char* value,
+                          xui32 valLen);
+// The record at buff: name and value point into buff. sipRtn_InvalParam for
+// fewer than 8 bytes, a value length over dataLen, or a malformed name
+// field; sipRtn_InternalErr for a record longer than dataLen.
+SipRtn sipMsgUtilUnpackData(const char* buff, xui32 dataLen, xui32* usedLen, const char** name, const char** value,
+                            xui32* valLen);
+
 #endif  // SIPMSGAPI_H

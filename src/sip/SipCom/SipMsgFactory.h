@@ -272,6 +272,10 @@ class SipMsgFactory {
   // when the clock fails, which ends the timer).
   SipRtn mSetGarbageCollect(BkWorld* world, Boolean on, xui32 ttlMsec, xui32 checkMsec);
   Boolean mDoGarbageCollect();
+  // Copy, buffer form and recovery (SipMsgCopy.cpp).
+  SipRtn mCopy(SipMsgId id, SipMsgId* copyID);
+  SipRtn mCopy2Buff(SipMsgId id, char* buff, xui32 buffLen, xui32* usedLen);
+  SipRtn mRecover2Msg(SipMsgId* id, const char* buff, xui32 buffLen);
   // Splits a caller's comma list into mSList4Dec; sipRtn_InternalErr when
   // the grammar refuses it or the arena is spent.
   SipRtn mDecodeMValue(const char* msg, xui32 msgLen, void** pValue);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SipMsgApi.h"
 
@@ -225,6 +226,82 @@ TEST(SipMsgEncode, UriForms) {
   std::string big(65536 + 20, '\0');
   ASSERT_EQ(sipMsgEncodeSipUri(&uri, &big[0], 65536 + 20, &len), sipRtn_OK);
   EXPECT_EQ(len, 34u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string sEncoded(SipMsgId id) {
+  std::string buf(8192, '\0');
+  xui32 len = 0;
+  if (sipMsgEncode(id, &buf[0], static_cast<xui32>(buf.size()), &len) != sipRtn_OK) return "<encode fail>";
+  return buf.substr(0, len);
+}
+
+TEST(SipMsgCopy, CopyAndBufferFormRoundTrip) {
+  for (const Corpus& c : kCorpus) {
+    SCOPED_TRACE(c.name);
+    std::string in = c.in;
+    SipMsgId id = 0, copy = 0, back = 0;
+    ASSERT_EQ(sipMsgDecode(&id, &in[0], static_cast<xui32>(in.size())), sipRtn_OK);
+    ASSERT_EQ(sipMsgCopy(id, &copy), sipRtn_OK);
+    EXPECT_NE(copy, id);
+    EXPECT_EQ(sEncoded(copy), c.out);
+    std::string buf(8192, '\0');
+    xui32 used = 0;
+    ASSERT_EQ(sipMsgCopy2Buff(id, &buf[0], static_cast<xui32>(buf.size()), &used), sipRtn_OK);
+    std::string shortBuf(used - 1, '\0');
+    xui32 used2 = 77;
+    EXPECT_EQ(sipMsgCopy2Buff(id, &shortBuf[0], used - 1, &used2), sipRtn_ResourceLimit);
+    EXPECT_EQ(used2, 77u);
+    ASSERT_EQ(sipMsgRecover2Msg(&back, buf.data(), used), sipRtn_OK);
+    EXPECT_EQ(sEncoded(back), c.out);
+    for (SipMsgId m : {id, copy, back}) ASSERT_EQ(sipMsgDelete(m), sipRtn_OK);
+  }
+}
+
+TEST(SipMsgCopy, HostileBuffersLeaveNoMessage) {
+  auto rec = [](xui32 nameLen, xui32 valLen, const std::string& rest) {
+    std::string r(8, '\0');
+    memcpy(&r[0], &nameLen, 4);
+    memcpy(&r[4], &valLen, 4);
+    return r + rest;
+  };
+  std::string body = rec(1, 0, std::string(1, '\0'));
+  struct Case {
+    const char* name;
+    std::string buf;
+    SipRtn rtn;
+  } cases[] = {
+      {"fewer than 8 bytes", std::string(7, '\0'), sipRtn_InvalParam},
+      {"name longer than the buffer", rec(1000, 0, "StartLine"), sipRtn_InternalErr},
+      {"name length wrapping 32 bits", rec(0xFFFFFFF8u, 0, std::string(16, 'a')), sipRtn_InternalErr},
+      {"name length 0", body + rec(0, 1, "x"), sipRtn_InvalParam},
+      {"name without its NUL", body + rec(3, 0, "abc"), sipRtn_InvalParam},
+      {"value past the end", body + rec(2, 50, std::string("a\0xy", 4)), sipRtn_InvalParam},
+      {"record past the end", body + rec(2, 5, std::string("a\0xy", 4)), sipRtn_InternalErr},
+  };
+  xui32 before = 0, after = 0;
+  ASSERT_EQ(sipMsgGetHoldNum(&before, nullptr), sipRtn_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> exact(c.buf.begin(), c.buf.end());  // ASan sees every byte past the end
+    SipMsgId id = 0;
+    EXPECT_EQ(sipMsgRecover2Msg(&id, exact.data(), static_cast<xui32>(exact.size())), c.rtn);
+  }
+  ASSERT_EQ(sipMsgGetHoldNum(&after, nullptr), sipRtn_OK);
+  EXPECT_EQ(after, before);
+  // A body-only buffer and a registered header given twice (only-one keeps the first).
+  std::string ok = body + rec(10, 5, std::string("StartLine\0BYE x", 15)) + rec(8, 1, std::string("Call-ID\0a", 9)) +
+                   rec(8, 1, std::string("Call-ID\0b", 9)) + rec(4, 0, std::string("X-A\0", 4));
+  SipMsgId id = 0;
+  ASSERT_EQ(sipMsgRecover2Msg(&id, ok.data(), static_cast<xui32>(ok.size())), sipRtn_OK);
+  SipMsgHdrValue v = {};
+  ASSERT_EQ(sipMsgGetHdrValue(id, "Call-ID", &v, 0), sipRtn_OK);
+  EXPECT_EQ(std::string(v.mValue, v.mLength), "a");
+  EXPECT_EQ(sEncoded(id), "BYE x\r\nCall-ID: a\r\nX-A:\r\n\r\n");
+  ASSERT_EQ(sipMsgDelete(id), sipRtn_OK);
 }
 
 }  // namespace
