@@ -114,6 +114,12 @@ bool sUnsignedInRange(acp_sint32_t aSign, acp_uint64_t aMagnitude, acp_uint64_t 
   return true;
 }
 
+// A range check's verdict; a value outside the range is a value overflow.
+bool sRanged(bool aInRange, aclConfErrorType* aError) {
+  if (!aInRange) *aError = ACL_CONF_ERR_VALUE_OVERFLOW;
+  return aInRange;
+}
+
 // Too many values under the key at depth - 1: reported and the rest of the
 // statement skipped.
 bool sTooMany(aclConfContext* aContext, const aclConfToken* aToken) {
@@ -207,36 +213,24 @@ void aclConfAssignValue(aclConfContext* aContext, const aclConfToken* aToken) {
         }
         break;
       case ACL_CONF_TYPE_SINT32:
-        sOk = sConvertInt(aToken, &sSign, &sMagnitude, &sError);
-        if (sOk && !sSignedInRange<acp_sint32_t>(sSign, sMagnitude, INT32_MAX, sDef->mMin.mSInt32, sDef->mMax.mSInt32,
-                                                 &sValue.mSInt32)) {
-          sOk = false;
-          sError = ACL_CONF_ERR_VALUE_OVERFLOW;
-        }
+        sOk = sConvertInt(aToken, &sSign, &sMagnitude, &sError) &&
+              sRanged(sSignedInRange<acp_sint32_t>(sSign, sMagnitude, INT32_MAX, sDef->mMin.mSInt32,
+                                                   sDef->mMax.mSInt32, &sValue.mSInt32), &sError);
         break;
       case ACL_CONF_TYPE_UINT32:
-        sOk = sConvertInt(aToken, &sSign, &sMagnitude, &sError);
-        if (sOk && !sUnsignedInRange<acp_uint32_t>(sSign, sMagnitude, UINT32_MAX, sDef->mMin.mUInt32,
-                                                   sDef->mMax.mUInt32, &sValue.mUInt32)) {
-          sOk = false;
-          sError = ACL_CONF_ERR_VALUE_OVERFLOW;
-        }
+        sOk = sConvertInt(aToken, &sSign, &sMagnitude, &sError) &&
+              sRanged(sUnsignedInRange<acp_uint32_t>(sSign, sMagnitude, UINT32_MAX, sDef->mMin.mUInt32,
+                                                     sDef->mMax.mUInt32, &sValue.mUInt32), &sError);
         break;
       case ACL_CONF_TYPE_SINT64:
-        sOk = sConvertInt(aToken, &sSign, &sMagnitude, &sError);
-        if (sOk && !sSignedInRange<acp_sint64_t>(sSign, sMagnitude, INT64_MAX, sDef->mMin.mSInt64, sDef->mMax.mSInt64,
-                                                 &sValue.mSInt64)) {
-          sOk = false;
-          sError = ACL_CONF_ERR_VALUE_OVERFLOW;
-        }
+        sOk = sConvertInt(aToken, &sSign, &sMagnitude, &sError) &&
+              sRanged(sSignedInRange<acp_sint64_t>(sSign, sMagnitude, INT64_MAX, sDef->mMin.mSInt64,
+                                                   sDef->mMax.mSInt64, &sValue.mSInt64), &sError);
         break;
       case ACL_CONF_TYPE_UINT64:
-        sOk = sConvertInt(aToken, &sSign, &sMagnitude, &sError);
-        if (sOk && !sUnsignedInRange<acp_uint64_t>(sSign, sMagnitude, UINT64_MAX, sDef->mMin.mUInt64,
-                                                   sDef->mMax.mUInt64, &sValue.mUInt64)) {
-          sOk = false;
-          sError = ACL_CONF_ERR_VALUE_OVERFLOW;
-        }
+        sOk = sConvertInt(aToken, &sSign, &sMagnitude, &sError) &&
+              sRanged(sUnsignedInRange<acp_uint64_t>(sSign, sMagnitude, UINT64_MAX, sDef->mMin.mUInt64,
+                                                     sDef->mMax.mUInt64, &sValue.mUInt64), &sError);
         break;
       case ACL_CONF_TYPE_STRING:
         acpStrSetConstCStringWithLen(&sValue.mString, aToken->mPtr, aToken->mLen);
