@@ -16,6 +16,7 @@
 #define IPC_H
 
 #include "BkType.h"
+#include "BkWorld.h"
 #include "IpcEntity.h"
 #include "IpcMsg.h"
 
@@ -55,6 +56,33 @@ IpcRtn ipcInitOptSetDefault(IpcInitOpt* opt);
 // Defaults: all IP versions, no local name, reconnect, 500 ms, no limit,
 // no remote name, port 0. BADVAL for null.
 IpcRtn ipcSetDefault(IpcConnOpt* opt);
+
+// Builds the process's entity (IpcEntity's constructor) and makes it
+// g_IpcEntity; allocates g_IpcMsg on first success. BADVAL for a choice
+// above 2 (checked first), a null argument or a failed construction (the
+// entity is destroyed, g_IpcEntity null). The short form picks the options
+// by kind (relay: 4 / 80 connections, others 1 / 4).
+IpcRtn ipcInit(BkWorld* world, char* blkName, xInstID instID, IpcMsgHandler* msgHandler, void* userPtr,
+               IpcInitOpt* opt, IpcEntityChoice choice, IpcEntity** ppEntity);
+IpcRtn ipcInit(BkWorld* world, char* blkName, xInstID instID, IpcMsgHandler* msgHandler, void* userPtr,
+               IpcEntityChoice choice, IpcEntity** ppEntity);
+// Destroys the entity (or the global one); g_IpcEntity becomes null.
+IpcRtn ipcTerm(IpcEntity* pEntity = nullptr);
+
+// A direct connection (usable once CONNECTED reaches the event monitor).
+// pEntity must be given, yet the global entity is used. Virtual addresses
+// are refused.
+IpcRtn ipcReqConnection(IpcAddrID addrID, void* userPtr, IpcConn** ppConn, IpcConnOpt* pOpt, IpcEntity* pEntity);
+IpcRtn ipcReqConnection(xHostID hostID, char* blkName, xInstID instID, void* userPtr, IpcConn** ppConn,
+                        IpcConnOpt* pOpt, IpcEntity* pEntity);
+IpcRtn ipcReqDisConn(IpcConn* pConn, IpcEntity* pEntity = nullptr);
+// Neither name nor port: the extra server and every direct connection;
+// else those whose local address is name:port (BADVAL when none).
+IpcRtn ipcReqDisAllAppConn(char* localHostName, xui16 port, IpcEntity* pEntity = nullptr);
+// The extra server (port 0: the own block port) in *ppConn.
+IpcRtn ipcInitServer(BkIPvMode ipmode, char* hname, IpcConn** ppConn, xui16 port, IpcEntity* pEntity = nullptr);
+// Enlarges a connection's outgoing queue to queueLen when smaller.
+IpcRtn ipcResizeOutBuff(IpcConn* conn, xui32 queueLen, Boolean forced);
 
 // Monitors: stored (null switches one off); BADVAL without an entity.
 IpcRtn ipcSetUnknownMsgMon(IpcMsgHandleFn fn, IpcEntity* pEntity = nullptr);

@@ -118,6 +118,20 @@ class IpcConn {
   Boolean mConnInit(IpcEntity* entity, IpcPhysicalID phid, IpcConnChoice choice, IpcConnClass cls, IpcConnWith with,
                     Boolean reconnect, xui32 connArrayID, xui16 port);
 
+  // ---- TCP links (IpcConnTcp.cpp).
+  // Builds and sends the authentication request on this record.
+  Boolean mSendAuth();
+  // Enlarges the transport's outgoing queue to size (kept when it is at
+  // least that big, unless forced); queued payloads move along.
+  Boolean mResizeOutBuff(xui32 size, Boolean forced);
+  // Read path of one complete message on this record (steps after the
+  // engine callback): drop in INIT, convert, count, handshake in AUTH_ING,
+  // else relay field of the source and dispatch.
+  Boolean mHandleRead(char* buff, xui32 len);
+  // Releases the transport (disconnecting a live TCP link), the
+  // reconnection timer and the references; the caller frees the slot.
+  void mConnClean();
+
   // ---- Sending (IpcSend.cpp). One complete message of len bytes (head in
   // host order, mBodyLen set) on a TCP record: the head and a known control
   // body are converted to network order in place, queued on the engine and
@@ -196,6 +210,9 @@ class IpcEntity {
   xui32 mLoopConnQLen;
   xui32 mOpRcvNum;
   BkIPvMode mIpMode;
+  // Built by the full constructor: the destructor releases the sets, the
+  // segment view and the engine (a zeroed shell owns nothing).
+  Boolean mOwnsParts;
 
   // All zero: no sets, no segment, cursors 0; mMyPhID relay 15.
   IpcEntity();
@@ -209,6 +226,54 @@ class IpcEntity {
   // The first used row (lowest slot) with msgID in *handler; uFalse when
   // none.
   Boolean mFindMsgHandleFnFromHandleArray(xui32 msgID, IpcMsgHandler** handler);
+
+  // ---- Start-up and release (IpcEntityInit.cpp). Builds the entity: the
+  // configuration, the segment, the TCP engine, the sets, the handler rows,
+  // the servers, loop-back and the client requests; success is mIsValid.
+  // Block names over 63 characters are refused.
+  IpcEntity(BkWorld* world, const char* blkName, xInstID instID, IpcMsgHandler* msgHandler, void* userPtr,
+            IpcEntityChoice choice, Boolean initSvConnLater, xui32 connQLen, xui32 interConnNum, xui32 intraConnNum,
+            xui32 oprcvNum, xui32 loopConnQLen, xui32 outBuffSize);
+  ~IpcEntity();
+  IpcEntity(const IpcEntity&) = delete;
+  IpcEntity& operator=(const IpcEntity&) = delete;
+  Boolean mInitAfterShm(Boolean initSvConnLater);
+  Boolean mInitSvConns();
+  Boolean mInitLocalSvConn();
+  Boolean mInitRemoteSvConn();
+  Boolean mInitLoopConn();
+  Boolean mInitConnWithIPCSM();
+  Boolean mInitConnWithLocalIPCRDM();
+  Boolean mInitConnWithEachLocalIPCRDM(int chId);
+  // The extra server mEtcSvConn (port 0: mMyPort); uFalse when it exists.
+  Boolean mInitializeSvConn(BkIPvMode ipmode, const char* hName, xui16 port);
+  void mRegisterNotifyBlkInfoFromAppFn(IpcNotifyBlkInfoFromAppFn fn) { mNotifyBlkInfoFromAppFn = fn; }
+
+  // ---- Connection requests and sets (IpcEntityConn.cpp).
+  // A zeroed record in the lowest free slot of mConnArray, initialised by
+  // mConnInit; null (CRIT `what` lines) when no slot or the init fails.
+  IpcConn* mTakeRecord(const char* what, IpcPhysicalID phid, IpcConnChoice choice, IpcConnClass cls, IpcConnWith with,
+                       Boolean reconnect, xui16 port);
+  // mConnClean and the record's slot freed.
+  void mGiveBack(IpcConn* conn);
+  // A client connection to phid on port; placed by peer kind. Null
+  // (logged, nothing left behind) on failure. Returns at once.
+  IpcConn* mRequestConnection(IpcPhysicalID phid, const char* localHostName, void* userPtr, Boolean rcnt, xui16 port,
+                              xui32 retryTout, xui32 retryNum, IpcConnWith with, BkIPvMode ipmode,
+                              const char* remoteHostName);
+  IpcConn* mRequestConnection(xHostID sysID, xBlockID blkID, xui32 instID, const char* localHostName, void* userPtr,
+                              Boolean rcnt, xui32 retryTout, xui32 retryNum, IpcConnWith with, BkIPvMode ipmode,
+                              const char* remoteHostName);
+  // A direct connection to a physical address (own host: configured port).
+  IpcConn* mRequestDirectConn(IpcAddrID addr, const char* localHostName, void* userPtr, Boolean rcnt, xui32 retryTout,
+                              xui32 retryNum, IpcConnWith with, BkIPvMode ipmode, const char* remoteHostName,
+                              xui16 port);
+  Boolean mRequestDisConn(IpcConn* conn);
+  Boolean mSet2RdmArray(IpcConn* conn);
+  Boolean mSet2AppArray(IpcConn* conn);
+  Boolean mSet2AppArray4Rdm(IpcConn* conn);
+  Boolean mSet2AppArray4Etc(IpcConn* conn);
+  IpcConn* mFindDirectConn(IpcAddrID addr);
 
   // ---- Readiness (IpcReady.cpp). offset +1 after a handshake, -1 on a
   // loss: counts by peer kind, moves the block state and evaluates init

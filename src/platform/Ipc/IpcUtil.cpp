@@ -1,6 +1,8 @@
 // Texts of IPC heads, addresses, enumerations and results.
 #include "IpcUtil.h"
 
+#include "BkType.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -159,4 +161,8 @@ void libIpcVer(char* rel, char* ver, char* tim) {
   if (rel != nullptr) strcpy(rel, "this release is for testing");
   if (ver != nullptr) strcpy(ver, "this version is for testing");
   if (tim != nullptr) snprintf(tim, 20, "%s%s", __DATE__, __TIME__);
+}
+
+const char* ipcUtilLoopHostName(int ipMode) {
+  return ipMode == bkIPvModeV6 ? "localhost6" : ipMode == bkIPvModeV4 ? "localhost" : nullptr;
 }

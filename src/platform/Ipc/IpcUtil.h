@@ -54,6 +54,9 @@ const char* ipcUtilHostState2Str(int state);
 const char* ipcUtilBlkState2Str(int state);
 // "SUCCESS", "BADVAL", "ALREADY"; else "unknown[%u]".
 const char* ipcRtn2Str(int rtn);
+// The loop-back host name own-host links use: "localhost6" for V6,
+// "localhost" for V4, null for any other mode.
+const char* ipcUtilLoopHostName(int ipMode);
 
 // Fills rel (28 bytes at least) with "this release is for testing", ver (28)
 // with "this version is for testing" and tim (20) with the build date

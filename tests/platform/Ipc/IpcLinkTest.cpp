@@ -1,0 +1,221 @@
+// The entity over real links on 127.0.0.1: an application and a relay
+// entity built by ipcInit and the constructor against a site (store, HA,
+// formatted segment), and a system manager played by the test on a raw
+// socket. Start-up, the handshake, relay-channel registration and init
+// complete, a routed send through the relay's link, and the manager lost and
+// back (reconnection after 5 s).
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BkCTCPTestUtil.h"
+#include "BkTestWorld.h"
+#include "Ipc.h"
+#include "IpcAuth.h"
+#include "IpcConfig.h"
+#include "IpcTestUtil.h"
+
+using scfgtest::LogCapture;
+
+namespace {
+
+struct Seen {
+  std::vector<IpcMsgHead> heads;
+  std::vector<std::string> bodies;
+  int complete = 0;
+};
+Seen g_app;
+Seen g_relay;
+
+void appUnknown(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
+  g_app.heads.push_back(m->mHead);
+  g_app.bodies.emplace_back(reinterpret_cast<char*>(m->mBody), m->mHead.mBodyLen);
+}
+void relayUnknown(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
+  g_relay.heads.push_back(m->mHead);
+  g_relay.bodies.emplace_back(reinterpret_cast<char*>(m->mBody), m->mHead.mBodyLen);
+}
+void appComplete(IpcEntity*) { ++g_app.complete; }
+
+IpcMsgHandler kNoRows[] = {{nullptr, 0, nullptr, nullptr}};
+
+// One peer link of the test's manager: bytes in, framed messages out.
+struct Peer {
+  bkt::Fd fd;
+  std::string in;
+  std::vector<std::string> msgs;  // whole messages, head in host order
+  bool authed = false;
+};
+
+// The system manager played by the test: accepts, authenticates every
+// request, answers every -6 with a -7 that confirms its channel.
+class FakeSm {
+ public:
+  bool listen(unsigned short port) {
+    mListen.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    int on = 1;
+    setsockopt(mListen.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return bind(mListen.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && ::listen(mListen.fd, 8) == 0;
+  }
+  void drop() {
+    mPeers.clear();
+    mListen.reset();
+  }
+  // Accepts, reads and answers what is there; never blocks.
+  void serve() {
+    if (mListen.ok()) {
+      int c;
+      while ((c = accept4(mListen.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0) {
+        mPeers.emplace_back();
+        mPeers.back().fd.reset(c);
+      }
+    }
+    for (Peer& p : mPeers) {
+      char buf[4096];
+      ssize_t n;
+      while (p.fd.ok() && (n = read(p.fd.fd, buf, sizeof(buf))) > 0) p.in.append(buf, static_cast<size_t>(n));
+      while (p.in.size() >= IPC_MSG_HEAD_LEN) {
+        xui32 body = ipcConnCTCPHead(p.in.data());
+        if (p.in.size() < IPC_MSG_HEAD_LEN + body) break;
+        std::string m = p.in.substr(0, IPC_MSG_HEAD_LEN + body);
+        p.in.erase(0, m.size());
+        ipcConnNtoH(&m[0]);
+        p.msgs.push_back(m);
+        answer(p, m);
+      }
+    }
+  }
+  int count(IpcMsgID id) const {
+    int n = 0;
+    for (const Peer& p : mPeers)
+      for (const std::string& m : p.msgs)
+        if (reinterpret_cast<const IpcMsgHead*>(m.data())->mMsgID == id) ++n;
+    return n;
+  }
+  bool mConfirm = true;
+
+ private:
+  static xui32 ipcConnCTCPHead(const char* h) {
+    xui32 v;
+    memcpy(&v, h + 20, 4);
+    return ntohl(v);
+  }
+  void send(Peer& p, char* msg, xui32 len) {
+    ipcConnHtoN(msg);
+    (void)!write(p.fd.fd, msg, len);
+  }
+  void answer(Peer& p, std::string& m) {
+    IpcMsg* req = reinterpret_cast<IpcMsg*>(&m[0]);
+    if (req->mHead.mMsgID == _IPC_MSG_ID_REQ_AUTH_) {
+      alignas(8) char res[IPC_AUTH_RES_LEN];
+      ipcAuthBuildRes(req, ipcAuthCheckReq(&m[0], static_cast<xui32>(m.size()), "sm"), res);
+      send(p, res, IPC_AUTH_RES_LEN);
+      p.authed = true;
+    } else if (req->mHead.mMsgID == _IPC_MSG_ID_REQ_RDM_CHN_ && mConfirm) {
+      IpcInternalReqRdmChnType rq;
+      memcpy(&rq, req->mBody, sizeof(rq));
+      alignas(8) char res[IPC_MSG_HEAD_LEN + sizeof(IpcInternalResRdmChnType)] = {};
+      IpcMsg* r = reinterpret_cast<IpcMsg*>(res);
+      r->mHead.mMsgID = _IPC_MSG_ID_RES_RDM_CHN_;
+      r->mHead.mSrcID = req->mHead.mDestID;
+      r->mHead.mDestID = req->mHead.mSrcID;
+      r->mHead.mBodyLen = sizeof(IpcInternalResRdmChnType);
+      IpcInternalResRdmChnType b{1, rq.mRdmChID, rq.mTmrID};
+      memcpy(r->mBody, &b, sizeof(b));
+      send(p, res, sizeof(res));
+    }
+  }
+  bkt::Fd mListen;
+  std::vector<Peer> mPeers;
+};
+
+std::string topoFor(unsigned short sm, unsigned short rd, unsigned short app) {
+  return "host 1 @local subsys=1\n"
+         "subsys 1 CSCF blocks=7\n"
+         "block 1 ICSM maxinst=1 ports=" + std::to_string(sm) + "\n"
+         "block 2 ICRD maxinst=1 ports=" + std::to_string(rd) + "\n"
+         "block 7 TORQ maxinst=1 ports=" + std::to_string(app) + "\n"
+         "inst 1 1 0\ninst 1 2 0\ninst 1 7 0\n"
+         "linkset 1 ipc-h1 1 0x4 127.0.0.2\n";
+}
+
+TEST(IpcLink, StartUpHandshakeCompleteSendAndManagerRestart) {
+  BkWorld* w = bkTestMainWorld();
+  unsigned short smPort = bkt::freePort(), rdPort = bkt::freePort(), appPort = bkt::freePort();
+  ipctest::Site site;
+  ASSERT_TRUE(site.start(topoFor(smPort, rdPort, appPort)));
+  ASSERT_TRUE(site.startHamgr());
+  ASSERT_TRUE(site.startIcsm()) << site.mIcsm.mReady;
+  FakeSm sm;
+  ASSERT_TRUE(sm.listen(smPort));
+
+  // The relay: listens on its port, connects to the manager.
+  IpcEntity* relay = new IpcEntity(w, "ICRD", 0, kNoRows, nullptr, IpcEntityChoice_IPCRDM, uFalse, 0, 4, 80, 1, 0, 0);
+  ASSERT_EQ(relay->mIsValid, uTrue);
+  relay->mUnknownMsgHandleFn = relayUnknown;
+  // The application: valid before anything has connected.
+  IpcInitOpt opt;
+  ipcInitOptSetDefault(&opt);
+  IpcEntity* app = nullptr;
+  char blk[] = "TORQ";
+  ASSERT_EQ(ipcInit(w, blk, 0, kNoRows, nullptr, &opt, IpcEntityChoice_App, &app), ipcRtn_SUCCESS);
+  ASSERT_EQ(app, g_IpcEntity);
+  EXPECT_EQ(app->mRdmConnMaxNum, 1);
+  EXPECT_EQ(app->mIsComplete, uFalse);
+  ASSERT_NE(app->mSmConn, nullptr);
+  ipcSetUnknownMsgMon(appUnknown);
+  ipcSetInitCompleteMon(appComplete);
+
+  auto run = [&](const std::function<bool()>& pred, int ms) {
+    return bkt::runUntil(w, [&] { sm.serve(); return pred(); }, ms);
+  };
+  ASSERT_TRUE(run([&] { return g_app.complete == 1; }, 5000));
+  EXPECT_EQ(app->mSmConn->mIsConnected(), uTrue);
+  EXPECT_EQ(app->mRegRdmInfoOK[0], uTrue);
+  EXPECT_GE(sm.count(_IPC_MSG_ID_REQ_AUTH_), 2);  // application and relay
+  EXPECT_GE(sm.count(_IPC_MSG_ID_REQ_RDM_CHN_), 1);
+
+  // A routed send to the relay block: through channel 0, head in host
+  // order at the receiver, body untouched, source relay field 0.
+  static IpcMsg m;
+  for (int i = 0; i < 300; ++i) m.mBody[i] = static_cast<unsigned char>(i);
+  int rdm = -1;
+  m.mHead.mUserParm = 0x01020304;
+  ASSERT_EQ(ipcSend2Phy(0x01950001, 300, ipcPhAddr(1, 2, 0), &rdm, &m), ipcRtn_SUCCESS);
+  EXPECT_EQ(rdm, 0);
+  ASSERT_TRUE(run([&] { return !g_relay.heads.empty(); }, 3000));
+  EXPECT_EQ(g_relay.heads[0].mMsgID, 0x01950001u);
+  EXPECT_EQ(g_relay.heads[0].mUserParm, 0x01020304u);
+  EXPECT_EQ(g_relay.heads[0].mSrcID.value, ipcPhAddr(1, 7, 0, 0).value);
+  EXPECT_EQ(g_relay.bodies[0], std::string(reinterpret_cast<char*>(m.mBody), 300));
+
+  // The manager lost and back: the link reconnects after its 5 s timer,
+  // authenticates and reports the channels again, whose confirmation finds
+  // the entity complete. (The loss is reported while the link still counts
+  // as connected, so the entity stays complete and the monitor is not
+  // called a second time.)
+  sm.drop();
+  ASSERT_TRUE(run([&] { return app->mSmConn == nullptr || app->mSmConn->mIsConnected() != uTrue; }, 3000));
+  ASSERT_TRUE(sm.listen(smPort));
+  ASSERT_TRUE(run([&] { return sm.count(_IPC_MSG_ID_REQ_RDM_CHN_) > 0 &&
+                                app->mSmConn != nullptr && app->mSmConn->mIsConnected() == uTrue &&
+                                app->mRdmConnOkNum >= 3; }, 12000));
+  EXPECT_EQ(app->mIsComplete, uTrue);
+  EXPECT_EQ(g_app.complete, 1);
+
+  EXPECT_EQ(ipcTerm(), ipcRtn_SUCCESS);
+  EXPECT_EQ(g_IpcEntity, nullptr);
+  delete relay;
+  bkt::runFor(w, 20);
+}
+
+}  // namespace
