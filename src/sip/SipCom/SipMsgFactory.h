@@ -154,6 +154,9 @@ class SipMsg {
   // (start line, To, From; CSeq for a response's method).
   void mDropCache(xui32 keyIdx);
 
+  // Writes the message's store into the log at DEB3 (SipMsgPrint.cpp).
+  void mDebug();
+
   // Decoding (SipMsgDecode.cpp): the grammar run into the arena, the body
   // and the storing of every header; sipRtn_DecodeErr when the grammar
   // refuses the text.

@@ -352,3 +352,49 @@ TEST(SipMsgText, EnumTexts) {
 }
 
 }  // namespace
+
+#include "SipMsgPrint.h"
+
+namespace {
+
+TEST(SipMsgText, RecordTexts) {
+  SipUri uri = {};
+  uri.mScheme = sipUriScheme_sip;
+  strcpy(uri.mUserInfo, "alice");
+  uri.mAddress.mHost.mType = sipHostType_Domain;
+  strcpy(uri.mAddress.mHost.mValue, "atlanta.example.com");
+  uri.mAddress.mPort = 5060;
+  EXPECT_STREQ(STR_SipUri(&uri, nullptr, 0),
+               "sipUriScheme_sip Display[] UserInfo[alice] sipHostType_Domain[atlanta.example.com] port(5060)");
+  char small[64];
+  STR_SipUri(&uri, small, sizeof(small));
+  EXPECT_EQ(strlen(small), 63u);
+  EXPECT_EQ(std::string(small), std::string(STR_SipUri(&uri, nullptr, 0)).substr(0, 63));
+  uri.bit_mask = SipUri_phone_present;
+  EXPECT_NE(std::string(STR_SipUri(&uri, nullptr, 0)).find("port(5060)\nUri parameter :"), std::string::npos);
+  EXPECT_EQ(std::string(STR_SipUri(&uri, nullptr, 0)).back(), ':');
+  // A field without NUL prints cut within the field.
+  memset(uri.mUserInfo, 'u', sizeof(uri.mUserInfo));
+  EXPECT_NE(std::string(STR_SipUri(&uri, nullptr, 0)).find("UserInfo[" + std::string(129, 'u') + "]"),
+            std::string::npos);
+  SipContactValue c = {};
+  c.mUri.mScheme = sipUriScheme_sip;
+  c.bit_mask = SipContactValue_q_present;
+  c.mQ = 0.5f;
+  EXPECT_NE(std::string(STR_SipMsgPDUValue(sipMsgPDU_Contact, &c, sizeof(c), nullptr, 0)).find(" q(0.500000)"),
+            std::string::npos);
+  SipReasonValue r = {};
+  r.mReasonProtocol.choice = SipReasonProtocol_mBasicProtocol_chosen;
+  r.mReasonProtocol.u.mBasicProtocol = sipReasonBasicProt_Q850;
+  r.bit_mask = SipReasonValue_cause_present;
+  r.mProtocolCause = 16;
+  EXPECT_STREQ(STR_SipMsgPDUValue(sipMsgPDU_Reason, &r, sizeof(r), nullptr, 0), "BasicProtocol[Q850]ProtocolCause[16]");
+  EXPECT_STREQ(STR_SipMsgPDUValue(sipMsgPDU_Via, &uri, sizeof(uri), nullptr, 0), "");
+  SipRAckValue rack = {};
+  EXPECT_STREQ(STR_SipMsgPDUValue(sipMsgPDU_RAck, &rack, sizeof(rack), nullptr, 0), "");
+  SipCSeqValue cs = {7, sipMethod_BYE, 0, ""};
+  char out[32];
+  EXPECT_STREQ(STR_SipMsgPDUValue(sipMsgPDU_CSeq, &cs, sizeof(cs), out, sizeof(out)), "7 sipMethod_BYE");
+}
+
+}  // namespace
