@@ -16,6 +16,7 @@
 #include "SipMsgCnvtValue.h"
 #include "SipMsgLog.h"
 #include "SipMsgParser.h"
+#include "SipMsgPrint.h"
 
 namespace {
 
@@ -166,6 +167,9 @@ SipRtn SipMsgFactory::mGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 v
   rtn = sipMsgFS_Value2SipValue(pdu, tree, value, valLen);
   if (rtn != sipRtn_OK) return rtn;
   sCacheStore(msg, pdu, value, valLen);
+  if ((g_logLev & L_DEB3) && (g_procMask & SIP_MSG_TRC_MASK))
+    SIP_MSG_DEB3("mGetValue: msgID(%u) PDU(%s) idx(%u)\n%s", static_cast<xui32>(id), STR_SipMsgPDU(pdu), idx,
+                 STR_SipMsgPDUValue(pdu, value, valLen, nullptr, 0));
   return sipRtn_OK;
 }
 
