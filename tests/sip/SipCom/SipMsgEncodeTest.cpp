@@ -263,6 +263,25 @@ TEST(SipMsgEncode, CorpusRoundTrips) {
   }
 }
 
+// Every stored value of every typed kind of the corpus reads as a record.
+TEST(SipMsgEncode, CorpusTypedReads) {
+  for (const Corpus& c : kCorpus) {
+    SCOPED_TRACE(c.name);
+    std::string in = c.in;
+    SipMsgId id = 0;
+    ASSERT_EQ(sipMsgDecode(&id, &in[0], static_cast<xui32>(in.size())), sipRtn_OK);
+    alignas(8) char rec[4096];
+    for (xui32 k = sipMsgPDU_StartLine; k < sipMsgPDU_Max; ++k) {
+      SipMsgPDU pdu = static_cast<SipMsgPDU>(k);
+      xui32 n = 0;
+      ASSERT_EQ(sipMsgGetValueCount(id, pdu, &n), sipRtn_OK);
+      for (xui32 i = 0; i < n; ++i)
+        EXPECT_EQ(sipMsgGetValue(id, pdu, rec, sipMsgUtilValueSize(pdu), i), sipRtn_OK) << STR_SipMsgPDU(pdu) << i;
+    }
+    ASSERT_EQ(sipMsgDelete(id), sipRtn_OK);
+  }
+}
+
 TEST(SipMsgEncode, DeletedAndEmptyMessages) {
   SipMsgId id = 0;
   ASSERT_EQ(sipMsgCreate(&id), sipRtn_OK);
