@@ -180,8 +180,9 @@ SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   SipMsgHdrValue raw = {};
   rtn = mGetHdrValue(id, name, &raw, idx, pdu);
   if (rtn != sipRtn_OK) return rtn;
-  SIP_MSG_DEB3("mChgValue : msgID(%u) %s value(%p) length(%u) idx(%u)\n%s", static_cast<xui32>(id), name, value,
-               valLen, idx, "");
+  if ((g_logLev & L_DEB3) && (g_procMask & SIP_MSG_TRC_MASK))
+    SIP_MSG_DEB3("mChgValue : msgID(%u) %s value(%p) length(%u) idx(%u)\n%s", static_cast<xui32>(id), name, value,
+                 valLen, idx, STR_SipMsgPDUValue(pdu, value, valLen, nullptr, 0));
   SipMsgHdrValue rawCopy = {};
   void* tree = nullptr;
   if (sHasGrammar(pdu)) {
@@ -204,8 +205,9 @@ SipRtn SipMsgFactory::mAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   SipRtn rtn = sipMsgUtilCheckValue(pdu, value, valLen);
   if (rtn != sipRtn_OK) return rtn;
   const char* name = g_PDU2Header[pdu].mFull;
-  SIP_MSG_DEB3("mAddValue : msgID(%u) %s value(%p) length(%u) toLast(%u)\n%s", static_cast<xui32>(id), name, value,
-               valLen, static_cast<xui32>(toLast), "");
+  if ((g_logLev & L_DEB3) && (g_procMask & SIP_MSG_TRC_MASK))
+    SIP_MSG_DEB3("mAddValue : msgID(%u) %s value(%p) length(%u) toLast(%u)\n%s", static_cast<xui32>(id), name, value,
+                 valLen, static_cast<xui32>(toLast), STR_SipMsgPDUValue(pdu, value, valLen, nullptr, 0));
   genSlistClean(mSList);
   SipMsgHdrValue text = {};
   rtn = mRecordText("mAddValue", pdu, value, valLen, nullptr, &text);
