@@ -80,3 +80,42 @@ TEST(SipMsgFuzz, MutatedMessagesNeverBreakTheStore) {
 }
 
 }  // namespace
+
+#include "SipMsgFork.h"
+
+namespace {
+
+// With every level on (and no destination), every trace line of the model
+// is formatted: their arguments must be readable texts of the right types.
+TEST(SipMsgFuzz, EveryTraceLineFormats) {
+  sipMsgInChild([] {
+    g_logLev = 0xFFFFFF00u;  // levels only: formatted, written nowhere
+    g_procMask = 0xFFFFFFFFu;
+    for (const char* seed : kSeeds) {
+      std::string text = seed;
+      SipMsgId id = 0, copy = 0;
+      ASSERT_EQ(sipMsgDecode(&id, &text[0], static_cast<xui32>(text.size())), sipRtn_OK);
+      alignas(8) char rec[4096];
+      for (xui32 k = sipMsgPDU_StartLine; k < sipMsgPDU_Max; ++k) {
+        SipMsgPDU pdu = static_cast<SipMsgPDU>(k);
+        if (sipMsgGetValue(id, pdu, rec, sipMsgUtilValueSize(pdu), 0) == sipRtn_OK && k != sipMsgPDU_RAck)
+          sipMsgChgValue(id, pdu, rec, sipMsgUtilValueSize(pdu), 0);
+      }
+      SipMethod m;
+      ASSERT_EQ(sipMsgGetType(id, &m, nullptr, nullptr), sipRtn_OK);
+      std::vector<char> buf(8192);
+      xui32 len = 0;
+      ASSERT_EQ(sipMsgEncode(id, buf.data(), static_cast<xui32>(buf.size()), &len), sipRtn_OK);
+      ASSERT_EQ(sipMsgCopy2Buff(id, buf.data(), static_cast<xui32>(buf.size()), &len), sipRtn_OK);
+      ASSERT_EQ(sipMsgCopy(id, &copy), sipRtn_OK);
+      SipMsg* msg = nullptr;
+      ASSERT_EQ(SipMsgFactory::sGetInstance()->mFindMsg(id, &msg), sipRtn_OK);
+      msg->mDebug();
+      ASSERT_EQ(sipMsgEncodeSipUri2Canonical("<sip:a@b.example:5060>", buf.data(), 100, &len, uTrue), sipRtn_OK);
+      ASSERT_EQ(sipMsgDelete(copy), sipRtn_OK);
+      ASSERT_EQ(sipMsgDelete(id), sipRtn_OK);
+    }
+  });
+}
+
+}  // namespace
