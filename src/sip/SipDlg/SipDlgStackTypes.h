@@ -14,20 +14,10 @@
 // SipMsgId, SipMethod, SipRspCls, SipProtocol, SipHostType, SipHost and
 // SipAddress are the message model's flat types.
 #include "SipMsgTypes.h"
+// SipTpInfo, the addressing record of every message, is the stack's.
+#include "SipTpTypes.h"
+// SipTrsId, the transaction handle, is the transaction layer's.
+#include "SipTrsTypes.h"
 
-// A transaction of the transaction layer; 0 names none.
-typedef xui64 SipTrsId;
-
-// Addressing of one received or sent message.
-struct SipTpInfo {
-  SipProtocol mProtocol;
-  SipAddress mLocalAddr;   // this side
-  SipAddress mRemoteAddr;  // the peer
-  uint8_t mClusterId;      // virtual cluster of the message
-  Boolean mIsSigComp;
-};
-static_assert(offsetof(SipTpInfo, mRemoteAddr) == 80 && offsetof(SipTpInfo, mClusterId) == 156,
-              "SipTpInfo layout");
-static_assert(sizeof(SipTpInfo) == 164, "SipTpInfo is 164 bytes");
 
 #endif  // SIPDLGSTACKTYPES_H

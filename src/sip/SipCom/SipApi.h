@@ -1,0 +1,45 @@
+// Procedural interface of the SIP stack: entity-level services (capacity
+// record, user pointers, HA status, unusual-trace hook) and the message
+// statistics. All run on the process's event thread; none blocks.
+#ifndef SIPAPI_H
+#define SIPAPI_H
+
+#include "SipEntity.h"
+
+// Seven lines, each "-...\n", in a static 10240-byte buffer overwritten by
+// the next call; a null record gives the empty text.
+const char* STR_SipCapaInfo(const SipCapaInfo* pInfo);
+// Capacity check: sipRtn_BadArg for null, sipRtn_OK for any record.
+SipRtn sipUtilIsValidCapaInfo(const SipCapaInfo* pCapaInfo);
+
+// Copies the entity's capacity record whole into *pCapaInfo; sipRtn_BadArg
+// when either is null.
+SipRtn sipGetCapaInfo(SipEntity* pEntity, SipCapaInfo* pCapaInfo);
+// The creator's pointer. sipRtn_BadArg for a null entity, a null out
+// pointer or a null new value (the pointer cannot be set to null; the old
+// one stays).
+SipRtn sipGetUserPtr(SipEntity* pEntity, void** ppUserPtr);
+SipRtn sipSetUserPtr(SipEntity* pEntity, void* pUserPtr);
+
+// HA status of a registered cluster (SipHaTable): sipRtn_BadArg for a null
+// entity or out pointer, sipRtn_NotExist for an unregistered id.
+SipRtn sipGetHaStatus(SipEntity* pEntity, uint8_t clustId, SipHaStatus* pStatus);
+// sipRtn_BadArg for a null entity or status 0; sipRtn_InvalParam for a
+// status other than Active or Standby; sipRtn_NotExist for an unregistered id.
+SipRtn sipSetHaStatus(SipEntity* pEntity, uint8_t clustId, SipHaStatus status);
+
+// Stores the unusual-message trace hook; sipRtn_BadArg when either is null.
+SipRtn sipSetUnusualTraceFn(SipEntity* pEntity, SipUnusualTraceFn fn);
+// The hook into *pFn: sipRtn_InternalErr for a null entity, sipRtn_BadArg
+// for a null out pointer, sipRtn_NotExist (INFO line, *pFn untouched) when
+// none is set.
+SipRtn sipGetUnusualTraceFn(SipEntity* pEntity, SipUnusualTraceFn* pFn);
+
+// Statistics. A null entity: sipRtn_InternalErr; a null pVal: sipRtn_BadArg.
+// With doClean uTrue the copied counters are then set to zero.
+SipRtn sipGetMsgStat(SipEntity* pEntity, SipStatValue* pVal, Boolean doClean);
+SipRtn sipGetMsgStatGen(SipEntity* pEntity, SipStatGenValue* pVal, Boolean doClean);
+SipRtn sipClrMsgStat(SipEntity* pEntity);
+SipRtn sipClrMsgStatGen(SipEntity* pEntity);
+
+#endif  // SIPAPI_H

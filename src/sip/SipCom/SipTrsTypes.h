@@ -1,0 +1,96 @@
+// Transaction model types shared by the stack, the transaction layer and
+// its users: states, events, owners, timers and the summary a transaction
+// keeps of its request.
+#ifndef SIPTRSTYPES_H
+#define SIPTRSTYPES_H
+
+#include "SipMsgTypes.h"
+#include "UType.h"
+
+// A transaction: its index in the transaction id table, 1 or more; 0 names
+// none. A deleted transaction's id may name a later one.
+typedef xui64 SipTrsId;
+
+// State of a transaction (RFC 3261 names).
+enum SipTrsState : xui32 {
+  sipTrsStateIdle = 1,
+  sipTrsStateTrying = 2,
+  sipTrsStateCalling = 3,
+  sipTrsStateProceeding = 4,
+  sipTrsStateCompleted = 5,
+  sipTrsStateConfirmed = 6,
+  sipTrsStateTerminated = 7,
+};
+
+// Event handed to a transaction user's event function.
+enum SipTrsEvent : xui32 {
+  sipTrsEventTimeOut = 0,
+  sipTrsEventNoACK = 1,
+  sipTrsEventTransportErr = 2,  // no operation reports it
+  sipTrsEventProvRetransTimeOut = 3,
+  sipTrsEventServerTimeOut = 4,
+};
+
+// Owner of a transaction.
+enum SipUserType : xui32 {
+  sipUserType_None = 0,
+  sipUserType_App = 1,
+  sipUserType_RegCore = 2,
+  sipUserType_Dialog = 3,
+};
+
+// Timers; also the index of the timer configuration.
+enum SipTrsTimerType : xui32 {
+  sipTrsTimerT1 = 1,
+  sipTrsTimerT2 = 2,
+  sipTrsTimerT4 = 3,
+  sipTrsTimerA = 4,
+  sipTrsTimerB = 5,
+  sipTrsTimerC = 6,
+  sipTrsTimerD = 7,
+  sipTrsTimerE = 8,
+  sipTrsTimerF = 9,
+  sipTrsTimerG = 10,
+  sipTrsTimerH = 11,
+  sipTrsTimerI = 12,
+  sipTrsTimerJ = 13,
+  sipTrsTimerK = 14,
+  sipTrsTimerHoldMsg = 15,
+  sipTrsTimerProvRetrans = 16,
+  sipTrsTimerServerTimeOut = 17,
+  sipTrsTimerMax = 18,
+};
+
+// Timer configuration in milliseconds, indexed by SipTrsTimerType (0 unused).
+struct SipTrsCfgTime {
+  xui32 mValue[sipTrsTimerMax];
+};
+
+// Summary of a transaction's messages.
+struct SipTrsMsgInfo {
+  SipMsgType mMsgType;
+  SipMethod mMethod;  // of the request, or of a response's CSeq
+  SipStartLineValue mStartLine;
+  SipFromValue mFrom;
+  SipToValue mTo;
+  char mViaList[10][512];  // raw Via values, top first
+  xui32 mViaCnt;
+  SipCallIdValue mCallId;
+  SipCSeqValue mCSeq;
+  char mRoute[10][128];  // raw route set values
+  xui32 mRouteCnt;
+  char mPTrcInfo[128];  // raw "P-Trc-Info", when present
+};
+
+// Default reason phrases: one entry of 65 bytes per status code 100..699.
+constexpr xui32 SIP_DFT_REASON_NUM = 600;
+constexpr xui32 SIP_DFT_REASON_LEN = 65;
+typedef char SipDftReasonTable[SIP_DFT_REASON_NUM][SIP_DFT_REASON_LEN];
+
+// Writes the 52 default phrases, spelled as they go on the wire, into their
+// entries of `table` (entry = code - 100); every other entry is left as it
+// is, so a table cleared by its owner has no phrase for the other codes.
+// The stack entity fills its own table with it when it is built.
+void sipTrsUtilFillDftReason(SipDftReasonTable table);
+
+#endif  // SIPTRSTYPES_H
