@@ -22,13 +22,6 @@ const char* const kBlkStates[] = {"NULL", "INIT", "PARTIAL", "ACTIVE", "SUSP"};
 const char* const kConnStates[] = {"INIT",  "CONNECTED", "LISTEN",  "CLOSE",    "ABORT",
                                    "CANCEL", "OVERFLOW", "FDMAX", "AUTH_ING", "AUTH_FAIL"};
 
-// "h.b.i", decimal or 0x hex word: a physical address with relay 15.
-bool parsePh(const std::string& s, IpcPhysicalID* ph) {
-  IpcID id;
-  if (plsmParseIpcID(s, &id) != uTrue) return false;
-  *ph = ipcPhIDOf(id);
-  return true;
-}
 
 const BlkInfo* blockNamed(const PlsmTopo& topo, const char* name) {
   for (const BlkInfo& b : topo.mBlks)
@@ -43,6 +36,13 @@ void copyText(char* dst, size_t width, const char* src) {
 }
 
 }  // namespace
+
+bool icsmParsePh(const std::string& s, IpcPhysicalID* ph) {
+  IpcID id;
+  if (plsmParseIpcID(s, &id) != uTrue) return false;
+  *ph = ipcPhIDOf(id);
+  return true;
+}
 
 int icsmHostState(const std::string& s) { return stateOf(s, kHostStates, 6); }
 int icsmBlkState(const std::string& s) { return stateOf(s, kBlkStates, 5); }
@@ -270,17 +270,17 @@ std::string IcsmShm::mCommand(const std::string& line) {
     if (cs < 0 || bs < 0) return "err bad state";
     return mSetRdmPeer(static_cast<xui32>(a), static_cast<xui32>(b), cs, bs) ? "ok" : "err no such relay or host";
   }
-  if (c == "blk" && w.size() == 3 && parsePh(w[1], &ph)) {
+  if (c == "blk" && w.size() == 3 && icsmParsePh(w[1], &ph)) {
     const int st = icsmBlkState(w[2]);
     if (st < 0) return "err bad state";
     return mSetBlkState(ph, st) ? "ok" : "err no such instance";
   }
-  if (c == "ch" && w.size() == 4 && parsePh(w[1], &ph) && num(w[2], &a)) {
+  if (c == "ch" && w.size() == 4 && icsmParsePh(w[1], &ph) && num(w[2], &a)) {
     const int st = icsmConnState(w[3]);
     if (st < 0) return "err bad state";
     return mSetBlkCh(ph, static_cast<xui32>(a), st) ? "ok" : "err no such instance or channel";
   }
-  if (c == "add" && (w.size() == 3 || w.size() == 4) && parsePh(w[1], &ph)) {
+  if (c == "add" && (w.size() == 3 || w.size() == 4) && icsmParsePh(w[1], &ph)) {
     const int st = icsmBlkState(w[2]);
     long port = 0;
     if (st < 0 || (w.size() == 4 && (!num(w[3], &port) || port > 65535))) return "err bad state or port";
@@ -300,6 +300,6 @@ std::string IcsmShm::mCommand(const std::string& line) {
     }
     return ok ? "ok" : std::string("err ") + errorData.string;
   }
-  if (c == "del" && w.size() == 2 && parsePh(w[1], &ph)) return mDelBlk(ph) ? "ok" : "err no such instance";
+  if (c == "del" && w.size() == 2 && icsmParsePh(w[1], &ph)) return mDelBlk(ph) ? "ok" : "err no such instance";
   return "err unknown command";
 }

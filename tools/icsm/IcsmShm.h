@@ -64,6 +64,8 @@ class IcsmShm {
 // (INIT CONNECTED LISTEN CLOSE ABORT CANCEL OVERFLOW FDMAX AUTH_ING
 // AUTH_FAIL), or a number; -1 when the text is none of these.
 int icsmHostState(const std::string& s);
+// "h.b.i", decimal or 0x hex word: a physical address with relay 15.
+bool icsmParsePh(const std::string& s, IpcPhysicalID* ph);
 int icsmBlkState(const std::string& s);
 int icsmConnState(const std::string& s);
 

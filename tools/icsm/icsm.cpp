@@ -10,18 +10,25 @@
 #include <cstring>
 #include <string>
 
+#include "BkWorld.h"
 #include "CfgSHMMng.h"
+#include "IcsmNet.h"
 #include "IcsmShm.h"
+#include "Standin.h"
 #include "Scfg.h"
 
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
+Boolean* g_running = nullptr;
 
-void onSignal(int) { g_stop = 1; }
+void onSignal(int) {
+  g_stop = 1;
+  if (g_running != nullptr) *g_running = uFalse;
+}
 
 void usage(const char* prog) {
-  fprintf(stderr, "usage: %s -f <topology> [-k <store key>] --shm-only\n", prog);
+  fprintf(stderr, "usage: %s -f <topology> [-k <store key>] [--shm-only]\n", prog);
 }
 
 // The own host: the store's, else the topology's host named as this machine.
@@ -53,7 +60,7 @@ int main(int argc, char** argv) {
       default: usage(argv[0]); return 2;
     }
   }
-  if (topoPath == nullptr || shmOnly == 0) {
+  if (topoPath == nullptr) {
     usage(argv[0]);
     return 2;
   }
@@ -78,7 +85,27 @@ int main(int argc, char** argv) {
     fprintf(stderr, "icsm: this host is not in the topology\n");
     return 2;
   }
+  // The network role: the library's manager entity attaches (and formats)
+  // the segment first; the writer below formats it again and fills it.
+  BkWorld* world = nullptr;
+  IcsmNet* net = nullptr;
+  if (shmOnly == 0) {
+    signal(SIGPIPE, SIG_IGN);
+    BkWorldOpt wopt;
+    bkWorldOptSetDefault(bkWorld_Select, &wopt);
+    wopt.mIsUseSignalHandler = uFalse;
+    if (bkWorldInit(bkWorld_Select, argc, argv, wopt, &world) != bkRtn_SUCCESS) {
+      fprintf(stderr, "icsm: no event world\n");
+      return 1;
+    }
+    net = new IcsmNet(world, nullptr);
+    if (!net->mIsValid()) {
+      fprintf(stderr, "icsm: cannot start the manager entity (topology, segment or port)\n");
+      return 1;
+    }
+  }
   IcsmShm shm(host);
+  if (net != nullptr) net->mShm = &shm;
   if (!shm.mIsValid()) {
     fprintf(stderr, "icsm: cannot format the IPC segment (key 0x%x)\n", shm.mView()->mKey);
     return 1;
@@ -87,8 +114,32 @@ int main(int argc, char** argv) {
     fprintf(stderr, "icsm: %s\n", err.c_str());
     return 1;
   }
-  printf("icsm ready key=%u shmid=%d host=%u\n", shm.mView()->mKey, shm.mView()->mShmID, host);
+  printf("icsm ready key=%u shmid=%d host=%u pid=%d\n", shm.mView()->mKey, shm.mView()->mShmID, host,
+         static_cast<int>(getpid()));
   fflush(stdout);
+  if (net != nullptr) {
+    bool quit = false;
+    if (standinReadCommands(world,
+                            [&](const std::string& cmd) {
+                              if (cmd == "quit") {
+                                quit = true;
+                                return std::string("ok");
+                              }
+                              std::string a = net->mCommand(cmd);
+                              return a.empty() ? shm.mCommand(cmd) : a;
+                            },
+                            [&] { return quit || g_stop != 0; }) != uTrue) {
+      fprintf(stderr, "icsm: cannot read commands\n");
+      return 1;
+    }
+    // A signal ends the loop through the stop flag at the next pass.
+    Boolean* running = nullptr;
+    bkWorldGetRunningFlag(world, &running);
+    g_running = running;
+    bkWorldRun(world);
+    delete net;
+    return 0;
+  }
 
   char line[1024];
   while (g_stop == 0) {

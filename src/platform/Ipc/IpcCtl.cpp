@@ -39,6 +39,19 @@ const char* phText(IpcPhysicalID id) {
   return ipcUtilPhAddID2Str(id, buff);
 }
 
+void track(IpcEntity* e, xui32 id) {
+  if (e->mCtlTimers != nullptr && id != 0) e->mCtlTimers->push_back(id);
+}
+void untrack(IpcEntity* e, xui32 id) {
+  if (e->mCtlTimers == nullptr) return;
+  for (size_t i = 0; i < e->mCtlTimers->size(); ++i)
+    if ((*e->mCtlTimers)[i] == id) {
+      (*e->mCtlTimers)[i] = e->mCtlTimers->back();
+      e->mCtlTimers->pop_back();
+      return;
+    }
+}
+
 constexpr xui32 REQ_RDM_CHN_LEN = IPC_MSG_HEAD_LEN + sizeof(IpcInternalReqRdmChnType);
 
 Boolean ipcInternalRetransIpcInternalReqRdmChn(BkTTm* tm) {
@@ -63,6 +76,7 @@ Boolean ipcInternalRetransIpcInternalReqRdmChn(BkTTm* tm) {
 Boolean ipcInternalPtmHandlFn_SendCtlRegHostStateNtfy(BkTTm* tm) {
   IpcEntity* entity = static_cast<IpcEntity*>(tm->mUserPtr);
   if (entity == nullptr) return uFalse;
+  untrack(entity, tm->mTmID);
   if (ipcInternalSendCtlRegHostStatNotify(entity) != uTrue)
     ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalPtmHandlFn_SendCtlRegHostStateNtfy> ipcInternalSendCtlRegHostStatNotify() Fail");
   return uFalse;
@@ -183,6 +197,7 @@ Boolean ipcInternalSendIpcInternalReqRdmChn(IpcEntity* entity, IpcConn* relayCon
     ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalSendIpcInternalReqRdmChn> skPTmSet(%d) Fail", IPC_CTL_RETRY_MSEC);
     tmId = 0;
   }
+  track(entity, tmId);
   body->mTmrID = tmId;
   if (sm->mSend(sbuff, REQ_RDM_CHN_LEN) != uTrue) {
     ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalSendIpcInternalReqRdmChn> entity->mSmConn->mSend(0x%x,%d) Fail. conn(%s)",
@@ -227,6 +242,7 @@ void ipcInternalHandleIpcInternalResRdmChn(IpcEntity* entity, IpcConn* conn, Ipc
     ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalHandleIpcInternalResRdmChn> skPTmCancel(%d) Fail", b.mTmrID);
     return;
   }
+  untrack(entity, b.mTmrID);
   if (b.mIsOK == 0) {
     ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalHandleIpcInternalResRdmChn> Register RDM channel(%d) Fail", b.mRdmChID);
     return;
@@ -282,6 +298,7 @@ Boolean ipcInternalSendCtlRegHostStatNotify(IpcEntity* entity) {
          IPC_CTL_RETRY_MSEC, bkCTCPState2Str(info.mState, st));
     return uFalse;
   }
+  track(entity, tmId);
   ULOG(L_DEB0, LIBIPCA, SRC, "<ipcInternalSendCtlRegHostStatNotify> skPTmSet(%d) OK for smConn state is (%s)",
        IPC_CTL_RETRY_MSEC, bkCTCPState2Str(info.mState, st));
   return uTrue;

@@ -18,6 +18,8 @@
 #ifndef IPCENTITY_H
 #define IPCENTITY_H
 
+#include <vector>
+
 #include "BkType.h"
 #include "GenArray.h"
 #include "IpcMsg.h"
@@ -213,6 +215,9 @@ class IpcEntity {
   // Built by the full constructor: the destructor releases the sets, the
   // segment view and the engine (a zeroed shell owns nothing).
   Boolean mOwnsParts;
+  // Running control timers that name this entity (relay-channel reports,
+  // host-state retries); cancelled at destruction. Null in a shell.
+  std::vector<xui32>* mCtlTimers;
 
   // All zero: no sets, no segment, cursors 0; mMyPhID relay 15.
   IpcEntity();

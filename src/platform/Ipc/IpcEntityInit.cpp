@@ -66,6 +66,7 @@ IpcEntity::IpcEntity(BkWorld* world, const char* blkName, xInstID instID, IpcMsg
   mOpRcvNum = oprcvNum;
   mUserPtr = userPtr;
   mOwnsParts = uTrue;
+  mCtlTimers = new std::vector<xui32>();
   ULOG(L_CRIT, LIBIPCA, SRC, "<%s> One polling receive number[%d]", "IpcEntity", oprcvNum);
   if (blkName == nullptr) {
     ULOG(L_MAJ, LIBIPCA, SRC, "Invalid NULL blkName for IpcEntity::IpcEntity()");
@@ -187,6 +188,8 @@ IpcEntity::IpcEntity(BkWorld* world, const char* blkName, xInstID instID, IpcMsg
 IpcEntity::~IpcEntity() {
   if (mOwnsParts != uTrue) return;
   if (mStatReportTmrID != 0) bkTTmCancel(mStatReportTmrID);
+  for (xui32 id : *mCtlTimers) bkTTmCancel(id);
+  delete mCtlTimers;
   // Timers and transports that name records must not outlive them.
   if (mConnArray != nullptr) {
     for (xui32 i = 0; i < mConnArray->mMaxEleNum; ++i) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -214,6 +215,67 @@ TEST(IpcLink, StartUpHandshakeCompleteSendAndManagerRestart) {
 
   EXPECT_EQ(ipcTerm(), ipcRtn_SUCCESS);
   EXPECT_EQ(g_IpcEntity, nullptr);
+  delete relay;
+  bkt::runFor(w, 20);
+}
+
+std::vector<std::pair<int, int>> g_hostStates;
+void appHostState(IpcEntity*, xHostID h, IpcHostState st) { g_hostStates.push_back({h, st}); }
+
+// The same site with icsm's network role as the manager: start-up to init
+// complete, host-state registration and notices, a remote log level, and
+// icsm killed and started again.
+TEST(IpcLink, AgainstIcsmWithRestart) {
+  BkWorld* w = bkTestMainWorld();
+  g_app = Seen();
+  g_hostStates.clear();
+  unsigned short smPort = bkt::freePort(), rdPort = bkt::freePort(), appPort = bkt::freePort();
+  ipctest::Site site;
+  ASSERT_TRUE(site.start(topoFor(smPort, rdPort, appPort)));
+  ASSERT_TRUE(site.startHamgr());
+  ASSERT_TRUE(site.startIcsmNet()) << site.mIcsm.mReady;
+  IpcEntity* relay = new IpcEntity(w, "ICRD", 0, kNoRows, nullptr, IpcEntityChoice_IPCRDM, uFalse, 0, 4, 80, 1, 0, 0);
+  ASSERT_EQ(relay->mIsValid, uTrue);
+  IpcEntity* app = nullptr;
+  char blk[] = "TORQ";
+  ASSERT_EQ(ipcInit(w, blk, 0, kNoRows, nullptr, IpcEntityChoice_App, &app), ipcRtn_SUCCESS);
+  ipcSetInitCompleteMon(appComplete);
+  ipcSetHostStateMon(appHostState);
+  ipcSetUnknownMsgMon(appUnknown);
+  auto run = [&](const std::function<bool()>& pred, int ms) { return bkt::runUntil(w, pred, ms); };
+  auto icsm = [&](const std::string& c) { return site.mIcsm.cmd(c); };
+
+  ASSERT_TRUE(run([&] { return g_app.complete == 1; }, 5000));
+  // -15 was answered with -16 (own host AVAIL).
+  ASSERT_TRUE(run([&] { return !g_hostStates.empty(); }, 3000));
+  EXPECT_EQ(g_hostStates[0], std::make_pair(1, static_cast<int>(IpcHostState_AVAIL)));
+  // -6: at the manager's handshake and, when the relay came up later, again.
+  std::string n6 = icsm("count 4294967290");
+  EXPECT_TRUE(n6 == "ok 1" || n6 == "ok 2") << n6;
+  EXPECT_EQ(icsm("count 4294967281"), "ok 1");  // one -15
+  EXPECT_EQ(icsm("ntf 1.7.0 5 DISCONN"), "ok");
+  ASSERT_TRUE(run([&] { return g_hostStates.size() == 2; }, 3000));
+  EXPECT_EQ(g_hostStates[1], std::make_pair(5, static_cast<int>(IpcHostState_DISCONN)));
+  {
+    LogCapture log(L_MIN);  // restores the levels the command changes
+    EXPECT_EQ(icsm("setlog 1.7.0 +DEB1"), "ok");
+    ASSERT_TRUE(run([&] { return (g_logLev & L_DEB1) != 0; }, 3000));
+    bkt::runFor(w, 50);
+    EXPECT_EQ(icsm("lastlog"), "ok 1");
+  }
+  // icsm killed: the link is lost; started again (the segment stays), the
+  // application reconnects after its 5 s timer and registers again.
+  size_t at = site.mIcsm.mReady.find("pid=");
+  ASSERT_NE(at, std::string::npos);
+  kill(static_cast<pid_t>(atoi(site.mIcsm.mReady.c_str() + at + 4)), SIGKILL);
+  site.mIcsm.stop();
+  ASSERT_TRUE(run([&] { return app->mSmConn == nullptr || app->mSmConn->mIsConnected() != uTrue; }, 3000));
+  ASSERT_TRUE(site.startIcsmNet()) << site.mIcsm.mReady;
+  ASSERT_TRUE(run([&] { return app->mSmConn != nullptr && app->mSmConn->mIsConnected() == uTrue && app->mRdmConnOkNum >= 3; },
+                  12000));
+  EXPECT_EQ(app->mIsComplete, uTrue);
+  EXPECT_EQ(icsm("count 4294967290"), "ok 1");
+  EXPECT_EQ(ipcTerm(), ipcRtn_SUCCESS);
   delete relay;
   bkt::runFor(w, 20);
 }

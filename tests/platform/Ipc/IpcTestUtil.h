@@ -78,6 +78,10 @@ class Site {
     return mIcsm.start(ICSM_PATH, {"-f", mHa.mTopo, "-k", std::to_string(mHa.mKeys.plsm()), "--shm-only"},
                        "icsm ready");
   }
+  // icsm with its network role (manager port, handshakes, -6/-15 answers).
+  bool startIcsmNet() {
+    return mIcsm.start(ICSM_PATH, {"-f", mHa.mTopo, "-k", std::to_string(mHa.mKeys.plsm())}, "icsm ready");
+  }
   void stop() {
     mIcsm.stop();
     mHa.stop();
