@@ -82,6 +82,12 @@ ACI_RC mtdEcharValue(mtcTemplate* aTemplate, mtcColumn* aColumn, void* aValue, a
 ACI_RC mtdEvarcharValue(mtcTemplate* aTemplate, mtcColumn* aColumn, void* aValue, acp_uint32_t* aValueOffset,
                         acp_uint32_t aValueSize, const void* aToken, acp_uint32_t aTokenLength, ACI_RC* aResult);
 
+// VARBYTE: hexadecimal digits (mtcMakeByte) at an offset aligned to 2;
+// *aResult -1 (return 0) when 2 + ceil(token length / 2) bytes do not fit;
+// a byte count beyond 65534 is mtErrInvalidLength.
+ACI_RC mtdVarbyteValue(mtcTemplate* aTemplate, mtcColumn* aColumn, void* aValue, acp_uint32_t* aValueOffset,
+                       acp_uint32_t aValueSize, const void* aToken, acp_uint32_t aTokenLength, ACI_RC* aResult);
+
 // VARBYTE precision: length, scale 0.
 ACI_RC mtdVarbyteGetPrecision(const mtcColumn* aColumn, const void* aRow, acp_uint32_t aFlag, acp_sint32_t* aPrecision,
                               acp_sint32_t* aScale);

@@ -4,6 +4,7 @@
 
 #include "aciErrorMgr.h"
 #include "mtcHash.h"
+#include "mtcMakeValue.h"
 #include "mtcc.h"
 #include "mtcd.h"
 #include "mtcdExtendedPrivate.h"
@@ -216,6 +217,29 @@ acp_uint32_t mtdClobHeaderSize() { return 4; }
 ACI_RC mtdVarbyteEstimate(acp_uint32_t* aColumnSize, acp_uint32_t* aArguments, acp_sint32_t* aPrecision,
                           acp_sint32_t* /*aScale*/) {
   return mtcdEstimate(aColumnSize, aArguments, aPrecision, 1, mtErrInvalidScale, MTD_VARBYTE_PRECISION_MAXIMUM, 2);
+}
+
+ACI_RC mtdVarbyteValue(mtcTemplate* /*aTemplate*/, mtcColumn* aColumn, void* aValue, acp_uint32_t* aValueOffset,
+                       acp_uint32_t aValueSize, const void* aToken, acp_uint32_t aTokenLength, ACI_RC* aResult) {
+  acp_uint64_t sOffset = (static_cast<acp_uint64_t>(*aValueOffset) + 1) & ~1ULL;
+  if (sOffset + 2 + (static_cast<acp_uint64_t>(aTokenLength) + 1) / 2 > aValueSize) {
+    *aResult = ACI_FAILURE;
+    return ACI_SUCCESS;
+  }
+  mtdByteType* v = reinterpret_cast<mtdByteType*>(static_cast<acp_uint8_t*>(aValue) + sOffset);
+  if (mtcMakeByte(v, static_cast<const acp_uint8_t*>(aToken), aTokenLength) != ACI_SUCCESS) {
+    return ACI_FAILURE;
+  }
+  // A count that does not fit 16 bits arrives as 0xFFFF.
+  if (v->length == 0xFFFF) {
+    return fail(mtErrInvalidLength);
+  }
+  mtcdSetColumn(aColumn, &mtcdVarbyte, 1, v->length, 0);
+  aColumn->offset = static_cast<acp_uint32_t>(sOffset);
+  aColumn->size = 2 + static_cast<acp_uint32_t>(v->length);
+  *aValueOffset = static_cast<acp_uint32_t>(sOffset + aColumn->size);
+  *aResult = ACI_SUCCESS;
+  return ACI_SUCCESS;
 }
 
 acp_uint32_t mtdVarbyteActualSize(const mtcColumn* aColumn, const void* aRow, acp_uint32_t aFlag) {

@@ -1,7 +1,6 @@
 // The VARBYTE data-type module: header row, NULL image, start-up and the
 // slots it shares with other modules. Its own slot functions are in
 // mtcdLobSlots.cpp (mtcdExtended.h).
-// The literal slot stays empty until the hexadecimal byte reader exists.
 #include "mtcd.h"
 #include "mtd.h"
 #include "mtcdExtended.h"
@@ -33,7 +32,7 @@ mtdModule mtcdVarbyte = {
     sNull,
     mtdInitializeFor<&mtcdVarbyte>,  // initialize
     mtdVarbyteEstimate,  // estimate
-    nullptr,  // value
+    mtdVarbyteValue,  // value
     mtdVarbyteActualSize,  // actualSize
     mtdVarbyteGetPrecision,  // getPrecision
     mtdVarbyteNull,  // null
