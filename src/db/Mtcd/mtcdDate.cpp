@@ -1,7 +1,8 @@
-// The DATE data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// The DATE data-type module: header row, start-up and the slots it shares
+// with other modules. Its own slots are in mtcdDateSlots.cpp; the NULL
+// image is mtcdDateNull (mtcdDateValue.h).
 #include "mtcd.h"
+#include "mtcdDateSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -10,9 +11,6 @@ const mtdNameNode sNames[1] = {
     {nullptr, 4, "DATE"}};
 
 mtcColumn sColumn;
-
-// NULL: year -32768, other fields 0.
-alignas(4) const acp_sint16_t sNull[4] = {-32768, 0, 0, 0};
 
 }  // namespace
 
@@ -27,28 +25,29 @@ mtdModule mtcdDate = {
     19,  // maxPrecision
     0,  // minScale
     0,  // maxScale
-    sNull,
+    &mtcdDateNull,
     mtdInitializeFor<&mtcdDate>,  // initialize
-    nullptr,  // estimate
+    mtdDateEstimate,  // estimate
     nullptr,  // value
-    nullptr,  // actualSize
+    mtdDateActualSize,  // actualSize
     mtdGetPrecisionNA,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdDateNull,  // null
+    mtdDateHash,  // hash
+    mtdDateIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
+    mtdDateLogicalComp,  // logicalComp
+    {mtdDateMtdMtdKeyAscComp, mtdDateMtdMtdKeyDescComp, mtdDateStoredMtdKeyAscComp, mtdDateStoredMtdKeyDescComp,
+     mtdDateStoredStoredKeyAscComp, mtdDateStoredStoredKeyDescComp},  // keyCompare
     mtdCanonizeDefault,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
-    nullptr,  // selectivity
+    mtdDateEndian,  // endian
+    mtdDateValidate,  // validate
+    mtdSelectivityDate,  // selectivity
     nullptr,  // encode
     nullptr,  // decode
     nullptr,  // compileFmt
-    nullptr,  // valueFromOracle
+    mtdDateValueFromOracle,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
+    mtdDateStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdDateNullValueSize,  // nullValueSize
     mtdHeaderSizeDefault,  // headerSize
 };
