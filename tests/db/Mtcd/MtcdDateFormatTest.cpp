@@ -1,0 +1,136 @@
+// DATE format models: to-char against strftime for the elements it can
+// express, the element table (case forms, fill mode, weeks), cut output and
+// refused elements.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+
+#include "aciErrorMgr.h"
+#include "mtcdDateFormat.h"
+
+namespace {
+
+mtdDateType makeDate(int aYear, int aMonth, int aDay, int aHour = 0, int aMinute = 0, int aSecond = 0,
+                     int aMicro = 0) {
+  mtdDateType d{};
+  EXPECT_EQ(mtdDateInterfaceMakeDate(&d, static_cast<acp_sint16_t>(aYear), static_cast<acp_uint8_t>(aMonth),
+                                     static_cast<acp_uint8_t>(aDay), static_cast<acp_uint8_t>(aHour),
+                                     static_cast<acp_uint8_t>(aMinute), static_cast<acp_uint8_t>(aSecond),
+                                     static_cast<acp_uint32_t>(aMicro)),
+            ACI_SUCCESS);
+  return d;
+}
+
+const acp_uint8_t* bytes(const std::string& aText) { return reinterpret_cast<const acp_uint8_t*>(aText.data()); }
+
+// to-char into a buffer of aSize bytes; rc, text and length.
+struct Printed {
+  ACI_RC rc;
+  std::string text;
+};
+
+Printed toChar(const mtdDateType& aDate, const std::string& aFormat, acp_uint32_t aSize = 256) {
+  std::vector<acp_uint8_t> text(aSize + 1, 0xEE);
+  acp_uint32_t length = 12345;
+  const ACI_RC rc = mtdDateInterfaceToChar(&aDate, text.data(), &length, aSize, bytes(aFormat),
+                                           static_cast<acp_uint32_t>(aFormat.size()));
+  EXPECT_EQ(text[aSize], 0xEE) << "written past the size";
+  if (rc != ACI_SUCCESS) {
+    return {rc, ""};
+  }
+  if (aSize == 0) {
+    EXPECT_EQ(length, 0u);
+    return {rc, ""};
+  }
+  EXPECT_EQ(text[length], 0) << aFormat;
+  return {rc, std::string(reinterpret_cast<const char*>(text.data()), length)};
+}
+
+TEST(MtcdDateFormat, ToCharExamples) {
+  const mtdDateType d = makeDate(2024, 3, 5, 14, 7, 9, 12345);
+  struct Case {
+    std::string format, text;
+  };
+  const Case cases[] = {
+      {"YYYY-MM-DD HH24:MI:SS.FF3", "2024-03-05 14:07:09.012"},
+      {"Day, DD Month YYYY", "Tuesday, 05 March 2024"},
+      {"DAY day Dy DY dy", "TUESDAY tuesday Tue TUE tue"},
+      {"dy mon RR HH12 am", "tue mar 24 02 pm"},
+      {"DDD D Q W WW IW", "065 3 1 2 10 10"},
+      {"FMMM/DD/YYYY HH:MI", "3/5/2024 14:7"},
+      {"YYYY-FMMM-DD", "2024-3-5"},
+      {"Y,YYY", "2,024"},
+      {"CC", "20"},
+      {"FMCC D Q W", "20 3 1 2"},
+      {"YYYY\"at\"HH", "2024at14"},
+      {"MON Mon mon MONTH month RM rm", "MAR Mar mar MARCH march III iii"},
+      {"FF FF1 FF2 FF4 FF5 FF6", "012345 0 01 0123 01234 012345"},
+      {"SSSSSSSS SSSSSS SS", "09012345 012345 09"},
+      {"AM Am am PM Pm pm", "PM Pm pm PM Pm pm"},
+      {"YYY YY Y RRRR", "024 24 4 2024"},
+      {"WW2", "10"},
+      {"dAY", ""},  // a mixed case form is no element
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const Printed p = toChar(d, c.format);
+    ASSERT_EQ(p.rc, ACI_SUCCESS) << c.format;
+    EXPECT_EQ(p.text, c.text) << c.format;
+  }
+  EXPECT_EQ(toChar(makeDate(2024, 1, 1, 0, 1, 1), "SSSSS").text, "00061");
+  EXPECT_EQ(toChar(makeDate(2024, 1, 1, 0, 0, 0, 5), "FMSSSSSSSS").text, "5");
+  EXPECT_EQ(toChar(makeDate(2024, 1, 1, 0, 0, 7, 5), "FMSSSSSSSS").text, "7000005");
+  EXPECT_EQ(toChar(makeDate(999, 1, 1), "FMY,YYY").text, "999");
+  EXPECT_EQ(toChar(makeDate(2024, 1, 1), "FMY,YYY").text, "2,024");
+  EXPECT_EQ(toChar(makeDate(2024, 1, 1, 0), "HH12 AM").text, "12 AM");
+}
+
+TEST(MtcdDateFormat, ToCharCutsAndRefuses) {
+  const mtdDateType d = makeDate(2024, 3, 5, 14, 7, 9, 12345);
+  // Formatted output is cut to room - 1, copied output to the room.
+  EXPECT_EQ(toChar(d, "YYYY-MM", 4).text, "20-");
+  EXPECT_EQ(toChar(d, "\"abcdef\"", 4).text, "abc");
+  EXPECT_EQ(toChar(d, "YYYY", 1).text, "");
+  EXPECT_EQ(toChar(d, "YYYY", 0).rc, ACI_SUCCESS);  // size 0: nothing written
+  for (const std::string format : {"YYYX", "YYYY-MM-DD x", "\"open"}) {
+    EXPECT_EQ(toChar(d, format).rc, ACI_FAILURE) << format;
+    EXPECT_EQ(aciGetErrorCode(), mtErrInvalidDateFormat) << format;
+  }
+  const std::string longRest = "YYYY" + std::string(1, 'x') + std::string(100, '-');
+  EXPECT_EQ(toChar(d, longRest).rc, ACI_FAILURE);
+}
+
+// Mappable elements against strftime on random dates of years 1000-3999.
+TEST(MtcdDateFormat, ToCharAgainstStrftime) {
+  std::mt19937_64 rng(109);
+  const std::string ours = "YYYY-MM-DD HH24:MI:SS DDD Dy Day Mon Month D IW HH12 AM";
+  const char* theirs = "%Y-%m-%d %H:%M:%S %j %a %A %b %B %w %V %I %p";
+  for (int i = 0; i < 20000; i++) {
+    const int year = 1000 + static_cast<int>(rng() % 3000);
+    const int month = 1 + static_cast<int>(rng() % 12);
+    const int day = 1 + static_cast<int>(rng() % gDaysOfMonth[mtdDateInterfaceIsLeapYear(year) ? 1 : 0][month]);
+    const int hour = static_cast<int>(rng() % 24), minute = static_cast<int>(rng() % 60),
+              second = static_cast<int>(rng() % 60);
+    struct tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    const time_t unix = timegm(&t);
+    ASSERT_NE(gmtime_r(&unix, &t), nullptr);
+    char expected[128];
+    ASSERT_GT(strftime(expected, sizeof(expected), theirs, &t), 0u);
+    // %w counts from 0 (Sunday); D counts from 1.
+    std::string expect = expected;
+    const size_t w = expect.size() - std::string(" 00 00 AM").size() - 1;
+    expect[w] = static_cast<char>(expect[w] + 1);
+    ASSERT_EQ(toChar(makeDate(year, month, day, hour, minute, second), ours).text, expect);
+  }
+}
+
+}  // namespace
