@@ -58,4 +58,24 @@ extern const acp_uint8_t gInputST[256];
 ACI_RC mtdDateInterfaceToChar(const mtdDateType* aDate, acp_uint8_t* aText, acp_uint32_t* aTextLength,
                               acp_uint32_t aTextSize, const acp_uint8_t* aFormat, acp_uint32_t aFormatLength);
 
+// Fills the date from aLength bytes of text read with the format. Fields
+// the format does not name keep their values; on failure the fields read so
+// far stay. Trailing white space of text and format is ignored; white space
+// is skipped before each element; any punctuation matches any separator.
+// Null pointers are assertions.
+ACI_RC mtdDateInterfaceToDate(mtdDateType* aDate, const acp_uint8_t* aText, acp_uint32_t aLength,
+                              const acp_uint8_t* aFormat, acp_uint32_t aFormatLength);
+
+// Readers of one item at the front of *aText (*aLength bytes): on success
+// the text advances and the length shrinks by what was consumed.
+// A number of at most aMaxDigits digits.
+ACI_RC mtdDateInterfaceToDateGetInteger(const acp_uint8_t** aText, acp_uint32_t* aLength, acp_uint32_t aMaxDigits,
+                                        acp_sint32_t* aValue);
+// A month name: three letters, or the full name when it is written out.
+ACI_RC mtdDateInterfaceToDateGetMonth(const acp_uint8_t** aText, acp_uint32_t* aLength, acp_sint32_t* aMonth,
+                                      acp_uint32_t aFlag);
+// A roman month I..XII.
+ACI_RC mtdDateInterfaceToDateGetRMMonth(const acp_uint8_t** aText, acp_uint32_t* aLength, acp_sint32_t* aMonth,
+                                        acp_uint32_t aFlag);
+
 #endif  // MTCD_DATE_FORMAT_H

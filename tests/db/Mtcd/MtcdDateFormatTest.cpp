@@ -133,4 +133,123 @@ TEST(MtcdDateFormat, ToCharAgainstStrftime) {
   }
 }
 
+
+struct Read {
+  ACI_RC rc;
+  mtdDateType date;
+};
+
+Read toDate(const std::string& aText, const std::string& aFormat, const mtdDateType& aStart = mtdDateType{2000, 0, 0}) {
+  Read r{ACI_FAILURE, aStart};
+  r.rc = mtdDateInterfaceToDate(&r.date, bytes(aText), static_cast<acp_uint32_t>(aText.size()), bytes(aFormat),
+                                static_cast<acp_uint32_t>(aFormat.size()));
+  return r;
+}
+
+std::string show(const mtdDateType& d) {
+  char text[64];
+  snprintf(text, sizeof(text), "%04d-%02u-%02u %02u:%02u:%02u.%06u", d.year, mtdDateInterfaceMonth(&d),
+           mtdDateInterfaceDay(&d), mtdDateInterfaceHour(&d), mtdDateInterfaceMinute(&d), mtdDateInterfaceSecond(&d),
+           mtdDateInterfaceMicroSecond(&d));
+  return text;
+}
+
+TEST(MtcdDateFormat, ToDateTable) {
+  struct Case {
+    std::string text, format;
+    acp_uint32_t error;  // 0: success with `expected`
+    std::string expected;
+  };
+  const mtdDateType start = makeDate(2000, 1, 1);
+  const Case cases[] = {
+      {"2024-02-30", "YYYY-MM-DD", mtErrInvalidDay, ""},
+      {"1-Feb-99", "DD-MON-RR", 0, "1999-02-01 00:00:00.000000"},
+      {"15-february-2004", "DD-MONTH-YYYY", 0, "2004-02-15 00:00:00.000000"},
+      {"05", "RR", 0, "2005-01-01 00:00:00.000000"},
+      {"2,024", "Y,YYY", 0, "2024-01-01 00:00:00.000000"},
+      {"2,02", "Y,YYY", mtErrDateInputTooShort, ""},
+      {"2024 060", "YYYY DDD", 0, "2024-02-29 00:00:00.000000"},
+      {"2023 060", "YYYY DDD", 0, "2023-03-01 00:00:00.000000"},
+      {"2024 366", "YYYY DDD", 0, "2024-12-31 00:00:00.000000"},
+      {"2023 366", "YYYY DDD", mtErrInvalidDayOfYear, ""},
+      {"2024-03 060", "YYYY-MM DDD", mtErrDayOfYearMonthConflict, ""},
+      {"2024-29 060", "YYYY-DD DDD", 0, "2024-02-29 00:00:00.000000"},
+      {"2024-28 060", "YYYY-DD DDD", mtErrDayOfYearDayConflict, ""},
+      {"12:30 PM", "HH12:MI AM", 0, "2000-01-01 12:30:00.000000"},
+      {"12:30 am", "HH12:MI AM", 0, "2000-01-01 00:30:00.000000"},
+      {"01:30 pm", "HH12:MI AM", 0, "2000-01-01 13:30:00.000000"},
+      {"12:30", "HH12:MI", 0, "2000-01-01 00:30:00.000000"},
+      {"13:30", "HH12:MI", mtErrInvalidHour12, ""},
+      {"10 AM", "HH24 AM", mtErrDuplicateDateElement, ""},
+      {"10 10", "HH HH24", mtErrDuplicateDateElement, ""},
+      {"2024 2024", "YYYY RRRR", mtErrDuplicateDateElement, ""},
+      {"10 xM", "HH12 AM", mtErrDateLiteralMismatch, ""},
+      {"45000", "SSSSS", 0, "2000-01-01 12:30:00.000000"},
+      {"11 45000", "HH24 SSSSS", mtErrSecondsOfDayHourConflict, ""},
+      {"12 45000", "HH24 SSSSS", 0, "2000-01-01 12:30:00.000000"},
+      {"31 45000", "MI SSSSS", mtErrSecondsOfDayMinuteConflict, ""},
+      {"1 45000", "SS SSSSS", mtErrSecondsOfDaySecondConflict, ""},
+      {"86400", "SSSSS", mtErrInvalidSecondsOfDay, ""},
+      {"2024-01-01   ", "YYYY-MM-DD   ", 0, "2024-01-01 00:00:00.000000"},
+      {"2024-01-01x", "YYYY-MM-DD", mtErrDateInputLeftOver, ""},
+      {"2024/01/01", "YYYY-MM-DD", 0, "2024-01-01 00:00:00.000000"},
+      {"2024 01 01", "YYYY-MM-DD", 0, "2024-01-01 00:00:00.000000"},
+      {"20240101", "YYYY-MM-DD", mtErrDateLiteralMismatch, ""},
+      {"XII", "RM", 0, "2000-12-01 00:00:00.000000"},
+      {"ix", "rm", 0, "2000-09-01 00:00:00.000000"},
+      {"IIII", "RM", mtErrInvalidMonthName, ""},
+      {"VV", "RM", mtErrInvalidMonthName, ""},
+      {"IIV", "RM", mtErrInvalidMonthName, ""},
+      {"IXI", "RM", mtErrInvalidMonthName, ""},
+      {"XIII", "RM", mtErrInvalidMonth, ""},
+      {"5", "FF3", mtErrDateInputTooShort, ""},
+      {"5", "SSSSSS", 0, "2000-01-01 00:00:00.000005"},
+      {"12", "FF2", 0, "2000-01-01 00:00:00.120000"},
+      {"07123456", "SSSSSSSS", 0, "2000-01-01 00:00:07.123456"},
+      {"2024", "CC", mtErrInvalidDateFormat, ""},
+      {"x", "YYYY", mtErrDateDigitExpected, ""},
+      {"", "YYYY", mtErrDateInputTooShort, ""},
+      {"Ja", "MON", mtErrDateInputTooShort, ""},
+      {"Jux", "MON", mtErrInvalidMonthName, ""},
+      {"at2024", "\"at\"YYYY", 0, "2024-01-01 00:00:00.000000"},
+      {"At2024", "\"at\"YYYY", mtErrDateLiteralMismatch, ""},
+      {"a", "\"at\"", mtErrDateInputTooShort, ""},
+      {"5", "YYY", 0, "2005-01-01 00:00:00.000000"},
+      {"7", "Y", 0, "2007-01-01 00:00:00.000000"},
+      {"49", "RRRR", 0, "2049-01-01 00:00:00.000000"},
+      {"050", "RRRR", 0, "1950-01-01 00:00:00.000000"},
+      {"0050", "RRRR", 0, "0050-01-01 00:00:00.000000"},
+  };
+  for (const Case& c : cases) {
+    const Read r = toDate(c.text, c.format, start);
+    if (c.error == 0) {
+      ASSERT_EQ(r.rc, ACI_SUCCESS) << c.text << " / " << c.format << " " << std::hex << aciGetErrorCode();
+      EXPECT_EQ(show(r.date), c.expected) << c.text << " / " << c.format;
+    } else {
+      ASSERT_EQ(r.rc, ACI_FAILURE) << c.text << " / " << c.format;
+      EXPECT_EQ(aciGetErrorCode(), c.error) << c.text << " / " << c.format;
+    }
+  }
+}
+
+// Random dates printed under full formats read back the same.
+TEST(MtcdDateFormat, ToCharToDateRoundTrips) {
+  std::mt19937_64 rng(1090);
+  const std::string formats[] = {"YYYY-MM-DD HH24:MI:SS.FF6", "DD Month YYYY HH12:MI:SS AM SSSSSS",
+                                 "Y,YYY DDD SSSSS FF", "RM/DD/RRRR HH:MI:SSSSSSSS", "\"on\" MON DD YYYY HH24 MI SS FF6"};
+  for (int i = 0; i < 5000; i++) {
+    const int year = 1000 + static_cast<int>(rng() % 9000);
+    const int month = 1 + static_cast<int>(rng() % 12);
+    const int day = 1 + static_cast<int>(rng() % gDaysOfMonth[mtdDateInterfaceIsLeapYear(year) ? 1 : 0][month]);
+    const mtdDateType d = makeDate(year, month, day, static_cast<int>(rng() % 24), static_cast<int>(rng() % 60),
+                                   static_cast<int>(rng() % 60), static_cast<int>(rng() % 1000000));
+    for (const std::string& format : formats) {
+      const std::string text = toChar(d, format).text;
+      const Read r = toDate(text, format, mtdDateType{0, 0, 0});
+      ASSERT_EQ(r.rc, ACI_SUCCESS) << text << " / " << format << " " << std::hex << aciGetErrorCode();
+      ASSERT_EQ(show(r.date), show(d)) << text << " / " << format;
+    }
+  }
+}
+
 }  // namespace
