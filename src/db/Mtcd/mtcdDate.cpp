@@ -1,7 +1,9 @@
 // The DATE data-type module: header row, start-up and the slots it shares
-// with other modules. Its own slots are in mtcdDateSlots.cpp; the NULL
+// with other modules. Its own slots are in mtcdDateSlots.cpp and
+// mtcdDateFormatSlots.cpp; the NULL
 // image is mtcdDateNull (mtcdDateValue.h).
 #include "mtcd.h"
+#include "mtcdDateFormatSlots.h"
 #include "mtcdDateSlots.h"
 #include "mtd.h"
 
@@ -28,7 +30,7 @@ mtdModule mtcdDate = {
     &mtcdDateNull,
     mtdInitializeFor<&mtcdDate>,  // initialize
     mtdDateEstimate,  // estimate
-    nullptr,  // value
+    mtdDateValue,  // value
     mtdDateActualSize,  // actualSize
     mtdGetPrecisionNA,  // getPrecision
     mtdDateNull,  // null
@@ -42,9 +44,9 @@ mtdModule mtcdDate = {
     mtdDateEndian,  // endian
     mtdDateValidate,  // validate
     mtdSelectivityDate,  // selectivity
-    nullptr,  // encode
-    nullptr,  // decode
-    nullptr,  // compileFmt
+    mtdDateEncode,  // encode
+    mtdDateDecode,  // decode
+    mtdDateCompileFmt,  // compileFmt
     mtdDateValueFromOracle,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
     mtdDateStoredValue2MtdValue,  // storedValue2MtdValue

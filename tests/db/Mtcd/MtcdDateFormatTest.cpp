@@ -9,6 +9,8 @@
 #include <string>
 
 #include "aciErrorMgr.h"
+#include "mtcTemplate.h"
+#include "mtcd.h"
 #include "mtcdDateFormat.h"
 
 namespace {
@@ -250,6 +252,118 @@ TEST(MtcdDateFormat, ToCharToDateRoundTrips) {
       ASSERT_EQ(show(r.date), show(d)) << text << " / " << format;
     }
   }
+}
+
+TEST(MtcdDateFormatSlots, ValueEncodeCompileDecode) {
+  // value: the template's format; empty literal NULL; no room -1.
+  mtcTemplate tmpl{"YYYY-MM-DD HH24:MI", 0};
+  alignas(8) acp_uint8_t buffer[24];
+  mtcColumn column{};
+  acp_uint32_t offset = 2;
+  ACI_RC result = ACI_FAILURE;
+  const std::string literal = "2004-03-15 10:30";
+  ASSERT_EQ(mtcdDate.value(&tmpl, &column, buffer, &offset, sizeof(buffer), literal.data(),
+                           static_cast<acp_uint32_t>(literal.size()), &result),
+            ACI_SUCCESS);
+  ASSERT_EQ(result, ACI_SUCCESS);
+  EXPECT_EQ(tmpl.dateFormatUsed, 1u);
+  EXPECT_EQ(column.offset, 4u);
+  EXPECT_EQ(offset, 12u);
+  mtdDateType d;
+  memcpy(&d, buffer + 4, 8);
+  EXPECT_EQ(show(d), "2004-03-15 10:30:00.000000");
+  ASSERT_EQ(mtcdDate.value(&tmpl, &column, buffer, &offset, sizeof(buffer), "", 0, &result), ACI_SUCCESS);
+  memcpy(&d, buffer + 12, 8);
+  EXPECT_EQ(mtdDateInterfaceIsNull(&d), ACP_TRUE);
+  offset = 17;
+  ASSERT_EQ(mtcdDate.value(&tmpl, &column, buffer, &offset, sizeof(buffer), literal.data(),
+                           static_cast<acp_uint32_t>(literal.size()), &result),
+            ACI_SUCCESS);
+  EXPECT_EQ(result, ACI_FAILURE);
+  EXPECT_EQ(offset, 17u);
+  offset = 0;
+  EXPECT_EQ(mtcdDate.value(&tmpl, &column, buffer, &offset, sizeof(buffer), "2004-13-01 00:00", 16, &result),
+            ACI_FAILURE);
+  EXPECT_EQ(aciGetErrorCode(), mtErrInvalidMonth);
+
+  // encode: to-char with the format; NULL empty.
+  std::string format = "DD.MM.YYYY";
+  acp_uint8_t text[32];
+  acp_uint32_t textLength = sizeof(text);
+  mtdDateType date = makeDate(2004, 3, 15);
+  ASSERT_EQ(mtcdDate.encode(&column, &date, 8, reinterpret_cast<acp_uint8_t*>(&format[0]),
+                            static_cast<acp_uint32_t>(format.size()), text, &textLength, &result),
+            ACI_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text), textLength), "15.03.2004");
+  mtdDateType nullDate = mtcdDateNull;
+  textLength = sizeof(text);
+  ASSERT_EQ(mtcdDate.encode(&column, &nullDate, 8, reinterpret_cast<acp_uint8_t*>(&format[0]),
+                            static_cast<acp_uint32_t>(format.size()), text, &textLength, &result),
+            ACI_SUCCESS);
+  EXPECT_EQ(textLength, 0u);
+
+  // compileFmt and decode.
+  std::string model = "YYYY-MM-DD HH:MI:SS";
+  acp_uint8_t compiled[256];
+  acp_uint32_t compiledLength = 0;
+  ASSERT_EQ(mtcdDate.compileFmt(&column, compiled, &compiledLength, reinterpret_cast<acp_uint8_t*>(&model[0]),
+                                static_cast<acp_uint32_t>(model.size()), &result),
+            ACI_SUCCESS);
+  ASSERT_EQ(result, ACI_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(compiled), compiledLength), "%4Y-%2M-%2D %2H:%2m:%2S");
+  std::string more = "yy mon ssssss d%";
+  ASSERT_EQ(mtcdDate.compileFmt(&column, compiled, &compiledLength, reinterpret_cast<acp_uint8_t*>(&more[0]),
+                                static_cast<acp_uint32_t>(more.size()), &result),
+            ACI_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(compiled), compiledLength), "%2Y %3M %6U d%");
+  std::string huge(400, 'Y');  // 100 directives of 3 bytes
+  ASSERT_EQ(mtcdDate.compileFmt(&column, compiled, &compiledLength, reinterpret_cast<acp_uint8_t*>(&huge[0]),
+                                static_cast<acp_uint32_t>(huge.size()), &result),
+            ACI_SUCCESS);
+  EXPECT_EQ(result, ACI_FAILURE);
+  EXPECT_EQ(compiledLength, 0u);
+
+  struct DecodeCase {
+    std::string directives, text;
+    acp_uint32_t error;
+    std::string expected;
+  };
+  const DecodeCase cases[] = {
+      {"%4Y-%2M-%2D %2H:%2m:%2S", "2004-03-15 10:30:00", 0, "2004-03-15 10:30:00.000000"},
+      {"%2Y", "150", mtErrDateTextMismatch, ""},
+      {"%2Y", "99", 0, "1999-00-00 00:00:00.000000"},
+      {"%2Y", "9", mtErrDateTextMismatch, ""},
+      {"%3M %6U", "MAR 000123", 0, "0000-03-00 00:00:00.000123"},
+      {"%3M", "Mar", mtErrInvalidMonth, ""},
+      {"%2M", "13", mtErrInvalidMonth, ""},
+      {"%2D", "1", mtErrInvalidDateDirective, ""},
+      {"%9Q", "12", mtErrInvalidDateDirective, ""},
+      {"%%%2H", "%07", 0, "0000-00-00 07:00:00.000000"},
+      {"a%2H", "b07", mtErrDateTextMismatch, ""},
+      {"%", "1", mtErrInvalidDateDirective, ""},
+  };
+  for (const DecodeCase& c : cases) {
+    mtdDateType out{};
+    acp_uint32_t size = 8;
+    std::string directives = c.directives, input = c.text;
+    const ACI_RC rc = mtcdDate.decode(nullptr, &column, &out, &size, reinterpret_cast<acp_uint8_t*>(&directives[0]),
+                                      static_cast<acp_uint32_t>(directives.size()),
+                                      reinterpret_cast<acp_uint8_t*>(&input[0]),
+                                      static_cast<acp_uint32_t>(input.size()), &result);
+    if (c.error == 0) {
+      ASSERT_EQ(rc, ACI_SUCCESS) << c.directives << " " << c.text << std::hex << " " << aciGetErrorCode();
+      EXPECT_EQ(size, 8u);
+      EXPECT_EQ(show(out), c.expected) << c.directives;
+    } else {
+      ASSERT_EQ(rc, ACI_FAILURE) << c.directives << " " << c.text;
+      EXPECT_EQ(aciGetErrorCode(), c.error) << c.directives << " " << c.text;
+      EXPECT_EQ(size, 0u);
+    }
+  }
+  acp_uint32_t small = 7;
+  mtdDateType out{};
+  EXPECT_EQ(mtcdDate.decode(nullptr, &column, &out, &small, compiled, 0, compiled, 0, &result), ACI_SUCCESS);
+  EXPECT_EQ(result, ACI_FAILURE);
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// The part of a statement's conversion template that the data-type slots
+// read: the date format of DATE literals and the mark that it was used.
+// The template belongs to the callers of the `value` slot; they fill it.
+#ifndef MTC_TEMPLATE_H
+#define MTC_TEMPLATE_H
+
+#include "mtdTypes.h"
+
+struct mtcTemplate {
+  const acp_char_t* dateFormat;  // NUL-terminated format model
+  acp_uint32_t dateFormatUsed;   // set to 1 when a DATE literal was read with it
+};
+
+#endif  // MTC_TEMPLATE_H
