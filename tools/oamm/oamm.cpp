@@ -28,6 +28,7 @@ struct Conn {
   int fd = -1;
   int id = 0;
   bool first = true;  // the next frame is the first one
+  uint32_t txFsn = 0;  // sequence number of the last pack sent by "msgs"
   std::string in;
 };
 
@@ -113,6 +114,52 @@ std::string regPack(uint32_t dst, uint32_t src, uint32_t type) {
   return p;
 }
 
+// One line per message of a received pack, as a manager reads them: the
+// pack's sequence number, then each message's type, modules and body size.
+// A message that claims more than the pack holds ends the walk.
+void sayMsgs(int id, const uint8_t* p, size_t len) {
+  if (len < 16) return;
+  const uint32_t count = le32(p);
+  const uint32_t fsn = le32(p + 8);
+  size_t off = 16;
+  for (uint32_t i = 0; i < count && off + 24 <= len; ++i) {
+    const uint8_t* m = p + off;
+    const uint32_t body = le32(m + 20);
+    if (off + 24 + body > len) {
+      say("msg %d bad fsn=%u", id, fsn);
+      return;
+    }
+    say("msg %d fsn=%u type=%u dstmod=%X srcmod=%X src=%08X body=%u hash=%08X", id, fsn, le32(m), le32(m + 8),
+        le32(m + 16), le32(m + 12), body, fnv(m + 24, body));
+    off += 24 + body;
+  }
+}
+
+// A pack of messages "TYPE:MOD:HEX" (module and body of each; the sender's
+// module is the manager application 0x200), sequence number fsn.
+bool msgPack(std::istringstream& in, uint32_t fsn, std::string* out) {
+  std::string msgs, item;
+  uint32_t n = 0;
+  while (in >> item) {
+    size_t a = item.find(':'), b = item.find(':', a + 1);
+    if (a == std::string::npos || b == std::string::npos) return false;
+    std::string body;
+    if (!unhex(item.substr(b + 1), &body)) return false;
+    for (uint32_t v : {static_cast<uint32_t>(strtoul(item.substr(0, a).c_str(), nullptr, 0)), 0u,
+                       static_cast<uint32_t>(strtoul(item.substr(a + 1, b - a - 1).c_str(), nullptr, 0)), 0u, 0x200u,
+                       static_cast<uint32_t>(body.size())})
+      put32(&msgs, v);
+    msgs += body;
+    ++n;
+  }
+  put32(out, n);
+  put32(out, static_cast<uint32_t>(msgs.size()));
+  put32(out, fsn);
+  put32(out, 0);
+  *out += msgs;
+  return n > 0;
+}
+
 Conn* newest() { return g_conns.empty() ? nullptr : &g_conns.back(); }
 
 bool writeAll(int fd, const std::string& s) {
@@ -191,6 +238,7 @@ bool onData(Conn& c) {
     } else {
       say("pack %d len=%zu hash=%08X head=%s", c.id, total - 4, fnv(f + 4, total - 4),
           hex(f + 4, total - 4 < 40 ? total - 4 : 40).c_str());
+      sayMsgs(c.id, f + 4, total - 4);
     }
     c.first = false;
     c.in.erase(0, total);
@@ -220,7 +268,7 @@ void command(const std::string& line) {
   std::string cmd;
   in >> cmd;
   Conn* c = newest();
-  if (cmd == "send" || cmd == "sendraw" || cmd == "reg" || cmd == "close") {
+  if (cmd == "send" || cmd == "sendraw" || cmd == "msgs" || cmd == "reg" || cmd == "close") {
     if (c == nullptr) {
       say("err no connection");
       return;
@@ -232,6 +280,11 @@ void command(const std::string& line) {
     std::string p = pack(len, seed);
     if (!writeAll(c->fd, tpkt(p))) return say("err write");
     say("ok sent len=%u hash=%08X", len, fnv(reinterpret_cast<const uint8_t*>(p.data()), p.size()));
+  } else if (cmd == "msgs") {  // msgs TYPE:MOD:HEX...: one pack of these messages
+    std::string p;
+    if (!msgPack(in, ++c->txFsn, &p)) return say("err msgs");
+    if (!writeAll(c->fd, tpkt(p))) return say("err write");
+    say("ok msgs len=%zu", p.size());
   } else if (cmd == "sendraw") {  // sendraw HEX: exact bytes, framing included
     std::string h, bytes;
     in >> h;

@@ -1,0 +1,60 @@
+// The site of the agent interface tests: the plsm stand-in with this host,
+// the blocks TORQ (40), B x 23 (41) and C x 40 (42),
+// SYSTEMID 1 and the two keys of the OAM common
+// segment, opened once per test executable; a private QZ_HOME per test with
+// the profile data files and COMMON/log. The agent's start leaves its
+// objects for the life of the process, so every start runs in a forked
+// child that ends with _exit; the parent never makes the event world.
+#ifndef OALSITETESTUTIL_H
+#define OALSITETESTUTIL_H
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "OamShmTestUtil.h"
+
+namespace oaltest {
+
+class OalSite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sKeys = new scfgtest::Keys;
+    sDir = new scfgtest::TempDir;
+    sPlsm = new scfgtest::Plsm;
+    sShmKey = static_cast<key_t>(0x5D000000u | ((static_cast<unsigned>(getpid()) & 0xFFFFu) << 8));
+    std::string topo = "host 1 @local\nblock 40 TORQ maxinst=4\nblock 41 " + std::string(23, 'B') +
+                       " maxinst=2\nblock 42 " + std::string(40, 'C') + " maxinst=2\nparam SYSTEMID 1\nshmkey OAM_COMMON_SHMKEY " +
+                       std::to_string(sShmKey) + "\nsemkey OAMA_COMMON_SEMKEY " + std::to_string(sShmKey + 1) +
+                       "\n";
+    sReady = sPlsm->start(sDir->write("oal.topo", topo), sKeys->plsm()) && scfgOpen() == scfgRtnSucc;
+  }
+  static void TearDownTestSuite() {
+    if (scfgIsOpen()) scfgClose();
+    delete sPlsm;
+    delete sDir;
+    delete sKeys;
+    oamtest::removeKey(sShmKey);
+    oamtest::removeKey(sShmKey + 1);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(sReady);
+    mHome.reset(new oamtest::QzHome);
+    mkdir((mHome->dir() + "/COMMON/log").c_str(), 0755);
+    mHome->writeData("FLT_THRESHOLD_PROFILE.data", "");
+    mHome->writeData("FLT_EVENT_PROFILE.data", "");
+  }
+  void TearDown() override { mHome.reset(); }
+
+  std::unique_ptr<oamtest::QzHome> mHome;
+  static inline scfgtest::Keys* sKeys = nullptr;
+  static inline scfgtest::TempDir* sDir = nullptr;
+  static inline scfgtest::Plsm* sPlsm = nullptr;
+  static inline key_t sShmKey = 0;
+  static inline bool sReady = false;
+};
+
+}  // namespace oaltest
+
+#endif  // OALSITETESTUTIL_H
