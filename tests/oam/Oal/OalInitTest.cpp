@@ -149,4 +149,84 @@ TEST_F(OalInit, LogFileNameAndQzHome) {
   EXPECT_EQ(inChild([] { return std::to_string(oalInitLog(0, nullptr, nullptr)); }), "1");
 }
 
+// The report checks come before the agent manager: counts above the records
+// fail, counts that fit reach it (and meet a library this agent did not
+// enable).
+TEST_F(OalInit, ReportChecks) {
+  mHome->writeCfg(kTcp + "[OAMC_INFO]\n0 TRCM 0 127.0.0.1 1 TRACE TEST\n");
+  scfgtest::LogCapture log;
+  EXPECT_EQ(inChild([] {
+              OalInitOpt opt{};
+              opt.mBk = bkTestMainWorld();
+              char blk[] = "TORQ";
+              opt.mBlkInfo = {blk, 1};
+              opt.mLibMask = 6;
+              opt.mCallbackInfo = {ccOalCbFn, nullptr};
+              OalEntity* e = nullptr;
+              if (oalInit(&opt, &e) != oalRtn_Success) return std::string("start");
+              static OalRes res;
+              std::string out;
+              auto rep = [&](OalLib lib) { out += std::to_string(oalReport(e, lib, &res, oalPriLvlLow)); };
+              res.u.mMsrmtResInfo.mNum = 21;
+              rep(oalLib_Msrmt);
+              res.u.mMsrmtResInfo.mNum = 20;
+              rep(oalLib_Msrmt);
+              res.u.mRscmtResInfo.mNum = 21;
+              rep(oalLib_Rscmt);
+              memset(&res, 0, sizeof(res));
+              res.u.mConfResInfo.mParaList.mNum = 97;
+              rep(oalLib_Conf);
+              res.u.mConfResInfo.mParaList.mNum = 96;
+              res.u.mConfResInfo.mParaType = oalParaType_BigPara;
+              rep(oalLib_Conf);
+              out += res.u.mConfResInfo.mParaType == oalParaType_ParaList ? "L" : "B";
+              rep(static_cast<OalLib>(6));
+              memset(&res, 0, sizeof(res));
+              res.u.mTraceResInfo.mTraceChoice = OalTraceResChoice_Protocol;
+              res.u.mTraceResInfo.u.mProtocol.mJobIdList.mCount = 11;
+              rep(oalLib_Trace);
+              out += std::to_string(oalReport(e, oalLib_Trace, nullptr, oalPriLvlLow));
+              out += std::to_string(oalReport(nullptr, oalLib_Trace, &res, oalPriLvlLow));
+              // The configuration road: big-parameter form unchecked, the
+              // list form checked, the library not enabled here.
+              memset(&res, 0, sizeof(res));
+              res.u.mConfResInfo.mParaType = oalParaType_BigPara;
+              memset(res.u.mConfResInfo.mParaList.mBigPara.mName, 0x7F, 4);
+              out += std::to_string(oalConfReport(e, &res, oalPriLvlLow));
+              res.u.mConfResInfo.mParaType = oalParaType_ParaList;
+              res.u.mConfResInfo.mParaList.mNum = 97;
+              out += std::to_string(oalConfReport(e, &res, oalPriLvlLow));
+              out += std::to_string(oalTerm(nullptr));
+              return out;
+            }),
+            "42442L4411441");
+  EXPECT_EQ(log.count("oalReport> data number(21) too big (<20)"), 2);
+  EXPECT_TRUE(log.has("oalReport> Para number(97) too big (<96)"));
+  EXPECT_TRUE(log.has("oalReport> libType not found("));
+  EXPECT_TRUE(log.has("oalReport> job id number(11) too big (<10)"));
+  EXPECT_TRUE(log.has("oalConfReport> alCfgReport() fail"));
+  EXPECT_TRUE(log.has("oalConfReport> Para number(97) too big (<96)"));
+}
+
+TEST(OalParam, LookupIgnoresCaseAndTakesTheFirst) {
+  static OalParaList list;
+  memset(&list, 0, sizeof(list));
+  list.mNum = 3;
+  const char* names[] = {"Alpha", "MaxCalls", "maxcalls"};
+  const char* vals[] = {"1", "first", "second"};
+  for (int i = 0; i < 3; ++i) {
+    snprintf(list.mPara[i].mName, sizeof(list.mPara[i].mName), "%s", names[i]);
+    snprintf(list.mPara[i].mVal, sizeof(list.mPara[i].mVal), "%s", vals[i]);
+  }
+  ASSERT_NE(oalGetParam(&list, "MAXCALLS"), nullptr);
+  EXPECT_STREQ(oalGetParam(&list, "MAXCALLS"), "first");
+  EXPECT_EQ(oalGetParam(&list, "Beta"), nullptr);
+  list.mNum = 1;  // only the first entries count
+  EXPECT_EQ(oalGetParam(&list, "maxcalls"), nullptr);
+  list.mNum = 1000;  // never past the 96 entries
+  EXPECT_EQ(oalGetParam(&list, "nothere"), nullptr);
+  EXPECT_EQ(oalGetParam(nullptr, "a"), nullptr);
+  EXPECT_EQ(oalGetParam(&list, nullptr), nullptr);
+}
+
 }  // namespace
