@@ -42,4 +42,17 @@ SipRtn sipGetMsgStatGen(SipEntity* pEntity, SipStatGenValue* pVal, Boolean doCle
 SipRtn sipClrMsgStat(SipEntity* pEntity);
 SipRtn sipClrMsgStatGen(SipEntity* pEntity);
 
+// Default reason phrases of the entity (filled at construction with
+// sipTrsUtilFillDftReason).
+// Copies the phrase of statusCode and its NUL into pReason (buffLen bytes).
+// Null entity or buffer, code 0 or buffLen 0: sipRtn_BadArg; buffLen below
+// 64, or below the phrase and its NUL: sipRtn_BadArg; code outside 100..699:
+// sipRtn_InvalParam; no phrase for the code: sipRtn_NotExist. The buffer is
+// untouched on failure.
+SipRtn sipTrsUtilSetDftReason(SipEntity* pEntity, xui16 statusCode, char* pReason, xui32 buffLen);
+// Replaces the phrase of one code (an empty phrase removes it) for every
+// response built afterwards. Null entity or phrase, code 0: sipRtn_BadArg;
+// code outside 100..699 or a phrase above 64 characters: sipRtn_InvalParam.
+SipRtn sipSetDftRspReason(SipEntity* pEntity, xui16 statusCode, const char* pReason);
+
 #endif  // SIPAPI_H

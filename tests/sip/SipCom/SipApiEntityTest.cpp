@@ -130,3 +130,41 @@ TEST_F(EntityFixture, StatisticsReadAndCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntityFixture, DefaultReasonReadAndReplaced) {
+  sipTrsUtilFillDftReason(mEntity->mDftReason);
+  char buf[129];
+  memset(buf, '#', sizeof(buf));
+  ASSERT_EQ(sipTrsUtilSetDftReason(mEntity.get(), 604, buf, sizeof(buf)), sipRtn_OK);
+  EXPECT_STREQ(buf, "Dose Not Exist Anywhere");
+  EXPECT_EQ(sipTrsUtilSetDftReason(mEntity.get(), 422, buf, 63), sipRtn_BadArg);
+  EXPECT_EQ(sipTrsUtilSetDftReason(mEntity.get(), 99, buf, 64), sipRtn_InvalParam);
+  EXPECT_EQ(sipTrsUtilSetDftReason(mEntity.get(), 700, buf, 64), sipRtn_InvalParam);
+  EXPECT_EQ(sipTrsUtilSetDftReason(mEntity.get(), 199, buf, 64), sipRtn_NotExist);
+  EXPECT_EQ(sipTrsUtilSetDftReason(nullptr, 200, buf, 64), sipRtn_BadArg);
+  EXPECT_EQ(sipTrsUtilSetDftReason(mEntity.get(), 0, buf, 64), sipRtn_BadArg);
+  EXPECT_EQ(sipTrsUtilSetDftReason(mEntity.get(), 200, nullptr, 64), sipRtn_BadArg);
+
+  std::string longest(64, 'r');
+  ASSERT_EQ(sipSetDftRspReason(mEntity.get(), 199, longest.c_str()), sipRtn_OK);
+  EXPECT_EQ(sipSetDftRspReason(mEntity.get(), 199, std::string(65, 'r').c_str()),
+            sipRtn_InvalParam);
+  // A 64-character phrase does not fit a 64-byte buffer with its NUL.
+  char exact[65];
+  memset(exact, '#', sizeof(exact));
+  EXPECT_EQ(sipTrsUtilSetDftReason(mEntity.get(), 199, exact, 64), sipRtn_BadArg);
+  EXPECT_EQ(exact[63], '#');
+  ASSERT_EQ(sipTrsUtilSetDftReason(mEntity.get(), 199, exact, 65), sipRtn_OK);
+  EXPECT_EQ(longest, exact);
+  // An empty phrase removes the default.
+  ASSERT_EQ(sipSetDftRspReason(mEntity.get(), 200, ""), sipRtn_OK);
+  EXPECT_EQ(sipTrsUtilSetDftReason(mEntity.get(), 200, buf, sizeof(buf)), sipRtn_NotExist);
+  EXPECT_EQ(sipSetDftRspReason(mEntity.get(), 700, "x"), sipRtn_InvalParam);
+  EXPECT_EQ(sipSetDftRspReason(mEntity.get(), 0, "x"), sipRtn_BadArg);
+  EXPECT_EQ(sipSetDftRspReason(nullptr, 200, "x"), sipRtn_BadArg);
+  EXPECT_EQ(sipSetDftRspReason(mEntity.get(), 200, nullptr), sipRtn_BadArg);
+}
+
+}  // namespace
