@@ -1,7 +1,8 @@
 // The BINARY data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdBitByteSlots.cpp.
 #include "mtcd.h"
+#include "mtcdBitByteSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -29,26 +30,26 @@ mtdModule mtcdBinary = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdBinary>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
-    nullptr,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdBinaryEstimate,  // estimate
+    mtdBinaryValue,  // value
+    mtdBinaryActualSize,  // actualSize
+    mtdBinaryGetPrecision,  // getPrecision
+    mtdBinaryNull,  // null
+    mtdBinaryHash,  // hash
+    mtdBinaryIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
     nullptr,  // logicalComp
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
     mtdCanonizeDefault,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdBinaryEndian,  // endian
+    mtdBinaryValidate,  // validate
     mtdSelectivityNA,  // selectivity
     mtdEncodeNA,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
+    mtdBinaryStoredValue2MtdValue,  // storedValue2MtdValue
     mtdNullValueSizeNA,  // nullValueSize
-    nullptr,  // headerSize
+    mtdBinaryHeaderSize,  // headerSize
 };

@@ -1,7 +1,8 @@
 // The BIT data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdBitByteSlots.cpp.
 #include "mtcd.h"
+#include "mtcdBitByteSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -29,26 +30,27 @@ mtdModule mtcdBit = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdBit>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
-    nullptr,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdBitEstimate,  // estimate
+    mtdBitValue,  // value
+    mtdBitActualSize,  // actualSize
+    mtdBitGetPrecision,  // getPrecision
+    mtdBitNull,  // null
+    mtdBitHash,  // hash
+    mtdBitIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdBitLogicalComp,  // logicalComp
+    {mtdBitMtdMtdKeyAscComp, mtdBitMtdMtdKeyDescComp, mtdBitStoredMtdKeyAscComp, mtdBitStoredMtdKeyDescComp,
+     mtdBitStoredStoredKeyAscComp, mtdBitStoredStoredKeyDescComp},  // keyCompare
+    mtdBitCanonize,  // canonize
+    mtdBitEndian,  // endian
+    mtdBitValidate,  // validate
     mtdSelectivityNA,  // selectivity
     mtdEncodeNA,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdBitStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdBitNullValueSize,  // nullValueSize
+    mtdBitHeaderSize,  // headerSize
 };

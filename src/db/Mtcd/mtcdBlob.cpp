@@ -1,7 +1,8 @@
 // The BLOB data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdBitByteSlots.cpp.
 #include "mtcd.h"
+#include "mtcdBitByteSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -29,26 +30,26 @@ mtdModule mtcdBlob = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdBlob>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
+    mtdBlobEstimate,  // estimate
+    mtdBlobValue,  // value
+    mtdBlobActualSize,  // actualSize
     mtdGetPrecisionNA,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdBlobNull,  // null
+    mtdBlobHash,  // hash
+    mtdBlobIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
     nullptr,  // logicalComp
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
     mtdCanonizeDefault,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdBlobEndian,  // endian
+    mtdBlobValidate,  // validate
     mtdSelectivityNA,  // selectivity
     mtdEncodeNA,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdBlobStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdBlobNullValueSize,  // nullValueSize
+    mtdBlobHeaderSize,  // headerSize
 };

@@ -1,7 +1,8 @@
 // The BYTE data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdBitByteSlots.cpp.
 #include "mtcd.h"
+#include "mtcdBitByteSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -29,26 +30,27 @@ mtdModule mtcdByte = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdByte>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
-    nullptr,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdByteEstimate,  // estimate
+    mtdByteValue,  // value
+    mtdByteActualSize,  // actualSize
+    mtdByteGetPrecision,  // getPrecision
+    mtdByteNull,  // null
+    mtdByteHash,  // hash
+    mtdByteIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdByteLogicalComp,  // logicalComp
+    {mtdByteMtdMtdKeyAscComp, mtdByteMtdMtdKeyDescComp, mtdByteStoredMtdKeyAscComp, mtdByteStoredMtdKeyDescComp,
+     mtdByteStoredStoredKeyAscComp, mtdByteStoredStoredKeyDescComp},  // keyCompare
+    mtdByteCanonize,  // canonize
+    mtdByteEndian,  // endian
+    mtdByteValidate,  // validate
     mtdSelectivityNA,  // selectivity
     mtdEncodeNA,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdByteStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdByteNullValueSize,  // nullValueSize
+    mtdByteHeaderSize,  // headerSize
 };

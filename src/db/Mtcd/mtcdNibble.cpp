@@ -1,7 +1,8 @@
 // The NIBBLE data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdBitByteSlots.cpp.
 #include "mtcd.h"
+#include "mtcdBitByteSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -29,26 +30,27 @@ mtdModule mtcdNibble = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdNibble>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
-    nullptr,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdNibbleEstimate,  // estimate
+    mtdNibbleValue,  // value
+    mtdNibbleActualSize,  // actualSize
+    mtdNibbleGetPrecision,  // getPrecision
+    mtdNibbleNull,  // null
+    mtdNibbleHash,  // hash
+    mtdNibbleIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdNibbleLogicalComp,  // logicalComp
+    {mtdNibbleMtdMtdKeyAscComp, mtdNibbleMtdMtdKeyDescComp, mtdNibbleStoredMtdKeyAscComp, mtdNibbleStoredMtdKeyDescComp,
+     mtdNibbleStoredStoredKeyAscComp, mtdNibbleStoredStoredKeyDescComp},  // keyCompare
+    mtdNibbleCanonize,  // canonize
+    mtdNibbleEndian,  // endian
+    mtdNibbleValidate,  // validate
     mtdSelectivityNA,  // selectivity
     mtdEncodeNA,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdNibbleStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdNibbleNullValueSize,  // nullValueSize
+    mtdNibbleHeaderSize,  // headerSize
 };

@@ -1,7 +1,8 @@
 // The VARBIT data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdBitByteSlots.cpp.
 #include "mtcd.h"
+#include "mtcdBitByteSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -29,26 +30,27 @@ mtdModule mtcdVarbit = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdVarbit>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
-    nullptr,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdVarbitEstimate,  // estimate
+    mtdVarbitValue,  // value
+    mtdVarbitActualSize,  // actualSize
+    mtdVarbitGetPrecision,  // getPrecision
+    mtdVarbitNull,  // null
+    mtdVarbitHash,  // hash
+    mtdVarbitIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdVarbitLogicalComp,  // logicalComp
+    {mtdVarbitMtdMtdKeyAscComp, mtdVarbitMtdMtdKeyDescComp, mtdVarbitStoredMtdKeyAscComp, mtdVarbitStoredMtdKeyDescComp,
+     mtdVarbitStoredStoredKeyAscComp, mtdVarbitStoredStoredKeyDescComp},  // keyCompare
+    mtdVarbitCanonize,  // canonize
+    mtdVarbitEndian,  // endian
+    mtdVarbitValidate,  // validate
     mtdSelectivityNA,  // selectivity
     mtdEncodeNA,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdVarbitStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdVarbitNullValueSize,  // nullValueSize
+    mtdVarbitHeaderSize,  // headerSize
 };
