@@ -1,0 +1,201 @@
+// A one-host site of processes on 127.0.0.1: plsm, hamgr, icsm (network
+// role) and two icrd relays, with two application entities in this
+// process. Init complete through real relays, sends from one application
+// to the other through a relay (also the largest message), a relay killed
+// and started again, a wrong access value, and garbage control bodies
+// thrown at a relay.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BkCTCPTestUtil.h"
+#include "BkTestWorld.h"
+#include "Ipc.h"
+#include "IpcAuth.h"
+#include "IpcTestUtil.h"
+
+namespace {
+
+struct Inbox {
+  std::vector<IpcMsgHead> heads;
+  std::vector<std::string> bodies;
+  int complete = 0;
+};
+Inbox g_a, g_b;
+void keep(Inbox* in, IpcMsg* m) {
+  in->heads.push_back(m->mHead);
+  in->bodies.emplace_back(reinterpret_cast<char*>(m->mBody), m->mHead.mBodyLen);
+}
+void aMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) { keep(&g_a, m); }
+void bMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) { keep(&g_b, m); }
+void aDone(IpcEntity*) { ++g_a.complete; }
+void bDone(IpcEntity*) { ++g_b.complete; }
+IpcMsgHandler kNoRows[] = {{nullptr, 0, nullptr, nullptr}};
+
+// Two consecutive free ports.
+unsigned short portPair() {
+  for (int i = 0; i < 50; ++i) {
+    unsigned short p = bkt::freePort();
+    bkt::Fd s(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<unsigned short>(p + 1));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (p < 65000 && bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) return p;
+  }
+  return 0;
+}
+
+pid_t pidOf(const std::string& ready) {
+  size_t at = ready.find("pid=");
+  return at == std::string::npos ? 0 : static_cast<pid_t>(atoi(ready.c_str() + at + 4));
+}
+
+class Scenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_a = Inbox();
+    g_b = Inbox();
+    mWorld = bkTestMainWorld();
+    unsigned short sm = bkt::freePort(), rd = portPair(), app = portPair();
+    ASSERT_NE(rd, 0);
+    ASSERT_NE(app, 0);
+    mRdPort = rd;
+    std::string topo = "host 1 @local subsys=1\n"
+                       "subsys 1 CSCF blocks=7\n"
+                       "block 1 ICSM maxinst=1 ports=" + std::to_string(sm) + "\n"
+                       "block 2 ICRD maxinst=2 portbase=" + std::to_string(rd) + "\n"
+                       "block 7 TORQ maxinst=2 portbase=" + std::to_string(app) + "\n"
+                       "inst 1 1 0\ninst 1 2 0\ninst 1 2 1\ninst 1 7 0\ninst 1 7 1\n"
+                       "linkset 1 ipc-h1 1 0x4 127.0.0.2\n";
+    ASSERT_TRUE(mSite.start(topo));
+    ASSERT_TRUE(mSite.startHamgr());
+    ASSERT_TRUE(mSite.startIcsmNet()) << mSite.mIcsm.mReady;
+    for (int c = 0; c < 2; ++c) ASSERT_TRUE(startRelay(c));
+    char blk[] = "TORQ";
+    ASSERT_EQ(ipcInit(mWorld, blk, 0, kNoRows, nullptr, IpcEntityChoice_App, &mA), ipcRtn_SUCCESS);
+    ipcSetUnknownMsgMon(aMsg);
+    ipcSetInitCompleteMon(aDone);
+    mB = new IpcEntity(mWorld, "TORQ", 1, kNoRows, nullptr, IpcEntityChoice_App, uFalse, 0, 1, 4, 1, 655360, 655360);
+    ASSERT_EQ(mB->mIsValid, uTrue);
+    mB->mUnknownMsgHandleFn = bMsg;
+    mB->mNotifyInitCompleteFn = bDone;
+  }
+  void TearDown() override {
+    if (mA != nullptr) ipcTerm(mA);
+    delete mB;
+    bkt::runFor(mWorld, 20);
+    for (auto& r : mRelay) r.stop();
+    mSite.stop();
+  }
+  bool startRelay(int c) {
+    return mRelay[c].start(ICRD_PATH, {"-i", std::to_string(c), "-k", std::to_string(mSite.mHa.mKeys.plsm())},
+                           "icrd ready");
+  }
+  bool run(const std::function<bool()>& pred, int ms) { return bkt::runUntil(mWorld, pred, ms); }
+
+  ipctest::Site mSite;
+  scfgtest::ToolProc mRelay[2];
+  BkWorld* mWorld = nullptr;
+  IpcEntity* mA = nullptr;
+  IpcEntity* mB = nullptr;
+  unsigned short mRdPort = 0;
+};
+
+TEST_F(Scenario, CompleteSendsAndRelayRestart) {
+  ASSERT_TRUE(run([&] { return g_a.complete == 1 && g_b.complete == 1; }, 8000));
+  EXPECT_EQ(mA->mRdmConnMaxNum, 2);
+  // A to B through a relay: head in host order, body untouched, source
+  // relay field the channel the message came through.
+  static IpcMsg m;
+  std::mt19937 rnd(7);
+  for (xui32 i = 0; i < IPC_MSG_TCP_BODY_MAX; ++i) m.mBody[i] = static_cast<unsigned char>(rnd());
+  m.mHead.mUserParm = 0xCAFEF00D;
+  int rdm = -1;
+  ASSERT_EQ(ipcSend2Phy(0x01950007, 1000, ipcPhAddr(1, 7, 1), &rdm, &m, 11), ipcRtn_SUCCESS);
+  ASSERT_TRUE(rdm == 0 || rdm == 1) << rdm;
+  int rdm2 = -1;
+  ASSERT_EQ(ipcSend2Phy(0x01950008, static_cast<xui16>(IPC_MSG_TCP_BODY_MAX), ipcPhAddr(1, 7, 1), &rdm2, &m),
+            ipcRtn_SUCCESS);
+  ASSERT_TRUE(run([&] { return g_b.heads.size() == 2; }, 5000));
+  // The two may come through different relays: match them by id.
+  size_t i7 = g_b.heads[0].mMsgID == 0x01950007u ? 0 : 1, i8 = 1 - i7;
+  EXPECT_EQ(g_b.heads[i7].mMsgID, 0x01950007u);
+  EXPECT_EQ(g_b.heads[i7].mSeqNum, 11u);
+  EXPECT_EQ(g_b.heads[i7].mUserParm, 0xCAFEF00Du);
+  EXPECT_EQ(g_b.heads[i7].mSrcID.value, ipcPhAddr(1, 7, 0, static_cast<xui32>(rdm)).value);
+  EXPECT_TRUE(g_b.bodies[i7] == std::string(reinterpret_cast<char*>(m.mBody), 1000));
+  EXPECT_EQ(g_b.heads[i8].mMsgID, 0x01950008u);
+  EXPECT_EQ(g_b.heads[i8].mBodyLen, IPC_MSG_TCP_BODY_MAX);
+  EXPECT_EQ(g_b.heads[i8].mSrcID.value, ipcPhAddr(1, 7, 0, static_cast<xui32>(rdm2)).value);
+  EXPECT_TRUE(g_b.bodies[i8] == std::string(reinterpret_cast<char*>(m.mBody), IPC_MSG_TCP_BODY_MAX));
+  // B answers A by its source address.
+  ASSERT_EQ(ipcSend2Phy(0x02950007, 4, ipcPhAddr(1, 7, 0), &rdm, &m, 0, mB), ipcRtn_SUCCESS);
+  ASSERT_TRUE(run([&] { return g_a.heads.size() == 1; }, 5000));
+  EXPECT_EQ(g_a.heads[0].mSrcID.value & 0xFFFFFF, ipcPhAddr(1, 7, 1).value & 0xFFFFFF);
+
+  // Relay 1 killed and started again: A reconnects to it after 5 s and
+  // reports the channel again; sends keep working meanwhile.
+  kill(pidOf(mRelay[1].mReady), SIGKILL);
+  mRelay[1].stop();
+  IpcConn* r1 = nullptr;
+  ASSERT_TRUE(run([&] {
+    IpcConn** p = nullptr;
+    if (mA->mRdmConnArray->mFind(1, &p, nullptr) == uTrue) r1 = *p;
+    return r1 != nullptr && r1->mIsConnected() != uTrue;
+  }, 3000));
+  EXPECT_EQ(mA->mIsComplete, uTrue);  // one relay loss keeps it complete
+  ASSERT_TRUE(startRelay(1));
+  ASSERT_TRUE(run([&] { return r1->mIsConnected() == uTrue; }, 12000));
+  ASSERT_EQ(ipcSend2Phy(0x01950009, 8, ipcPhAddr(1, 7, 1), &rdm, &m), ipcRtn_SUCCESS);
+  ASSERT_TRUE(run([&] { return g_b.heads.size() == 3; }, 5000));
+  EXPECT_EQ(mA->mIsComplete, uTrue);
+}
+
+// Frames one message in network order.
+std::string frame(IpcMsgID id, xui32 src, xui32 dest, const std::string& body) {
+  std::string m(IPC_MSG_HEAD_LEN + body.size(), '\0');
+  IpcMsgHead h{id, {src}, {dest}, 0, 0, static_cast<xui32>(body.size())};
+  memcpy(&m[0], &h, sizeof(h));
+  memcpy(&m[IPC_MSG_HEAD_LEN], body.data(), body.size());
+  ipcConnHtoN(&m[0]);
+  return m;
+}
+
+TEST_F(Scenario, WrongAccessAndGarbageControlBodies) {
+  // A request whose access value does not fit its head: no answer.
+  bkt::Fd s = bkt::rawConnect(AF_INET, mRdPort);
+  ASSERT_TRUE(s.ok());
+  alignas(8) char req[64];
+  ipcAuthBuildReq(ipcPhAddr(1, 7, 1), ipcPhAddr(1, 2, 0), 1, 0, req);
+  reinterpret_cast<IpcMsg*>(req)->mHead.mSrcID.value ^= 0x100;
+  ipcConnHtoN(req);
+  ASSERT_TRUE(bkt::writeAll(s.fd, std::string(req, IPC_AUTH_REQ_LEN)));
+  bool eof = false;
+  EXPECT_EQ(bkt::readSome(s.fd, 300, &eof), "");
+  // An accepted link, then control ids with random bodies of random length.
+  bkt::Fd g = bkt::rawConnect(AF_INET, mRdPort);
+  ipcAuthBuildReq(ipcPhAddr(1, 7, 1), ipcPhAddr(1, 2, 0), 1, 0, req);
+  ipcConnHtoN(req);
+  ASSERT_TRUE(bkt::writeAll(g.fd, std::string(req, IPC_AUTH_REQ_LEN)));
+  std::string res = bkt::readSome(g.fd, 2000);
+  ASSERT_EQ(res.size(), IPC_AUTH_RES_LEN);
+  std::mt19937 rnd(3);
+  for (int i = 0; i < 300; ++i) {
+    IpcMsgID id = static_cast<IpcMsgID>(-1 - static_cast<int>(rnd() % 20));
+    std::string body(rnd() % 2200, '\0');
+    for (char& c : body) c = static_cast<char>(rnd());
+    ASSERT_TRUE(bkt::writeAll(g.fd, frame(id, ipcPhAddr(1, 7, 1).value, ipcPhAddr(1, 7, 1).value, body)));
+  }
+  bkt::runFor(mWorld, 300);
+  for (auto& r : mRelay) EXPECT_EQ(r.cmd("ping"), "ok");
+  EXPECT_EQ(mSite.mIcsm.cmd("ping"), "ok");
+}
+
+}  // namespace
