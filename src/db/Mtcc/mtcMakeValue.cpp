@@ -199,7 +199,11 @@ ACI_RC mtcMakeInterval(mtdIntervalType* aValue, const acp_uint8_t* aText, acp_ui
   if (sParseWholeDouble(aText, aLength, &d) != ACI_SUCCESS) {
     return ACI_FAILURE;
   }
-  const acp_double_t seconds = d * 86400.0;
+  return mtcIntervalFromDays(aValue, d);
+}
+
+ACI_RC mtcIntervalFromDays(mtdIntervalType* aValue, acp_double_t aDays) {
+  const acp_double_t seconds = aDays * 86400.0;
   // 2^63 exactly: every double below it (and at or above -2^63) converts.
   if (!(seconds < 9223372036854775808.0 && seconds >= -9223372036854775808.0)) {
     return sFail(mtErrValueOverflow);

@@ -48,6 +48,8 @@ ACI_RC mtcMakeDouble(acp_double_t* aValue, const acp_uint8_t* aText, acp_uint32_
 // and carrying the sign. Days whose seconds fall outside the signed 64-bit
 // range, infinities and NaN give mtErrValueOverflow.
 ACI_RC mtcMakeInterval(mtdIntervalType* aValue, const acp_uint8_t* aText, acp_uint32_t aLength);
+// The split of mtcMakeInterval for a number of days already read.
+ACI_RC mtcIntervalFromDays(mtdIntervalType* aValue, acp_double_t aDays);
 
 // Hexadecimal text into bytes (pairs, high digit first; an odd last digit
 // leaves the low nibble 0). Empty text gives count 0. BINARY: 32-bit count,

@@ -1,7 +1,8 @@
 // The BOOLEAN data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdMiscSlots.cpp.
 #include "mtcd.h"
+#include "mtcdMiscSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -29,26 +30,26 @@ mtdModule mtcdBoolean = {
     0,  // maxScale
     &sNull,
     mtdInitializeFor<&mtcdBoolean>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
+    mtdBooleanEstimate,  // estimate
+    mtdBooleanValue,  // value
+    mtdBooleanActualSize,  // actualSize
     mtdGetPrecisionNA,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
-    nullptr,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
+    mtdBooleanNull,  // null
+    mtdBooleanHash,  // hash
+    mtdBooleanIsNull,  // isNull
+    mtdIsTrue,  // isTrue
+    mtdBooleanMtdMtdKeyComp,  // logicalComp
+    {mtdBooleanMtdMtdKeyComp, mtdBooleanMtdMtdKeyComp, nullptr, nullptr, nullptr, nullptr},  // keyCompare
     mtdCanonizeDefault,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdBooleanEndian,  // endian
+    mtdBooleanValidate,  // validate
     mtdSelectivityNA,  // selectivity
     nullptr,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdBooleanStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdBooleanNullValueSize,  // nullValueSize
+    mtdBooleanHeaderSize,  // headerSize
 };

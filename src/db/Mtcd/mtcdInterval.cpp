@@ -1,7 +1,8 @@
 // The INTERVAL data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdMiscSlots.cpp.
 #include "mtcd.h"
+#include "mtcdMiscSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -29,26 +30,26 @@ mtdModule mtcdInterval = {
     0,  // maxScale
     sNull,
     mtdInitializeFor<&mtcdInterval>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
+    mtdIntervalEstimate,  // estimate
+    mtdIntervalValue,  // value
+    mtdIntervalActualSize,  // actualSize
     mtdGetPrecisionNA,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdIntervalNull,  // null
+    mtdIntervalHash,  // hash
+    mtdIntervalIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
+    mtdIntervalLogicalComp,  // logicalComp
+    {mtdIntervalMtdMtdKeyAscComp, mtdIntervalMtdMtdKeyDescComp, nullptr, nullptr, nullptr, nullptr},  // keyCompare
     mtdCanonizeDefault,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdIntervalEndian,  // endian
+    mtdIntervalValidate,  // validate
     mtdSelectivityNA,  // selectivity
     nullptr,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
+    mtdIntervalStoredValue2MtdValue,  // storedValue2MtdValue
     mtdNullValueSizeNA,  // nullValueSize
     mtdHeaderSizeDefault,  // headerSize
 };

@@ -1,7 +1,8 @@
 // The LIST data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdMiscSlots.cpp.
 #include "mtcd.h"
+#include "mtcdMiscSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -25,20 +26,20 @@ mtdModule mtcdList = {
     0,  // minScale
     0,  // maxScale
     nullptr,
-    mtdInitializeFor<&mtcdList>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
+    mtdInitializeList,  // initialize
+    mtdListEstimate,  // estimate
+    mtdListValue,  // value
+    mtdListActualSize,  // actualSize
     mtdGetPrecisionNA,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdListNull,  // null
+    mtdListHash,  // hash
+    mtdListIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
     nullptr,  // logicalComp
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
     mtdCanonizeDefault,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdListEndian,  // endian
+    mtdListValidate,  // validate
     mtdSelectivityNA,  // selectivity
     nullptr,  // encode
     nullptr,  // decode

@@ -1,7 +1,8 @@
 // The NULL data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdMiscSlots.cpp.
 #include "mtcd.h"
+#include "mtcdMiscSlots.h"
 #include "mtd.h"
 
 namespace {
@@ -29,26 +30,26 @@ mtdModule mtcdNull = {
     0,  // maxScale
     &sNull,
     mtdInitializeFor<&mtcdNull>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
+    mtdNullEstimate,  // estimate
+    mtdNullValue,  // value
+    mtdNullActualSize,  // actualSize
     mtdGetPrecisionNA,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdNullNull,  // null
+    mtdNullHash,  // hash
+    mtdNullIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
+    mtdNullComp,  // logicalComp
+    {mtdNullComp, mtdNullComp, mtdNullComp, mtdNullComp, mtdNullComp, mtdNullComp},  // keyCompare
     mtdCanonizeDefault,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdNullEndian,  // endian
+    mtdNullValidate,  // validate
     mtdSelectivityNA,  // selectivity
     nullptr,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
     mtdValueFromOracleDefault,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
+    mtdNullStoredValue2MtdValue,  // storedValue2MtdValue
     mtdNullValueSizeNA,  // nullValueSize
     mtdHeaderSizeDefault,  // headerSize
 };
