@@ -18,6 +18,7 @@
 #ifndef OAL_H
 #define OAL_H
 
+#include "AlEvt.h"
 #include "AlMg.h"
 #include "OaIf.h"
 #include "OaLog.h"
@@ -84,5 +85,50 @@ OaRtn oalGetMsgBdlInfo(AlMsgBdlInfo* pInfo);
 // Creates the entity's OaLog and opens "$QZ_HOME/COMMON/log/<pFileName>" for
 // appending as file index idx.
 OalRtn oalInitLog(xui32 idx, const char* pFileName, OalEntity* pEntity);
+
+// --- Shared-memory queries ---------------------------------------------------
+//
+// The trace-job table: 10 slots of OalTraceReqRegData (544 bytes each) in a
+// 5,440-byte segment named by "OAMA_OAMC_SHMKEY", written by another OAM
+// process and read here without a lock; a slot with mJobId 0 is free. The
+// queries attach it on first use (a failed attach is retried by the next
+// query) and visit slots 0..9 in order. Texts are read bounded by their
+// field widths, NUL or not.
+constexpr xui32 OAL_TRACE_JOB_SLOTS = 10;
+constexpr size_t OAL_TRACE_JOB_SHM_SIZE = OAL_TRACE_JOB_SLOTS * sizeof(OalTraceReqRegData);
+static_assert(OAL_TRACE_JOB_SHM_SIZE == 5440, "the trace-job segment is 5,440 bytes");
+
+// oalRtn_NullPointer; oalRtn_Fail ("scfgGetShmKey() is fail(%d)",
+// "uShmAttach(0x%x, %d) is fail") when the key or the segment is missing.
+OalRtn oalAttachTraceJobShm(OalEntity* pEntity);
+// Every active job, packed into jobInfo (room for 10), *jobCnt the count.
+OalRtn oalGetTraceJob(OalEntity* pEntity, OalTraceReqRegData* jobInfo, xui32* jobCnt);
+// Logs every active job (DEB3).
+OalRtn oalPrintTraceJob(OalEntity* pEntity);
+// The ids of the jobs that match pItem under the rule of protocolType:
+//   1, 4, 8, 16  IP addresses equal, numbers contained, one of the four set;
+//   2            identities contained, one of the two set;
+//   32, 48       two-party: per side, no number, or number equal and the
+//                service unset or equal (an empty job matches everything);
+//   64           the same for the calling side only;
+//   other        never ("Unknown prototype [%d:0x%02x]" per active slot).
+// oalRtn_Success with at least one id; oalRtn_NotExist when none matches.
+OalRtn oalGetTraceJob(OalEntity* pEntity, xui32 protocolType, const OalTraceItem* pItem,
+                      OalTraceJobIdList* pJobIdList);
+
+// The measurement library's statistics table and lock; oalRtn_NotExist when
+// the agent has no measurement library.
+OalRtn oalGetShmStatTable(OalEntity* pEntity, xui32 item, char* pTableName, xVClustID vClust, char** shm);
+OalRtn oalSemLock(OalEntity* pEntity);
+OalRtn oalSemUnlock(OalEntity* pEntity);
+
+// The CPU load 100 - idle from the 1,024-byte segment "OAMA_OARM_SHMKEY"
+// (int64 update time at 0, float idle at 8) read under "OAMA_OARM_SEMKEY",
+// graded with the threshold profile of probable cause 1280, special
+// problem 0 (none: fltAlarmLevelMax and success). oalRtn_Fail when the
+// figure is older than allowTime seconds (a future time passes) or the
+// segment, key or lock fails; oalRtn_NullPointer for a null argument,
+// pRetLevel included.
+OalRtn oalGetCpuLoad(OalEntity* pEntity, float* pCpuLoad, FltAlarmLevel* pRetLevel, xui32 allowTime);
 
 #endif  // OAL_H

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "Oal.h"
+#include "OalPriv.h"
 #include "OaTrace.h"
 #include "OalLogWrite.h"
 #include "OalText.h"
@@ -51,12 +52,7 @@ bool sResCountsOk(OalLib lib, OalRes* pRes) {
   }
 }
 
-// The null-argument refusal of the interface: "invalid parameter(<name>=null)".
-bool sIsNull(const void* p, const char* name) {
-  if (p != nullptr) return false;
-  ULOG(L_MIN, LIBOAMA, kSrc, "invalid parameter(%s=null)", name);
-  return true;
-}
+bool sIsNull(const void* p, const char* name) { return oalIsNullArg(p, kSrc, name); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The site of the agent interface tests: the plsm stand-in with this host,
 // the blocks TORQ (40), B x 23 (41) and C x 40 (42),
-// SYSTEMID 1 and the two keys of the OAM common
-// segment, opened once per test executable; a private QZ_HOME per test with
+// SYSTEMID 1 and the keys of the OAM common
+// segment, the trace-job segment and the CPU-load segment and semaphore, opened once per test executable; a private QZ_HOME per test with
 // the profile data files and COMMON/log. The agent's start leaves its
 // objects for the life of the process, so every start runs in a forked
 // child that ends with _exit; the parent never makes the event world.
@@ -27,7 +27,8 @@ class OalSite : public ::testing::Test {
     std::string topo = "host 1 @local\nblock 40 TORQ maxinst=4\nblock 41 " + std::string(23, 'B') +
                        " maxinst=2\nblock 42 " + std::string(40, 'C') + " maxinst=2\nparam SYSTEMID 1\nshmkey OAM_COMMON_SHMKEY " +
                        std::to_string(sShmKey) + "\nsemkey OAMA_COMMON_SEMKEY " + std::to_string(sShmKey + 1) +
-                       "\n";
+                       "\nshmkey OAMA_OAMC_SHMKEY " + std::to_string(traceKey()) + "\nshmkey OAMA_OARM_SHMKEY " +
+                       std::to_string(cpuKey()) + "\nsemkey OAMA_OARM_SEMKEY " + std::to_string(cpuSemKey()) + "\n";
     sReady = sPlsm->start(sDir->write("oal.topo", topo), sKeys->plsm()) && scfgOpen() == scfgRtnSucc;
   }
   static void TearDownTestSuite() {
@@ -37,6 +38,9 @@ class OalSite : public ::testing::Test {
     delete sKeys;
     oamtest::removeKey(sShmKey);
     oamtest::removeKey(sShmKey + 1);
+    oamtest::removeKey(traceKey());
+    oamtest::removeKey(cpuKey());
+    oamtest::removeKey(cpuSemKey());
   }
   void SetUp() override {
     ASSERT_TRUE(sReady);
@@ -46,6 +50,11 @@ class OalSite : public ::testing::Test {
     mHome->writeData("FLT_EVENT_PROFILE.data", "");
   }
   void TearDown() override { mHome.reset(); }
+
+  // The trace-job segment and the CPU-load segment and semaphore.
+  static key_t traceKey() { return sShmKey + 2; }
+  static key_t cpuKey() { return sShmKey + 3; }
+  static key_t cpuSemKey() { return sShmKey + 4; }
 
   std::unique_ptr<oamtest::QzHome> mHome;
   static inline scfgtest::Keys* sKeys = nullptr;
