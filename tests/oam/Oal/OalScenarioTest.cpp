@@ -17,6 +17,7 @@
 #include "BkTestWorld.h"
 #include "Oal.h"
 #include "OalSiteTestUtil.h"
+#include "OalTrace.h"
 
 using oamtest::forkChild;
 using oamtest::waitChild;
@@ -181,6 +182,124 @@ TEST_F(OalScenario, RegistersReportsAnswersAndRegistersAgainOverTcp) {
   EXPECT_NE(again[0].find("type=0 dstmod=200"), std::string::npos) << again[0];
 
   EXPECT_EQ(reap.end(), 0);
+}
+
+// The trace helpers once the trace library is in service: a check against
+// jobs in slots 3 and 8, then reports of every outcome. Their results come
+// back as one line through the pipe.
+struct TraceApp {
+  bool mDone = false;
+  std::string mOut;
+};
+
+void runTraceCases(TraceApp* app) {
+  CcTrcJobs jobs, empty;
+  empty.mInit();
+  std::string& o = app->mOut;
+  o += std::to_string(ccCheckTrace_SIP("10.0.0.1", "10.0.0.2", "0101234", "0209", &jobs));
+  o += " ids=" + std::to_string(jobs.JobID[0]) + "," + std::to_string(jobs.JobID[1]) + "," +
+       std::to_string(jobs.JobID[2]);
+  CcTrcJobs none;
+  memset(&none, 0x11, sizeof(none));
+  const Boolean noMatch = ccCheckTrace_SIP("10.9.9.9", "", "", "", &none);
+  o += " nomatch=" + std::to_string(noMatch) + "/" + std::to_string(none.JobID[0]) + "/" +
+       std::to_string(none.mSubsId[0]);
+  const std::string d60000(60000, 'd'), d64513(64513, 'e'), brief200(200, 'b');
+  o += " r60000=" + std::to_string(ccReportTrace_SIP(&jobs, "10.0.0.1", "10.0.0.2", "0101234", "0209", "INVITE",
+                                                     d60000.c_str(), nullptr));
+  o += " r64513=" + std::to_string(ccReportTrace_SIP(&jobs, "10.0.0.1", "10.0.0.2", "1", "2", brief200.c_str(),
+                                                     d64513.c_str(), nullptr));
+  o += " nodetail=" + std::to_string(ccReportTrace_SIP(&empty, "1", "2", "3", "4", "b", nullptr, nullptr));
+  o += " nobrief=" + std::to_string(ccReportTrace_SIP(&empty, "1", "2", "3", "4", nullptr, "d", nullptr));
+  timeval tv = {1700000000, 250};
+  o += " usersvc=" + std::to_string(ccReportTrace_USERSVC(&empty, nullptr, OalTraceIPType_Device, nullptr,
+                                                          OalTraceIPType_Device, "5551234%s", "SVC%n", "brief %d",
+                                                          "detail %s", &tv, uTrue, "ok"));
+  o += " nodn=" + std::to_string(ccReportTrace_USERSVC(&empty, "1.1.1.1", OalTraceIPType_ExtServer, nullptr,
+                                                       OalTraceIPType_Device, nullptr, "S", "b", "d", &tv, uTrue,
+                                                       nullptr));
+  o += " diameter=" + std::to_string(ccReportTrace_DIAMETER(&jobs, "1.1.1.1", "2.2.2.2", "sip:pu%x@h", "pr%d",
+                                                            "UAR", "diameter detail", &tv));
+  app->mDone = true;
+}
+
+OalRtn traceCb(OalLib lib, OalNotify notify, OalCbParm* parm, void* user) {
+  TraceApp* app = static_cast<TraceApp*>(user);
+  if (notify == oalNotify_StatusChanged && lib == oalLib_Trace && parm->mStatus == oalStatus_InService &&
+      !app->mDone)
+    runTraceCases(app);
+  return oalRtn_Success;
+}
+
+TEST_F(OalScenario, ProtocolTraceChecksAndReports) {
+  // Before the agent starts nothing is checked or sent and the jobs stay.
+  CcTrcJobs kept;
+  kept.mInit();
+  kept.JobID[0] = 9;
+  EXPECT_EQ(ccCheckTrace_SIP("a", "b", "c", "d", &kept), uFalse);
+  EXPECT_EQ(kept.JobID[0], 9u);
+  EXPECT_EQ(ccReportTrace_SIP(&kept, "a", "b", "c", "d", "x", "y", nullptr), uFalse);
+
+  oaltest::Seg table(traceKey(), 5440);
+  ASSERT_NE(table.mPtr, nullptr);
+  OalTraceReqRegData* slots = reinterpret_cast<OalTraceReqRegData*>(table.mPtr);
+  slots[3].mJobId = 33;
+  snprintf(slots[3].mItem.mCgDn, sizeof(slots[3].mItem.mCgDn), "%s", "1234");
+  slots[8].mJobId = 88;
+  snprintf(slots[8].mItem.mSrcIP, sizeof(slots[8].mItem.mSrcIP), "%s", "10.0.0.1");
+  slots[5].mJobId = 55;
+  snprintf(slots[5].mItem.mCgDn, sizeof(slots[5].mItem.mCgDn), "%s", "777");
+
+  scfgtest::ToolProc oamm;
+  ASSERT_TRUE(oamm.start(OAMM_PATH, {"server", "-p", "0", "-q", mHome->dir(), "-b", "TRCM", "-i", "0"},
+                         "oamm ready"));
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  scfgtest::LogCapture log;
+  pid_t child = forkChild([&] {
+    close(out[0]);
+    TraceApp app;
+    char blk[] = "TORQ";
+    if (ccOalInit(bkTestMainWorld(), blk, 1, traceCb, &app) != uTrue) return 10;
+    bkt::runUntil(bkTestMainWorld(), [&] { return app.mDone; }, 20000);
+    bkt::runFor(bkTestMainWorld(), 300);  // the last packs leave
+    (void)!write(out[1], app.mOut.data(), app.mOut.size());
+    close(out[1]);
+    return app.mDone ? 0 : 11;
+  });
+  close(out[1]);
+  ASSERT_TRUE(oamm.waitLine("msg 1 fsn=", 1));
+  ASSERT_EQ(oamm.cmd("msgs 0:0x101:00000000 0:0x102:00000000").rfind("ok", 0), 0u);
+  ASSERT_EQ(oamm.cmd("msgs 2:0x101:01000000 2:0x102:01000000").rfind("ok", 0), 0u);
+  std::string got;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof(buf))) > 0) got.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_EQ(got,
+            "1 ids=33,88,0 nomatch=0/0/0 r60000=1 r64513=0 nodetail=0 nobrief=0 usersvc=1 nodn=0 diameter=1");
+  // Three reports reached the trace manager; the long one whole.
+  ASSERT_TRUE(oamm.waitLine("msg 1 fsn=", 4));
+  std::vector<std::string> msgs = oamm.with("msg 1 ");
+  int reports = 0;
+  bool whole = false;
+  for (const std::string& m : msgs) {
+    if (m.find("type=4 dstmod=202") == std::string::npos) continue;
+    ++reports;
+    if (atoi(m.c_str() + m.find("body=") + 5) >= 880 + 60000) whole = true;
+  }
+  EXPECT_EQ(reports, 3);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(log.count("pTrcMsg->mMsgDetailLen = 64513 too Long"), 1);
+  EXPECT_TRUE(log.has("brief(" + std::string(200, 'b') + ") detail Size(64512)"));
+  EXPECT_TRUE(log.has("Error [null Dn]"));
+  EXPECT_TRUE(log.has("Trace Message(detail) is Mandatory field"));
+  EXPECT_TRUE(log.has("Trace Message(Brief) is Mandatory field"));
+  // Texts with percent signs travel as text.
+  const std::string agentLog = oamtest::readFile(mHome->dir() + "/COMMON/log/TORQ_OAL.log");
+  EXPECT_NE(agentLog.find("sip:pu%x@h"), std::string::npos);
+  EXPECT_NE(agentLog.find("5551234%s"), std::string::npos);
 }
 
 }  // namespace

@@ -17,6 +17,26 @@
 
 namespace oaltest {
 
+// A writer's segment of the given key and size, removed with the object.
+class Seg {
+ public:
+  Seg(key_t key, size_t size) : mKey(key) {
+    mId = shmget(key, size, IPC_CREAT | IPC_EXCL | 0600);
+    if (mId >= 0) mPtr = static_cast<uint8_t*>(shmat(mId, nullptr, 0));
+    if (mPtr != nullptr) memset(mPtr, 0, size);
+  }
+  ~Seg() {
+    if (mPtr != nullptr) shmdt(mPtr);
+    if (mId >= 0) shmctl(mId, IPC_RMID, nullptr);
+  }
+  uint8_t* mPtr = nullptr;
+
+ private:
+  key_t mKey;
+  int mId = -1;
+};
+
+
 class OalSite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
