@@ -186,9 +186,10 @@ class BkTTmMemPool {
 // are inline, what logs is out of line.
 
 inline BkTTmNode* BkTTmIdList::mFindLive(xui32 tmid) const {
-  xui32 index = tmid >> 8;
-  BkTTmNode* const* page = index < mIdCnt ? mIdList[tmid >> 24] : nullptr;
-  BkTTmNode* node = page != nullptr ? page[index & 0xFFFF] : nullptr;
+  // Pages are allocated cleared and entries are only written below mIdCnt,
+  // so an index not issued yet finds a null entry or no page: no count check.
+  BkTTmNode* const* page = mIdList[tmid >> 24];
+  BkTTmNode* node = page != nullptr ? page[(tmid >> 8) & 0xFFFF] : nullptr;
   return node != nullptr && node->mTmID.mID == tmid ? node : nullptr;
 }
 

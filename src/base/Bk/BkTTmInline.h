@@ -130,8 +130,11 @@ inline bool BkTTmEntity::mSetQuick(BkTTmMsec64 timeMsec, xui32 repeatNum, void* 
 
 inline bool BkTTmEntity::mCancelQuick(BkTTmMemPool* pool, xui32 tmID) {
   BkTTmNode* node = pool != nullptr ? pool->mIdList.mFindLive(tmID) : nullptr;
-  if (node == nullptr || node->mIsDeletePending || node->mIsCallbacking || node->mWheel == nullptr)
-    return false;
+  // A node in a slot is neither running nor cancelled while running: its
+  // handler runs out of the slot, and it goes back only after the handler
+  // returned uncancelled. The flags need no look here; a node out of its slot
+  // goes the full way, which handles them.
+  if (node == nullptr || node->mWheel == nullptr) return false;
   node->mWheel->mDelete(node);
   pool->mFree(node);
   return true;

@@ -184,6 +184,10 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
   xui64 mStride;
   xui32 mStrideEntryCnt;
   xui32 mStrideCellCnt;
+  // The key function of the head's method, taken with the stride: a lookup
+  // calls it directly while the head still names that method.
+  GenKeyMethodChoice mStrideMethod;
+  GenKeyMethodFn mStrideKeyFn;
 
   GenShmHashVC(char* shmAddr, key_t semKey)
       : GenShmPart<GenShmHash2Head>(shmAddr, semKey),
@@ -196,7 +200,9 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
         mStrideCells(nullptr),
         mStride(0),
         mStrideEntryCnt(0),
-        mStrideCellCnt(0) {}
+        mStrideCellCnt(0),
+        mStrideMethod(genKeyMethodChoiceDefBelow16Byte),
+        mStrideKeyFn(nullptr) {}
 
   GenShmHashVC(const GenShmHashVC&) = delete;
   GenShmHashVC& operator=(const GenShmHashVC&) = delete;
@@ -337,6 +343,7 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
   Boolean mSetStride() {
     mStrideEntries = nullptr;
     mStrideCells = nullptr;
+    mStrideKeyFn = nullptr;
     const GenShmHash2Head* h = mHead;
     const xui32 prime = h->mMaxBucketNum;
     const xui32 entries = h->mMaxEleNum;
@@ -353,6 +360,8 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     mStride = stride;
     mStrideEntryCnt = entries;
     mStrideCellCnt = prime;
+    mStrideMethod = h->mMethodChoice;
+    mStrideKeyFn = genKeyMethodChoice2Fn(h->mMethodChoice);
     return uTrue;
   }
 
@@ -713,7 +722,10 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
       return uFalse;
     }
     static const char kEmpty = 0;
-    *b = genKeyMethodChoice2Fn(mHead->mMethodChoice)(key != nullptr ? key : &kEmpty, keySize, prime);
+    const GenKeyMethodChoice method = mHead->mMethodChoice;
+    const GenKeyMethodFn fn =
+        mStrideKeyFn != nullptr && method == mStrideMethod ? mStrideKeyFn : genKeyMethodChoice2Fn(method);
+    *b = fn(key != nullptr ? key : &kEmpty, keySize, prime);
     return uTrue;
   }
 
@@ -726,15 +738,21 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     GenShmHashBucket* cell = mGetBucket(b);
     if (cell == nullptr) return uFalse;
     const xui32 max = mHead->mMaxEleNum;
+    // The stride is checked once per walk, not per step; without it every
+    // step goes through the offset tables.
+    char* const strideBase = mStrideHolds() ? mStrideEntries : nullptr;
+    const xui64 stride = mStride;
     Entry* before = nullptr;
     xui32 idx = genshmhash::sLoadLink(&cell->mNextID);
     for (xui32 steps = 0; idx != GEN_SHM_HASH_NO_ENTRY; ++steps) {
-      if (steps >= max) {
+      if (steps >= max || idx >= max) {
         genErrSet("invalid resource index(%u) > max(%u)", idx, max);
         return uFalse;
       }
-      Entry* e = mGetEntry(idx);
-      if (e == nullptr) return uFalse;
+      Entry* e = strideBase != nullptr ? reinterpret_cast<Entry*>(strideBase + idx * stride) : mEntryAt(idx);
+      // The key bytes lie on another line than the link and length: fetch
+      // both at once rather than one after the other.
+      __builtin_prefetch(mKeyArea(e));
       // Lengths first; a stored length never matches a key longer than the
       // key area, since every key passed here fits it.
       if (e->mKeySize == keySize && genShmSameKey(mKeyArea(e), key, keySize)) {
@@ -963,8 +981,17 @@ class GenShmHash : public GenShmFront<GenShmHashVC<V, N>> {
 
   Boolean mLookup(xui32 vClusterId, const void* key, xui32 keySize, V** base, xui32* userIdx, xui32* rIdx,
                   Boolean errNotify) {
-    VC* vc = mGetVC(vClusterId, "mLookup");
+    VC* vc = mGetVCFirst(vClusterId, "mLookup");
     return vc != nullptr ? vc->mLookup(key, keySize, base, userIdx, rIdx, errNotify) : uFalse;
+  }
+
+  // mGetVC, trying the first cluster of the table before its list is
+  // searched: most tables serve one cluster, and lookups are the hot path.
+  VC* mGetVCFirst(xui32 vClusterId, const char* op) {
+    const GenTableInfo* h = this->mHead;
+    if (h->mVClusterCnt > 0 && h->mVClusterInfo[0].mVClusterId == vClusterId && this->mShmVC[0] != nullptr)
+      return this->mShmVC[0];
+    return mGetVC(vClusterId, op);
   }
 
   Boolean mRewind(xui32 vClusterId, const void* key, xui32 keyLen) {

@@ -104,4 +104,30 @@ TEST(GenShmHashStrideTest, StaleStrideGivesWayToTheTables) {
   EXPECT_TRUE(vc->mStrideHolds());
 }
 
+// The key function is taken with the stride, but a part whose head names
+// another method since (formatted again, or rebuilt by another process) is
+// hashed with the head's method: every key is found again after the chains
+// were rebuilt under the new one.
+TEST(GenShmHashStrideTest, KeyFunctionFollowsTheHeadsMethod) {
+  AorTable t(128, 10, 4, {1});
+  ASSERT_EQ(t.mFormat(), uTrue) << err();
+  SipRegAor2Bind v = {};
+  for (xui32 i = 0; i < 20; ++i) {
+    v.mBindNum = i;
+    ASSERT_NE(t.mFront.mInsert(1, mkKey("k" + std::to_string(i), 128).data(), 128, &v, nullptr, nullptr), nullptr);
+  }
+  GenShmHash2Head* h = t.mHead(0);
+  ASSERT_NE(h->mMethodChoice, genKeyMethodChoiceLightKey);
+  h->mMethodChoice = genKeyMethodChoiceLightKey;
+  h->mNeedRebuild = uTrue;
+  ASSERT_EQ(t.mFront.mRebuild(1), uTrue) << err();
+  for (xui32 i = 0; i < 20; ++i) {
+    SipRegAor2Bind* got = nullptr;
+    ASSERT_EQ(t.mFront.mLookup(1, mkKey("k" + std::to_string(i), 128).data(), 128, &got, nullptr, nullptr, uTrue),
+              uTrue)
+        << i << " " << err();
+    EXPECT_EQ(got->mBindNum, i);
+  }
+}
+
 }  // namespace
