@@ -337,14 +337,18 @@ class BkMTmEntity {
 // Cancel unlinks a node from the middle of its slot.
 inline Boolean BkTTmTimingWheel::mDelete(BkTTmNode* node) {
   if (node == nullptr || node->mWheel != this) return uFalse;
-  if (node->mPrev != nullptr)
-    node->mPrev->mNext = node->mNext;
+  // Both links read before either neighbour is written: the writes could
+  // otherwise be taken to change them.
+  BkTTmNode* const prev = node->mPrev;
+  BkTTmNode* const next = node->mNext;
+  if (prev != nullptr)
+    prev->mNext = next;
   else
-    mFirst = node->mNext;
-  if (node->mNext != nullptr)
-    node->mNext->mPrev = node->mPrev;
+    mFirst = next;
+  if (next != nullptr)
+    next->mPrev = prev;
   else
-    mList = node->mPrev;
+    mList = prev;
   if (mNodeCnt > 0) --mNodeCnt;
   node->mPrev = nullptr;
   node->mNext = nullptr;
