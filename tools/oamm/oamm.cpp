@@ -8,6 +8,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,6 +164,74 @@ bool msgPack(std::istringstream& in, uint32_t fsn, std::string* out) {
   return n > 0;
 }
 
+// The segments a site's other OAM processes publish: the trace-job table
+// (10 slots of 544 bytes: job id, then the item's texts) and the CPU-load
+// figure (int64 time, float idle) under its semaphore. oamm creates them on
+// command and removes them when it ends, however it ends.
+struct Seg {
+  int id = -1;
+  uint8_t* p = nullptr;
+};
+Seg g_jobSeg, g_cpuSeg;
+int g_cpuSem = -1;
+
+void removeSegs() {
+  for (Seg* s : {&g_jobSeg, &g_cpuSeg}) {
+    if (s->p != nullptr) shmdt(s->p);
+    if (s->id >= 0) shmctl(s->id, IPC_RMID, nullptr);
+    s->id = -1;
+    s->p = nullptr;
+  }
+  if (g_cpuSem >= 0) semctl(g_cpuSem, 0, IPC_RMID);
+  g_cpuSem = -1;
+}
+
+void onTerm(int) {
+  removeSegs();
+  _exit(0);
+}
+
+bool makeSeg(Seg* s, key_t key, size_t size) {
+  if (s->id >= 0) return false;
+  s->id = shmget(key, size, IPC_CREAT | IPC_EXCL | 0600);
+  if (s->id < 0) return false;
+  void* p = shmat(s->id, nullptr, 0);
+  if (p == reinterpret_cast<void*>(-1)) return false;
+  s->p = static_cast<uint8_t*>(p);
+  memset(s->p, 0, size);
+  return true;
+}
+
+// Offsets and widths of the item's texts inside a slot (after the id).
+struct JobField {
+  const char* name;
+  size_t off, width;
+};
+const JobField kJobFields[] = {{"CgDn", 4, 32},   {"CdDn", 36, 32},   {"SrcIP", 68, 46},  {"DestIP", 114, 46},
+                               {"PrId", 160, 128}, {"PuId", 288, 128}, {"CgSvc", 416, 64}, {"CdSvc", 480, 64}};
+
+// job SLOT ID [FIELD=TEXT | FIELD=*C (the whole width of C, no NUL)]...
+bool setJob(std::istringstream& in) {
+  unsigned slot = 0, id = 0;
+  if (!(in >> slot >> id) || slot >= 10 || g_jobSeg.p == nullptr) return false;
+  uint8_t* p = g_jobSeg.p + slot * 544;
+  memset(p, 0, 544);
+  memcpy(p, &id, 4);
+  std::string kv;
+  while (in >> kv) {
+    size_t eq = kv.find('=');
+    if (eq == std::string::npos) return false;
+    const JobField* f = nullptr;
+    for (const JobField& j : kJobFields)
+      if (kv.compare(0, eq, j.name) == 0 && strlen(j.name) == eq) f = &j;
+    if (f == nullptr) return false;
+    std::string v = kv.substr(eq + 1);
+    if (v.size() == 2 && v[0] == '*') v = std::string(f->width, v[1]);
+    memcpy(p + f->off, v.data(), v.size() < f->width ? v.size() : f->width);
+  }
+  return true;
+}
+
 Conn* newest() { return g_conns.empty() ? nullptr : &g_conns.back(); }
 
 bool writeAll(int fd, const std::string& s) {
@@ -285,6 +357,37 @@ void command(const std::string& line) {
     if (!msgPack(in, ++c->txFsn, &p)) return say("err msgs");
     if (!writeAll(c->fd, tpkt(p))) return say("err write");
     say("ok msgs len=%zu", p.size());
+  } else if (cmd == "jobseg") {  // jobseg KEY: the 5,440-byte trace-job table
+    long key = 0;
+    in >> key;
+    if (!makeSeg(&g_jobSeg, static_cast<key_t>(key), 5440)) return say("err jobseg");
+    say("ok jobseg");
+  } else if (cmd == "job") {  // job SLOT ID FIELD=TEXT...: set a slot
+    if (!setJob(in)) return say("err job");
+    say("ok job");
+  } else if (cmd == "jobclr") {  // jobclr SLOT: free it (id 0)
+    unsigned slot = 10;
+    in >> slot;
+    if (slot >= 10 || g_jobSeg.p == nullptr) return say("err jobclr");
+    memset(g_jobSeg.p + slot * 544, 0, 4);
+    say("ok jobclr");
+  } else if (cmd == "cpuseg") {  // cpuseg SHMKEY SEMKEY: the CPU-load figure
+    long key = 0, semKey = 0;
+    in >> key >> semKey;
+    if (!makeSeg(&g_cpuSeg, static_cast<key_t>(key), 1024)) return say("err cpuseg");
+    g_cpuSem = semget(static_cast<key_t>(semKey), 3, IPC_CREAT | IPC_EXCL | 0600);
+    if (g_cpuSem < 0) return say("err cpusem");
+    semctl(g_cpuSem, 0, SETVAL, 1);  // the lock, free
+    say("ok cpuseg");
+  } else if (cmd == "cpu") {  // cpu AGE IDLE: published AGE seconds ago (negative: future)
+    long age = 0;
+    float idle = 0;
+    in >> age >> idle;
+    if (g_cpuSeg.p == nullptr) return say("err cpu");
+    const int64_t t = static_cast<int64_t>(time(nullptr)) - age;
+    memcpy(g_cpuSeg.p, &t, 8);
+    memcpy(g_cpuSeg.p + 8, &idle, 4);
+    say("ok cpu time=%lld", static_cast<long long>(t));
   } else if (cmd == "sendraw") {  // sendraw HEX: exact bytes, framing included
     std::string h, bytes;
     in >> h;
@@ -314,6 +417,7 @@ void command(const std::string& line) {
     say("ok restart port=%d", g_port);
   } else if (cmd == "quit") {
     stopAll();
+    removeSegs();
     say("ok quit");
     exit(0);
   } else {
@@ -344,6 +448,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGTERM, onTerm);
   if (argc < 2) return usage();
   g_server = strcmp(argv[1], "server") == 0;
   if (!g_server && strcmp(argv[1], "client") != 0) return usage();
@@ -411,7 +516,10 @@ int main(int argc, char** argv) {
     if (fds[0].revents != 0) {
       char buf[4096];
       ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
-      if (n <= 0) return 0;  // the driver went away
+      if (n <= 0) {  // the driver went away
+        removeSegs();
+        return 0;
+      }
       cmdBuf.append(buf, static_cast<size_t>(n));
       size_t nl;
       while ((nl = cmdBuf.find('\n')) != std::string::npos) {

@@ -217,4 +217,42 @@ TEST_F(OalShmQuery, CpuSegmentMissing) {
   EXPECT_EQ(mEntity.mIsShmAttach[oalLib_Rscmt], uFalse);
 }
 
+// The same segments as oamm writes them for a site, removed when it ends.
+TEST_F(OalShmQuery, SegmentsWrittenByOamm) {
+  mTrace.reset();
+  oamtest::removeKey(cpuSemKey());  // an earlier reader's set; oamm makes its own
+  scfgtest::ToolProc oamm;
+  ASSERT_TRUE(oamm.start(OAMM_PATH, {"server", "-p", "0"}, "oamm ready"));
+  ASSERT_EQ(oamm.cmd("jobseg " + std::to_string(traceKey())).rfind("ok", 0), 0u);
+  ASSERT_EQ(oamm.cmd("job 3 33 CgDn=*7").rfind("ok", 0), 0u);  // 32 sevens, no NUL
+  ASSERT_EQ(oamm.cmd("job 8 88 SrcIP=10.0.0.1 CgDn=12").rfind("ok", 0), 0u);
+  OalTraceItem item{};
+  SETF(item, mCgDn, std::string(32, '7').c_str());
+  EXPECT_EQ(match(1, item, oalRtn_Success), (std::vector<xui32>{33}));
+  SETF(item, mSrcIP, "10.0.0.1");
+  SETF(item, mCgDn, "0127");
+  EXPECT_EQ(match(1, item, oalRtn_Success), (std::vector<xui32>{88}));
+  ASSERT_EQ(oamm.cmd("jobclr 8").rfind("ok", 0), 0u);
+  EXPECT_TRUE(match(1, item, oalRtn_NotExist).empty());
+
+  ASSERT_EQ(oamm.cmd("cpuseg " + std::to_string(cpuKey()) + " " + std::to_string(cpuSemKey())).rfind("ok", 0), 0u);
+  float load = 0;
+  FltAlarmLevel level;
+  ASSERT_EQ(oamm.cmd("cpu 0 12.5").rfind("ok", 0), 0u);
+  ASSERT_EQ(oalGetCpuLoad(&mEntity, &load, &level, 10), oalRtn_Success);
+  EXPECT_FLOAT_EQ(load, 87.5f);
+  ASSERT_EQ(oamm.cmd("cpu 30 1").rfind("ok", 0), 0u);
+  EXPECT_EQ(oalGetCpuLoad(&mEntity, &load, &level, 10), oalRtn_Fail);
+  ASSERT_EQ(oamm.cmd("cpu -600 40").rfind("ok", 0), 0u);
+  EXPECT_EQ(oalGetCpuLoad(&mEntity, &load, &level, 10), oalRtn_Success);
+  EXPECT_FLOAT_EQ(load, 60.0f);
+  shmdt(mEntity.mShmPtr[oalLib_Trace]);
+  shmdt(mEntity.mShmPtr[oalLib_Rscmt]);
+  oamm.cmd("quit");
+  oamm.waitExit(5000);
+  EXPECT_LT(shmget(traceKey(), 0, 0), 0);
+  EXPECT_LT(shmget(cpuKey(), 0, 0), 0);
+  EXPECT_LT(semget(cpuSemKey(), 0, 0), 0);
+}
+
 }  // namespace
