@@ -1,7 +1,8 @@
 // The NCHAR data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdNcharSlots.cpp.
 #include "mtcd.h"
+#include "mtcdNcharSlots.h"
 #include "mtd.h"
 #include "mtdEncode.h"
 
@@ -29,27 +30,28 @@ mtdModule mtcdNchar = {
     0,  // minScale
     0,  // maxScale
     mtcdNcharNull,
-    mtdInitializeFor<&mtcdNchar>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
-    nullptr,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdInitializeNchar,  // initialize
+    mtdNcharEstimate,  // estimate
+    mtdNcharValue,  // value
+    mtdNcharActualSize,  // actualSize
+    mtdNcharGetPrecision,  // getPrecision
+    mtdNcharNull,  // null
+    mtdNcharHash,  // hash
+    mtdNcharIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdNcharLogicalComp,  // logicalComp
+    {mtdNcharMtdMtdKeyAscComp, mtdNcharMtdMtdKeyDescComp, mtdNcharStoredMtdKeyAscComp, mtdNcharStoredMtdKeyDescComp,
+     mtdNcharStoredStoredKeyAscComp, mtdNcharStoredStoredKeyDescComp},  // keyCompare
+    mtdNcharCanonize,  // canonize
+    mtdNcharEndian,  // endian
+    mtdNcharValidate,  // validate
     mtdSelectivityDefault,  // selectivity
     mtdEncodeCharDefault,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
-    nullptr,  // valueFromOracle
+    mtdNcharValueFromOracle,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdNcharStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdNcharNullValueSize,  // nullValueSize
+    mtdNcharHeaderSize,  // headerSize
 };

@@ -1,7 +1,8 @@
 // The NVARCHAR data-type module: header row, NULL image, start-up and the
-// slots it shares with other modules. Its own slot functions belong to
-// the code of its type; until they are in place those slots are empty.
+// slots it shares with other modules. Its own slots are in
+// mtcdNcharSlots.cpp.
 #include "mtcd.h"
+#include "mtcdNcharSlots.h"
 #include "mtd.h"
 #include "mtdEncode.h"
 
@@ -26,27 +27,28 @@ mtdModule mtcdNvarchar = {
     0,  // minScale
     0,  // maxScale
     mtcdNcharNull,
-    mtdInitializeFor<&mtcdNvarchar>,  // initialize
-    nullptr,  // estimate
-    nullptr,  // value
-    nullptr,  // actualSize
-    nullptr,  // getPrecision
-    nullptr,  // null
-    nullptr,  // hash
-    nullptr,  // isNull
+    mtdInitializeNvarchar,  // initialize
+    mtdNvarcharEstimate,  // estimate
+    mtdNvarcharValue,  // value
+    mtdNcharActualSize,  // actualSize
+    mtdNcharGetPrecision,  // getPrecision
+    mtdNcharNull,  // null
+    mtdNcharHash,  // hash
+    mtdNcharIsNull,  // isNull
     mtdIsTrueNA,  // isTrue
-    nullptr,  // logicalComp
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // keyCompare
-    nullptr,  // canonize
-    nullptr,  // endian
-    nullptr,  // validate
+    mtdNvarcharLogicalComp,  // logicalComp
+    {mtdNvarcharMtdMtdKeyAscComp, mtdNvarcharMtdMtdKeyDescComp, mtdNvarcharStoredMtdKeyAscComp, mtdNvarcharStoredMtdKeyDescComp,
+     mtdNvarcharStoredStoredKeyAscComp, mtdNvarcharStoredStoredKeyDescComp},  // keyCompare
+    mtdNvarcharCanonize,  // canonize
+    mtdNcharEndian,  // endian
+    mtdNvarcharValidate,  // validate
     mtdSelectivityDefault,  // selectivity
     mtdEncodeCharDefault,  // encode
     mtdDecodeDefault,  // decode
     mtdCompileFmtDefault,  // compileFmt
-    nullptr,  // valueFromOracle
+    mtdNvarcharValueFromOracle,  // valueFromOracle
     mtdMakeColumnInfoDefault,  // makeColumnInfo
-    nullptr,  // storedValue2MtdValue
-    nullptr,  // nullValueSize
-    nullptr,  // headerSize
+    mtdNcharStoredValue2MtdValue,  // storedValue2MtdValue
+    mtdNcharNullValueSize,  // nullValueSize
+    mtdNcharHeaderSize,  // headerSize
 };

@@ -256,7 +256,7 @@ TEST(MtcdDateFormat, ToCharToDateRoundTrips) {
 
 TEST(MtcdDateFormatSlots, ValueEncodeCompileDecode) {
   // value: the template's format; empty literal NULL; no room -1.
-  mtcTemplate tmpl{"YYYY-MM-DD HH24:MI", 0};
+  mtcTemplate tmpl{"YYYY-MM-DD HH24:MI", 0, nullptr};
   alignas(8) acp_uint8_t buffer[24];
   mtcColumn column{};
   acp_uint32_t offset = 2;
