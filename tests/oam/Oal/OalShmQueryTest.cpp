@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BkTestWorld.h"
 #include "Oal.h"
 #include "OalSiteTestUtil.h"
 
@@ -253,6 +254,44 @@ TEST_F(OalShmQuery, SegmentsWrittenByOamm) {
   EXPECT_LT(shmget(traceKey(), 0, 0), 0);
   EXPECT_LT(shmget(cpuKey(), 0, 0), 0);
   EXPECT_LT(semget(cpuSemKey(), 0, 0), 0);
+}
+
+// With the agent started (a threshold profile for probable cause 1280 in the
+// common segment), the load is graded: at or above 90 critical, 80 major,
+// 70 minor. Runs in a child: the agent lives for its process.
+TEST_F(OalShmQuery, CpuLoadGradedByTheProfile) {
+  mHome->writeData("FLT_THRESHOLD_PROFILE.data", "1#1280#0#1#0#0#90#80#70#0#0;\n");
+  mHome->writeCfg("[IF_INFO]\nIF_TYPE IF_TCP\n[OAMC_INFO]\n0 TRCM 0 127.0.0.1 1 TRACE TEST\n");
+  oamtest::removeKey(cpuSemKey());
+  Seg cpu(cpuKey(), 1024);
+  ASSERT_NE(cpu.mPtr, nullptr);
+  int fd[2];
+  ASSERT_EQ(pipe(fd), 0);
+  pid_t pid = oamtest::forkChild([&] {
+    close(fd[0]);
+    char blk[] = "TORQ";
+    if (ccOalInit(bkTestMainWorld(), blk, 1, nullptr, nullptr) != uTrue) return 10;
+    std::string out;
+    for (float idle : {5.0f, 12.5f, 25.0f, 40.0f}) {
+      const int64_t t = time(nullptr);
+      memcpy(cpu.mPtr, &t, 8);
+      memcpy(cpu.mPtr + 8, &idle, 4);
+      float load = 0;
+      FltAlarmLevel level = fltAlarmLevelMax;
+      const OalRtn r = oalGetCpuLoad(g_OalEntity, &load, &level, 10);
+      out += std::to_string(r) + ":" + std::to_string(level) + " ";
+    }
+    (void)!write(fd[1], out.data(), out.size());
+    return 0;
+  });
+  close(fd[1]);
+  std::string got;
+  char buf[128];
+  ssize_t n;
+  while ((n = read(fd[0], buf, sizeof(buf))) > 0) got.append(buf, static_cast<size_t>(n));
+  close(fd[0]);
+  EXPECT_EQ(oamtest::waitChild(pid), 0);
+  EXPECT_EQ(got, "0:0 0:1 0:2 0:3 ");
 }
 
 }  // namespace
