@@ -14,31 +14,9 @@
 #include "Oal.h"
 #include "OalSiteTestUtil.h"
 
-using oamtest::forkChild;
-using oamtest::waitChild;
+using oaltest::inChild;
 
 namespace {
-
-// Runs body in a child; its line comes back through a pipe.
-std::string inChild(const std::function<std::string()>& body) {
-  int fd[2];
-  if (pipe(fd) != 0) return "pipe";
-  pid_t pid = forkChild([&] {
-    close(fd[0]);
-    std::string out = body();
-    (void)!write(fd[1], out.data(), out.size());
-    close(fd[1]);
-    return 0;
-  });
-  close(fd[1]);
-  std::string out;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(fd[0], buf, sizeof(buf))) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fd[0]);
-  if (waitChild(pid) != 0) return "child failed";
-  return out;
-}
 
 std::string dest(const AlMg* mg, OalLib lib) {
   if (mg->mLibMnt[lib] == nullptr) return "-";

@@ -265,12 +265,9 @@ TEST_F(OalShmQuery, CpuLoadGradedByTheProfile) {
   oamtest::removeKey(cpuSemKey());
   Seg cpu(cpuKey(), 1024);
   ASSERT_NE(cpu.mPtr, nullptr);
-  int fd[2];
-  ASSERT_EQ(pipe(fd), 0);
-  pid_t pid = oamtest::forkChild([&] {
-    close(fd[0]);
+  const std::string got = oaltest::inChild([&] {
     char blk[] = "TORQ";
-    if (ccOalInit(bkTestMainWorld(), blk, 1, nullptr, nullptr) != uTrue) return 10;
+    if (ccOalInit(bkTestMainWorld(), blk, 1, nullptr, nullptr) != uTrue) return std::string("start");
     std::string out;
     for (float idle : {5.0f, 12.5f, 25.0f, 40.0f}) {
       const int64_t t = time(nullptr);
@@ -281,16 +278,8 @@ TEST_F(OalShmQuery, CpuLoadGradedByTheProfile) {
       const OalRtn r = oalGetCpuLoad(g_OalEntity, &load, &level, 10);
       out += std::to_string(r) + ":" + std::to_string(level) + " ";
     }
-    (void)!write(fd[1], out.data(), out.size());
-    return 0;
+    return out;
   });
-  close(fd[1]);
-  std::string got;
-  char buf[128];
-  ssize_t n;
-  while ((n = read(fd[0], buf, sizeof(buf))) > 0) got.append(buf, static_cast<size_t>(n));
-  close(fd[0]);
-  EXPECT_EQ(oamtest::waitChild(pid), 0);
   EXPECT_EQ(got, "0:0 0:1 0:2 0:3 ");
 }
 

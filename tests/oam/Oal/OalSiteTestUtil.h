@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "OamShmTestUtil.h"
@@ -36,6 +37,27 @@ class Seg {
   int mId = -1;
 };
 
+
+// Runs body in a child; its line comes back through a pipe.
+inline std::string inChild(const std::function<std::string()>& body) {
+  int fd[2];
+  if (pipe(fd) != 0) return "pipe";
+  pid_t pid = oamtest::forkChild([&] {
+    close(fd[0]);
+    std::string out = body();
+    (void)!write(fd[1], out.data(), out.size());
+    close(fd[1]);
+    return 0;
+  });
+  close(fd[1]);
+  std::string out;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fd[0], buf, sizeof(buf))) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fd[0]);
+  if (oamtest::waitChild(pid) != 0) return "child failed";
+  return out;
+}
 
 class OalSite : public ::testing::Test {
  protected:
