@@ -7,6 +7,7 @@
 #include "acpMem.h"
 #include "cmbError.h"
 #include "cmnLinkListenSock.h"
+#include "cmnLinkPeerSSL.h"
 #include "cmnLinkPeerTCP.h"
 #include "cmnLinkPeerUNIX.h"
 
@@ -36,8 +37,8 @@ cmnLinkAllocInfo gCmnLinkAllocInfoClient[CMN_LINK_IMPL_MAX * CMN_LINK_TYPE_MAX] 
     {nullptr, nullptr},                          // IPC server peer (none)
     {nullptr, nullptr},                          // IPC client peer
     {nullptr, nullptr},                          // SSL listen (none)
-    {nullptr, nullptr},                          // SSL server peer
-    {nullptr, nullptr},                          // SSL client peer
+    {cmnLinkPeerMapSSL, cmnLinkPeerSizeSSL},     // SSL server peer
+    {cmnLinkPeerMapSSL, cmnLinkPeerSizeSSL},     // SSL client peer
 };
 
 acp_bool_t cmnLinkIsSupportedImpl(acp_uint32_t aImpl) { return aImpl < CMN_LINK_IMPL_MAX ? ACP_TRUE : ACP_FALSE; }

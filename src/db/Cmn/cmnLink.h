@@ -173,9 +173,8 @@ struct cmnLinkAllocInfo {
 };
 
 // Rows impl x 3 + type; an absent row ({null, null}) is a combination that
-// does not exist (IPC and SSL listen, IPC server peer). The TCP and
-// Unix-domain rows are filled here; the IPC and SSL rows come with their
-// links.
+// does not exist (IPC and SSL listen, IPC server peer). The IPC rows come
+// with their link.
 extern cmnLinkAllocInfo gCmnLinkAllocInfoClient[CMN_LINK_IMPL_MAX * CMN_LINK_TYPE_MAX];
 
 // True for implementations below 4.

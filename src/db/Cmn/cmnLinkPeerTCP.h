@@ -78,6 +78,10 @@ ACI_RC cmnLinkPeerSetBlockingModeTCP(cmnLinkPeer* aLink, acp_bool_t aBlockingMod
 // cmERR_GETNAMEINFO_FAIL, cmERR_STRING_OUTPUT_ERROR, cmERR_STRING_TRUNCATED
 // (text or address does not fit), cmERR_UNSUPPORTED_LINK_INFO_KEY (key > 8).
 ACI_RC cmnLinkPeerGetInfoTCP(cmnLinkPeer* aLink, acp_char_t* aBuffer, acp_uint32_t aBufferSize, acp_uint32_t aKey);
+// The same texts for any link with a TCP descriptor, aImplName in place
+// of "TCP".
+ACI_RC cmnLinkPeerGetInfoInet(cmnLinkDescTCP* aDesc, const acp_char_t* aImplName, acp_char_t* aBuffer,
+                              acp_uint32_t aBufferSize, acp_uint32_t aKey);
 ACI_RC cmnLinkPeerGetDescTCP(cmnLinkPeer* aLink, void** aDesc);
 // Connects to aArg->mTarget:aArg->mPort within aTimeout per address (see the
 // file comment), stores the remote address and runs mSetOptions(aOption).

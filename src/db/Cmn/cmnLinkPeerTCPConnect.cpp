@@ -153,20 +153,24 @@ ACI_RC cmnLinkPeerConnectTCP(cmnLinkPeer* aLink, cmnLinkConnectArg* aArg, acp_ti
 }
 
 ACI_RC cmnLinkPeerGetInfoTCP(cmnLinkPeer* aLink, acp_char_t* aBuffer, acp_uint32_t aBufferSize, acp_uint32_t aKey) {
-  cmnLinkPeerTCP* sLink = sTcp(aLink);
+  return cmnLinkPeerGetInfoInet(&sTcp(aLink)->mDesc, "TCP", aBuffer, aBufferSize, aKey);
+}
+
+ACI_RC cmnLinkPeerGetInfoInet(cmnLinkDescTCP* aDesc, const acp_char_t* aImplName, acp_char_t* aBuffer,
+                              acp_uint32_t aBufferSize, acp_uint32_t aKey) {
   if (aKey > CMN_LINK_INFO_REMOTE_SOCKADDR) {
     CM_SET_ERROR(sSource, cmERR_UNSUPPORTED_LINK_INFO_KEY);
     return ACI_FAILURE;
   }
   if (aKey == CMN_LINK_INFO_IMPL) {
-    return cmnLinkPutInfoText(sSource, aBuffer, aBufferSize, "%s", "TCP");
+    return cmnLinkPutInfoText(sSource, aBuffer, aBufferSize, "%s", aImplName);
   }
   if (aKey == CMN_LINK_INFO_REMOTE_SOCKADDR) {
-    if (aBufferSize < sLink->mDesc.mAddrLen) {
+    if (aBufferSize < aDesc->mAddrLen) {
       CM_SET_ERROR(sSource, cmERR_STRING_TRUNCATED);
       return ACI_FAILURE;
     }
-    memcpy(aBuffer, sLink->mDesc.mAddr, sLink->mDesc.mAddrLen);
+    memcpy(aBuffer, aDesc->mAddr, aDesc->mAddrLen);
     return ACI_SUCCESS;
   }
   acp_char_t sHost[CMN_LINK_TCP_HOST_SIZE];
@@ -175,7 +179,7 @@ ACI_RC cmnLinkPeerGetInfoTCP(cmnLinkPeer* aLink, acp_char_t* aBuffer, acp_uint32
   if (sLocal) {
     struct sockaddr_storage sAddr;
     acp_sock_len_t sAddrLen = sizeof(sAddr);
-    if (acpSockGetName(&sLink->mDesc.mSock, reinterpret_cast<acp_sock_addr_t*>(&sAddr), &sAddrLen) !=
+    if (acpSockGetName(&aDesc->mSock, reinterpret_cast<acp_sock_addr_t*>(&sAddr), &sAddrLen) !=
         ACP_RC_SUCCESS) {
       CM_SET_ERROR(sSource, cmERR_GETSOCKNAME_FAIL);
       return ACI_FAILURE;
@@ -183,12 +187,12 @@ ACI_RC cmnLinkPeerGetInfoTCP(cmnLinkPeer* aLink, acp_char_t* aBuffer, acp_uint32
     if (sHostAndPort(&sAddr, sAddrLen, sHost, sPort) != ACI_SUCCESS) {
       return ACI_FAILURE;
     }
-  } else if (sHostAndPort(sLink->mDesc.mAddr, sLink->mDesc.mAddrLen, sHost, sPort) != ACI_SUCCESS) {
+  } else if (sHostAndPort(aDesc->mAddr, aDesc->mAddrLen, sHost, sPort) != ACI_SUCCESS) {
     return ACI_FAILURE;
   }
   switch (aKey) {
     case CMN_LINK_INFO_ALL:
-      return cmnLinkPutInfoText(sSource, aBuffer, aBufferSize, "TCP %s:%s", sHost, sPort);
+      return cmnLinkPutInfoText(sSource, aBuffer, aBufferSize, "%s %s:%s", aImplName, sHost, sPort);
     case CMN_LINK_INFO_LOCAL_ADDRESS:
     case CMN_LINK_INFO_REMOTE_ADDRESS:
       return cmnLinkPutInfoText(sSource, aBuffer, aBufferSize, "%s:%s", sHost, sPort);

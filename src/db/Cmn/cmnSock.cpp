@@ -197,7 +197,7 @@ ACI_RC cmnDispatcherWaitLinkSOCK(cmnLink* aLink, cmnDirection aDirection, acp_ti
 }
 
 ACI_RC cmnSockRecvBlock(cmnLinkPeer* aLink, acp_sock_t* aSock, cmbBlock** aPendingBlock, cmbBlock** aBlock,
-                        cmpHeader* aHeader, acp_time_t aTimeout) {
+                        cmpHeader* aHeader, acp_time_t aTimeout, cmnSockRecvFunction aRecv) {
   cmbPool* sPool = aLink->mPool;
   cmnLink* sBase = &aLink->mLink;
   const bool sOwnBlock = sBase->mHeaderKind == CMN_LINK_HEADER_KIND_V6;
@@ -222,7 +222,7 @@ ACI_RC cmnSockRecvBlock(cmnLinkPeer* aLink, acp_sock_t* aSock, cmbBlock** aPendi
   }
 
   cmpHeader sHeader;
-  if (cmnSockRecv(sBlock, sBase, aSock, CMP_HEADER_SIZE, aTimeout) != ACI_SUCCESS) {
+  if (aRecv(sBlock, sBase, aSock, CMP_HEADER_SIZE, aTimeout) != ACI_SUCCESS) {
     sKeepReadBytes(aLink, aPendingBlock, sBlock, sOwnBlock);
     return ACI_FAILURE;
   }
@@ -233,7 +233,7 @@ ACI_RC cmnSockRecvBlock(cmnLinkPeer* aLink, acp_sock_t* aSock, cmbBlock** aPendi
     return ACI_FAILURE;
   }
   const acp_uint32_t sBlockLength = CMP_HEADER_SIZE + sHeader.mPayloadLength;
-  if (cmnSockRecv(sBlock, sBase, aSock, sBlockLength, aTimeout) != ACI_SUCCESS) {
+  if (aRecv(sBlock, sBase, aSock, sBlockLength, aTimeout) != ACI_SUCCESS) {
     sKeepReadBytes(aLink, aPendingBlock, sBlock, sOwnBlock);
     return ACI_FAILURE;
   }

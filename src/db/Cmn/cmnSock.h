@@ -24,6 +24,9 @@
 // aTimeout (afresh each time); with ACP_TIME_INFINITE the socket's own
 // blocking waits. EINTR repeats; EAGAIN waits for input, then repeats.
 ACI_RC cmnSockRecv(cmbBlock* aBlock, cmnLink* aLink, acp_sock_t* aSock, acp_uint32_t aSize, acp_time_t aTimeout);
+// A byte receive with cmnSockRecv's contract (the SSL link reads through TLS).
+typedef ACI_RC (*cmnSockRecvFunction)(cmbBlock* aBlock, cmnLink* aLink, acp_sock_t* aSock, acp_uint32_t aSize,
+                                      acp_time_t aTimeout);
 // Receives exactly one protocol block for a socket peer link whose
 // read-ahead lives in *aPendingBlock. While the link's header kind is not
 // version 6 the caller's *aBlock is filled (read-ahead copied in first);
@@ -33,9 +36,9 @@ ACI_RC cmnSockRecv(cmbBlock* aBlock, cmnLink* aLink, acp_sock_t* aSock, acp_uint
 // any surplus into a new *aPendingBlock and copies the header to *aHeader.
 // A failed read keeps every byte read so far in *aPendingBlock, so the next
 // call continues the stream. Failures: those of cmnSockRecv, cmpHeaderRead
-// and the pool.
+// and the pool. aRecv reads the bytes.
 ACI_RC cmnSockRecvBlock(cmnLinkPeer* aLink, acp_sock_t* aSock, cmbBlock** aPendingBlock, cmbBlock** aBlock,
-                        cmpHeader* aHeader, acp_time_t aTimeout);
+                        cmpHeader* aHeader, acp_time_t aTimeout, cmnSockRecvFunction aRecv = cmnSockRecv);
 // Shuts a peer socket down in aDirection (SHUT_RD/WR/RDWR). Success also
 // for a socket that is closed or not connected (107); any other failure
 // records cmERR_SHUTDOWN_FAIL at aSource.
