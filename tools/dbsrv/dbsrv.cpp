@@ -19,6 +19,13 @@
 
 #include "DbsrvWire.h"
 
+#include <getopt.h>
+
+#include <map>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 namespace {
 
 using dbsrv::Header;
@@ -38,6 +45,9 @@ struct Options {
   bool mCompress = false;
   int mReceiveBuffer = 0;
   long mJumpSequence = -1;   // after the handshake both sequences jump here
+  bool mTls = false;         // --tls: every connection speaks TLS
+  std::string mCert, mKey, mCa;
+  bool mVerifyClient = false;
 };
 
 struct Connection {
@@ -49,12 +59,73 @@ struct Connection {
   uint32_t mSendSequence = 0;
   bool mHandshaken = false;
   bool mPaused = false;      // stopread: not read until "resume"
+  SSL* mSsl = nullptr;       // TLS mode
 };
 
 Options gOptions;
+SSL_CTX* gTlsContext = nullptr;
+std::map<int, SSL*> gTlsByFd;
+
+SSL* sslOf(int aFd) {
+  const auto it = gTlsByFd.find(aFd);
+  return it == gTlsByFd.end() ? nullptr : it->second;
+}
+
+// The server side of TLS: certificate, key, and with --verify-client the
+// client must present a certificate the CA file vouches for.
+bool setUpTls() {
+  gTlsContext = SSL_CTX_new(TLS_server_method());
+  if (gTlsContext == nullptr || SSL_CTX_use_certificate_file(gTlsContext, gOptions.mCert.c_str(), SSL_FILETYPE_PEM) != 1 ||
+      SSL_CTX_use_PrivateKey_file(gTlsContext, gOptions.mKey.c_str(), SSL_FILETYPE_PEM) != 1) {
+    return false;
+  }
+  if (!gOptions.mCa.empty() && SSL_CTX_load_verify_locations(gTlsContext, gOptions.mCa.c_str(), nullptr) != 1) {
+    return false;
+  }
+  if (gOptions.mVerifyClient) {
+    SSL_CTX_set_verify(gTlsContext, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+  }
+  return true;
+}
+
+// Handshake on a fresh connection (blocking); false drops it.
+bool acceptTls(Connection* aConn) {
+  aConn->mSsl = SSL_new(gTlsContext);
+  SSL_set_fd(aConn->mSsl, aConn->mFd);
+  gTlsByFd[aConn->mFd] = aConn->mSsl;
+  if (SSL_accept(aConn->mSsl) != 1) {
+    fprintf(stderr, "dbsrv conn=%d error=tls\n", aConn->mId);
+    return false;
+  }
+  return true;
+}
+
+// Ends a connection: TLS sends its close notification first, except after
+// closemid, which plays a server that dies mid-stream.
+void closeConnection(Connection* aConn) {
+  if (aConn->mSsl != nullptr) {
+    if (gOptions.mFault != "closemid" && SSL_is_init_finished(aConn->mSsl)) SSL_shutdown(aConn->mSsl);
+    SSL_free(aConn->mSsl);
+    gTlsByFd.erase(aConn->mFd);
+    aConn->mSsl = nullptr;
+  }
+  close(aConn->mFd);
+  aConn->mFd = -1;
+}
+
+
+SSL* sslOf(int aFd);
 
 bool writeAll(int aFd, const uint8_t* aData, size_t aLength) {
+  SSL* sSsl = sslOf(aFd);
   while (aLength > 0) {
+    if (sSsl != nullptr) {
+      const int n = SSL_write(sSsl, aData, static_cast<int>(aLength));
+      if (n <= 0) return false;
+      aData += n;
+      aLength -= static_cast<size_t>(n);
+      continue;
+    }
     const ssize_t n = send(aFd, aData, aLength, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -243,14 +314,25 @@ int listenUnix(const std::string& aPath) {
 int usage() {
   fprintf(stderr,
           "usage: dbsrv [-a addr[,addr]] [-p port] [-u path] [-b backlog] [-e code:length] [-F fault] [-z] "
-          "[-r rcvbuf] [-s sequence]\n");
+          "[-r rcvbuf] [-s sequence] [--tls --cert file --key file [--ca file] [--verify-client]]\n");
   return 2;
 }
 
 bool parse(int argc, char** argv) {
   int c;
-  while ((c = getopt(argc, argv, "a:p:u:b:e:F:zr:s:")) != -1) {
+  static const option sLong[] = {{"tls", no_argument, nullptr, 'T'},
+                                 {"cert", required_argument, nullptr, 'C'},
+                                 {"key", required_argument, nullptr, 'K'},
+                                 {"ca", required_argument, nullptr, 'A'},
+                                 {"verify-client", no_argument, nullptr, 'V'},
+                                 {nullptr, 0, nullptr, 0}};
+  while ((c = getopt_long(argc, argv, "a:p:u:b:e:F:zr:s:", sLong, nullptr)) != -1) {
     switch (c) {
+      case 'T': gOptions.mTls = true; break;
+      case 'C': gOptions.mCert = optarg; break;
+      case 'K': gOptions.mKey = optarg; break;
+      case 'A': gOptions.mCa = optarg; break;
+      case 'V': gOptions.mVerifyClient = true; break;
       case 'a': {
         gOptions.mAddresses.clear();
         gOptions.mAddressesGiven = true;
@@ -294,6 +376,12 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  if (gOptions.mTls && (gOptions.mCert.empty() || gOptions.mKey.empty())) return usage();
+  if (gOptions.mTls && !setUpTls()) {
+    fprintf(stderr, "dbsrv cannot set up TLS\n");
+    ERR_print_errors_fp(stderr);
+    return 1;
+  }
 
   std::vector<int> sListeners;
   int sPort = gOptions.mPort;
@@ -350,6 +438,10 @@ int main(int argc, char** argv) {
       c->mFd = fd;
       c->mId = sNextId++;
       fprintf(stderr, "dbsrv conn=%d accepted\n", c->mId);
+      if (gOptions.mTls && !acceptTls(c.get())) {
+        closeConnection(c.get());
+        continue;
+      }
       sConns.push_back(std::move(c));
     }
     const size_t sBase = 1 + sListeners.size();
@@ -358,32 +450,39 @@ int main(int argc, char** argv) {
       bool sOpen = true;
       if (fds[sBase + i].revents != 0) {
         uint8_t sBuf[65536];
-        const ssize_t n = recv(c->mFd, sBuf, sizeof(sBuf), MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-          sOpen = false;
-        } else if (n > 0) {
-          c->mIn.insert(c->mIn.end(), sBuf, sBuf + n);
+        if (c->mSsl != nullptr) {
+          // One read, then whatever TLS already decrypted.
+          int n = SSL_read(c->mSsl, sBuf, sizeof(sBuf));
+          if (n <= 0) sOpen = false;
+          while (n > 0) {
+            c->mIn.insert(c->mIn.end(), sBuf, sBuf + n);
+            n = SSL_pending(c->mSsl) > 0 ? SSL_read(c->mSsl, sBuf, sizeof(sBuf)) : 0;
+          }
+        } else {
+          const ssize_t n = recv(c->mFd, sBuf, sizeof(sBuf), MSG_DONTWAIT);
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            sOpen = false;
+          } else if (n > 0) {
+            c->mIn.insert(c->mIn.end(), sBuf, sBuf + n);
+          }
         }
       }
       if (sOpen) sOpen = consume(c);
       if (!sOpen) {
         fprintf(stderr, "dbsrv conn=%d closed\n", c->mId);
-        close(c->mFd);
-        c->mFd = -1;
+        closeConnection(c);
       }
     }
     // Resumed connections may hold complete blocks already.
     for (auto& c : sConns) {
-      if (c->mFd >= 0 && !consume(c.get())) {
-        close(c->mFd);
-        c->mFd = -1;
-      }
+      if (c->mFd >= 0 && !consume(c.get())) closeConnection(c.get());
     }
     for (size_t i = sConns.size(); i-- > 0;) {
       if (sConns[i]->mFd < 0) sConns.erase(sConns.begin() + static_cast<long>(i));
     }
   }
-  for (auto& c : sConns) close(c->mFd);
+  for (auto& c : sConns) closeConnection(c.get());
+  if (gTlsContext != nullptr) SSL_CTX_free(gTlsContext);
   for (int l : sListeners) close(l);
   if (!gOptions.mPath.empty()) unlink(gOptions.mPath.c_str());
   return 0;

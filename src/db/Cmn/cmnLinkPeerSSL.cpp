@@ -25,6 +25,7 @@ constexpr long sModeAutoRetry = 4;
 // an SSL_ERROR_SSL (older libraries as SSL_ERROR_SYSCALL with result 0).
 constexpr unsigned long sReasonUnexpectedEof = 294;
 constexpr unsigned long sReasonMask = 0x7FFFFF;
+constexpr unsigned long sReasonKeyMismatch = 116;  // "key values mismatch"
 constexpr acp_sint32_t sSslErrorSsl = 1;
 constexpr const acp_char_t* sNotConnected = "no TLS connection";
 
@@ -81,17 +82,22 @@ ACI_RC sTlsSetUp(cmnLinkPeerSSL* aLink, const cmnLinkConnectArg* aArg) {
     CM_SET_ERROR(sSource, cmERR_SSL_ERROR, cmnOpensslErrorMessage(&gOpenssl));
     return ACI_FAILURE;
   }
-  auto sFail = [sCtx](acp_uint32_t aCode) {
-    CM_SET_ERROR(sSource, aCode, cmnOpensslErrorMessage(&gOpenssl));
+  auto sFailWith = [sCtx](acp_uint32_t aCode, unsigned long aOpensslCode) {
+    CM_SET_ERROR(sSource, aCode, cmnOpensslErrorText(&gOpenssl, aOpensslCode));
     gOpenssl.mSSL_CTX_free(sCtx);
     return ACI_FAILURE;
   };
+  auto sFail = [&sFailWith](acp_uint32_t aCode) { return sFailWith(aCode, gOpenssl.mERR_get_error()); };
   if (aArg->mSslCert != nullptr && gOpenssl.mSSL_CTX_use_certificate_file(sCtx, aArg->mSslCert, sFileTypePem) == 0) {
     return sFail(cmERR_SSL_CERTIFICATE_LOAD_FAIL);
   }
   if (aArg->mSslKey != nullptr) {
     if (gOpenssl.mSSL_CTX_use_PrivateKey_file(sCtx, aArg->mSslKey, sFileTypePem) == 0) {
-      return sFail(cmERR_SSL_CERTIFICATE_LOAD_FAIL);
+      // OpenSSL 3 compares the key with the loaded certificate already
+      // here; a mismatch is still a key that does not match.
+      const unsigned long sCode = gOpenssl.mERR_get_error();
+      const bool sMismatch = aArg->mSslCert != nullptr && (sCode & sReasonMask) == sReasonKeyMismatch;
+      return sFailWith(sMismatch ? cmERR_SSL_PRIVATE_KEY_VERIFY_FAIL : cmERR_SSL_CERTIFICATE_LOAD_FAIL, sCode);
     }
     if (aArg->mSslCert != nullptr && gOpenssl.mSSL_CTX_check_private_key(sCtx) == 0) {
       return sFail(cmERR_SSL_PRIVATE_KEY_VERIFY_FAIL);
