@@ -12,6 +12,7 @@
 #include "../Cmi/CmiTestUtil.h"
 #include "CmnTestUtil.h"
 #include "cmnLinkPeerSSL.h"
+#include "cmnSock.h"
 #include "cmpHeader.h"
 
 namespace {
@@ -170,6 +171,55 @@ TEST(CmnSslServer, AbortWithoutCloseNotifyIsConnectionClosed) {
   EXPECT_EQ(cmERR_CONNECTION_CLOSED, aciGetErrorCode()) << aciGetErrorMgr()->LastErrorMsg;
   // The half block read before the end waits as read-ahead.
   EXPECT_EQ(ACP_TRUE, s.peer()->mPeerOp->mHasPendingRequest(s.peer()));
+}
+
+// A non-blocking send to a server that stopped reading: TLS cannot go on,
+// the retryable error comes back with the block's cursor where it was, and
+// the same block goes out once the server reads again.
+TEST(CmnSslServer, SendToANonReaderIsRetryable) {
+  ASSERT_TRUE(sCerts().mMade);
+  DbsrvProcess sServer;
+  std::vector<std::string> sArgs = sTlsArgs("srv.pem", "srv.key");
+  sArgs.insert(sArgs.end(), {"-F", "stopread", "-r", "4096"});
+  ASSERT_TRUE(sServer.start(sArgs));
+  SslClient s;
+  ASSERT_EQ(ACI_SUCCESS, s.connect(sServer.mPort)) << aciGetErrorMgr()->LastErrorMsg;
+  // The handshake message, answered before the server stops reading.
+  BlockSet sBlocks;
+  cmbBlock* sBlock = sBlocks.take(0);
+  const std::vector<acp_uint8_t> sHello = sBlockBytes({72}, 0x80000000);
+  memcpy(sBlock->mData, sHello.data(), sHello.size());
+  sBlock->mDataSize = static_cast<acp_uint16_t>(sHello.size());
+  ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mSend(s.peer(), sBlock));
+  cmpHeader sHeader;
+  ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mRecv(s.peer(), &sBlock, &sHeader, 5000000));
+  ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mSetBlockingMode(s.peer(), ACP_FALSE));
+
+  acp_uint32_t sSequence = 1;
+  bool sBlocked = false;
+  for (int i = 0; i < 2000 && !sBlocked; i++) {
+    const std::vector<acp_uint8_t> sOut = sBlockBytes(sPayload(32000, i), sSequence);
+    memcpy(sBlock->mData, sOut.data(), sOut.size());
+    sBlock->mDataSize = static_cast<acp_uint16_t>(sOut.size());
+    sBlock->mCursor = 0;
+    if (s.peer()->mPeerOp->mSend(s.peer(), sBlock) == ACI_SUCCESS) {
+      sSequence++;
+      continue;
+    }
+    sBlocked = true;
+    EXPECT_EQ(cmERR_SOCKET_WOULD_BLOCK, aciGetErrorCode());
+    EXPECT_EQ(0, sBlock->mCursor);  // a TLS write goes whole or not at all
+  }
+  ASSERT_TRUE(sBlocked);
+  sServer.resume();
+  ACI_RC sRC = ACI_FAILURE;
+  for (int i = 0; i < 1000 && sRC != ACI_SUCCESS; i++) {
+    ASSERT_EQ(ACI_SUCCESS, cmnDispatcherWaitLink(s.mLink, CMN_DIRECTION_WR, 5000000));
+    sRC = s.peer()->mPeerOp->mSend(s.peer(), sBlock);
+    if (sRC != ACI_SUCCESS) ASSERT_EQ(cmERR_SOCKET_WOULD_BLOCK, aciGetErrorCode());
+  }
+  EXPECT_EQ(ACI_SUCCESS, sRC);
+  EXPECT_EQ(sBlock->mDataSize, sBlock->mCursor);
 }
 
 }  // namespace
