@@ -41,7 +41,7 @@ struct Options {
   int mBacklog = 16;
   long mErrorCode = -1;       // handshake answered with this error code
   size_t mErrorLength = 0;    // and a message of this many bytes
-  std::string mFault;         // reply=<n>, v6, badseq, silence, closemid, split, stopread, inflate, short
+  std::string mFault;         // reply=<n>, v6, badseq, silence, closemid, stallmid, split, stopread, inflate, short
   bool mCompress = false;
   int mReceiveBuffer = 0;
   long mJumpSequence = -1;   // after the handshake both sequences jump here
@@ -60,6 +60,7 @@ struct Connection {
   bool mHandshaken = false;
   bool mPaused = false;      // stopread: not read until "resume"
   SSL* mSsl = nullptr;       // TLS mode
+  std::vector<uint8_t> mHeld;  // stallmid: the rest of an echo, sent on "resume"
 };
 
 Options gOptions;
@@ -207,6 +208,12 @@ bool echo(Connection* aConn) {
     const size_t sHalf = dbsrv::kHeaderSize + (sOut.size() > 32 ? (m.size() < dbsrv::kMaxPayload ? m.size() : dbsrv::kMaxPayload) / 2 : 0);
     writeAll(aConn->mFd, sOut.data(), sHalf < sOut.size() ? sHalf : sOut.size());
     return false;
+  }
+  if (f == "stallmid") {
+    // Header and half of the first block now, the rest on "resume".
+    const size_t sHalf = dbsrv::kHeaderSize + (dbsrv::getHeader(sOut.data()).mLength) / 2;
+    aConn->mHeld.assign(sOut.begin() + static_cast<long>(sHalf), sOut.end());
+    return writeAll(aConn->mFd, sOut.data(), sHalf);
   }
   if (f == "split") {
     // One and a half blocks in one write, the rest in another.
@@ -424,7 +431,13 @@ int main(int argc, char** argv) {
       sStdin.append(sBuf, static_cast<size_t>(n));
       if (sStdin.find("resume") != std::string::npos) {
         sStdin.clear();
-        for (auto& c : sConns) c->mPaused = false;
+        for (auto& c : sConns) {
+          c->mPaused = false;
+          if (!c->mHeld.empty()) {
+            (void)writeAll(c->mFd, c->mHeld.data(), c->mHeld.size());
+            c->mHeld.clear();
+          }
+        }
       }
     }
     for (size_t i = 0; i < sListeners.size(); i++) {

@@ -173,6 +173,34 @@ TEST(CmnSslServer, AbortWithoutCloseNotifyIsConnectionClosed) {
   EXPECT_EQ(ACP_TRUE, s.peer()->mPeerOp->mHasPendingRequest(s.peer()));
 }
 
+// A receive that times out in the middle of a block keeps what it read;
+// the next receive resumes from there.
+TEST(CmnSslServer, MidBlockTimeOutResumesFromTheReadAhead) {
+  ASSERT_TRUE(sCerts().mMade);
+  DbsrvProcess sServer;
+  std::vector<std::string> sArgs = sTlsArgs("srv.pem", "srv.key");
+  sArgs.insert(sArgs.end(), {"-F", "stallmid"});
+  ASSERT_TRUE(sServer.start(sArgs));
+  SslClient s;
+  ASSERT_EQ(ACI_SUCCESS, s.connect(sServer.mPort)) << aciGetErrorMgr()->LastErrorMsg;
+  const std::vector<acp_uint8_t> sOut = sBlockBytes(sPayload(3000, 9), 0x80000000);
+  BlockSet sBlocks;
+  cmbBlock* sBlock = sBlocks.take(0);
+  memcpy(sBlock->mData, sOut.data(), sOut.size());
+  sBlock->mDataSize = static_cast<acp_uint16_t>(sOut.size());
+  ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mSend(s.peer(), sBlock));
+  cmpHeader sHeader;
+  EXPECT_EQ(ACI_FAILURE, s.peer()->mPeerOp->mRecv(s.peer(), &sBlock, &sHeader, 300000));
+  EXPECT_EQ(cmERR_TIMED_OUT, aciGetErrorCode());
+  EXPECT_EQ(ACP_TRUE, s.peer()->mPeerOp->mHasPendingRequest(s.peer()));
+  sServer.resume();
+  ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mRecv(s.peer(), &sBlock, &sHeader, 5000000))
+      << aciGetErrorMgr()->LastErrorMsg;
+  EXPECT_EQ(3000, sHeader.mPayloadLength);
+  EXPECT_EQ(0, memcmp(sBlock->mData + 16, sOut.data() + 16, 3000));
+  EXPECT_EQ(ACP_FALSE, s.peer()->mPeerOp->mHasPendingRequest(s.peer()));
+}
+
 // A non-blocking send to a server that stopped reading: TLS cannot go on,
 // the retryable error comes back with the block's cursor where it was, and
 // the same block goes out once the server reads again.
