@@ -67,10 +67,24 @@ struct SslClient {
     mArg.mSslKey = mKey.empty() ? nullptr : mKey.c_str();
     return peer()->mPeerOp->mConnect(peer(), &mArg, 5000000, 13);
   }
+  // Puts aBytes into aBlock and sends them.
+  ACI_RC send(cmbBlock* aBlock, const std::vector<acp_uint8_t>& aBytes) {
+    memcpy(aBlock->mData, aBytes.data(), aBytes.size());
+    aBlock->mDataSize = static_cast<acp_uint16_t>(aBytes.size());
+    aBlock->mCursor = 0;
+    return peer()->mPeerOp->mSend(peer(), aBlock);
+  }
 };
 
 std::vector<std::string> sTlsArgs(const char* aCert, const char* aKey) {
   return {"--tls", "--cert", sCerts()(aCert), "--key", sCerts()(aKey), "--ca", sCerts()("ca.pem")};
+}
+
+// The TLS server with the CA-signed certificate and scripted aFault.
+bool sStartWithFault(DbsrvProcess* aServer, const char* aFault) {
+  std::vector<std::string> sArgs = sTlsArgs("srv.pem", "srv.key");
+  sArgs.insert(sArgs.end(), {"-F", aFault});
+  return aServer->start(sArgs);
 }
 
 TEST(CmnSslServer, EchoWithAndWithoutVerification) {
@@ -107,10 +121,7 @@ TEST(CmnSslServer, EchoWithAndWithoutVerification) {
     const std::vector<acp_uint8_t> sOut = sBlockBytes(sPayload(20000, 3), 0x80000000);
     BlockSet sBlocks;
     cmbBlock* sBlock = sBlocks.take(0);
-    memcpy(sBlock->mData, sOut.data(), sOut.size());
-    sBlock->mDataSize = static_cast<acp_uint16_t>(sOut.size());
-    sBlock->mCursor = sBlock->mDataSize;
-    ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mSend(s.peer(), sBlock));
+    ASSERT_EQ(ACI_SUCCESS, s.send(sBlock, sOut));
     EXPECT_EQ(sOut.size(), sBlock->mCursor);
     cmpHeader sHeader;
     ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mRecv(s.peer(), &sBlock, &sHeader, 5000000))
@@ -155,17 +166,13 @@ TEST(CmnSslServer, KeyAndTrustFailures) {
 TEST(CmnSslServer, AbortWithoutCloseNotifyIsConnectionClosed) {
   ASSERT_TRUE(sCerts().mMade);
   DbsrvProcess sServer;
-  std::vector<std::string> sArgs = sTlsArgs("srv.pem", "srv.key");
-  sArgs.insert(sArgs.end(), {"-F", "closemid"});
-  ASSERT_TRUE(sServer.start(sArgs));
+  ASSERT_TRUE(sStartWithFault(&sServer, "closemid"));
   SslClient s;
   ASSERT_EQ(ACI_SUCCESS, s.connect(sServer.mPort)) << aciGetErrorMgr()->LastErrorMsg;
   const std::vector<acp_uint8_t> sOut = sBlockBytes(sPayload(1000, 5), 0x80000000);
   BlockSet sBlocks;
   cmbBlock* sBlock = sBlocks.take(0);
-  memcpy(sBlock->mData, sOut.data(), sOut.size());
-  sBlock->mDataSize = static_cast<acp_uint16_t>(sOut.size());
-  ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mSend(s.peer(), sBlock));
+  ASSERT_EQ(ACI_SUCCESS, s.send(sBlock, sOut));
   cmpHeader sHeader;
   EXPECT_EQ(ACI_FAILURE, s.peer()->mPeerOp->mRecv(s.peer(), &sBlock, &sHeader, 5000000));
   EXPECT_EQ(cmERR_CONNECTION_CLOSED, aciGetErrorCode()) << aciGetErrorMgr()->LastErrorMsg;
@@ -178,17 +185,13 @@ TEST(CmnSslServer, AbortWithoutCloseNotifyIsConnectionClosed) {
 TEST(CmnSslServer, MidBlockTimeOutResumesFromTheReadAhead) {
   ASSERT_TRUE(sCerts().mMade);
   DbsrvProcess sServer;
-  std::vector<std::string> sArgs = sTlsArgs("srv.pem", "srv.key");
-  sArgs.insert(sArgs.end(), {"-F", "stallmid"});
-  ASSERT_TRUE(sServer.start(sArgs));
+  ASSERT_TRUE(sStartWithFault(&sServer, "stallmid"));
   SslClient s;
   ASSERT_EQ(ACI_SUCCESS, s.connect(sServer.mPort)) << aciGetErrorMgr()->LastErrorMsg;
   const std::vector<acp_uint8_t> sOut = sBlockBytes(sPayload(3000, 9), 0x80000000);
   BlockSet sBlocks;
   cmbBlock* sBlock = sBlocks.take(0);
-  memcpy(sBlock->mData, sOut.data(), sOut.size());
-  sBlock->mDataSize = static_cast<acp_uint16_t>(sOut.size());
-  ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mSend(s.peer(), sBlock));
+  ASSERT_EQ(ACI_SUCCESS, s.send(sBlock, sOut));
   cmpHeader sHeader;
   EXPECT_EQ(ACI_FAILURE, s.peer()->mPeerOp->mRecv(s.peer(), &sBlock, &sHeader, 300000));
   EXPECT_EQ(cmERR_TIMED_OUT, aciGetErrorCode());
@@ -207,18 +210,13 @@ TEST(CmnSslServer, MidBlockTimeOutResumesFromTheReadAhead) {
 TEST(CmnSslServer, SendToANonReaderIsRetryable) {
   ASSERT_TRUE(sCerts().mMade);
   DbsrvProcess sServer;
-  std::vector<std::string> sArgs = sTlsArgs("srv.pem", "srv.key");
-  sArgs.insert(sArgs.end(), {"-F", "stopread", "-r", "4096"});
-  ASSERT_TRUE(sServer.start(sArgs));
+  ASSERT_TRUE(sStartWithFault(&sServer, "stopread"));
   SslClient s;
   ASSERT_EQ(ACI_SUCCESS, s.connect(sServer.mPort)) << aciGetErrorMgr()->LastErrorMsg;
   // The handshake message, answered before the server stops reading.
   BlockSet sBlocks;
   cmbBlock* sBlock = sBlocks.take(0);
-  const std::vector<acp_uint8_t> sHello = sBlockBytes({72}, 0x80000000);
-  memcpy(sBlock->mData, sHello.data(), sHello.size());
-  sBlock->mDataSize = static_cast<acp_uint16_t>(sHello.size());
-  ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mSend(s.peer(), sBlock));
+  ASSERT_EQ(ACI_SUCCESS, s.send(sBlock, sBlockBytes({72}, 0x80000000)));
   cmpHeader sHeader;
   ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mRecv(s.peer(), &sBlock, &sHeader, 5000000));
   ASSERT_EQ(ACI_SUCCESS, s.peer()->mPeerOp->mSetBlockingMode(s.peer(), ACP_FALSE));
@@ -226,11 +224,7 @@ TEST(CmnSslServer, SendToANonReaderIsRetryable) {
   acp_uint32_t sSequence = 1;
   bool sBlocked = false;
   for (int i = 0; i < 2000 && !sBlocked; i++) {
-    const std::vector<acp_uint8_t> sOut = sBlockBytes(sPayload(32000, i), sSequence);
-    memcpy(sBlock->mData, sOut.data(), sOut.size());
-    sBlock->mDataSize = static_cast<acp_uint16_t>(sOut.size());
-    sBlock->mCursor = 0;
-    if (s.peer()->mPeerOp->mSend(s.peer(), sBlock) == ACI_SUCCESS) {
+    if (s.send(sBlock, sBlockBytes(sPayload(32000, i), sSequence)) == ACI_SUCCESS) {
       sSequence++;
       continue;
     }
