@@ -3,11 +3,14 @@
 #include <sys/time.h>
 
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "ATrcEntity.h"
+#include "Ipc.h"
+#include "IpcUtil.h"
 #include "Vask.h"
 
 namespace {
@@ -95,7 +98,155 @@ Boolean sSetHead(const char* prot, const char* fn, const char* errFn, AS_TRC_HEA
   return uTrue;
 }
 
+// Step 1 and 2 of every notification: the agent, the arguments and the job.
+bool sLogReady(const AS_TRC_CALL_ID* tcid, const AS_TRC_HEAD* head) {
+  if (g_trcIsSetup != uTrue || g_aTrcEntity == nullptr || tcid == nullptr || tcid->mask == 0) {
+    ULOG(L_DEB1, APP, kSrc, "<trcLog> g_trcIsSetup(%d), tcid->mask(%d)", static_cast<int>(g_trcIsSetup),
+         tcid == nullptr ? 0 : static_cast<int>(tcid->mask));
+    return false;
+  }
+  if (head == nullptr) {
+    ULOG(L_MIN, APP, kSrc, "<trcLog> invalid parameter-head is null");
+    return false;
+  }
+  if (trcTrcJobId2JobIdx(tcid->mask) > TRC_MAX_JOB_IDX) {
+    ULOG(L_MIN, APP, kSrc, "<trcLog> JobId is out of range (%u, %x)", tcid->mask, tcid->mask);
+    return false;
+  }
+  return true;
+}
+
+// The per-notification stamp: the call's record, the time and the event.
+bool sStamp(MA_nfTrcDataStruct* d, const AS_TRC_CALL_ID* tcid, int event) {
+  d->callId = *tcid;
+  timeval now;
+  gettimeofday(&now, nullptr);
+  d->msgTimeSec = now.tv_sec;
+  d->msgTimeUsec = now.tv_usec;
+  if (static_cast<unsigned>(event) > 3) {
+    ULOG(L_MIN, APP, kSrc, "<trcLog> Invalid event(%d)", event);
+    return false;
+  }
+  d->eventType = static_cast<xui32>(event);
+  return true;
+}
+
+// The detail runs from msgDetailBegin on into the rest of the IPC body.
+char* sDetail(ATrcEntity& e) {
+  return reinterpret_cast<char*>(e.mTrcMsg.mBody) + offsetof(MA_nfTrcDataStruct, msgDetailBegin);
+}
+
+// Copies at most `room` characters of text to `to` (NUL after them); the
+// count copied. A longer text is cut with a MIN line naming the field.
+xui32 sCopyBounded(char* to, const char* text, xui32 room, const char* field) {
+  size_t n = strnlen(text, static_cast<size_t>(room) + 1);
+  if (n > room) {
+    ULOG(L_MIN, APP, kSrc, "<trcLog> %s cut at %u characters", field, room);
+    n = room;
+  }
+  memcpy(to, text, n);
+  to[n] = '\0';
+  return static_cast<xui32>(n);
+}
+
+void sClear(ATrcEntity& e) {
+  memset(e.mTrcData, 0, MA_NF_TRC_DATA_FIXED_LEN);
+  e.mBrfOffset = 0;
+  e.mDetOffset = 0;
+}
+
+Boolean sFinishAndSend(ATrcEntity& e, const AS_TRC_CALL_ID* tcid, const AS_TRC_HEAD* head) {
+  MA_nfTrcDataStruct* d = e.mTrcData;
+  d->jobId = tcid->mask;
+  d->trcType = e.mObj.trcType;
+  // An element registered without a type traces interface calls, which
+  // carry a trace index of 8 or more in the key's top nibble.
+  if (e.mObj.trcType == AS_TRC_NULL && (tcid->callKey >> 28) >= 8) d->trcType = AS_TRC_IFT;
+  d->msgHead = *head;
+  IpcMsgHead& h = e.mTrcMsg.mHead;
+  memset(&h, 0, sizeof(h));
+  h.mMsgID = MA_nfTrcData;
+  h.mSrcID = e.mMyIpcID;
+  h.mDestID = e.mDestIpcID;
+  h.mBodyLen = MA_NF_TRC_DATA_FIXED_LEN + d->msgDetailLen;
+  int rdm = 0;
+  IpcRtn rtn = ipcSend(&e.mTrcMsg, &rdm);
+  if (rtn != ipcRtn_SUCCESS) {
+    ULOG(L_MIN, APP, kSrc, "<%s> ipcSend() fail. head[%s] err[%s]", "trcLog", ipcUtilMsgHead2Str(&h),
+         ipcRtn2Str(rtn));
+    ULOG(L_CRIT, APP, kSrc, "<trcLog> MA_nfTrcData Msg Sending Fail");
+    return uFalse;
+  }
+  sClear(e);
+  return uTrue;
+}
+
+Boolean sLogFixed(AS_TRC_CALL_ID* tcid, int event, AS_TRC_HEAD* head, const AS_TRC_GUI* guidata,
+                  const char* brfdata, const char* detdata) {
+  if (!sLogReady(tcid, head)) return uFalse;
+  if (brfdata == nullptr || detdata == nullptr) {
+    ULOG(L_MIN, APP, kSrc, "<trcLog> invalid parameter-brief(%p) or detail(%p) is null",
+         static_cast<const void*>(brfdata), static_cast<const void*>(detdata));
+    return uFalse;
+  }
+  ATrcEntity& e = *g_aTrcEntity;
+  MA_nfTrcDataStruct* d = e.mTrcData;
+  // A fixed-text notification starts anew, also over a kept failed one.
+  sClear(e);
+  if (!sStamp(d, tcid, event)) return uFalse;
+  if (guidata != nullptr) d->guiData = *guidata;
+  sCopyBounded(d->msgBrief, brfdata, TRC_BRIEF_MAX, "brief");
+  d->msgDetailLen = static_cast<xui16>(sCopyBounded(sDetail(e), detdata, TRC_DETAIL_MAX, "detail"));
+  return sFinishAndSend(e, tcid, head);
+}
+
 }  // namespace
+
+Boolean trcLog(AS_TRC_CALL_ID* tcid, int event, TrcLogType type, AS_TRC_HEAD* head, const char* format, ...) {
+  if (!sLogReady(tcid, head)) return uFalse;
+  if (format == nullptr) {
+    ULOG(L_MIN, APP, kSrc, "<trcLog> invalid parameter-format is null");
+    return uFalse;
+  }
+  bool toBrief = type == TRC_BRF || type == TRC_BWT;
+  if (!toBrief && type != TRC_DET && type != TRC_DWT) {
+    ULOG(L_MIN, APP, kSrc, "<trcLog> Invalid Trace Type");
+    return uFalse;
+  }
+  ATrcEntity& e = *g_aTrcEntity;
+  MA_nfTrcDataStruct* d = e.mTrcData;
+  if (e.mBrfOffset == 0 && !sStamp(d, tcid, event)) return uFalse;
+  xui32& offset = toBrief ? e.mBrfOffset : e.mDetOffset;
+  xui32 max = toBrief ? TRC_BRIEF_MAX : TRC_DETAIL_MAX;
+  char* text = toBrief ? d->msgBrief : sDetail(e);
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(text + offset, static_cast<size_t>(max - offset) + 1, format, ap);
+  va_end(ap);
+  if (n < 0) {
+    text[offset] = '\0';
+    ULOG(L_MIN, APP, kSrc, "<trcLog> format failed");
+    return uFalse;
+  }
+  if (static_cast<xui32>(n) > max - offset) {
+    ULOG(L_MIN, APP, kSrc, "<trcLog> %s cut at %u characters", toBrief ? "brief" : "detail", max);
+    offset = max;
+  } else {
+    offset += static_cast<xui32>(n);
+  }
+  if (type == TRC_BWT || type == TRC_DWT) return uTrue;
+  d->msgDetailLen = static_cast<xui16>(e.mDetOffset);
+  return sFinishAndSend(e, tcid, head);
+}
+
+Boolean trcLog(AS_TRC_CALL_ID* tcid, int event, AS_TRC_HEAD* head, char* brfdata, char* detdata) {
+  return sLogFixed(tcid, event, head, nullptr, brfdata, detdata);
+}
+
+Boolean trcLog(AS_TRC_CALL_ID* tcid, int event, AS_TRC_HEAD* head, AS_TRC_GUI* guidata, char* brfdata,
+               char* detdata) {
+  return sLogFixed(tcid, event, head, guidata, brfdata, detdata);
+}
 
 Boolean trcCond(AS_TRC_COND* cond, xui64 cid, AS_TRC_CALL_ID* tcid) {
   if (cond == nullptr || tcid == nullptr) {

@@ -33,6 +33,30 @@ Boolean trcCond(AS_TRC_COND* cond, xui64 cid, AS_TRC_CALL_ID* tcid);
 // The service-keyed form: does nothing, uFalse.
 Boolean trcCond(char* bunchId, char* compId, char* svcName, char* pttId, AS_TRC_CALL_ID* tcid, xui64 cid);
 
+// Notifications MA_nfTrcData to the trace manager, built in the agent's
+// mTrcMsg and sent with ipcSend from mMyIpcID to mDestIpcID. Common refusals
+// (uFalse, a MIN line, nothing sent): the agent not set up, a null tcid or
+// head, mask 0 (DEB1), a mask whose job index is above TRC_MAX_JOB_IDX, an
+// event above 3 where the event is read. The brief is cut at TRC_BRIEF_MAX
+// characters and the detail at TRC_DETAIL_MAX, each cut with a MIN line. On a
+// send the body carries jobId = mask, trcType from the registered interest
+// (AS_TRC_IFT for an interest of AS_TRC_NULL with a callKey whose top nibble
+// is 8 or more) and *head; mBodyLen = 936 + msgDetailLen. A successful send
+// clears the notification; a failed one (MIN and CRIT lines) keeps it.
+//
+// Piece-wise: the first piece of a notification (no brief written yet)
+// stamps callId, the time and the event; format and arguments are appended
+// to the brief (TRC_BRF, TRC_BWT) or to the detail (TRC_DET, TRC_DWT); BRF
+// and DET then send. A null format or an unknown type is refused.
+Boolean trcLog(AS_TRC_CALL_ID* tcid, int event, TrcLogType type, AS_TRC_HEAD* head, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+// Fixed texts: starts the notification anew with brfdata and detdata copied
+// as they are (guidata as the display texts when given). A null text is
+// refused.
+Boolean trcLog(AS_TRC_CALL_ID* tcid, int event, AS_TRC_HEAD* head, char* brfdata, char* detdata);
+Boolean trcLog(AS_TRC_CALL_ID* tcid, int event, AS_TRC_HEAD* head, AS_TRC_GUI* guidata, char* brfdata,
+               char* detdata);
+
 // A SIP message: protocol PROTO_SIP.
 Boolean sipTrcReport(xui64 id, AS_TRC_CALL_ID* trcID, int mode, int event, char* localIp, int localPort,
                      char* dstIp, int dstPort, char* brief, char* detail);

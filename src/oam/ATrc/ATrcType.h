@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "IpcMsg.h"
 #include "UType.h"
 
 // Kind of traffic a trace element registers for.
@@ -44,6 +45,10 @@ enum trace_protocol : xi32 {
   PROTO_DIAMETER = 4,
   PROTO_MBCP = 8,
 };
+
+// Kind of a piece-wise trcLog call: append to the brief or the detail text,
+// and send the notification (BRF, DET) or only append (BWT, DWT).
+enum TrcLogType : xi32 { TRC_BRF = 0, TRC_DET = 1, TRC_BWT = 2, TRC_DWT = 3 };
 
 // Direction given to the VASK library.
 enum trace_dir : xi32 { DIR_UNKNOWN = 0, DIR_SEND = 1, DIR_RECV = 2 };
@@ -149,6 +154,13 @@ struct MA_nfTrcDataStruct {
   char msgDetailBegin[4];  // the detail text starts here and runs on into the IPC body
 };
 constexpr xui32 MA_NF_TRC_DATA_FIXED_LEN = 936;
+constexpr IpcMsgID MA_nfTrcData = 0x03860820;
+// Characters of brief and detail a notification carries: the brief fills
+// msgBrief but its NUL, the detail keeps the body within what one IPC message
+// over TCP may carry.
+constexpr xui32 TRC_BRIEF_MAX = 512;
+constexpr xui32 TRC_DETAIL_MAX = IPC_MSG_TCP_BODY_MAX - MA_NF_TRC_DATA_FIXED_LEN;
+static_assert(TRC_DETAIL_MAX == 64575, "detail bound");
 static_assert(sizeof(MA_nfTrcDataStruct) == MA_NF_TRC_DATA_FIXED_LEN, "MA_nfTrcData fixed part is 936 bytes");
 static_assert(offsetof(MA_nfTrcDataStruct, sysName) == 4 && offsetof(MA_nfTrcDataStruct, trcType) == 36 &&
                   offsetof(MA_nfTrcDataStruct, callId) == 40 && offsetof(MA_nfTrcDataStruct, eventType) == 56 &&
