@@ -135,6 +135,84 @@ static_assert(offsetof(AS_TRC_GUI, srcIP) == 64 && offsetof(AS_TRC_GUI, srcName)
                   offsetof(AS_TRC_GUI, destIP) == 144 && offsetof(AS_TRC_GUI, destName) == 192,
               "AS_TRC_GUI layout");
 
+// Ids of the messages exchanged with the trace manager: the kind in the top
+// byte (1 request, 2 response, 3 notification), the class 0x86 below it.
+constexpr IpcMsgID MA_rqRegElem = 0x0186081D;
+constexpr IpcMsgID MA_rsRegElem = 0x0286081D;
+constexpr IpcMsgID MA_rqSetTrc = 0x01860BC2;
+constexpr IpcMsgID MA_rsSetTrc = 0x02860BC2;
+constexpr IpcMsgID MA_rqResetTrc = 0x01860BC3;
+constexpr IpcMsgID MA_rsResetTrc = 0x02860BC3;
+
+// A registration (192 bytes): sent by the agent, and by the trace manager
+// when it asks elements to register again.
+struct MA_rqRegElemStruct {
+  xui32 entId;              // this process's address
+  xui32 sysId;              // sent as zero
+  char sysName[32];         // the process's system name (empty in the proxy)
+  AS_TRC_INTEREST trcInter;
+};
+static_assert(sizeof(MA_rqRegElemStruct) == 192, "MA_rqRegElem body is 192 bytes");
+static_assert(offsetof(MA_rqRegElemStruct, sysId) == 4 && offsetof(MA_rqRegElemStruct, sysName) == 8 &&
+                  offsetof(MA_rqRegElemStruct, trcInter) == 40,
+              "MA_rqRegElem layout");
+
+// The trace manager's answer to a registration (8 bytes).
+struct MA_rsRegElemStruct {
+  Boolean result;  // non-zero: accepted
+  xi32 trcIndex;   // this element's index, placed in the top nibble of call keys
+};
+static_assert(sizeof(MA_rsRegElemStruct) == 8 && offsetof(MA_rsRegElemStruct, trcIndex) == 4,
+              "MA_rsRegElem layout");
+
+// Set a trace job (196 bytes); only jobId and trcCond are used.
+struct MA_rqSetTrcStruct {
+  xui32 jobId;
+  xi32 count;
+  xi32 duration;
+  Boolean detFlag;
+  Boolean isReqGUI;
+  vaskTraceJob trcCond;
+  char sysName[32];
+};
+static_assert(sizeof(MA_rqSetTrcStruct) == 196, "MA_rqSetTrc body is 196 bytes");
+static_assert(offsetof(MA_rqSetTrcStruct, trcCond) == 20 && offsetof(MA_rqSetTrcStruct, sysName) == 164,
+              "MA_rqSetTrc layout");
+
+// The agent's answer to a set (136 bytes); reason only on a refusal, zero
+// otherwise.
+struct MA_rsSetTrcStruct {
+  xui32 jobId;  // the request's
+  Boolean result;
+  char reason[128];
+};
+static_assert(sizeof(MA_rsSetTrcStruct) == 136 && offsetof(MA_rsSetTrcStruct, result) == 4 &&
+                  offsetof(MA_rsSetTrcStruct, reason) == 8,
+              "MA_rsSetTrc layout");
+
+// Reset a trace job, or every job for jobId 0 (260 bytes); trcCond is only
+// logged.
+struct MA_rqResetTrcStruct {
+  xui32 jobId;
+  AS_TRC_COND trcCond;
+  char sysName[32];
+};
+static_assert(sizeof(MA_rqResetTrcStruct) == 260, "MA_rqResetTrc body is 260 bytes");
+static_assert(offsetof(MA_rqResetTrcStruct, trcCond) == 4 && offsetof(MA_rqResetTrcStruct, sysName) == 228,
+              "MA_rqResetTrc layout");
+
+// The agent's answer to a reset (140 bytes); regSys sent as zero, reason
+// only on a refusal.
+struct MA_rsResetTrcStruct {
+  xui32 jobId;  // the request's
+  xui32 regSys;
+  Boolean result;
+  char reason[128];
+};
+static_assert(sizeof(MA_rsResetTrcStruct) == 140 && offsetof(MA_rsResetTrcStruct, regSys) == 4 &&
+                  offsetof(MA_rsResetTrcStruct, result) == 8 && offsetof(MA_rsResetTrcStruct, reason) == 12,
+              "MA_rsResetTrc layout");
+
 // Body of MA_nfTrcData, one traced message for the trace manager: 936 fixed
 // bytes and the detail text with its NUL.
 struct MA_nfTrcDataStruct {
