@@ -76,6 +76,9 @@ IpcRtn ipcReqConnection(IpcAddrID addrID, void* userPtr, IpcConn** ppConn, IpcCo
 IpcRtn ipcReqConnection(xHostID hostID, char* blkName, xInstID instID, void* userPtr, IpcConn** ppConn,
                         IpcConnOpt* pOpt, IpcEntity* pEntity);
 IpcRtn ipcReqDisConn(IpcConn* pConn, IpcEntity* pEntity = nullptr);
+// By address: nothing is released (no caller needs it); logged, BADVAL.
+IpcRtn ipcReqDisConn(IpcAddrID addrID, IpcEntity* pEntity = nullptr);
+IpcRtn ipcReqDisConn(xHostID hostID, char* blkName, xInstID instID, IpcEntity* pEntity = nullptr);
 // Neither name nor port: the extra server and every direct connection;
 // else those whose local address is name:port (BADVAL when none).
 IpcRtn ipcReqDisAllAppConn(char* localHostName, xui16 port, IpcEntity* pEntity = nullptr);
@@ -119,6 +122,9 @@ IpcRtn ipcIsDestOK(IpcAddrID dest, IpcEntity* pEntity = nullptr);
 // Number of block instances the address denotes, in *num.
 IpcRtn ipcGetDestBlkNum(IpcAddrID dest, xui32* num, IpcEntity* pEntity = nullptr);
 IpcRtn ipcGetIPvMode(BkIPvMode* ipmode, IpcEntity* pEntity = nullptr);
+// The socket of a TCP connection; -1 (logged) for a loop-back record or
+// when the engine has no information on it.
+int ipcUtilGetConnFd(IpcConn* conn);
 
 // Never find anything (no caller looks connections up this way): BADVAL.
 IpcRtn ipcFindConn(IpcAddrID addrID, IpcConn** ppConn, IpcEntity* pEntity = nullptr);

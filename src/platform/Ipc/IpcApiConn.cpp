@@ -37,6 +37,18 @@ bool localAddrIs(IpcConn* conn, const BkAddr& addr) {
   return false;
 }
 
+// The physical address of a block named in the configuration; false
+// (logged) for an unknown name.
+bool namedAddr(xHostID hostID, const char* blkName, xInstID instID, IpcAddrID* out) {
+  xBlockID blk = 0;
+  if (ipcUtilConfig()->BlkName2ID(blkName, &blk) != uTrue) {
+    ULOG(L_MIN, LIBIPCA, SRC, "ipcReqConnection : BlkName2ID(%s) Fail", blkName);
+    return false;
+  }
+  out->value = ipcPhAddr(hostID, blk, instID).value;
+  return true;
+}
+
 }  // namespace
 
 IpcRtn ipcInit(BkWorld* world, char* blkName, xInstID instID, IpcMsgHandler* msgHandler, void* userPtr,
@@ -134,13 +146,8 @@ IpcRtn ipcReqConnection(xHostID hostID, char* blkName, xInstID instID, void* use
          static_cast<void*>(ppConn));
     return ipcRtn_BADVAL;
   }
-  xBlockID blk = 0;
-  if (ipcUtilConfig()->BlkName2ID(blkName, &blk) != uTrue) {
-    ULOG(L_MIN, LIBIPCA, SRC, "ipcReqConnection : BlkName2ID(%s) Fail", blkName);
-    return ipcRtn_BADVAL;
-  }
   IpcAddrID a;
-  a.value = ipcPhAddr(hostID, blk, instID).value;
+  if (!namedAddr(hostID, blkName, instID, &a)) return ipcRtn_BADVAL;
   return ipcReqConnection(a, userPtr, ppConn, pOpt, pEntity);
 }
 
@@ -162,6 +169,42 @@ IpcRtn ipcReqDisConn(IpcConn* pConn, IpcEntity* pEntity) {
     return ipcRtn_BADVAL;
   }
   return ipcRtn_SUCCESS;
+}
+
+// No caller releases by address, so neither form releases anything: the
+// request is logged with its address and refused.
+IpcRtn ipcReqDisConn(IpcAddrID addrID, IpcEntity* pEntity) {
+  if (pick(pEntity) == nullptr) {
+    ULOG(L_MIN, LIBIPCA, SRC, "ipcReqDisConn : have no IpcEntity. First call ipcInit()");
+    return ipcRtn_BADVAL;
+  }
+  char t[64];
+  ULOG(L_MIN, LIBIPCA, SRC, "ipcReqDisConn : invalid adddress[%s]", ipcUtilAddrID2Str(addrID, t));
+  return ipcRtn_BADVAL;
+}
+
+IpcRtn ipcReqDisConn(xHostID hostID, char* blkName, xInstID instID, IpcEntity* pEntity) {
+  if (blkName == nullptr) {
+    ULOG(L_MIN, LIBIPCA, SRC, "ipcReqDisConn : null input(%p)", static_cast<void*>(blkName));
+    return ipcRtn_BADVAL;
+  }
+  IpcAddrID a;
+  if (!namedAddr(hostID, blkName, instID, &a)) return ipcRtn_BADVAL;
+  return ipcReqDisConn(a, pEntity);
+}
+
+int ipcUtilGetConnFd(IpcConn* conn) {
+  if (conn != nullptr && conn->mPrimitive.mChoice != IpcConnChoice_TCP) {
+    ULOG(L_MIN, LIBIPCA, SRC, "Invalid choice(%d) for ipcUtilGetConnFd()", static_cast<int>(conn->mPrimitive.mChoice));
+    return -1;
+  }
+  BkCTCPConnInfo info;
+  memset(&info, 0, sizeof(info));
+  if (conn == nullptr || conn->uc.mTCP == nullptr || bkCTCPConnGetInfo(conn->uc.mTCP, &info) != bkRtn_SUCCESS) {
+    ULOG(L_MIN, LIBIPCA, SRC, "ipcUtilGetConnFd : get connInfo fail");
+    return -1;
+  }
+  return info.mFd;
 }
 
 IpcRtn ipcReqDisAllAppConn(char* localHostName, xui16 port, IpcEntity* pEntity) {

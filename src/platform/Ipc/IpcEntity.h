@@ -274,11 +274,17 @@ class IpcEntity {
                               xui32 retryNum, IpcConnWith with, BkIPvMode ipmode, const char* remoteHostName,
                               xui16 port);
   Boolean mRequestDisConn(IpcConn* conn);
+  // Finds (as mFindConn) and releases; instances 254 and 255 are refused.
+  Boolean mRequestDisConn(xHostID sysID, xBlockID blkID, xui32 instID);
   Boolean mSet2RdmArray(IpcConn* conn);
   Boolean mSet2AppArray(IpcConn* conn);
   Boolean mSet2AppArray4Rdm(IpcConn* conn);
   Boolean mSet2AppArray4Etc(IpcConn* conn);
   IpcConn* mFindDirectConn(IpcAddrID addr);
+  // The manager link, a relay link (slot sysID in a relay entity, instID
+  // elsewhere), the loop-back record for the own address, else the first
+  // application connection mFindAppConn yields. Null (logged) when none.
+  IpcConn* mFindConn(xHostID sysID, xBlockID blkID, xui32 instID);
 
   // ---- Readiness (IpcReady.cpp). offset +1 after a handshake, -1 on a
   // loss: counts by peer kind, moves the block state and evaluates init
@@ -327,6 +333,14 @@ class IpcEntity {
   Boolean mCtrlGetVSConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap, IpcConnWith from);
   Boolean mCtrlGetVCConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap, IpcConnWith from);
   Boolean mFindAppConn(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap);
+  // The instance rules of mFindAppConn: 255 one connected instance after a
+  // random start, 254 every connected one, another the relay's slot (when
+  // connected) or, in other entities, the first record with that address.
+  Boolean mFindAppConnInstNotSpec(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mFindAppConnInstToAll(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mFindAppConnInstSpec(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mFindAppConnInstSpec4Rdm(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap);
+  Boolean mFindAppConnInstSpec4Etc(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap);
   Boolean mCtrlGetLBConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap);
   Boolean mCtrlGetLBallConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap);
   Boolean mCtrlGetRBConn4Msg(IpcMsgHead* head, IpcConn** conns, xui16* num, xui16 cap);

@@ -1,5 +1,6 @@
 // Connection requests of the entity, the placement of connections in the
 // relay and application sets, releasing them and finding direct ones.
+#include <cstdio>
 #include <cstring>
 
 #include "BkCTCP.h"
@@ -256,4 +257,53 @@ IpcConn* IpcEntity::mFindDirectConn(IpcAddrID addr) {
        mAppConnArray != nullptr ? mAppConnArray->mHoldNum : 0, mAppConnArray != nullptr ? mAppConnArray->mMaxEleId : 0,
        ipcUtilAddrID2Str(addr, t));
   return nullptr;
+}
+
+IpcConn* IpcEntity::mFindConn(xHostID sysID, xBlockID blkID, xui32 instID) {
+  if (blkID == mBlkIdIPCSM) {
+    if (mChoice == IpcEntityChoice_IPCSM) {
+      ULOG(L_MIN, LIBIPCA, SRC, "<IpcEntity::mFindConn> Invalid conn find Name (IPCSM) for entity_IPCSM");
+      return nullptr;
+    }
+    return mSmConn;
+  }
+  if (blkID == mBlkIdIPCRDM) {
+    const xui32 slot = mChoice == IpcEntityChoice_IPCRDM ? static_cast<xui32>(sysID) : instID;
+    IpcConnPtrArray* set = mRdmConnArray;
+    if (set == nullptr || set->mArray == nullptr || slot >= set->mMaxEleNum || set->mArray[slot]->mIsUsed != uTrue) {
+      ULOG(L_MIN, LIBIPCA, SRC, "<IpcEntity::mFindConn> mRdmConnArray->mFind(%d) Fail. err(%s). for entity_IPCRDM",
+           static_cast<int>(slot), "not used");
+      return nullptr;
+    }
+    return set->mArray[slot]->mObj;
+  }
+  if (sysID == mMyPhID.mHostID && blkID == mMyPhID.mBlkID && instID == mMyPhID.mInstID) return mLoopConn;
+  IpcPhysicalID phid = ipcPhAddr(sysID, blkID, instID);
+  IpcConn* found[256];
+  xui16 num = 0;
+  if (mFindAppConn(phid, found, &num, 256) != uTrue || num == 0) {
+    ULOG(L_MIN, LIBIPCA, SRC, "<IpcEntity::mFindConn> mFindAppConn(%s) Fail", ipcUtilPhAddID2Str(phid, nullptr));
+    return nullptr;
+  }
+  return found[0];
+}
+
+Boolean IpcEntity::mRequestDisConn(xHostID sysID, xBlockID blkID, xui32 instID) {
+  if (instID == IPC_ADDR_ALL || instID == IPC_ADDR_NOT_SPEC) {
+    ULOG(L_MIN, LIBIPCA, SRC, "<IpcEntity::mRequestDisConn> not permitted instID(%d)", static_cast<int>(instID));
+    return uFalse;
+  }
+  IpcConn* conn = mFindConn(sysID, blkID, instID);
+  if (conn == nullptr) {
+    ULOG(L_MIN, LIBIPCA, SRC, "<IpcEntity::mRequestDisConn> mFindConn(%d,%d,%d) Fail", static_cast<int>(sysID),
+         static_cast<int>(blkID), static_cast<int>(instID));
+    return uFalse;
+  }
+  char text[512];
+  snprintf(text, sizeof(text), "%s", conn->mPrintInfo());
+  if (mRequestDisConn(conn) != uTrue) {
+    ULOG(L_MIN, LIBIPCA, SRC, "<IpcEntity::mRequestDisConn> mRequestDisConn() Fail. conn(%s)", text);
+    return uFalse;
+  }
+  return uTrue;
 }

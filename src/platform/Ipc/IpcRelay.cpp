@@ -81,70 +81,99 @@ struct Forward {
 // Local instances.
 
 Boolean IpcEntity::mFindAppConn(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap) {
+  Boolean ok = uFalse;
+  if (phid.mInstID == IPC_ADDR_NOT_SPEC)
+    ok = mFindAppConnInstNotSpec(phid, conns, num, cap);
+  else if (phid.mInstID == IPC_ADDR_ALL)
+    ok = mFindAppConnInstToAll(phid, conns, num, cap);
+  else
+    ok = mFindAppConnInstSpec(phid, conns, num, cap);
+  if (ok != uTrue) ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConn> Fail");
+  return ok;
+}
+
+namespace {
+
+// The instance count of a block, bounded to the 256 instances a slot row
+// holds; false (logged with the caller's text) when the block is unknown.
+bool instCount(xui32 blk, const char* failText, xui32* count) {
+  xi32 m = 0;
+  if (ipcUtilConfig()->GetInstMaxOfBlk(static_cast<xBlockID>(blk), &m) != uTrue) {
+    ULOG(L_MIN, LIBIPCA, SRC, failText, blk);
+    return false;
+  }
+  *count = m < 0 ? 0 : (m > 256 ? 256 : static_cast<xui32>(m));
+  return true;
+}
+
+IpcConn* connectedAt(IpcConnPtrArray* set, xui32 blk, xui32 inst) {
+  IpcConn* c = slotConn(set, blk * 256 + inst);
+  return c != nullptr && c->mIsConnected() == uTrue ? c : nullptr;
+}
+
+}  // namespace
+
+Boolean IpcEntity::mFindAppConnInstNotSpec(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap) {
+  xui32 count = 0;
+  if (!instCount(phid.mBlkID, "<IpcEntity::mFindAppConnInstNotSpec> xCO_GetInstMaxOfBlk(0x%x) Fail", &count))
+    return uFalse;
+  if (count > 0) {
+    const xui32 r = static_cast<xui32>(random()) % count;
+    for (xui32 k = 1; k <= count; ++k) {
+      IpcConn* c = connectedAt(mAppConnArray, phid.mBlkID, (r + k) % count);
+      if (c != nullptr) return append(c, conns, num, cap) ? uTrue : uFalse;
+    }
+  }
+  ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConnInstNotSpec> cannot find available conn for phid[%s]",
+       phText(phid));
+  return uFalse;
+}
+
+Boolean IpcEntity::mFindAppConnInstToAll(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap) {
+  xui32 count = 0;
+  if (!instCount(phid.mBlkID, "<IpcEntity::mFindAppConnInstToAll> xCO_GetInstMaxOfBlk(0x%x) Fail", &count))
+    return uFalse;
   const xui16 before = *num;
-  const xui32 blk = phid.mBlkID;
-  auto connectedAt = [&](xui32 inst) -> IpcConn* {
-    IpcConn* c = slotConn(mAppConnArray, blk * 256 + inst);
-    return c != nullptr && c->mIsConnected() == uTrue ? c : nullptr;
-  };
-  if (phid.mInstID == IPC_ADDR_NOT_SPEC || phid.mInstID == IPC_ADDR_ALL) {
-    const bool one = phid.mInstID == IPC_ADDR_NOT_SPEC;
-    xi32 m = 0;
-    if (ipcUtilConfig()->GetInstMaxOfBlk(static_cast<xBlockID>(blk), &m) != uTrue) {
-      ULOG(L_MIN, LIBIPCA, SRC, one ? "<IpcEntity::mFindAppConnInstNotSpec> xCO_GetInstMaxOfBlk(0x%x) Fail"
-                                    : "<IpcEntity::mFindAppConnInstToAll> xCO_GetInstMaxOfBlk(0x%x) Fail",
-           blk);
-      ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConn> Fail");
-      return uFalse;
-    }
-    const xui32 count = m < 0 ? 0 : (m > 256 ? 256 : static_cast<xui32>(m));
-    if (one && count > 0) {
-      const xui32 r = static_cast<xui32>(random()) % count;
-      for (xui32 k = 1; k <= count; ++k) {
-        IpcConn* c = connectedAt((r + k) % count);
-        if (c != nullptr) {
-          append(c, conns, num, cap);
-          break;
-        }
-      }
-    } else {
-      for (xui32 i = 0; i < count; ++i) {
-        IpcConn* c = connectedAt(i);
-        if (c != nullptr && !append(c, conns, num, cap)) break;
-      }
-    }
-    if (*num == before) {
-      ULOG(L_DEB0, LIBIPCA, SRC,
-           one ? "<IpcEntity::mFindAppConnInstNotSpec> cannot find available conn for phid[%s]"
-               : "<IpcEntity::mFindAppConnInstToAll> cannot find available conn for phid[%s]",
-           phText(phid));
-      ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConn> Fail");
-      return uFalse;
-    }
-    return uTrue;
+  for (xui32 i = 0; i < count; ++i) {
+    IpcConn* c = connectedAt(mAppConnArray, phid.mBlkID, i);
+    if (c != nullptr && !append(c, conns, num, cap)) break;
   }
-  if (mChoice == IpcEntityChoice_IPCRDM) {
-    const xui32 slot = blk * 256 + phid.mInstID;
-    IpcConn* c = slotConn(mAppConnArray, slot);
-    if (c == nullptr) {
-      ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConnInstSpec4Rdm> mAppConnArray->mFind(%d) Fail. (0x%02x_%d) err(%s)",
-           static_cast<int>(slot), blk, phid.mInstID, "not used");
-    } else if (c->mIsConnected() != uTrue) {
-      ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConnInstSpec4Rdm> conn with app state is not CONNECTED [%s]",
-           phText(c->mPhID));
-    } else if (append(c, conns, num, cap)) {
-      return uTrue;
-    }
-  } else {
-    const xui32 hwm = mAppConnArray != nullptr ? mAppConnArray->mMaxEleId : 0;
-    for (xui32 i = 0; i < hwm; ++i) {
-      IpcConn* c = slotConn(mAppConnArray, i);
-      if (c != nullptr && (c->mPhID.value & 0xF0FFFFFFu) == (phid.value & 0xF0FFFFFFu))
-        return append(c, conns, num, cap) ? uTrue : uFalse;
-    }
-    ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConnInstSpec4Etc> there is no conn for %s", phText(phid));
+  if (*num != before) return uTrue;
+  ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConnInstToAll> cannot find available conn for phid[%s]",
+       phText(phid));
+  return uFalse;
+}
+
+Boolean IpcEntity::mFindAppConnInstSpec(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap) {
+  ULOG(L_DEB3, LIBIPCA, SRC, "<IpcEntity::mFindAppConnInstSpec>");
+  return mChoice == IpcEntityChoice_IPCRDM ? mFindAppConnInstSpec4Rdm(phid, conns, num, cap)
+                                           : mFindAppConnInstSpec4Etc(phid, conns, num, cap);
+}
+
+Boolean IpcEntity::mFindAppConnInstSpec4Rdm(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap) {
+  const xui32 slot = phid.mBlkID * 256 + phid.mInstID;
+  IpcConn* c = slotConn(mAppConnArray, slot);
+  if (c == nullptr) {
+    ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConnInstSpec4Rdm> mAppConnArray->mFind(%d) Fail. (0x%02x_%d) err(%s)",
+         static_cast<int>(slot), static_cast<xui32>(phid.mBlkID), static_cast<xui32>(phid.mInstID), "not used");
+    return uFalse;
   }
-  ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConn> Fail");
+  if (c->mIsConnected() != uTrue) {
+    ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConnInstSpec4Rdm> conn with app state is not CONNECTED [%s]",
+         phText(c->mPhID));
+    return uFalse;
+  }
+  return append(c, conns, num, cap) ? uTrue : uFalse;
+}
+
+Boolean IpcEntity::mFindAppConnInstSpec4Etc(IpcPhysicalID phid, IpcConn** conns, xui16* num, xui16 cap) {
+  const xui32 hwm = mAppConnArray != nullptr ? mAppConnArray->mMaxEleId : 0;
+  for (xui32 i = 0; i < hwm; ++i) {
+    IpcConn* c = slotConn(mAppConnArray, i);
+    if (c != nullptr && (c->mPhID.value & 0xF0FFFFFFu) == (phid.value & 0xF0FFFFFFu))
+      return append(c, conns, num, cap) ? uTrue : uFalse;
+  }
+  ULOG(L_DEB0, LIBIPCA, SRC, "<IpcEntity::mFindAppConnInstSpec4Etc> there is no conn for %s", phText(phid));
   return uFalse;
 }
 

@@ -355,6 +355,8 @@ TEST(IpcApi, ArgumentsWithoutEntity) {
       {ipcGetDestBlkNum(a, &num), "ipcGetDestBlkNum : null input("},
       {ipcGetIPvMode(&mode), "ipcGetIPvMode : have no IpcEntity object. First call ipcInit()"},
       {ipcFindConn(a, nullptr), ""},
+      {ipcReqDisConn(a), "ipcReqDisConn : have no IpcEntity. First call ipcInit()"},
+      {ipcReqDisConn(1, nullptr, 0), "ipcReqDisConn : null input("},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.got, ipcRtn_BADVAL) << c.line;
@@ -397,6 +399,73 @@ TEST(IpcApi, MonitorsRowsAndUserPointers) {
   BkIPvMode mode;
   EXPECT_EQ(ipcGetIPvMode(&mode), ipcRtn_BADVAL);  // a shell is no valid entity
   EXPECT_TRUE(log.has("ipcGetIPvMode : IpcEntity is not valid"));
+}
+
+// Lookups by host, block and instance on an application entity: the manager
+// and relay blocks go to their own references, the own address to the
+// loop-back record, anything else to the application set whatever the
+// state; then releases by address.
+TEST(IpcEntityConn, FindConnAndReleaseByAddress) {
+  LoopEntity t;
+  IpcConn tmpl;
+  xui32 idx = 0;
+  IpcConn* app = t.mConns.mSet(&tmpl, nullptr, &idx);
+  app->mConnInit(&t.e, phOf(1, 9, 3), IpcConnChoice_TCP, IpcConnClass_Client, IpcConnWith_App, uFalse, idx, 0);
+  ASSERT_EQ(t.e.mSet2AppArray(app), uTrue);
+  LogCapture log;
+  struct Row {
+    xui32 host, blk, inst;
+    IpcConn* want;
+    const char* line;
+  } rows[] = {
+      {1, 1, 0, t.mSm, nullptr},
+      {1, 2, 1, t.mRelay[1], nullptr},
+      {1, 2, 5, nullptr, "<IpcEntity::mFindConn> mRdmConnArray->mFind(5) Fail."},
+      {1, 7, 0, t.e.mLoopConn, nullptr},
+      {1, 9, 3, app, nullptr},  // closed, still found by its address
+      {1, 9, 4, nullptr, "<IpcEntity::mFindConn> mFindAppConn("},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(t.e.mFindConn(r.host, r.blk, r.inst), r.want) << r.host << "/" << r.blk << "/" << r.inst;
+    if (r.line != nullptr) {
+      EXPECT_TRUE(log.has(r.line)) << r.line;
+    }
+  }
+  t.e.mChoice = IpcEntityChoice_IPCSM;
+  EXPECT_EQ(t.e.mFindConn(1, 1, 0), nullptr);
+  EXPECT_TRUE(log.has("<IpcEntity::mFindConn> Invalid conn find Name (IPCSM) for entity_IPCSM"));
+  t.e.mChoice = IpcEntityChoice_App;
+
+  EXPECT_EQ(t.e.mRequestDisConn(1, 9, 254), uFalse);
+  EXPECT_TRUE(log.has("<IpcEntity::mRequestDisConn> not permitted instID(254)"));
+  EXPECT_EQ(t.e.mRequestDisConn(1, 9, 255), uFalse);
+  EXPECT_EQ(t.e.mRequestDisConn(1, 9, 4), uFalse);
+  EXPECT_TRUE(log.has("<IpcEntity::mRequestDisConn> mFindConn(1,9,4) Fail"));
+  const xui32 held = t.mApp.mHoldNum;
+  EXPECT_EQ(t.e.mRequestDisConn(1, 9, 3), uTrue);
+  EXPECT_EQ(t.mApp.mHoldNum, held - 1);
+  EXPECT_EQ(t.e.mFindConn(1, 9, 3), nullptr);
+  EXPECT_EQ(t.e.mRequestDisConn(1, 2, 1), uTrue);  // a relay record with its link already lost
+  EXPECT_TRUE(log.has("<IpcEntity::mRequestDisConn> conn was already make_closed"));
+  EXPECT_EQ(t.e.mFindConn(1, 2, 1), nullptr);
+  EXPECT_NE(t.e.mFindConn(1, 2, 0), nullptr);
+
+  g_IpcEntity = &t.e;
+  IpcAddrID a;
+  a.value = phOf(1, 2, 0).value;
+  EXPECT_EQ(ipcReqDisConn(a), ipcRtn_BADVAL);
+  EXPECT_TRUE(log.has("ipcReqDisConn : invalid adddress["));
+  EXPECT_NE(t.e.mFindConn(1, 2, 0), nullptr);  // nothing released by address
+}
+
+TEST(IpcEntityConn, ConnFdOfRecordsWithoutSocket) {
+  LoopEntity t;
+  LogCapture log;
+  EXPECT_EQ(ipcUtilGetConnFd(t.e.mLoopConn), -1);
+  EXPECT_TRUE(log.has("Invalid choice(") && log.has(") for ipcUtilGetConnFd()"));
+  EXPECT_EQ(ipcUtilGetConnFd(t.mRelay[0]), -1);  // link not (yet) made
+  EXPECT_TRUE(log.has("ipcUtilGetConnFd : get connInfo fail"));
+  EXPECT_EQ(ipcUtilGetConnFd(nullptr), -1);
 }
 
 TEST(IpcApi, LoopBackSendsSequenceNumbersAndHeads) {

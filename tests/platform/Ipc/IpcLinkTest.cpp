@@ -181,6 +181,7 @@ TEST(IpcLink, StartUpHandshakeCompleteSendAndManagerRestart) {
   };
   ASSERT_TRUE(run([&] { return g_app.complete == 1; }, 5000));
   EXPECT_EQ(app->mSmConn->mIsConnected(), uTrue);
+  EXPECT_GE(ipcUtilGetConnFd(app->mSmConn), 0);
   EXPECT_EQ(app->mRegRdmInfoOK[0], uTrue);
   EXPECT_GE(sm.count(_IPC_MSG_ID_REQ_AUTH_), 2);  // application and relay
   EXPECT_GE(sm.count(_IPC_MSG_ID_REQ_RDM_CHN_), 1);

@@ -152,6 +152,50 @@ TEST_F(RelaySite, InstanceNotSpecifiedPicksOneConnectedAndAFullListStops) {
   EXPECT_TRUE(log.has("receiver list full (2)"));
 }
 
+// Each instance rule on its own: the relay rule needs a connected slot, the
+// rule of other entities takes the first record with the address whatever
+// its state; every rule appends after what the list already holds.
+TEST_F(RelaySite, InstanceRulesOneByOne) {
+  Relay r;
+  r.mConns[1].mPrimitive.mState = IpcConnState_CLOSE;  // QMIM 1
+  using Rule = Boolean (IpcEntity::*)(IpcPhysicalID, IpcConn**, xui16*, xui16);
+  struct Row {
+    const char* name;
+    Rule rule;
+    IpcPhysicalID phid;
+    bool ok;
+    std::vector<int> conns;
+  };
+  const Row rows[] = {
+      {"to all: the connected instances", &IpcEntity::mFindAppConnInstToAll, ph(1, 9, 254), true, {0, 2, 3}},
+      {"to all of an unknown block", &IpcEntity::mFindAppConnInstToAll, ph(1, 60, 254), false, {}},
+      {"relay rule: connected slot", &IpcEntity::mFindAppConnInstSpec4Rdm, ph(1, 9, 2), true, {2}},
+      {"relay rule: closed slot", &IpcEntity::mFindAppConnInstSpec4Rdm, ph(1, 9, 1), false, {}},
+      {"relay rule: free slot", &IpcEntity::mFindAppConnInstSpec4Rdm, ph(1, 7, 3), false, {}},
+      {"other entities' rule: closed record", &IpcEntity::mFindAppConnInstSpec4Etc, ph(1, 9, 1), true, {1}},
+      {"other entities' rule: relay field ignored", &IpcEntity::mFindAppConnInstSpec4Etc, ph(1, 7, 0, 3), true, {4}},
+      {"other entities' rule: none", &IpcEntity::mFindAppConnInstSpec4Etc, ph(1, 9, 7), false, {}},
+      {"spec in a relay entity takes the relay rule", &IpcEntity::mFindAppConnInstSpec, ph(1, 9, 1), false, {}},
+  };
+  for (const Row& row : rows) {
+    IpcConn* conns[8] = {&r.mConns[6]};  // one receiver already listed
+    xui16 num = 1;
+    EXPECT_EQ((r.mEntity.*row.rule)(row.phid, conns, &num, 8), row.ok ? uTrue : uFalse) << row.name;
+    std::vector<int> got;
+    for (xui16 i = 1; i < num; ++i) got.push_back(static_cast<int>(conns[i] - r.mConns.data()));
+    EXPECT_EQ(got, row.conns) << row.name;
+  }
+  IpcConn* conns[8];
+  xui16 num = 0;
+  EXPECT_EQ(r.mEntity.mFindAppConnInstNotSpec(ph(1, 9, 255), conns, &num, 8), uTrue);
+  ASSERT_EQ(num, 1u);
+  EXPECT_NE(conns[0], &r.mConns[1]);
+  r.mEntity.mChoice = IpcEntityChoice_App;
+  num = 0;
+  EXPECT_EQ(r.mEntity.mFindAppConnInstSpec(ph(1, 9, 1), conns, &num, 8), uTrue);
+  EXPECT_EQ(conns[0], &r.mConns[1]);
+}
+
 // ---------------------------------------------------------------------------
 // Printers.
 
