@@ -1,7 +1,8 @@
 // A one-host site of processes on 127.0.0.1: plsm, hamgr, icsm (network
 // role) and two icrd relays, with two application entities in this
 // process. Init complete through real relays, sends from one application
-// to the other through a relay (also the largest message), a relay killed
+// to the other through a relay (also the largest message, and to a virtual
+// server and an active cluster), a relay killed
 // and started again, a wrong access value, and garbage control bodies
 // thrown at a relay.
 #include <gtest/gtest.h>
@@ -73,9 +74,12 @@ class Scenario : public ::testing::Test {
                        "block 2 ICRD maxinst=2 portbase=" + std::to_string(rd) + "\n"
                        "block 7 TORQ maxinst=2 portbase=" + std::to_string(app) + "\n"
                        "inst 1 1 0\ninst 1 2 0\ninst 1 2 1\ninst 1 7 0\ninst 1 7 1\n"
-                       "linkset 1 ipc-h1 1 0x4 127.0.0.2\n";
+                       "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
+                       "vserver 1 vs-a 1 subsys=1\n"
+                       "vcluster 1 vc-cscf type=ACT_STBY vservers=1\n";
     ASSERT_TRUE(mSite.start(topo));
     ASSERT_TRUE(mSite.startHamgr());
+    ASSERT_EQ(mSite.mHa.mHamgr.cmd("status 1 ACTIVE").rfind("ok", 0), 0u);
     ASSERT_TRUE(mSite.startIcsmNet()) << mSite.mIcsm.mReady;
     for (int c = 0; c < 2; ++c) ASSERT_TRUE(startRelay(c));
     char blk[] = "TORQ";
@@ -156,6 +160,45 @@ TEST_F(Scenario, CompleteSendsAndRelayRestart) {
   ASSERT_EQ(ipcSend2Phy(0x01950009, 8, ipcPhAddr(1, 7, 1), &rdm, &m), ipcRtn_SUCCESS);
   ASSERT_TRUE(run([&] { return g_b.heads.size() == 3; }, 5000));
   EXPECT_EQ(mA->mIsComplete, uTrue);
+}
+
+// Virtual-server and active-cluster sends from A reach B through a relay
+// with the addresses as sent (the source's relay field set to the channel
+// used) and the body untouched.
+TEST_F(Scenario, VirtualServerAndClusterSends) {
+  ASSERT_TRUE(run([&] { return g_a.complete == 1 && g_b.complete == 1; }, 8000));
+  static IpcMsg m;
+  memcpy(m.mBody, "virtual", 7);
+  // A virtual address of block 7 (TORQ) with the relay field not given.
+  auto virt = [](xui32 choice, xui32 id, xui32 inst) {
+    return choice << 28 | IPC_ADDR_RDM_NOT_SPEC << 24 | id << 16 | 7u << 8 | inst;
+  };
+  IpcVirServerID vs, vsSrc;
+  vs.value = virt(IpcAddrChoice_VirServer, 1, 1);
+  vsSrc.value = virt(IpcAddrChoice_VirServer, 1, 0);
+  IpcVirClustID vc, vcSrc;
+  vc.value = virt(IpcAddrChoice_VirClustAct, 1, 1);
+  vcSrc.value = virt(IpcAddrChoice_VirClustAct, 1, 0);
+  int rdmVs = -1, rdmVc = -1;
+  ASSERT_EQ(ipcSend2VS(0x01950011, 7, vs, vsSrc, &rdmVs, &m), ipcRtn_SUCCESS);
+  ASSERT_EQ(ipcSend2VC(0x01950012, 7, vc, vcSrc, &rdmVc, &m), ipcRtn_SUCCESS);
+  ASSERT_TRUE(rdmVs == 0 || rdmVs == 1) << rdmVs;
+  ASSERT_TRUE(rdmVc == 0 || rdmVc == 1) << rdmVc;
+  ASSERT_TRUE(run([&] { return g_b.heads.size() == 2; }, 5000));
+  size_t iVs = g_b.heads[0].mMsgID == 0x01950011u ? 0 : 1, iVc = 1 - iVs;
+  IpcVirServerID wantVs = vsSrc;
+  wantVs.mRdmID = static_cast<xui32>(rdmVs);
+  IpcVirClustID wantVc = vcSrc;
+  wantVc.mRdmID = static_cast<xui32>(rdmVc);
+  EXPECT_EQ(g_b.heads[iVs].mMsgID, 0x01950011u);
+  EXPECT_EQ(g_b.heads[iVs].mDestID.value, vs.value);
+  EXPECT_EQ(g_b.heads[iVs].mSrcID.value, wantVs.value);
+  EXPECT_EQ(g_b.bodies[iVs], "virtual");
+  EXPECT_EQ(g_b.heads[iVc].mMsgID, 0x01950012u);
+  EXPECT_EQ(g_b.heads[iVc].mDestID.value, vc.value);
+  EXPECT_EQ(g_b.heads[iVc].mSrcID.value, wantVc.value);
+  EXPECT_EQ(g_b.bodies[iVc], "virtual");
+  EXPECT_TRUE(g_a.heads.empty());  // A's own instance is not a receiver
 }
 
 // Frames one message in network order.
