@@ -3,7 +3,8 @@
 // process. Init complete through real relays, sends from one application
 // to the other through a relay (also the largest message, and to a virtual
 // server and an active cluster), a relay killed
-// and started again, a wrong access value, and garbage control bodies
+// and started again, a trace route there and back, a wrong access value,
+// and garbage control bodies
 // thrown at a relay.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,6 +21,7 @@
 #include "Ipc.h"
 #include "IpcAuth.h"
 #include "IpcTestUtil.h"
+#include "IpcTrace.h"
 
 namespace {
 
@@ -39,20 +41,6 @@ void aDone(IpcEntity*) { ++g_a.complete; }
 void bDone(IpcEntity*) { ++g_b.complete; }
 IpcMsgHandler kNoRows[] = {{nullptr, 0, nullptr, nullptr}};
 
-// Two consecutive free ports.
-unsigned short portPair() {
-  for (int i = 0; i < 50; ++i) {
-    unsigned short p = bkt::freePort();
-    bkt::Fd s(socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<unsigned short>(p + 1));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (p < 65000 && bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) return p;
-  }
-  return 0;
-}
-
 pid_t pidOf(const std::string& ready) {
   size_t at = ready.find("pid=");
   return at == std::string::npos ? 0 : static_cast<pid_t>(atoi(ready.c_str() + at + 4));
@@ -64,18 +52,11 @@ class Scenario : public ::testing::Test {
     g_a = Inbox();
     g_b = Inbox();
     mWorld = bkTestMainWorld();
-    unsigned short sm = bkt::freePort(), rd = portPair(), app = portPair();
+    unsigned short sm = bkt::freePort(), rd = ipctest::portPair(), app = ipctest::portPair();
     ASSERT_NE(rd, 0);
     ASSERT_NE(app, 0);
     mRdPort = rd;
-    std::string topo = "host 1 @local subsys=1\n"
-                       "subsys 1 CSCF blocks=7\n"
-                       "block 1 ICSM maxinst=1 ports=" + std::to_string(sm) + "\n"
-                       "block 2 ICRD maxinst=2 portbase=" + std::to_string(rd) + "\n"
-                       "block 7 TORQ maxinst=2 portbase=" + std::to_string(app) + "\n"
-                       "inst 1 1 0\ninst 1 2 0\ninst 1 2 1\ninst 1 7 0\ninst 1 7 1\n"
-                       "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
-                       "vserver 1 vs-a 1 subsys=1\n"
+    std::string topo = ipctest::oneHostSiteTopo(sm, rd, app) + "vserver 1 vs-a 1 subsys=1\n"
                        "vcluster 1 vc-cscf type=ACT_STBY vservers=1\n";
     ASSERT_TRUE(mSite.start(topo));
     ASSERT_TRUE(mSite.startHamgr());
@@ -199,6 +180,84 @@ TEST_F(Scenario, VirtualServerAndClusterSends) {
   EXPECT_EQ(g_b.heads[iVc].mSrcID.value, wantVc.value);
   EXPECT_EQ(g_b.bodies[iVc], "virtual");
   EXPECT_TRUE(g_a.heads.empty());  // A's own instance is not a receiver
+}
+
+// A trace route from A to B and back, over real links through the relays:
+// each relay passes it on and records its hop, B turns it back to A, and
+// A, where it ends, hands it to its unknown-message monitor with the whole
+// history. Every hop that forwards reports its progress to the sender it
+// got the request from.
+TEST_F(Scenario, TraceRouteThroughRelays) {
+  ASSERT_TRUE(run([&] { return g_a.complete == 1 && g_b.complete == 1; }, 8000));
+  static IpcMsg m;
+  memset(&m, 0, sizeof(m));
+  m.mHead.mMsgID = _IPC_MSG_ID_REQ_TRACE_RTE_;
+  m.mHead.mSrcID.value = mA->mMyPhID.value;
+  m.mHead.mDestID.value = ipcPhAddr(1, 7, 1).value;
+  m.mHead.mBodyLen = sizeof(IpcInternalReqTraceRteType);
+  auto* req = reinterpret_cast<IpcInternalReqTraceRteType*>(m.mBody);
+  req->mSrcID.value = mA->mMyPhID.value;
+  req->mNeedProgressReport = 1;
+  IpcAddrID toB;
+  toB.value = ipcPhAddr(1, 7, 1).value;
+  ASSERT_EQ(ipcTraceAddDest(req, toB), uTrue);
+  req->mUserData = 0x5EEDF00D;
+  int rdm = -1;
+  ASSERT_EQ(ipcSend(&m, &rdm, nullptr, mA), ipcRtn_SUCCESS);
+  ASSERT_TRUE(rdm == 0 || rdm == 1) << rdm;
+
+  auto count = [](const Inbox& in, IpcMsgID id) {
+    size_t n = 0;
+    for (auto& h : in.heads) n += h.mMsgID == id ? 1 : 0;
+    return n;
+  };
+  // A: the ended request and two progress reports (first relay, B); B: one
+  // progress report (the relay that carried its answer back).
+  ASSERT_TRUE(run([&] {
+    return count(g_a, _IPC_MSG_ID_REQ_TRACE_RTE_) == 1 && count(g_a, _IPC_MSG_ID_RES_TRACE_RTE_) == 2 &&
+           count(g_b, _IPC_MSG_ID_RES_TRACE_RTE_) == 1;
+  }, 5000));
+  bkt::runFor(mWorld, 200);
+  EXPECT_EQ(count(g_b, _IPC_MSG_ID_REQ_TRACE_RTE_), 0u);  // B forwarded it, B's handler never saw it
+  const xui32 low = 0xFFFFFF;  // host, block and instance
+  const xui32 aID = mA->mMyPhID.value & low, bID = ipcPhAddr(1, 7, 1).value & low;
+  auto isRelay = [&](xui32 id) {
+    return (id & low) == (ipcPhAddr(1, 2, 0).value & low) || (id & low) == (ipcPhAddr(1, 2, 1).value & low);
+  };
+  size_t progressFromB = 0, progressFromRelay = 0;
+  for (size_t i = 0; i < g_a.heads.size(); ++i) {
+    const IpcMsgHead& h = g_a.heads[i];
+    if (h.mMsgID == _IPC_MSG_ID_REQ_TRACE_RTE_) {
+      ASSERT_EQ(h.mBodyLen, sizeof(IpcInternalReqTraceRteType));
+      EXPECT_EQ(h.mSrcID.value & low, bID);  // B turned it back
+      EXPECT_EQ(h.mDestID.value & low, aID);
+      auto* end = reinterpret_cast<const IpcInternalReqTraceRteType*>(g_a.bodies[i].data());
+      EXPECT_EQ(end->mSrcID.value, mA->mMyPhID.value);
+      EXPECT_EQ(end->mCurDest, 1);
+      EXPECT_EQ(end->mMaxDest, 1);
+      EXPECT_EQ(end->mFinalSendResultCode, 0);
+      EXPECT_EQ(end->mUserData, 0x5EEDF00Du);
+      // relay, B, relay, then A's own record where it ended.
+      ASSERT_EQ(end->mNextHistory, 4);
+      EXPECT_TRUE(isRelay(end->mHistory[0].mBlockID)) << std::hex << end->mHistory[0].mBlockID;
+      EXPECT_EQ(end->mHistory[0].mDest & low, bID);
+      EXPECT_EQ(end->mHistory[1].mBlockID & low, bID);
+      EXPECT_EQ(end->mHistory[1].mDest & low, bID);
+      EXPECT_TRUE(isRelay(end->mHistory[2].mBlockID)) << std::hex << end->mHistory[2].mBlockID;
+      EXPECT_EQ(end->mHistory[2].mDest & low, aID);
+      EXPECT_EQ(end->mHistory[3].mBlockID & low, aID);
+      for (int k = 0; k < 4; ++k) EXPECT_NE(end->mHistory[k].mTimeStamp.tv_sec, 0) << k;
+    } else if (h.mMsgID == _IPC_MSG_ID_RES_TRACE_RTE_) {
+      ASSERT_EQ(h.mBodyLen, sizeof(IpcInternalReqTraceRteResultType));
+      auto* r = reinterpret_cast<const IpcInternalReqTraceRteResultType*>(g_a.bodies[i].data());
+      EXPECT_EQ(r->mRecord.mBlockID & low, h.mSrcID.value & low);
+      EXPECT_GE(r->mSendResultCode, 0);
+      if ((h.mSrcID.value & low) == bID) ++progressFromB;
+      else if (isRelay(h.mSrcID.value)) ++progressFromRelay;
+    }
+  }
+  EXPECT_EQ(progressFromB, 1u);
+  EXPECT_EQ(progressFromRelay, 1u);
 }
 
 // Frames one message in network order.

@@ -5,7 +5,9 @@
 #ifndef IPCTESTUTIL_H
 #define IPCTESTUTIL_H
 
+#include <netinet/in.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <string>
@@ -20,6 +22,32 @@
 #include "ShmTestUtil.h"
 
 namespace ipctest {
+
+// Two consecutive free ports (a port base for two instances); 0 if none.
+inline unsigned short portPair() {
+  for (int i = 0; i < 50; ++i) {
+    unsigned short p = bkt::freePort();
+    bkt::Fd s(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<unsigned short>(p + 1));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (p < 65000 && bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) return p;
+  }
+  return 0;
+}
+
+// One host on 127.0.0.1 (IPC address 127.0.0.2): the manager on port sm,
+// two relays from port rd and two TORQ instances from port app.
+inline std::string oneHostSiteTopo(unsigned short sm, unsigned short rd, unsigned short app) {
+  return "host 1 @local subsys=1\n"
+         "subsys 1 CSCF blocks=7\n"
+         "block 1 ICSM maxinst=1 ports=" + std::to_string(sm) + "\n"
+         "block 2 ICRD maxinst=2 portbase=" + std::to_string(rd) + "\n"
+         "block 7 TORQ maxinst=2 portbase=" + std::to_string(app) + "\n"
+         "inst 1 1 0\ninst 1 2 0\ninst 1 2 1\ninst 1 7 0\ninst 1 7 1\n"
+         "linkset 1 ipc-h1 1 0x4 127.0.0.2\n";
+}
 
 using ToolProc = scfgtest::ToolProc;
 
