@@ -29,6 +29,7 @@
 #include "ATrcType.h"
 #include "BkPTm.h"
 #include "GenUId.h"
+#include "IpcEntity.h"
 #include "IpcMsg.h"
 #include "UType.h"
 
@@ -53,6 +54,11 @@ class ATrcEntity {
   ATrcDataUId* mJobList;
   xui32 mJobID[TRC_MAX_JOB_IDX + 1];  // job index -> uid; 0: no job
   alignas(8) IpcMsg mTrcMsg;          // where MA_nfTrcData notifications are built
+  // Where the answers to set and reset requests are built: the last answer
+  // stays readable after its send (65 KB kept off the event loop's stack).
+  alignas(8) IpcMsg mAnsMsg;
+  IpcEntity* mIpcEntity;                 // the entity whose unknown-message slot the agent holds
+  IpcMsgHandleFn mUnknownMsgHandleFn;    // the slot's handler before the agent; null: none
   MA_nfTrcDataStruct* mTrcData;       // the body of mTrcMsg
   xui32 mBrfOffset;                   // characters written into msgBrief
   xui32 mDetOffset;                   // characters written into the detail text
