@@ -5,6 +5,8 @@
 
 #include "Ipc.h"
 #include "IpcUtil.h"
+#include "USwc.h"
+#include "Vask.h"
 
 namespace {
 
@@ -203,4 +205,127 @@ void trcUnknownMsgHandlerFn(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void*
   }
   IpcMsgHandleFn prev = g_aTrcEntity->mUnknownMsgHandleFn;
   if (prev != nullptr && prev != trcUnknownMsgHandlerFn) prev(entity, conn, msg, userPtr);
+}
+
+Boolean trc_rqRegElem(AS_TRC_INTEREST* obj) {
+  if (obj == nullptr) {
+    ULOG(L_MIN, APP, kSrc, "<trc_rqRegElem> obj is NULL");
+    return uFalse;
+  }
+  if (g_aTrcEntity == nullptr) {
+    ULOG(L_MIN, APP, kSrc, "<trc_rqRegElem> trace agent not set up");
+    return uFalse;
+  }
+  // The trace manager sets the jobs anew after every registration.
+  trcClean();
+  ATrcEntity& e = *g_aTrcEntity;
+  IpcMsg& m = e.mAnsMsg;
+  memset(&m.mHead, 0, sizeof(m.mHead));
+  MA_rqRegElemStruct rq;
+  memset(&rq, 0, sizeof(rq));
+  rq.entId = e.mMyIpcID.value;
+  memcpy(rq.sysName, SWC_mySysName, sizeof(rq.sysName));
+  rq.sysName[sizeof(rq.sysName) - 1] = '\0';
+  rq.trcInter = *obj;
+  memcpy(m.mBody, &rq, sizeof(rq));
+  m.mHead.mMsgID = MA_rqRegElem;
+  m.mHead.mSrcID = e.mMyIpcID;
+  m.mHead.mDestID = e.mDestIpcID;
+  m.mHead.mBodyLen = sizeof(rq);
+  int rdm = 0;
+  IpcRtn rtn = ipcSend(&m, &rdm);
+  if (rtn != ipcRtn_SUCCESS) {
+    ULOG(L_MIN, APP, kSrc, "<%s> ipcSend() fail. head[%s] err[%s]", "trc_rqRegElem", ipcUtilMsgHead2Str(&m.mHead),
+         ipcRtn2Str(rtn));
+    ULOG(L_CRIT, APP, kSrc, "<trc_rqRegElem> Msg Sending Fail");
+    return uFalse;
+  }
+  ULOG(L_DEB0, APP, kSrc, "<trc_rqRegElem> TRACE Registration Message !!!");
+  e.mClean();
+  trcLogAllReset();
+  return uTrue;
+}
+
+Boolean trcBkPTm_CheckTrcReg(BkPTm*) {
+  if (g_aTrcEntity == nullptr || g_aTrcEntity->mRegStatus == uTrue) return uFalse;
+  ULOG(L_DEB1, APP, kSrc, "<trcBkPTm_CheckTrcReg> Checked");
+  trc_rqRegElem(&g_aTrcEntity->mObj);
+  return uTrue;
+}
+
+Boolean trcBkPTm_Setup() {
+  if (g_aTrcEntity == nullptr) return uFalse;
+  ATrcEntity& e = *g_aTrcEntity;
+  if (e.mPTmEntity == nullptr) e.mPTmEntity = bkPTmOpen(e.mWorld, BkPTmUnitSEC, 5, 5, 0, -1, -1, 0);
+  if (e.mPTmEntity == nullptr) {
+    ULOG(L_MIN, APP, kSrc, "<trcBkPTm_Setup> bkPTmOpen(%s, %d, %d) Fail", "BkPTmUnitSEC", 5, 5);
+    return uFalse;
+  }
+  ULOG(L_MIN, APP, kSrc, "<trcBkPTm_Setup> bkPTmOpen(%s, %d, %d) Success", "BkPTmUnitSEC", 5, 5);
+  BkPTmCtrl c;
+  memset(&c, 0, sizeof(c));
+  c.mCmd = BkPTmCmdCreateTick;
+  c.mPara.mCrtTickPara = {5, 5, 0, -1};
+  if (bkPTmControl(e.mPTmEntity, &c) != uTrue) {
+    ULOG(L_MIN, APP, kSrc, "<trcBkPTm_Setup> bkPTmControl fail, tick(%u) num(%u) argSize(%u)", 5u, 5u, 0u);
+    return uFalse;
+  }
+  ULOG(L_MIN, APP, kSrc, "<trcBkPTm_Setup> bkPTmControl succ, tick(%u) num(%u) argSize(%u)", 5u, 5u, 0u);
+  return uTrue;
+}
+
+Boolean trcBkPTm_SetTmTrcReg() {
+  if (g_aTrcEntity == nullptr) return uFalse;
+  ATrcEntity& e = *g_aTrcEntity;
+  e.mRegStatus = uFalse;
+  trc_rqRegElem(&e.mObj);
+  xui32 id = 0;
+  if (e.mPTmEntity != nullptr) id = bkPTmSet(e.mPTmEntity, 5, 0, nullptr, nullptr, 0, trcBkPTm_CheckTrcReg, nullptr);
+  if (id == 0) {
+    ULOG(L_DEB0, APP, kSrc, "<trcBkPTm_SetTmTrcReg> bkPTmSet() fail");
+    trcBanner("TRACE REGISTRATION FAIL !!!");
+    return uFalse;
+  }
+  ULOG(L_DEB0, APP, kSrc, "<trcBkPTm_SetTmTrcReg> bkPTmSet() success");
+  return uTrue;
+}
+
+Boolean trcInit2(TrcBlkInfo* blkInfo, BkWorld* world, IpcEntity* entity, IpcPhysicalID* myIpcId,
+                 IpcPhysicalID* destIpcId, AS_TRC_INTEREST* obj, int maxJob) {
+  if (blkInfo == nullptr || world == nullptr || entity == nullptr || obj == nullptr || myIpcId == nullptr ||
+      destIpcId == nullptr) {
+    ULOG(L_MIN, APP, kSrc, "<trcInit> param is NULL");
+    return uFalse;
+  }
+  if (g_trcIsSetup == uTrue && g_aTrcEntity != nullptr) {
+    g_aTrcEntity->mClean();
+  } else {
+    // A set-up after a failed one keeps the agent and its hook: the slot
+    // never gets the agent's own handler as the older one.
+    if (g_aTrcEntity == nullptr) g_aTrcEntity = new ATrcEntity;
+    ATrcEntity& e = *g_aTrcEntity;
+    e.mWorld = world;
+    if (entity->mUnknownMsgHandleFn != trcUnknownMsgHandlerFn) {
+      e.mUnknownMsgHandleFn = entity->mUnknownMsgHandleFn;
+      entity->mUnknownMsgHandleFn = trcUnknownMsgHandlerFn;
+    }
+    e.mIpcEntity = entity;
+    e.mBlkId = blkInfo->mBlkId;
+    e.mHostId = blkInfo->mHostId;
+    e.mInit(maxJob);
+    e.mObj = *obj;
+    if (trcBkPTm_Setup() != uTrue) {
+      trcBanner("TRACE SETUP FAIL !!!");
+      return uFalse;
+    }
+    g_trcIsSetup = uTrue;
+    trcBanner("TRACE SETUP SUCCESS !!!");
+  }
+  ATrcEntity& e = *g_aTrcEntity;
+  e.mMyIpcID.value = myIpcId->value;
+  e.mDestIpcID.value = destIpcId->value;
+  if (trcBkPTm_SetTmTrcReg() != uTrue) return uFalse;
+  ntrace_init(8750, 0);
+  trcBanner("TRACE REGISTRATION PROCESSING !!!");
+  return uTrue;
 }

@@ -37,6 +37,32 @@ void trc_rqResetTrc(IpcMsg* msg, IpcEntity* entity, IpcAddrID destID);
 // agent (never to this handler itself).
 void trcUnknownMsgHandlerFn(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
 
+// Set-up: the first call creates the agent (table of maxJob entries, the
+// interest *obj), takes the IPC entity's unknown-message slot (the older
+// handler is kept for foreign messages) and opens the tick-5 timer set; a
+// later call only clears the jobs. Every call then stores the two addresses,
+// registers with the first interest and starts one more periodic check,
+// which registers again every 5 seconds until the trace manager accepts;
+// then calls ntrace_init(8750, 0). uFalse when an argument is null, the
+// timer set fails (the hook stays; a later call does not hook twice) or the
+// check cannot start.
+Boolean trcInit2(TrcBlkInfo* blkInfo, BkWorld* world, IpcEntity* entity, IpcPhysicalID* myIpcId,
+                 IpcPhysicalID* destIpcId, AS_TRC_INTEREST* obj, int maxJob);
+
+// Sends MA_rqRegElem with the interest to the trace manager after clearing
+// the jobs (and clears them again once sent). uFalse for a null interest, an
+// agent not created or a failed send.
+Boolean trc_rqRegElem(AS_TRC_INTEREST* obj);
+
+// Opens the periodic-timer set and creates tick 5; uTrue when both did.
+Boolean trcBkPTm_Setup();
+// Registering again: registers with mObj and starts a periodic check;
+// uTrue when the check started.
+Boolean trcBkPTm_SetTmTrcReg();
+// The periodic check: uFalse (the timer ends) once registered, else
+// registers with mObj and asks to run again.
+Boolean trcBkPTm_CheckTrcReg(BkPTm* tm);
+
 // Three DEB0 lines: 36 '=', the text, 36 '='.
 void trcBanner(const char* text);
 // "<TRC_RSTALL> All Entries Reset" between two lines of 38 '-' (DEB0).
