@@ -12,6 +12,8 @@
 
 #include "CscfComENUM.h"
 #include "CscfComType.h"
+#include "GenShmHash.h"
+#include "GenShmUId.h"
 #include "ScfgId.h"
 #include "UType.h"
 
@@ -74,6 +76,46 @@ static_assert(offsetof(R_CSCF_ANNM_CODE, C_ANNM_ID) == 1 && offsetof(R_CSCF_ANNM
                   offsetof(R_CSCF_ANNM_CODE, C_INTERVAL) == 32 && offsetof(R_CSCF_ANNM_CODE, C_MRF_ANNM_ID) == 36 &&
                   offsetof(R_CSCF_ANNM_CODE, C_DESC_ANNM) == 53,
               "R_CSCF_ANNM_CODE offsets");
+
+// ---------------------------------------------------------------------------
+// Table instances of the failure-code segment, one part per virtual cluster.
+// A row's uid is the code itself, so row u of an id table is the row of
+// code u; the announcement table is keyed by the first 16 bytes of
+// C_ANNM_ID. The part objects' dumps show the sizes such objects have in the
+// provisioning process (72 and 80 bytes).
+constexpr xui32 CC_FAIL_CODE_MAX = 300;
+constexpr xui32 CC_Q850_CAUSE_MAX = 150;
+constexpr xui32 CC_SIP_STATUS_CODE_MAX = 700;
+constexpr xui32 CC_ANNM_KEY_LEN = 16;
+constexpr xui32 CC_ANNM_BUCKETS = 100;  // made into 101, the next prime
+constexpr xui32 CC_ANNM_PER_BUCKET = 5;
+constexpr size_t CC_FC_UID_PART_PRINT_SIZE = 72;
+constexpr size_t CC_FC_HASH_PART_PRINT_SIZE = 80;
+
+GEN_SHM_UID_DECLARE_PART(R_CSCF_FAIL_CODEShmUId, R_CSCF_FAIL_CODE, CC_FC_UID_PART_PRINT_SIZE);
+GEN_SHM_UID_DECLARE_PART(R_CSCF_Q850_CAUSEShmUId, R_CSCF_Q850_CAUSE, CC_FC_UID_PART_PRINT_SIZE);
+GEN_SHM_UID_DECLARE_PART(R_CSCF_SIP_STATUS_CODEShmUId, R_CSCF_SIP_STATUS_CODE, CC_FC_UID_PART_PRINT_SIZE);
+GEN_SHM_HASH_DECLARE_PART(R_CSCF_ANNM_CODEShmHash, R_CSCF_ANNM_CODE, CC_FC_HASH_PART_PRINT_SIZE);
+
+// Elements: used flag, record at 4, user index; rows on the 8-byte grid.
+// The announcement entry: used flag, chain link, key offset, key size,
+// record at 20, own index at 92, user index at 96, then 16 key bytes.
+static_assert(sizeof(R_CSCF_FAIL_CODEShmUId_2_Ele) == 44 && sizeof(R_CSCF_Q850_CAUSEShmUId_2_Ele) == 24 &&
+                  sizeof(R_CSCF_SIP_STATUS_CODEShmUId_2_Ele) == 24,
+              "failure-table elements");
+static_assert(offsetof(R_CSCF_FAIL_CODEShmUId_2_Ele, mBase) == 4 &&
+                  offsetof(R_CSCF_FAIL_CODEShmUId_2_Ele, mUserIdx) == 40 &&
+                  offsetof(R_CSCF_Q850_CAUSEShmUId_2_Ele, mUserIdx) == 20 &&
+                  offsetof(R_CSCF_SIP_STATUS_CODEShmUId_2_Ele, mUserIdx) == 20,
+              "failure-table element fields");
+static_assert(R_CSCF_FAIL_CODEShmUId_2_::kRowSize == 48 && R_CSCF_Q850_CAUSEShmUId_2_::kRowSize == 24 &&
+                  R_CSCF_SIP_STATUS_CODEShmUId_2_::kRowSize == 24,
+              "failure-table rows");
+static_assert(sizeof(R_CSCF_ANNM_CODEShmHash_2_Entry) == 104, "announcement entry");
+static_assert(offsetof(R_CSCF_ANNM_CODEShmHash_2_Entry, mObj) == 20 &&
+                  offsetof(R_CSCF_ANNM_CODEShmHash_2_Entry, mID) == 92 &&
+                  offsetof(R_CSCF_ANNM_CODEShmHash_2_Entry, mUserIdx) == 96,
+              "announcement entry fields");
 
 // The failure code of an Rx result; FC_interworking_unspecified when no
 // row names it. Constant maps: callable from anywhere.

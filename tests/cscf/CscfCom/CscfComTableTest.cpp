@@ -11,6 +11,7 @@
 
 #include "CcSysParaShm.h"
 #include "CscfComENUM.h"
+#include "CscfComHeap.h"
 
 namespace {
 
@@ -48,21 +49,7 @@ TEST(CscfComEnum, TextsOfThePrintedEnumerations) {
   EXPECT_EQ(cscfEnumFromStr("B_nope", "x", &v), uFalse);
 }
 
-// A table formatted on private memory as the segment's creator formats it.
-template <class T>
-struct Heap {
-  explicit Heap(size_t size) : mBuf(static_cast<char*>(aligned_alloc(8, (size + 7) & ~size_t(7)))), mSize(size) {
-    memset(mBuf, 0, size);
-    mTbl = new T(mBuf, 0);
-  }
-  ~Heap() {
-    delete mTbl;
-    free(mBuf);
-  }
-  char* mBuf;
-  size_t mSize;
-  T* mTbl;
-};
+using cctest::Heap;
 
 xui32 g_clust[1] = {1};
 
