@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+#include "CcSysParaRec.h"
 #include "CscfComENUM.h"
 #include "CscfComType.h"
 #include "GenShmHash.h"
@@ -82,20 +83,18 @@ static_assert(offsetof(R_CSCF_ANNM_CODE, C_ANNM_ID) == 1 && offsetof(R_CSCF_ANNM
 // A row's uid is the code itself, so row u of an id table is the row of
 // code u; the announcement table is keyed by the first 16 bytes of
 // C_ANNM_ID. The part objects' dumps show the sizes such objects have in the
-// provisioning process (72 and 80 bytes).
+// provisioning process (the sizes of CcSysParaRec.h).
 constexpr xui32 CC_FAIL_CODE_MAX = 300;
 constexpr xui32 CC_Q850_CAUSE_MAX = 150;
 constexpr xui32 CC_SIP_STATUS_CODE_MAX = 700;
 constexpr xui32 CC_ANNM_KEY_LEN = 16;
 constexpr xui32 CC_ANNM_BUCKETS = 100;  // made into 101, the next prime
 constexpr xui32 CC_ANNM_PER_BUCKET = 5;
-constexpr size_t CC_FC_UID_PART_PRINT_SIZE = 72;
-constexpr size_t CC_FC_HASH_PART_PRINT_SIZE = 80;
 
-GEN_SHM_UID_DECLARE_PART(R_CSCF_FAIL_CODEShmUId, R_CSCF_FAIL_CODE, CC_FC_UID_PART_PRINT_SIZE);
-GEN_SHM_UID_DECLARE_PART(R_CSCF_Q850_CAUSEShmUId, R_CSCF_Q850_CAUSE, CC_FC_UID_PART_PRINT_SIZE);
-GEN_SHM_UID_DECLARE_PART(R_CSCF_SIP_STATUS_CODEShmUId, R_CSCF_SIP_STATUS_CODE, CC_FC_UID_PART_PRINT_SIZE);
-GEN_SHM_HASH_DECLARE_PART(R_CSCF_ANNM_CODEShmHash, R_CSCF_ANNM_CODE, CC_FC_HASH_PART_PRINT_SIZE);
+GEN_SHM_UID_DECLARE_PART(R_CSCF_FAIL_CODEShmUId, R_CSCF_FAIL_CODE, CC_UID_PART_PRINT_SIZE);
+GEN_SHM_UID_DECLARE_PART(R_CSCF_Q850_CAUSEShmUId, R_CSCF_Q850_CAUSE, CC_UID_PART_PRINT_SIZE);
+GEN_SHM_UID_DECLARE_PART(R_CSCF_SIP_STATUS_CODEShmUId, R_CSCF_SIP_STATUS_CODE, CC_UID_PART_PRINT_SIZE);
+GEN_SHM_HASH_DECLARE_PART(R_CSCF_ANNM_CODEShmHash, R_CSCF_ANNM_CODE, CC_HASH_PART_PRINT_SIZE);
 
 // Elements: used flag, record at 4, user index; rows on the 8-byte grid.
 // The announcement entry: used flag, chain link, key offset, key size,
