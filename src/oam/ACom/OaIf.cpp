@@ -21,6 +21,7 @@
 #include <new>
 
 #include "BkTTm.h"
+#include "OaIfIpc.h"
 #include "OaIfPriv.h"
 #include "OaTrace.h"
 #include "OaUtil.h"
@@ -29,20 +30,24 @@ namespace {
 
 const char kSrc[] = "OaIf";
 
-// The calls of the IPC link. It is not part of this build: with no link
-// every call fails the way a missing link does, and the manager's paths
-// (fallback, reachability, entity hand-over) already run through here.
-OaRtn sIpcInit(OaIfIpc*, const OaIfBlkInfo*, const OaIfConnList*) { return oaRtnFail; }
-Boolean sIpcIsDestOk(OaIfIpc*, const OaConnId*) { return uFalse; }
-OaRtn sIpcSend(OaIfIpc*, const OaConnId*, xui32, const uint8_t*, xui32) { return oaRtnFail; }
-OaRtn sIpcGetTxBuffer(OaIfIpc*, OaIfTxBuffer* pRet) {
+// The calls of the IPC link; a missing link fails them the way a link that
+// cannot reach anyone does.
+OaRtn sIpcInit(OaIfIpc* l, const OaIfBlkInfo* b, const OaIfConnList* c) {
+  return l != nullptr ? l->mInit(b, c) : oaRtnFail;
+}
+Boolean sIpcIsDestOk(OaIfIpc* l, const OaConnId* id) { return l != nullptr ? l->mIsDestOk(id) : uFalse; }
+OaRtn sIpcSend(OaIfIpc* l, const OaConnId* id, xui32 msgId, const uint8_t* b, xui32 n) {
+  return l != nullptr ? l->mSend(id, msgId, b, n) : oaRtnFail;
+}
+OaRtn sIpcGetTxBuffer(OaIfIpc* l, OaIfTxBuffer* pRet) {
+  if (l != nullptr) return l->mGetTxBuffer(pRet);
   pRet->mBuffLen = 0;
   pRet->mBuff = nullptr;
   return oaRtnFail;
 }
-OaRtn sIpcSetEntity(OaIfIpc*, IpcEntity*) { return oaRtnFail; }
-OaRtn sIpcGetEntity(OaIfIpc*, IpcEntity**) { return oaRtnFail; }
-OaRtn sIpcAddMsgId(OaIfIpc*, const char*, xui32) { return oaRtnFail; }
+OaRtn sIpcSetEntity(OaIfIpc* l, IpcEntity* e) { return l != nullptr ? l->mSetIpcEntity(e) : oaRtnFail; }
+OaRtn sIpcGetEntity(OaIfIpc* l, IpcEntity** e) { return l != nullptr ? l->mGetIpcEntity(e) : oaRtnFail; }
+OaRtn sIpcAddMsgId(OaIfIpc* l, const char* n, xui32 id) { return l != nullptr ? l->mAddMsgId(n, id) : oaRtnFail; }
 
 OaIfStatus* sStatusOf(OaIfEntity* e, OaIfType t) { return t == oaIfTypeIpc ? &e->mStatus.mIpc : &e->mStatus.mTcp; }
 
@@ -57,7 +62,6 @@ OaIf::OaIf(BkWorld* pBk, OaIfType ifType, const OaIfCbInfo* pCbInfo, Boolean isI
       mEntityList(nullptr),
       mCbInfo{} {
   OaFnTrace tr(kSrc, "OaIf");
-  (void)isIpcComm;  // the IPC link's own-entity mode, for when it exists
   if (!oaIfCtorArgsOk(kSrc, pBk, pCbInfo, pRetCode)) return;
   mBk = pBk;
   mCbInfo = *pCbInfo;
@@ -66,6 +70,13 @@ OaIf::OaIf(BkWorld* pBk, OaIfType ifType, const OaIfCbInfo* pCbInfo, Boolean isI
   mTcp = new (std::nothrow) OaIfTcp(pBk, &mgrCb, &rtn);
   if (mTcp == nullptr || mTcp->mIsValid != uTrue) {
     ULOG(L_MIN, LIBOAMA, kSrc, "create mTcp fail(%s)", oaUtilOaRtn2Str(rtn));
+    if (pRetCode != nullptr) *pRetCode = oaRtnAllocErr;
+    return;
+  }
+  rtn = oaRtnAllocErr;
+  mIpc = new (std::nothrow) OaIfIpc(pBk, &mgrCb, isIpcComm, &rtn);
+  if (mIpc == nullptr || mIpc->mIsValid != uTrue) {
+    ULOG(L_MIN, LIBOAMA, kSrc, "create mIpc fail(%s)", oaUtilOaRtn2Str(rtn));
     if (pRetCode != nullptr) *pRetCode = oaRtnAllocErr;
     return;
   }
@@ -87,7 +98,8 @@ OaIf::~OaIf() {
   mEntityList = nullptr;
   delete mTcp;
   mTcp = nullptr;
-  mIpc = nullptr;  // owned once the IPC link exists
+  delete mIpc;
+  mIpc = nullptr;
   tr.end(0);
 }
 
@@ -114,6 +126,7 @@ OaRtn OaIf::mInit(const OaIfBlkInfo* pBlkInfo, const OaIfConnList* pConnList, co
 
 OaRtn OaIf::mTerm() {
   OaFnTrace tr(kSrc, "mTerm");
+  if (mIpc != nullptr && mIpc->mIsValid == uTrue) mIpc->mTerm();
   if (mTcp != nullptr && mTcp->mIsValid == uTrue) mTcp->mTerm();
   return tr.end(oaRtnSuccess);
 }

@@ -9,11 +9,8 @@
 //   oaIfTypeIpc_Tcp  IPC, then TCP if IPC fails  IPC link's
 //   oaIfTypeTcp_Ipc  TCP, then IPC if TCP fails  TCP link's
 //
-// The IPC link is not part of this build yet: mIpc stays null, so an
-// interface type that starts it fails in oaIfInit ("init mIpc fail"), a send
-// over it fails ("invalid ipc_handle") and no peer is reachable over it. The
-// TCP type works whole. The calls the manager makes of the IPC link are
-// gathered in OaIf.cpp (sIpc*), where the link plugs in.
+// The calls the manager makes of the IPC link (OaIfIpc.h) are gathered in
+// OaIf.cpp (sIpc*).
 //
 // Events reach the user synchronously: from inside oaIfInit (the TCP link's
 // Init for every manager it starts), oaIfSend (a peer the IPC layer reaches
@@ -28,7 +25,7 @@
 #include "OaIfTcp.h"
 #include "OaIfType.h"
 
-class OaIfIpc;  // the IPC link, once built
+class OaIfIpc;  // the IPC link (OaIfIpc.h)
 class IpcEntity;
 
 // One peer: its id and the status of each link towards it.
@@ -52,18 +49,18 @@ class OaIf {
  public:
   Boolean mIsValid;
   BkWorld* mBk;
-  OaIfIpc* mIpc;  // owned; null until the IPC link is built
+  OaIfIpc* mIpc;  // owned
   OaIfTcp* mTcp;  // owned
   OaIfType mIfType;
   OaIfEntityList* mEntityList;  // owned
   OaIfCbInfo mCbInfo;
 
-  // Creates the TCP link and the peer table and makes sure the world's
+  // Creates the TCP link, the IPC link (own entity when isIpcComm) and the peer table and makes sure the world's
   // 100 ms wheel exists. oaRtnInvalidParm for a null world, callback record
   // or callback ("invalid parameter(pBk=null)", "pCbInfo",
   // "pCbInfo->mEventCb", "pCbInfo->mRecvCb"); oaRtnAllocErr when a part
-  // cannot be made ("create mTcp fail(%s)", "create mEntityList fail(%s)").
-  // *pRetCode when not null. isIpcComm is kept for the IPC link.
+  // cannot be made ("create mTcp fail(%s)", "create mIpc fail(%s)",
+  // "create mEntityList fail(%s)"). *pRetCode when not null.
   OaIf(BkWorld* pBk, OaIfType ifType, const OaIfCbInfo* pCbInfo, Boolean isIpcComm, OaRtn* pRetCode);
   // Releases the peer table, the TCP link and the IPC link, in this order.
   ~OaIf();
@@ -87,8 +84,7 @@ class OaIf {
   // The status rule; oaRtnFail ("same status(%s)") when nothing changed.
   OaRtn mSetStatus(OaIfEntity* pEntity, OaIfType ifType, OaIfStatus ifStatus);
 
-  // The IPC link's entity calls, forwarded unchanged (oaRtnFail while the
-  // link is absent).
+  // The IPC link's entity calls, forwarded unchanged.
   OaRtn mSetIpcEntity(IpcEntity* pEntity);
   OaRtn mGetIpcEntity(IpcEntity** ppEntity);
   OaRtn mAddIpcMsgId(const char* pMsgName, xui32 msgId);
@@ -116,7 +112,7 @@ OaRtn oaIfGetTxBuffer(OaIf* pEnt, OaIfTxBuffer* pRet);
 // IPC-only functions: oaRtnInvalidParm for null arguments; Get and Add give
 // oaRtnInvalidState ("invaid state(only ipc mode)") for oaIfTypeTcp; Set
 // succeeds without effect for a type other than oaIfTypeIpc; otherwise the
-// IPC link's result (oaRtnFail while it is absent).
+// IPC link's result.
 OaRtn oaIfSetIpcEntity(OaIf* pEnt, IpcEntity* pEntity);
 OaRtn oaIfGetIpcEntity(OaIf* pEnt, IpcEntity** ppEntity);
 OaRtn oaIfAddIpcMsgId(OaIf* pEnt, char* pMsgName, xui32 msgId);

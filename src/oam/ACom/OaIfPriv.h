@@ -3,6 +3,8 @@
 #ifndef OAIFPRIV_H
 #define OAIFPRIV_H
 
+#include "BkTTm.h"
+#include "OaIfTcp.h"
 #include "OaType.h"
 #include "UType.h"
 
@@ -25,6 +27,29 @@ bool oaIfCtorArgsOk(const char* src, const void* pBk, const Cb* pCbInfo, OaRtn* 
   OaRtn r = oaIfRefuse(src, bad);
   if (pRetCode != nullptr) *pRetCode = r;
   return false;
+}
+
+// A link's one-shot timer on the 100 ms wheel: an armed one is cancelled
+// first; with enable uTrue a new one of msec fires fn with user as its
+// mUserPtr and counts as armed whatever bkTTmSet answered (its result is
+// returned), otherwise the timer is left stopped (bkRtn_SUCCESS).
+inline BkRtn oaIfTimerSet(OaIfTimerInfo* t, Boolean enable, xui32 msec, BkTTmHandle fn, void* user) {
+  if (t->mEnabled == uTrue) bkTTmCancel(t->mId);
+  t->mEnabled = uFalse;
+  t->mId = 0;
+  if (enable != uTrue) return bkRtn_SUCCESS;
+  BkTTmInfo info{};
+  info.mTimeMsec = msec;
+  info.mRepeatNum = 1;
+  info.mUserPtr = user;
+  info.mArg = nullptr;
+  info.mArgSize = 0;
+  info.mTTmHandle = fn;
+  info.mRes = TTM_100Msec;
+  info.mChunkSize = 0;
+  BkRtn rtn = bkTTmSet(info, &t->mId);
+  t->mEnabled = uTrue;
+  return rtn;
 }
 
 #endif  // OAIFPRIV_H

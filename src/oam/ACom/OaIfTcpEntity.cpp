@@ -176,19 +176,7 @@ OaRtn OaIfTcpEntity::mSend(const uint8_t* pBuff, xui32 buffLen) {
 
 OaRtn OaIfTcpEntity::mSetTimer(Boolean enable) {
   OaFnTrace tr(kSrc, "mSetTimer");
-  if (mTimer.mEnabled == uTrue) bkTTmCancel(mTimer.mId);
-  mTimer.mEnabled = uFalse;
-  mTimer.mId = 0;
-  if (enable == uTrue) {
-    BkTTmInfo info{};
-    info.mTimeMsec = OA_IF_TCP_REG_TOUT_MSEC;
-    info.mRepeatNum = 1;
-    info.mUserPtr = this;
-    info.mTTmHandle = sConnTimeoutFn;
-    info.mRes = TTM_100Msec;
-    bkTTmSet(info, &mTimer.mId);
-    mTimer.mEnabled = uTrue;
-  }
+  oaIfTimerSet(&mTimer, enable, OA_IF_TCP_REG_TOUT_MSEC, sConnTimeoutFn, this);
   return tr.end(oaRtnSuccess);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "OaIf.h"
+#include "OaIfIpc.h"
 #include "OaIfIni.h"
 #include "OaTcpTestUtil.h"
 #include "OamTestUtil.h"
@@ -103,14 +104,15 @@ TEST_F(OaIfMgr, MixedTypesAndIpcOnlyFunctions) {
   uint8_t pack[40] = {1};
   OaConnId id = addr(2, 9, 0, 1);
   {
-    // IPC first: it fails (no IPC link), so TCP is tried and its result returned.
+    // IPC first: the IPC link is not started (Disconnected), so TCP is tried
+    // and its result returned.
     auto mgr = make(oaIfTypeIpc_Tcp);
     ASSERT_EQ(OaIf::sEntityEventCb(oaIfTypeTcp, &id, oaIfEventInit, mgr.get()), oaRtnSuccess);
     EXPECT_EQ(oaIfSend(mgr.get(), &id, pack, 40, 1), oaRtnNotExist);
-    EXPECT_TRUE(log.has("invalid ipc_handle"));
+    EXPECT_TRUE(log.has("invalid ipc status(oaIfStatusDisconnected)"));
     EXPECT_TRUE(log.has("not exist connid"));
     IpcEntity* e = nullptr;
-    EXPECT_EQ(oaIfGetIpcEntity(mgr.get(), &e), oaRtnFail);  // reaches the (absent) IPC link
+    EXPECT_EQ(oaIfGetIpcEntity(mgr.get(), &e), oaRtnInvalidState);  // reaches the IPC link
   }
   {
     // TCP first; a peer unknown to the table and unreachable over IPC fails
@@ -139,15 +141,22 @@ TEST_F(OaIfMgr, MixedTypesAndIpcOnlyFunctions) {
   EXPECT_EQ(oaIfGetTxBuffer(mgr.get(), nullptr), oaRtnInvalidParm);
   EXPECT_EQ(oaIfTerm(nullptr), oaRtnInvalidParm);
 
-  // A type that starts the IPC link cannot start while it is absent.
+  // The handed-in mode with no entity: the IPC link starts and stays Init,
+  // its sends are refused and the pack leaves over TCP (to a peer TCP does
+  // not know here).
   OaIfInitOpt opt{};
   opt.mBk = sWorld;
   opt.mCbInfo = mRec.userCb();
   opt.mIfType = oaIfTypeIpc_Tcp;
+  OaIf* started = nullptr;
+  ASSERT_EQ(oaIfInit(&opt, &started), oaRtnSuccess);
+  EXPECT_EQ(started->mIpc->mStatus, oaIfStatusInit);
+  log.clear();
+  ASSERT_EQ(OaIf::sEntityEventCb(oaIfTypeTcp, &id, oaIfEventInit, started), oaRtnSuccess);
+  EXPECT_EQ(oaIfSend(started, &id, pack, 40, 1), oaRtnNotExist);
+  EXPECT_TRUE(log.has("invalid ipc status(oaIfStatusInit)"));
+  EXPECT_EQ(oaIfTerm(started), oaRtnSuccess);
   OaIf* none = nullptr;
-  EXPECT_EQ(oaIfInit(&opt, &none), oaRtnFail);
-  EXPECT_EQ(none, nullptr);
-  EXPECT_TRUE(log.has("init mIpc fail("));
   opt.mCbInfo.mRecvCb = nullptr;
   EXPECT_EQ(oaIfInit(&opt, &none), oaRtnAllocErr);
   EXPECT_EQ(oaIfInit(nullptr, &none), oaRtnInvalidParm);
