@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ipc.h>
+#include <sys/prctl.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
@@ -25,6 +26,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "BkWorld.h"
+#include "CfgSHMMng.h"
+#include "Ipc.h"
+#include "Standin.h"
 
 namespace {
 
@@ -437,10 +443,79 @@ bool writeCfg(const std::string& home, const std::string& blk, const std::string
   return fclose(f) == 0;
 }
 
+// IPC mode: a manager block on the IPC library. Every "OAMA_rqGenMsg" it
+// receives is reported as "ipc pack src=HHBBII id=... seq=... len=...
+// hash=..." (address as host, block, instance bytes in hex); "send HOST BLK
+// INST LEN SEED" sends a pack of the server mode's content as one
+// "OAMA_rqGenMsg" to that block instance.
+constexpr uint32_t kGenMsg = 0x01920DF3;
+IpcEntity* g_ipc = nullptr;
+
+void onIpcPack(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
+  IpcPhysicalID src;
+  src.value = m->mHead.mSrcID.value;
+  say("ipc pack src=%02X%02X%02X id=%08X seq=%u len=%u hash=%08X", src.mHostID, src.mBlkID, src.mInstID,
+      m->mHead.mMsgID, m->mHead.mSeqNum, m->mHead.mBodyLen, fnv(m->mBody, m->mHead.mBodyLen));
+}
+
+std::string ipcCommand(const std::string& line, bool* quit) {
+  std::istringstream in(line);
+  std::string w;
+  in >> w;
+  if (w == "quit") {
+    *quit = true;
+    return "ok";
+  }
+  if (w == "ping") return "ok";
+  if (w != "send") return "err unknown command";
+  unsigned host = 0, blk = 0, inst = 0, len = 0, seed = 0;
+  if (!(in >> host >> blk >> inst >> len >> seed) || len == 0 || len > IPC_MSG_TCP_BODY_MAX) return "err usage";
+  static IpcMsg msg;
+  std::string p = pack(len, seed);
+  memcpy(msg.mBody, p.data(), len);
+  int rdm = -1;
+  if (ipcSend2Phy(kGenMsg, static_cast<xui16>(len), ipcPhAddr(host, blk, inst), &rdm, &msg, 0, g_ipc) !=
+      ipcRtn_SUCCESS)
+    return "err send";
+  return "ok rdm=" + std::to_string(rdm);
+}
+
+int ipcMode(const std::string& blk, long inst, long storeKey, int argc, char** argv) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (storeKey > 0) CfgSHMMng::sSetShmKeys(static_cast<key_t>(storeKey), static_cast<key_t>(storeKey + 1));
+  BkWorldOpt wopt;
+  bkWorldOptSetDefault(bkWorld_Select, &wopt);
+  wopt.mIsUseSignalHandler = uFalse;
+  BkWorld* world = nullptr;
+  if (bkWorldInit(bkWorld_Select, argc, argv, wopt, &world) != bkRtn_SUCCESS) {
+    say("oamm error no event world");
+    return 1;
+  }
+  static IpcMsgHandler rows[] = {{"OAMA_rqGenMsg", kGenMsg, onIpcPack, nullptr}, {nullptr, 0, nullptr, nullptr}};
+  std::vector<char> name(blk.begin(), blk.end());
+  name.push_back('\0');
+  if (ipcInit(world, name.data(), static_cast<xInstID>(inst), rows, nullptr, IpcEntityChoice_App, &g_ipc) !=
+      ipcRtn_SUCCESS) {
+    say("oamm error ipc %s %ld", blk.c_str(), inst);
+    return 1;
+  }
+  bool quit = false;
+  if (standinReadCommands(world, [&](const std::string& c) { return ipcCommand(c, &quit); },
+                          [&] { return quit; }) != uTrue) {
+    say("oamm error commands");
+    return 1;
+  }
+  say("oamm ready ipc=%s/%ld pid=%d", blk.c_str(), inst, static_cast<int>(getpid()));
+  bkWorldRun(world);
+  ipcTerm(g_ipc);
+  return 0;
+}
+
 int usage() {
   fprintf(stderr,
           "usage: oamm server [-p port] [-q QZ_HOME -b block -i instance]\n"
-          "       oamm client -p agent-port\n");
+          "       oamm client -p agent-port\n"
+          "       oamm ipc -b block -i instance -k store-key\n");
   return 2;
 }
 
@@ -450,6 +525,22 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGTERM, onTerm);
   if (argc < 2) return usage();
+  if (strcmp(argv[1], "ipc") == 0) {
+    std::string b = "OAMM";
+    long i = 0, k = -1;
+    for (int a = 2; a + 1 < argc; a += 2) {
+      std::string o = argv[a];
+      if (o == "-b")
+        b = argv[a + 1];
+      else if (o == "-i")
+        i = strtol(argv[a + 1], nullptr, 10);
+      else if (o == "-k")
+        k = strtol(argv[a + 1], nullptr, 0);
+      else
+        return usage();
+    }
+    return ipcMode(b, i, k, argc, argv);
+  }
   g_server = strcmp(argv[1], "server") == 0;
   if (!g_server && strcmp(argv[1], "client") != 0) return usage();
   std::string home, blk = "CMIF", inst = "0";

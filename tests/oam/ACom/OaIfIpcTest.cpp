@@ -2,7 +2,8 @@
 // icsm (network role) and one icrd relay. The agent's link opens its own
 // IPC entity (TORQ instance 0); the manager is an IPC entity of this
 // process (TORQ instance 1). The second configured manager, OAMM instance 1,
-// is not in the site, so the IPC library never finds it reachable.
+// is not in the site, so the IPC library never finds it reachable. oamm in
+// its IPC mode plays the manager of the last test.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -209,6 +210,46 @@ TEST_F(IpcLinkSite, OwnEntitySendsReceivesAndChecksReachability) {
   EXPECT_EQ(mLink->mIpc, nullptr);
   EXPECT_EQ(g_IpcEntity, nullptr);
   EXPECT_EQ(mLink->mSend(&kMgr, OA_IF_NO_MSG_ID, b, 1), oaRtnInvalidState);
+}
+
+// oamm in its IPC mode as the manager (OAMM instance 0): reported
+// reachable, then packs both ways as "OAMA_rqGenMsg" bodies, up to the
+// largest one.
+TEST_F(IpcLinkSite, OammManagerExchangesPacks) {
+  scfgtest::ToolProc oamm;
+  ASSERT_TRUE(oamm.start(OAMM_PATH, {"ipc", "-b", "OAMM", "-i", "0", "-k", std::to_string(mSite.mHa.mKeys.plsm())},
+                         "oamm ready"))
+      << oamm.mReady;
+  OaRtn rtn = oaRtnFail;
+  OaIfMgrCbInfo cb = mRec.mgrCb();
+  mLink = new OaIfIpc(mWorld, &cb, uTrue, &rtn);
+  OaIfBlkInfo me{"TORQ", 0};
+  std::memset(mConns, 0, sizeof mConns);
+  std::strcpy(mConns[0].mBlkInfo.mName, "OAMM");
+  mConns[0].mSysId = 1;
+  OaIfConnList list{1, mConns, nullptr};
+  ASSERT_EQ(mLink->mInit(&me, &list), oaRtnSuccess);
+  const OaConnId om = addr(1, kOamm, 0, 1);
+  ASSERT_TRUE(run([&] { return mRec.count(oaIfEventConnected, om.mValue) == 1 && mLink->mIpc->mIsComplete == uTrue; },
+                  8000));
+  for (unsigned len : {300u, OA_IF_IPC_BODY_MAX}) {
+    SCOPED_TRACE(len);
+    std::vector<uint8_t> p = oatcptest::oammPack(len, 3);
+    const size_t before = oamm.count("ipc pack");
+    ASSERT_EQ(mLink->mSend(&om, OA_IF_NO_MSG_ID, p.data(), len), oaRtnSuccess);
+    ASSERT_TRUE(run([&] { return oamm.count("ipc pack") == before + 1; }, 5000));
+    EXPECT_EQ(oamm.with("ipc pack").back(), "ipc pack src=010700 id=01920DF3 seq=" + std::to_string(before + 1) +
+                                                " len=" + std::to_string(len) + " hash=" +
+                                                oatcptest::hex8(oatcptest::fnv(p.data(), len)));
+    ASSERT_EQ(oamm.cmd("send 1 7 0 " + std::to_string(len) + " 9").rfind("ok", 0), 0u);
+    ASSERT_TRUE(run([&] { return mRec.packs.size() == before + 1; }, 5000));
+    std::vector<uint8_t> q = oatcptest::oammPack(len, 9);
+    EXPECT_EQ(mRec.packs.back().id, om.mValue);
+    EXPECT_EQ(mRec.packs.back().msgId, OA_IF_IPC_RQ_GEN_MSG);
+    EXPECT_EQ(mRec.packs.back().len, len);
+    EXPECT_EQ(mRec.packs.back().hash, oatcptest::fnv(q.data(), len));
+  }
+  oamm.cmd("quit");
 }
 
 // Handed-in mode without an entity: Init, everything that needs the link
