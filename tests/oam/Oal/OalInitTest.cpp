@@ -74,9 +74,10 @@ TEST_F(OalInit, ConfigurationCases) {
        "oalInit> alInit() fail"},
       {"unknown manager block skipped", kTcp + "[OAMC_INFO]\n0 NOPE 0 127.0.0.1 1 TRACE TEST\n", "rtn=4",
        "oalInit> dmList is 0"},
-      // The IPC link is not built yet: its types fail in the link layer.
-      {"IF_IPC", "[IF_INFO]\nIF_TYPE IF_IPC\n[OAMC_INFO]\n0 TRCM 0 127.0.0.1 1 TRACE TEST\n", "rtn=4",
-       "oalInit> oaIfInit() fail"},
+      // The IPC link starts waiting for an entity that is never handed in
+      // (status Init): the agent starts all the same.
+      {"IF_IPC", "[IF_INFO]\nIF_TYPE IF_IPC\n[OAMC_INFO]\n0 TRCM 0 127.0.0.1 1 TRACE TEST\n",
+       "ok mask=6 trc=231/0 tst=231/0 dm=1 bdl=0/0 shm=1", "change status:oaIfStatusInit"},
       {"bundling word in lower case",
        kTcp + "[GENERAL]\nMSG_BDL_TYPE queue\nMSG_BDL_OPT_QSIZE 4096\n[OAMC_INFO]\n0 TRCM 0 127.0.0.1 1 TRACE TEST\n",
        "ok mask=6 trc=231/0 tst=231/0 dm=1 bdl=0/0 shm=1", nullptr},
