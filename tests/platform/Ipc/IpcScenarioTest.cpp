@@ -20,6 +20,7 @@
 #include "BkTestWorld.h"
 #include "Ipc.h"
 #include "IpcAuth.h"
+#include "IpcDest.h"
 #include "IpcTestUtil.h"
 #include "IpcTrace.h"
 
@@ -84,6 +85,21 @@ class Scenario : public ::testing::Test {
                            "icrd ready");
   }
   bool run(const std::function<bool()>& pred, int ms) { return bkt::runUntil(mWorld, pred, ms); }
+  // Init complete needs only some relay confirmations: a relay link may
+  // still be coming up, or the manager may not yet have recorded the other
+  // application on it. The tests pick whichever relay the rotation gives,
+  // so they wait until both applications reach each other through both.
+  bool bothRelaysCarry() {
+    for (xui32 c = 0; c < 2; ++c)
+      for (IpcEntity* from : {mA, mB}) {
+        IpcConn** p = nullptr;
+        if (from->mRdmConnArray->mFind(c, &p, nullptr) != uTrue || *p == nullptr || (*p)->mIsConnected() != uTrue)
+          return false;
+        IpcPhysicalID to = ipcPhAddr(1, 7, from == mA ? 1 : 0);
+        if (ipcUtilIsDestOK(from, to, c, nullptr, nullptr, nullptr) != uTrue) return false;
+      }
+    return true;
+  }
 
   ipctest::Site mSite;
   scfgtest::ToolProc mRelay[2];
@@ -94,7 +110,7 @@ class Scenario : public ::testing::Test {
 };
 
 TEST_F(Scenario, CompleteSendsAndRelayRestart) {
-  ASSERT_TRUE(run([&] { return g_a.complete == 1 && g_b.complete == 1; }, 8000));
+  ASSERT_TRUE(run([&] { return g_a.complete == 1 && g_b.complete == 1 && bothRelaysCarry(); }, 8000));
   EXPECT_EQ(mA->mRdmConnMaxNum, 2);
   // A to B through a relay: head in host order, body untouched, source
   // relay field the channel the message came through.
@@ -147,7 +163,7 @@ TEST_F(Scenario, CompleteSendsAndRelayRestart) {
 // with the addresses as sent (the source's relay field set to the channel
 // used) and the body untouched.
 TEST_F(Scenario, VirtualServerAndClusterSends) {
-  ASSERT_TRUE(run([&] { return g_a.complete == 1 && g_b.complete == 1; }, 8000));
+  ASSERT_TRUE(run([&] { return g_a.complete == 1 && g_b.complete == 1 && bothRelaysCarry(); }, 8000));
   static IpcMsg m;
   memcpy(m.mBody, "virtual", 7);
   // A virtual address of block 7 (TORQ) with the relay field not given.
@@ -188,7 +204,7 @@ TEST_F(Scenario, VirtualServerAndClusterSends) {
 // history. Every hop that forwards reports its progress to the sender it
 // got the request from.
 TEST_F(Scenario, TraceRouteThroughRelays) {
-  ASSERT_TRUE(run([&] { return g_a.complete == 1 && g_b.complete == 1; }, 8000));
+  ASSERT_TRUE(run([&] { return g_a.complete == 1 && g_b.complete == 1 && bothRelaysCarry(); }, 8000));
   static IpcMsg m;
   memset(&m, 0, sizeof(m));
   m.mHead.mMsgID = _IPC_MSG_ID_REQ_TRACE_RTE_;
