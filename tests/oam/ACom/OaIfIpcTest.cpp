@@ -14,6 +14,7 @@
 #include "BkTestWorld.h"
 #include "Ipc.h"
 #include "IpcTestUtil.h"
+#include "OaIf.h"
 #include "OaIfIpc.h"
 #include "OaTcpTestUtil.h"
 
@@ -56,6 +57,7 @@ class IpcLinkSite : public ::testing::Test {
     bkTTmInit(mWorld, TTM_100Msec);
   }
   void TearDown() override {
+    if (mMgr != nullptr) oaIfTerm(mMgr);
     delete mLink;
     for (IpcEntity* e : mMgrs) delete e;
     bkt::runFor(mWorld, 20);
@@ -97,6 +99,7 @@ class IpcLinkSite : public ::testing::Test {
   OaIfConnInfo mConns[2];
   Recorder mRec;
   OaIfIpc* mLink = nullptr;
+  OaIf* mMgr = nullptr;
 };
 
 const OaConnId kMgr = addr(1, kTorq, 1, 1), kLate = addr(1, kOamm, 1, 1);
@@ -124,6 +127,13 @@ TEST_F(IpcLinkSite, OwnEntitySendsReceivesAndChecksReachability) {
 
   // Sends: default id, own source, sequence from 1, relay 15 first.
   ASSERT_TRUE(run([&] { return mLink->mIpc->mIsComplete == uTrue && mgr->mIsComplete == uTrue; }, 8000));
+  // Complete and reachable is not yet always routable at once: wait until a
+  // probe (an id the manager has no row for) leaves.
+  static IpcMsg probe;
+  ASSERT_TRUE(run([&] {
+    int r = -1;
+    return ipcSend2Phy(0x01950001, 1, ipcPhAddr(1, kTorq, 1), &r, &probe, 0, mLink->mIpc) == ipcRtn_SUCCESS;
+  }, 8000));
   std::string body(1000, '\0');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
   auto* b = reinterpret_cast<const uint8_t*>(body.data());
@@ -249,6 +259,45 @@ TEST_F(IpcLinkSite, OammManagerExchangesPacks) {
     EXPECT_EQ(mRec.packs.back().len, len);
     EXPECT_EQ(mRec.packs.back().hash, oatcptest::fnv(q.data(), len));
   }
+  oamm.cmd("quit");
+}
+
+// The interface manager over IPC only, own entity: oamm is reported to the
+// user Init then Connected, and packs pass both ways through oaIfSend and
+// the user's receive callback.
+TEST_F(IpcLinkSite, ManagerOverIpcWithOamm) {
+  scfgtest::ToolProc oamm;
+  ASSERT_TRUE(oamm.start(OAMM_PATH, {"ipc", "-b", "OAMM", "-i", "0", "-k", std::to_string(mSite.mHa.mKeys.plsm())},
+                         "oamm ready"));
+  OaIfInitOpt opt{};
+  opt.mBk = mWorld;
+  opt.mCbInfo = mRec.userCb();
+  opt.mBlkInfo = OaIfBlkInfo{"TORQ", 0};
+  std::memset(mConns, 0, sizeof mConns);
+  std::strcpy(mConns[0].mBlkInfo.mName, "OAMM");
+  mConns[0].mSysId = 1;
+  opt.mConnList = OaIfConnList{1, mConns, nullptr};
+  opt.mIfType = oaIfTypeIpc;
+  opt.mIpcInfo.mIsInit = uTrue;
+  ASSERT_EQ(oaIfInit(&opt, &mMgr), oaRtnSuccess);
+  OaIf* mgr = mMgr;
+  const OaConnId om = addr(1, kOamm, 0, 1);
+  ASSERT_TRUE(run([&] { return mRec.count(oaIfEventConnected, om.mValue) == 1 && g_IpcEntity->mIsComplete == uTrue; },
+                  8000));
+  EXPECT_EQ(mRec.count(oaIfEventInit, om.mValue), 1u);
+  std::vector<uint8_t> p = oatcptest::oammPack(200, 5);
+  OaConnId dst = om;
+  ASSERT_EQ(oaIfSend(mgr, &dst, p.data(), 200, OA_IF_NO_MSG_ID), oaRtnSuccess);
+  ASSERT_TRUE(run([&] { return oamm.count("ipc pack") == 1; }, 5000));
+  EXPECT_NE(oamm.with("ipc pack")[0].find("len=200 hash=" + oatcptest::hex8(oatcptest::fnv(p.data(), 200))),
+            std::string::npos);
+  ASSERT_EQ(oamm.cmd("send 1 7 0 64 2").rfind("ok", 0), 0u);
+  ASSERT_TRUE(run([&] { return mRec.packs.size() == 1; }, 5000));
+  EXPECT_EQ(mRec.packs[0].id, om.mValue);
+  EXPECT_EQ(mRec.packs[0].len, 64u);
+  mMgr = nullptr;
+  EXPECT_EQ(oaIfTerm(mgr), oaRtnSuccess);
+  EXPECT_EQ(g_IpcEntity, nullptr);
   oamm.cmd("quit");
 }
 
