@@ -74,6 +74,15 @@ class IpcLinkSite : public ::testing::Test {
     return e;
   }
   bool run(const std::function<bool()>& pred, int ms) { return bkt::runUntil(mWorld, pred, ms); }
+  // Complete and reachable is not yet always routable at once: true once a
+  // probe (an id the manager has no row for) leaves for it.
+  bool routable(IpcEntity* from, xBlockID blk, xInstID inst) {
+    static IpcMsg probe;
+    return run([&] {
+      int r = -1;
+      return ipcSend2Phy(0x01950001, 1, ipcPhAddr(1, blk, inst), &r, &probe, 0, from) == ipcRtn_SUCCESS;
+    }, 8000);
+  }
   OaRtn initLink(Boolean own, xHostID* hostIds = nullptr) {
     OaRtn rtn = oaRtnFail;
     OaIfMgrCbInfo cb = mRec.mgrCb();
@@ -127,13 +136,7 @@ TEST_F(IpcLinkSite, OwnEntitySendsReceivesAndChecksReachability) {
 
   // Sends: default id, own source, sequence from 1, relay 15 first.
   ASSERT_TRUE(run([&] { return mLink->mIpc->mIsComplete == uTrue && mgr->mIsComplete == uTrue; }, 8000));
-  // Complete and reachable is not yet always routable at once: wait until a
-  // probe (an id the manager has no row for) leaves.
-  static IpcMsg probe;
-  ASSERT_TRUE(run([&] {
-    int r = -1;
-    return ipcSend2Phy(0x01950001, 1, ipcPhAddr(1, kTorq, 1), &r, &probe, 0, mLink->mIpc) == ipcRtn_SUCCESS;
-  }, 8000));
+  ASSERT_TRUE(routable(mLink->mIpc, kTorq, 1));
   std::string body(1000, '\0');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
   auto* b = reinterpret_cast<const uint8_t*>(body.data());
@@ -242,6 +245,7 @@ TEST_F(IpcLinkSite, OammManagerExchangesPacks) {
   const OaConnId om = addr(1, kOamm, 0, 1);
   ASSERT_TRUE(run([&] { return mRec.count(oaIfEventConnected, om.mValue) == 1 && mLink->mIpc->mIsComplete == uTrue; },
                   8000));
+  ASSERT_TRUE(routable(mLink->mIpc, kOamm, 0));
   for (unsigned len : {300u, OA_IF_IPC_BODY_MAX}) {
     SCOPED_TRACE(len);
     std::vector<uint8_t> p = oatcptest::oammPack(len, 3);
@@ -284,6 +288,7 @@ TEST_F(IpcLinkSite, ManagerOverIpcWithOamm) {
   const OaConnId om = addr(1, kOamm, 0, 1);
   ASSERT_TRUE(run([&] { return mRec.count(oaIfEventConnected, om.mValue) == 1 && g_IpcEntity->mIsComplete == uTrue; },
                   8000));
+  ASSERT_TRUE(routable(g_IpcEntity, kOamm, 0));
   EXPECT_EQ(mRec.count(oaIfEventInit, om.mValue), 1u);
   std::vector<uint8_t> p = oatcptest::oammPack(200, 5);
   OaConnId dst = om;
