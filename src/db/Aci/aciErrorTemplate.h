@@ -23,8 +23,8 @@ enum ACI_ERR_DATATYPE {
   ACI_ERR_HEX_V = 11
 };
 
-// One type row: the specification in the template, the one given to the
-// formatter, and the template specification's length.
+// One type row: the conversion as written in the template, the conversion
+// given to the formatter, and the length of the template's form.
 struct aci_err_type_info_t {
   ACI_ERR_DATATYPE type;
   const acp_char_t* tmpSpecStr;
@@ -32,7 +32,7 @@ struct aci_err_type_info_t {
   acp_uint32_t len;
 };
 
-// Searched in order; the first row whose specification matches wins. Ends
+// Searched in order; the first row whose template form matches wins. Ends
 // with the ACI_ERR_NONE row.
 extern const aci_err_type_info_t gAciTypeInfo[];
 
