@@ -142,6 +142,8 @@ struct T_diaPeerKey {
 // Fills a zero-filled key from a record (texts cut to the key field).
 void ccMakeHomeDomainKey(const R_CSCF_HOME_DOMAIN* rec, T_homeDomainKey* key);
 void ccMakeDiaPeerKey(const R_CSCF_DIA_PEER* rec, T_diaPeerKey* key);
+// The same from a caller's identity text (NUL-terminated, cut to 64 bytes).
+void ccMakeDiaPeerKey(const char* identity, B_sysType sysType, T_diaPeerKey* key);
 
 // ---------------------------------------------------------------------------
 // The layout contract.

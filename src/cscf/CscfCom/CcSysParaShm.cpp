@@ -134,3 +134,9 @@ void ccMakeDiaPeerKey(const R_CSCF_DIA_PEER* rec, T_diaPeerKey* key) {
   memcpy(key->mIdentity, rec->C_IDENTITY, strnlen(rec->C_IDENTITY, sizeof(key->mIdentity)));
   key->mSysType = static_cast<xui32>(rec->C_SYS_TYPE);
 }
+
+void ccMakeDiaPeerKey(const char* identity, B_sysType sysType, T_diaPeerKey* key) {
+  memset(key, 0, sizeof(*key));
+  memcpy(key->mIdentity, identity, strnlen(identity, sizeof(key->mIdentity)));
+  key->mSysType = static_cast<xui32>(sysType);
+}

@@ -245,3 +245,9 @@ Boolean ccUtilGetInt(const char* strVal, xi32* intVal) {
   ULOG(L_DEB0, APP, kSrc, "<%s> input:%s(strtol:%d) ", "ccUtilGetInt", strVal, static_cast<int>(v));
   return uTrue;
 }
+
+Boolean ccUtilTextEq(const char* a, size_t aSize, const char* b, size_t bSize) {
+  const size_t la = strnlen(a, aSize);
+  if (strnlen(b, bSize) != la) return uFalse;
+  return memcmp(a, b, la) == 0 ? uTrue : uFalse;
+}

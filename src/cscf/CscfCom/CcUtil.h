@@ -9,6 +9,8 @@
 #ifndef CCUTIL_H
 #define CCUTIL_H
 
+#include <cstddef>
+
 #include "BkType.h"
 #include "CscfComENUM.h"
 #include "UType.h"
@@ -50,5 +52,12 @@ B_ipVer ccUtilCnvtType(BkIPvMode mode);
 // blanks and sign) into *intVal; uFalse, *intVal unchanged, for trailing
 // characters, a conversion error or a value outside 32 bits.
 Boolean ccUtilGetInt(const char* strVal, xi32* intVal);
+
+// uTrue when the text in a (at most aSize bytes, up to its first NUL) and
+// the text in b (likewise) are the same bytes, letter case included. Reads
+// no byte past either size, so a text field of a shared row that lacks its
+// terminator is compared as the whole field; a caller's NUL-terminated text
+// passes SIZE_MAX.
+Boolean ccUtilTextEq(const char* a, size_t aSize, const char* b, size_t bSize);
 
 #endif  // CCUTIL_H
