@@ -290,13 +290,14 @@ Boolean trcBkPTm_SetTmTrcReg() {
   return uTrue;
 }
 
-Boolean trcInit2(TrcBlkInfo* blkInfo, BkWorld* world, IpcEntity* entity, IpcPhysicalID* myIpcId,
-                 IpcPhysicalID* destIpcId, AS_TRC_INTEREST* obj, int maxJob) {
-  if (blkInfo == nullptr || world == nullptr || entity == nullptr || obj == nullptr || myIpcId == nullptr ||
-      destIpcId == nullptr) {
-    ULOG(L_MIN, APP, kSrc, "<trcInit> param is NULL");
-    return uFalse;
-  }
+namespace {
+
+// The set-up both entry points share. The first call creates the agent,
+// takes the entity's unknown-message slot and opens the timer set; a later
+// one only clears the jobs. Then the addresses, one registration and one
+// more periodic check; ntrace_init only where the caller asks for it.
+Boolean sSetUp(uint8_t blkId, uint8_t hostId, BkWorld* world, IpcEntity* entity, IpcPhysicalID* myIpcId,
+               IpcPhysicalID* destIpcId, AS_TRC_INTEREST* obj, int maxJob, bool initVask) {
   if (g_trcIsSetup == uTrue && g_aTrcEntity != nullptr) {
     g_aTrcEntity->mClean();
   } else {
@@ -310,8 +311,8 @@ Boolean trcInit2(TrcBlkInfo* blkInfo, BkWorld* world, IpcEntity* entity, IpcPhys
       entity->mUnknownMsgHandleFn = trcUnknownMsgHandlerFn;
     }
     e.mIpcEntity = entity;
-    e.mBlkId = blkInfo->mBlkId;
-    e.mHostId = blkInfo->mHostId;
+    e.mBlkId = blkId;
+    e.mHostId = hostId;
     e.mInit(maxJob);
     e.mObj = *obj;
     if (trcBkPTm_Setup() != uTrue) {
@@ -325,7 +326,30 @@ Boolean trcInit2(TrcBlkInfo* blkInfo, BkWorld* world, IpcEntity* entity, IpcPhys
   e.mMyIpcID.value = myIpcId->value;
   e.mDestIpcID.value = destIpcId->value;
   if (trcBkPTm_SetTmTrcReg() != uTrue) return uFalse;
-  ntrace_init(8750, 0);
+  if (initVask) ntrace_init(8750, 0);
   trcBanner("TRACE REGISTRATION PROCESSING !!!");
   return uTrue;
+}
+
+}  // namespace
+
+Boolean trcInit2(TrcBlkInfo* blkInfo, BkWorld* world, IpcEntity* entity, IpcPhysicalID* myIpcId,
+                 IpcPhysicalID* destIpcId, AS_TRC_INTEREST* obj, int maxJob) {
+  if (blkInfo == nullptr || world == nullptr || entity == nullptr || obj == nullptr || myIpcId == nullptr ||
+      destIpcId == nullptr) {
+    ULOG(L_MIN, APP, kSrc, "<trcInit> param is NULL");
+    return uFalse;
+  }
+  return sSetUp(blkInfo->mBlkId, blkInfo->mHostId, world, entity, myIpcId, destIpcId, obj, maxJob, true);
+}
+
+Boolean trcInit(BlkEntity* blkEntity, IpcPhysicalID* myIpcId, IpcPhysicalID* destIpcId, AS_TRC_INTEREST* obj,
+                int maxJob) {
+  if (blkEntity == nullptr || blkEntity->mIpcEntity == nullptr || blkEntity->mBkWorld == nullptr || obj == nullptr ||
+      myIpcId == nullptr || destIpcId == nullptr) {
+    ULOG(L_MIN, APP, kSrc, "<trcInit> param is NULL");
+    return uFalse;
+  }
+  return sSetUp(blkEntity->mBlkId, blkEntity->mHostId, blkEntity->mBkWorld, blkEntity->mIpcEntity, myIpcId,
+                destIpcId, obj, maxJob, false);
 }

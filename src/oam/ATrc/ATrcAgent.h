@@ -13,6 +13,7 @@
 #define ATRCAGENT_H
 
 #include "ATrcEntity.h"
+#include "BlkEntity.h"
 #include "IpcEntity.h"
 #include "IpcMsg.h"
 #include "UType.h"
@@ -48,6 +49,14 @@ void trcUnknownMsgHandlerFn(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void*
 // check cannot start.
 Boolean trcInit2(TrcBlkInfo* blkInfo, BkWorld* world, IpcEntity* entity, IpcPhysicalID* myIpcId,
                  IpcPhysicalID* destIpcId, AS_TRC_INTEREST* obj, int maxJob);
+
+// The same set-up for a process built on the block skeleton: world, IPC
+// entity, block and host bytes of the call keys come from *blkEntity
+// (mBkWorld, mIpcEntity, mBlkId, mHostId; nothing else of it is read), and
+// ntrace_init is not called. uFalse ("<trcInit> param is NULL") for a null
+// record, world, IPC entity, address or interest; otherwise as trcInit2.
+Boolean trcInit(BlkEntity* blkEntity, IpcPhysicalID* myIpcId, IpcPhysicalID* destIpcId, AS_TRC_INTEREST* obj,
+                int maxJob);
 
 // Sends MA_rqRegElem with the interest to the trace manager after clearing
 // the jobs (and clears them again once sent). uFalse for a null interest, an

@@ -161,4 +161,50 @@ TEST_F(InitFixture, NullArgumentsAndNullInterest) {
   EXPECT_TRUE(log.has("<trc_rqRegElem> obj is NULL"));
 }
 
+// The block-skeleton form: world, entity and the key bytes from the
+// record, the same registration, and no ntrace_init.
+TEST_F(InitFixture, BlockSkeletonSetUpTakesTheRecord) {
+  BlkEntity rec{};
+  rec.mIsValid = uTrue;
+  rec.mBkWorld = world;
+  rec.mIpcEntity = &ipc;
+  rec.mBlkName = "TORQ";
+  rec.mBlkId = 0x07;
+  rec.mHostId = 0x02;
+  rec.mMyIpcId = me;
+  LogCapture log;
+  ASSERT_TRUE(trcInit(&rec, &me, &mgr, &obj, 16));
+  EXPECT_EQ(g_trcIsSetup, uTrue);
+  EXPECT_EQ(g_aTrcEntity->mWorld, world);
+  EXPECT_EQ(g_aTrcEntity->mIpcEntity, &ipc);
+  EXPECT_EQ(ipc.mUnknownMsgHandleFn, &trcUnknownMsgHandlerFn);
+  EXPECT_EQ(g_aTrcEntity->mUnknownMsgHandleFn, &sForeign);
+  EXPECT_EQ(g_aTrcEntity->mBlkId, 0x07);
+  EXPECT_EQ(g_aTrcEntity->mHostId, 0x02);
+  EXPECT_EQ(g_aTrcEntity->mDestIpcID.value, 0x0F040506u);
+  EXPECT_TRUE(log.has("TRACE REGISTRATION PROCESSING !!!"));
+  EXPECT_EQ(sent(log), 1);
+  second(5);
+  EXPECT_EQ(sent(log), 2);
+  EXPECT_EQ(oamtest::readFile(vaskPath).find("init"), std::string::npos);
+}
+
+TEST_F(InitFixture, BlockSkeletonSetUpRefusesIncompleteRecords) {
+  BlkEntity full{};
+  full.mIsValid = uTrue;
+  full.mBkWorld = world;
+  full.mIpcEntity = &ipc;
+  BlkEntity noWorld = full, noIpc = full;
+  noWorld.mBkWorld = nullptr;
+  noIpc.mIpcEntity = nullptr;
+  LogCapture log;
+  EXPECT_FALSE(trcInit(nullptr, &me, &mgr, &obj, 16));
+  EXPECT_FALSE(trcInit(&noWorld, &me, &mgr, &obj, 16));
+  EXPECT_FALSE(trcInit(&noIpc, &me, &mgr, &obj, 16));
+  EXPECT_FALSE(trcInit(&full, &me, &mgr, nullptr, 16));
+  EXPECT_EQ(log.count("<trcInit> param is NULL"), 4);
+  EXPECT_EQ(g_aTrcEntity, nullptr);
+  EXPECT_EQ(ipc.mUnknownMsgHandleFn, &sForeign);
+}
+
 }  // namespace
