@@ -1,29 +1,19 @@
 // icrd: the IPC relay stand-in as a process (README.md).
-#include <fcntl.h>
 #include <getopt.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "BkWorld.h"
-#include "CfgSHMMng.h"
 #include "Ipc.h"
 #include "Standin.h"
 
 namespace {
 
-Boolean* g_running = nullptr;
 unsigned long g_forwarded = 0;
 unsigned long g_dropped = 0;
-
-void onSignal(int) {
-  if (g_running != nullptr) *g_running = uFalse;
-}
 
 void usage(const char* prog) { fprintf(stderr, "usage: %s -i <instance> [-k <store key>]\n", prog); }
 
@@ -64,21 +54,8 @@ int main(int argc, char** argv) {
     usage(argv[0]);
     return 2;
   }
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  signal(SIGPIPE, SIG_IGN);
-  struct sigaction sa;
-  memset(&sa, 0, sizeof(sa));
-  sa.sa_handler = onSignal;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  if (getppid() == 1) return 1;
-  if (storeKey > 0) CfgSHMMng::sSetShmKeys(static_cast<key_t>(storeKey), static_cast<key_t>(storeKey + 1));
-
-  BkWorldOpt wopt;
-  bkWorldOptSetDefault(bkWorld_Select, &wopt);
-  wopt.mIsUseSignalHandler = uFalse;
-  BkWorld* world = nullptr;
-  if (bkWorldInit(bkWorld_Select, argc, argv, wopt, &world) != bkRtn_SUCCESS) {
+  BkWorld* world = standinWorld(argc, argv, storeKey);
+  if (world == nullptr) {
     fprintf(stderr, "icrd: no event world\n");
     return 1;
   }
@@ -106,7 +83,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "icrd: cannot read commands\n");
     return 1;
   }
-  bkWorldGetRunningFlag(world, &g_running);
   printf("icrd ready inst=%ld pid=%d\n", inst, static_cast<int>(getpid()));
   fflush(stdout);
   bkWorldRun(world);

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,39 +46,6 @@ int g_port = 0;        // server mode: own port; client mode: the agent's port
 bool g_server = true;
 int g_nextId = 1;
 std::vector<Conn> g_conns;
-
-void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void say(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vprintf(fmt, ap);
-  va_end(ap);
-  printf("\n");
-  fflush(stdout);
-}
-
-std::string hex(const uint8_t* p, size_t n) {
-  static const char d[] = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += d[p[i] >> 4];
-    s += d[p[i] & 15];
-  }
-  return s;
-}
-
-bool unhex(const std::string& h, std::string* out) {
-  if (h.size() % 2 != 0) return false;
-  out->clear();
-  for (size_t i = 0; i < h.size(); i += 2) {
-    char b[3] = {h[i], h[i + 1], 0};
-    char* end = nullptr;
-    long v = strtol(b, &end, 16);
-    if (end != b + 2) return false;
-    out->push_back(static_cast<char>(v));
-  }
-  return true;
-}
 
 // FNV-1a over a payload: tests compare it with their own.
 uint32_t fnv(const uint8_t* p, size_t n) {
@@ -136,10 +102,10 @@ void sayMsgs(int id, const uint8_t* p, size_t len) {
     const uint8_t* m = p + off;
     const uint32_t body = le32(m + 20);
     if (off + 24 + body > len) {
-      say("msg %d bad fsn=%u", id, fsn);
+      standinSay("msg %d bad fsn=%u", id, fsn);
       return;
     }
-    say("msg %d fsn=%u type=%u dstmod=%X srcmod=%X src=%08X body=%u hash=%08X", id, fsn, le32(m), le32(m + 8),
+    standinSay("msg %d fsn=%u type=%u dstmod=%X srcmod=%X src=%08X body=%u hash=%08X", id, fsn, le32(m), le32(m + 8),
         le32(m + 16), le32(m + 12), body, fnv(m + 24, body));
     off += 24 + body;
   }
@@ -154,7 +120,7 @@ bool msgPack(std::istringstream& in, uint32_t fsn, std::string* out) {
     size_t a = item.find(':'), b = item.find(':', a + 1);
     if (a == std::string::npos || b == std::string::npos) return false;
     std::string body;
-    if (!unhex(item.substr(b + 1), &body)) return false;
+    if (!standinUnhex(item.substr(b + 1), &body)) return false;
     for (uint32_t v : {static_cast<uint32_t>(strtoul(item.substr(0, a).c_str(), nullptr, 0)), 0u,
                        static_cast<uint32_t>(strtoul(item.substr(a + 1, b - a - 1).c_str(), nullptr, 0)), 0u, 0x200u,
                        static_cast<uint32_t>(body.size())})
@@ -277,7 +243,7 @@ bool openListener() {
 
 void closeConn(size_t i, const char* why) {
   close(g_conns[i].fd);
-  say("%s %d", why, g_conns[i].id);
+  standinSay("%s %d", why, g_conns[i].id);
   g_conns.erase(g_conns.begin() + static_cast<long>(i));
 }
 
@@ -297,9 +263,9 @@ void onFirst(Conn& c, const uint8_t* f, size_t n) {
     if (!addr && f[i] != static_cast<uint8_t>(want[i])) ok = false;
   }
   if (ok)
-    say("reg %d ok dst=%08X src=%08X hex=%s", c.id, le32(f + 24), le32(f + 32), hex(f, n).c_str());
+    standinSay("reg %d ok dst=%08X src=%08X hex=%s", c.id, le32(f + 24), le32(f + 32), standinHex(f, n).c_str());
   else
-    say("reg %d bad hex=%s", c.id, hex(f, n < 64 ? n : 64).c_str());
+    standinSay("reg %d bad hex=%s", c.id, standinHex(f, n < 64 ? n : 64).c_str());
 }
 
 // Takes whole frames out of a connection's input; false on a broken head.
@@ -314,8 +280,8 @@ bool onData(Conn& c) {
     if (c.first && g_server) {
       onFirst(c, f, total);
     } else {
-      say("pack %d len=%zu hash=%08X head=%s", c.id, total - 4, fnv(f + 4, total - 4),
-          hex(f + 4, total - 4 < 40 ? total - 4 : 40).c_str());
+      standinSay("pack %d len=%zu hash=%08X head=%s", c.id, total - 4, fnv(f + 4, total - 4),
+          standinHex(f + 4, total - 4 < 40 ? total - 4 : 40).c_str());
       sayMsgs(c.id, f + 4, total - 4);
     }
     c.first = false;
@@ -337,7 +303,7 @@ bool connectAgent() {
   c.fd = fd;
   c.id = g_nextId++;
   g_conns.push_back(c);
-  say("connected %d", c.id);
+  standinSay("connected %d", c.id);
   return true;
 }
 
@@ -348,7 +314,7 @@ void command(const std::string& line) {
   Conn* c = newest();
   if (cmd == "send" || cmd == "sendraw" || cmd == "msgs" || cmd == "reg" || cmd == "close") {
     if (c == nullptr) {
-      say("err no connection");
+      standinSay("err no connection");
       return;
     }
   }
@@ -356,78 +322,78 @@ void command(const std::string& line) {
     uint32_t len = 0, seed = 1;
     in >> len >> seed;
     std::string p = pack(len, seed);
-    if (!writeAll(c->fd, tpkt(p))) return say("err write");
-    say("ok sent len=%u hash=%08X", len, fnv(reinterpret_cast<const uint8_t*>(p.data()), p.size()));
+    if (!writeAll(c->fd, tpkt(p))) return standinSay("err write");
+    standinSay("ok sent len=%u hash=%08X", len, fnv(reinterpret_cast<const uint8_t*>(p.data()), p.size()));
   } else if (cmd == "msgs") {  // msgs TYPE:MOD:HEX...: one pack of these messages
     std::string p;
-    if (!msgPack(in, ++c->txFsn, &p)) return say("err msgs");
-    if (!writeAll(c->fd, tpkt(p))) return say("err write");
-    say("ok msgs len=%zu", p.size());
+    if (!msgPack(in, ++c->txFsn, &p)) return standinSay("err msgs");
+    if (!writeAll(c->fd, tpkt(p))) return standinSay("err write");
+    standinSay("ok msgs len=%zu", p.size());
   } else if (cmd == "jobseg") {  // jobseg KEY: the 5,440-byte trace-job table
     long key = 0;
     in >> key;
-    if (!makeSeg(&g_jobSeg, static_cast<key_t>(key), 5440)) return say("err jobseg");
-    say("ok jobseg");
+    if (!makeSeg(&g_jobSeg, static_cast<key_t>(key), 5440)) return standinSay("err jobseg");
+    standinSay("ok jobseg");
   } else if (cmd == "job") {  // job SLOT ID FIELD=TEXT...: set a slot
-    if (!setJob(in)) return say("err job");
-    say("ok job");
+    if (!setJob(in)) return standinSay("err job");
+    standinSay("ok job");
   } else if (cmd == "jobclr") {  // jobclr SLOT: free it (id 0)
     unsigned slot = 10;
     in >> slot;
-    if (slot >= 10 || g_jobSeg.p == nullptr) return say("err jobclr");
+    if (slot >= 10 || g_jobSeg.p == nullptr) return standinSay("err jobclr");
     memset(g_jobSeg.p + slot * 544, 0, 4);
-    say("ok jobclr");
+    standinSay("ok jobclr");
   } else if (cmd == "cpuseg") {  // cpuseg SHMKEY SEMKEY: the CPU-load figure
     long key = 0, semKey = 0;
     in >> key >> semKey;
-    if (!makeSeg(&g_cpuSeg, static_cast<key_t>(key), 1024)) return say("err cpuseg");
+    if (!makeSeg(&g_cpuSeg, static_cast<key_t>(key), 1024)) return standinSay("err cpuseg");
     g_cpuSem = semget(static_cast<key_t>(semKey), 3, IPC_CREAT | IPC_EXCL | 0600);
-    if (g_cpuSem < 0) return say("err cpusem");
+    if (g_cpuSem < 0) return standinSay("err cpusem");
     semctl(g_cpuSem, 0, SETVAL, 1);  // the lock, free
-    say("ok cpuseg");
+    standinSay("ok cpuseg");
   } else if (cmd == "cpu") {  // cpu AGE IDLE: published AGE seconds ago (negative: future)
     long age = 0;
     float idle = 0;
     in >> age >> idle;
-    if (g_cpuSeg.p == nullptr) return say("err cpu");
+    if (g_cpuSeg.p == nullptr) return standinSay("err cpu");
     const int64_t t = static_cast<int64_t>(time(nullptr)) - age;
     memcpy(g_cpuSeg.p, &t, 8);
     memcpy(g_cpuSeg.p + 8, &idle, 4);
-    say("ok cpu time=%lld", static_cast<long long>(t));
+    standinSay("ok cpu time=%lld", static_cast<long long>(t));
   } else if (cmd == "sendraw") {  // sendraw HEX: exact bytes, framing included
     std::string h, bytes;
     in >> h;
-    if (!unhex(h, &bytes)) return say("err hex");
-    if (!writeAll(c->fd, bytes)) return say("err write");
-    say("ok sent raw=%zu", bytes.size());
+    if (!standinUnhex(h, &bytes)) return standinSay("err hex");
+    if (!writeAll(c->fd, bytes)) return standinSay("err write");
+    standinSay("ok sent raw=%zu", bytes.size());
   } else if (cmd == "reg") {  // reg SRC [TYPE] [DST]: an IfRegister (or another type)
     std::string src, type = "6", dst = "0";
     in >> src >> type >> dst;
     std::string p = regPack(static_cast<uint32_t>(strtoul(dst.c_str(), nullptr, 0)),
                             static_cast<uint32_t>(strtoul(src.c_str(), nullptr, 0)),
                             static_cast<uint32_t>(strtoul(type.c_str(), nullptr, 0)));
-    if (!writeAll(c->fd, tpkt(p))) return say("err write");
-    say("ok reg");
+    if (!writeAll(c->fd, tpkt(p))) return standinSay("err write");
+    standinSay("ok reg");
   } else if (cmd == "close") {
     closeConn(g_conns.size() - 1, "closed");
-    say("ok close");
+    standinSay("ok close");
   } else if (cmd == "connect") {
-    if (!connectAgent()) return say("err connect");
-    say("ok connect");
+    if (!connectAgent()) return standinSay("err connect");
+    standinSay("ok connect");
   } else if (cmd == "stop") {
     stopAll();
-    say("ok stop");
+    standinSay("ok stop");
   } else if (cmd == "restart") {
     stopAll();
-    if (!g_server || !openListener()) return say("err listen");
-    say("ok restart port=%d", g_port);
+    if (!g_server || !openListener()) return standinSay("err listen");
+    standinSay("ok restart port=%d", g_port);
   } else if (cmd == "quit") {
     stopAll();
     removeSegs();
-    say("ok quit");
+    standinSay("ok quit");
     exit(0);
   } else {
-    say("err unknown command");
+    standinSay("err unknown command");
   }
 }
 
@@ -454,7 +420,7 @@ IpcEntity* g_ipc = nullptr;
 void onIpcPack(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
   IpcPhysicalID src;
   src.value = m->mHead.mSrcID.value;
-  say("ipc pack src=%02X%02X%02X id=%08X seq=%u len=%u hash=%08X", src.mHostID, src.mBlkID, src.mInstID,
+  standinSay("ipc pack src=%02X%02X%02X id=%08X seq=%u len=%u hash=%08X", src.mHostID, src.mBlkID, src.mInstID,
       m->mHead.mMsgID, m->mHead.mSeqNum, m->mHead.mBodyLen, fnv(m->mBody, m->mHead.mBodyLen));
 }
 
@@ -488,7 +454,7 @@ int ipcMode(const std::string& blk, long inst, long storeKey, int argc, char** a
   wopt.mIsUseSignalHandler = uFalse;
   BkWorld* world = nullptr;
   if (bkWorldInit(bkWorld_Select, argc, argv, wopt, &world) != bkRtn_SUCCESS) {
-    say("oamm error no event world");
+    standinSay("oamm error no event world");
     return 1;
   }
   static IpcMsgHandler rows[] = {{"OAMA_rqGenMsg", kGenMsg, onIpcPack, nullptr}, {nullptr, 0, nullptr, nullptr}};
@@ -496,16 +462,16 @@ int ipcMode(const std::string& blk, long inst, long storeKey, int argc, char** a
   name.push_back('\0');
   if (ipcInit(world, name.data(), static_cast<xInstID>(inst), rows, nullptr, IpcEntityChoice_App, &g_ipc) !=
       ipcRtn_SUCCESS) {
-    say("oamm error ipc %s %ld", blk.c_str(), inst);
+    standinSay("oamm error ipc %s %ld", blk.c_str(), inst);
     return 1;
   }
   bool quit = false;
   if (standinReadCommands(world, [&](const std::string& c) { return ipcCommand(c, &quit); },
                           [&] { return quit; }) != uTrue) {
-    say("oamm error commands");
+    standinSay("oamm error commands");
     return 1;
   }
-  say("oamm ready ipc=%s/%ld pid=%d", blk.c_str(), inst, static_cast<int>(getpid()));
+  standinSay("oamm ready ipc=%s/%ld pid=%d", blk.c_str(), inst, static_cast<int>(getpid()));
   bkWorldRun(world);
   ipcTerm(g_ipc);
   return 0;
@@ -569,7 +535,7 @@ int main(int argc, char** argv) {
   } else if (g_port <= 0) {
     return usage();
   }
-  say("oamm ready port=%d", g_port);
+  standinSay("oamm ready port=%d", g_port);
   std::string cmdBuf;
   for (;;) {
     std::vector<pollfd> fds;
@@ -601,7 +567,7 @@ int main(int argc, char** argv) {
         c.fd = fd;
         c.id = g_nextId++;
         g_conns.push_back(c);
-        say("accept %d", c.id);
+        standinSay("accept %d", c.id);
       }
     }
     if (fds[0].revents != 0) {

@@ -1,9 +1,16 @@
 // The stand-ins' command loop (see Standin.h).
 #include "Standin.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "CfgSHMMng.h"
 
 namespace {
 
@@ -35,7 +42,32 @@ void onStdin(BkWorld* world, BkSensorRdFd* sensor) {
   }
 }
 
+Boolean* g_worldRunning = nullptr;
+
+void onEndSignal(int) {
+  if (g_worldRunning != nullptr) *g_worldRunning = uFalse;
+}
+
 }  // namespace
+
+BkWorld* standinWorld(int argc, char** argv, long storeKey) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  signal(SIGPIPE, SIG_IGN);
+  struct sigaction sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = onEndSignal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  if (getppid() == 1) return nullptr;  // the parent went before the death signal was armed
+  if (storeKey > 0) CfgSHMMng::sSetShmKeys(static_cast<key_t>(storeKey), static_cast<key_t>(storeKey + 1));
+  BkWorldOpt opt;
+  bkWorldOptSetDefault(bkWorld_Select, &opt);
+  opt.mIsUseSignalHandler = uFalse;
+  BkWorld* world = nullptr;
+  if (bkWorldInit(bkWorld_Select, argc, argv, opt, &world) != bkRtn_SUCCESS) return nullptr;
+  if (bkWorldGetRunningFlag(world, &g_worldRunning) != bkRtn_SUCCESS) return nullptr;
+  return world;
+}
 
 Boolean standinReadCommands(BkWorld* world, std::function<std::string(const std::string&)> command,
                             std::function<bool()> quit) {
@@ -48,4 +80,37 @@ Boolean standinReadCommands(BkWorld* world, std::function<std::string(const std:
   in.mHandleRdFd = onStdin;
   BkSensorRdFd* sensor = nullptr;
   return bkWorldRegister(world, &in, &sensor) == bkRtn_SUCCESS ? uTrue : uFalse;
+}
+
+void standinSay(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vprintf(fmt, ap);
+  va_end(ap);
+  printf("\n");
+  fflush(stdout);
+}
+
+std::string standinHex(const uint8_t* p, size_t n) {
+  static const char d[] = "0123456789ABCDEF";
+  std::string s;
+  s.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    s += d[p[i] >> 4];
+    s += d[p[i] & 15];
+  }
+  return s;
+}
+
+bool standinUnhex(const std::string& h, std::string* out) {
+  if (h.size() % 2 != 0) return false;
+  out->clear();
+  for (size_t i = 0; i < h.size(); i += 2) {
+    char b[3] = {h[i], h[i + 1], 0};
+    char* end = nullptr;
+    long v = strtol(b, &end, 16);
+    if (end != b + 2) return false;
+    out->push_back(static_cast<char>(v));
+  }
+  return true;
 }

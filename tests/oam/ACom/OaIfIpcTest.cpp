@@ -32,8 +32,6 @@ void mgrMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
   g_mgr.heads.push_back(m->mHead);
   g_mgr.bodies.emplace_back(reinterpret_cast<char*>(m->mBody), m->mHead.mBodyLen);
 }
-IpcMsgHandler kNoRows[] = {{nullptr, 0, nullptr, nullptr}};
-
 constexpr unsigned kTorq = 7, kOamm = 8;
 
 class IpcLinkSite : public ::testing::Test {
@@ -74,14 +72,8 @@ class IpcLinkSite : public ::testing::Test {
     return e;
   }
   bool run(const std::function<bool()>& pred, int ms) { return bkt::runUntil(mWorld, pred, ms); }
-  // Complete and reachable is not yet always routable at once: true once a
-  // probe (an id the manager has no row for) leaves for it.
   bool routable(IpcEntity* from, xBlockID blk, xInstID inst) {
-    static IpcMsg probe;
-    return run([&] {
-      int r = -1;
-      return ipcSend2Phy(0x01950001, 1, ipcPhAddr(1, blk, inst), &r, &probe, 0, from) == ipcRtn_SUCCESS;
-    }, 8000);
+    return ipctest::routable(mWorld, from, ipcPhAddr(1, blk, inst));
   }
   OaRtn initLink(Boolean own, xHostID* hostIds = nullptr) {
     OaRtn rtn = oaRtnFail;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ATrcAgent.h"
+#include "ATrcTestUtil.h"
 #include "BkTestWorld.h"
 #include "OamTestUtil.h"
 
@@ -26,7 +27,8 @@ struct InitFixture : ::testing::Test {
   TrcBlkInfo blk{0x21, 0x03};
   IpcPhysicalID me{}, mgr{};
   AS_TRC_INTEREST obj{};
-  std::string vaskPath;
+  trctest::VaskFile vask;
+  const std::string& vaskPath = vask.path();
   InitFixture() {
     me.value = 0x0F010203;
     mgr.value = 0x0F040506;
@@ -34,19 +36,12 @@ struct InitFixture : ::testing::Test {
     obj.trcType = AS_TRC_SIP;
     snprintf(obj.dtype[0], sizeof(obj.dtype[0]), "SIP");
     ipc.mUnknownMsgHandleFn = sForeign;
-    char path[] = "/tmp/trcinitXXXXXX";
-    int fd = mkstemp(path);
-    if (fd >= 0) close(fd);
-    vaskPath = path;
-    setenv("VASK_RECORD_FILE", path, 1);
     g_foreign = 0;
   }
   ~InitFixture() override {
     delete g_aTrcEntity;
     g_aTrcEntity = nullptr;
     g_trcIsSetup = uFalse;
-    unsetenv("VASK_RECORD_FILE");
-    unlink(vaskPath.c_str());
   }
   Boolean init() { return trcInit2(&blk, world, &ipc, &me, &mgr, &obj, 16); }
   // Seconds of the timer set: its sensor runs ten steps a second.

@@ -19,6 +19,7 @@ using oamtest::LogCapture;
 using trctest::Agent;
 using trctest::cond;
 using trctest::job;
+using trctest::VaskFile;
 
 namespace {
 
@@ -78,28 +79,6 @@ TEST(ATrcCond, CallKeyPartsOverlap) {
     EXPECT_EQ(id.callKey, c.key) << std::hex << c.key;
   }
 }
-
-// The stand-in library's record file for the life of the object.
-class VaskFile {
- public:
-  VaskFile() {
-    char path[] = "/tmp/vaskrecXXXXXX";
-    int fd = mkstemp(path);
-    if (fd >= 0) close(fd);
-    mPath = path;
-    setenv("VASK_RECORD_FILE", mPath.c_str(), 1);
-  }
-  ~VaskFile() {
-    unsetenv("VASK_RECORD_FILE");
-    unlink(mPath.c_str());
-  }
-  VaskFile(const VaskFile&) = delete;
-  VaskFile& operator=(const VaskFile&) = delete;
-  std::vector<vask::Record> records() const { return vask::readRecords(mPath); }
-
- private:
-  std::string mPath;
-};
 
 char* txt(const char* s) { return const_cast<char*>(s); }
 

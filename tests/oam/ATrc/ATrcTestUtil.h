@@ -1,13 +1,19 @@
 // Helpers of the call-trace tests: the agent's singleton made the way set-up
 // leaves it (without the IPC part), removed again with the object; trace
-// jobs and call conditions.
+// jobs and call conditions; the stand-in VASK library's record file.
 #ifndef ATRCTESTUTIL_H
 #define ATRCTESTUTIL_H
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ATrcEntity.h"
+#include "VaskRecord.h"
 
 namespace trctest {
 
@@ -52,6 +58,30 @@ inline AS_TRC_COND cond(const char* pttId, xi32 protocol) {
   c.protocol = protocol;
   return c;
 }
+
+// The stand-in library's record file (VASK_RECORD_FILE) for the life of the
+// object.
+class VaskFile {
+ public:
+  VaskFile() {
+    char path[] = "/tmp/vaskrecXXXXXX";
+    int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    mPath = path;
+    setenv("VASK_RECORD_FILE", mPath.c_str(), 1);
+  }
+  ~VaskFile() {
+    unsetenv("VASK_RECORD_FILE");
+    unlink(mPath.c_str());
+  }
+  VaskFile(const VaskFile&) = delete;
+  VaskFile& operator=(const VaskFile&) = delete;
+  std::vector<vask::Record> records() const { return vask::readRecords(mPath); }
+  const std::string& path() const { return mPath; }
+
+ private:
+  std::string mPath;
+};
 
 }  // namespace trctest
 

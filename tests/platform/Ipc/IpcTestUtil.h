@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Ipc.h"
 #include "IpcEntity.h"
 #include "IpcShm.h"
 #include "PlsmTopo.h"
@@ -241,6 +242,19 @@ inline std::vector<std::pair<std::string, std::string>> envOfTopo(const PlsmTopo
 }
 
 inline IpcPhysicalID ph(xui32 host, xui32 blk, xui32 inst, xui32 rdm = 15) { return ipcPhAddr(host, blk, inst, rdm); }
+
+// Runs the world until a message from `from` to `to` leaves, up to ms:
+// complete and reachable is not yet always routable at once (a relay may
+// not carry the destination yet), so a test waits for this before its first
+// send. The probe is a one-byte message of id 0x01950001, which the
+// destination is expected to ignore; false when none could leave in time.
+inline bool routable(BkWorld* world, IpcEntity* from, IpcPhysicalID to, int ms = 8000) {
+  static IpcMsg probe;
+  return bkt::runUntil(world, [&] {
+    int r = -1;
+    return ipcSend2Phy(0x01950001, 1, to, &r, &probe, 0, from) == ipcRtn_SUCCESS;
+  }, ms);
+}
 
 inline IpcAddrID addr(xui32 choice, xui32 x, xui32 blk, xui32 inst, xui32 rdm = 15) {
   IpcAddrID a;
