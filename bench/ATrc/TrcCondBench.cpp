@@ -2,11 +2,16 @@
 // beside a scan of a std::vector of the same jobs with the same test, in the
 // same run. The condition matches no job, so both visit every job. "packed"
 // jobs hold the lowest uids; "spread" jobs are set after the uid rotation
-// has gone round most of the table, so they sit at its far end.
+// has gone round most of the table, so they sit at its far end. After the
+// runs each trcCond figure is printed as a ratio to the vector scan of as
+// many jobs measured in the same run.
 #include <benchmark/benchmark.h>
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "ATrcEntity.h"
@@ -83,7 +88,42 @@ void BM_VectorScan(benchmark::State& state) {
   }
 }
 
+// The console report, keeping each run's real time per iteration by name.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // "BM_TrcCond/jobs:N/spread:S" against "BM_VectorScan/jobs:N".
+  void printRatios() const {
+    for (const auto& t : mTimes) {
+      const std::string& name = t.first;
+      if (name.rfind("BM_TrcCond/", 0) != 0) continue;
+      std::string args = name.substr(sizeof("BM_TrcCond/") - 1);
+      std::string jobs = args.substr(0, args.find('/'));
+      auto ref = mTimes.find("BM_VectorScan/" + jobs);
+      if (ref == mTimes.end() || ref->second <= 0) continue;
+      printf("trcCond / vector scan  %-20s %8.2f\n", args.c_str(), t.second / ref->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> mTimes;
+};
+
 }  // namespace
 
 BENCHMARK(BM_TrcCond)->ArgNames({"jobs", "spread"})->Args({0, 0})->Args({1, 0})->Args({100, 0})->Args({1, 1})->Args({100, 1});
 BENCHMARK(BM_VectorScan)->ArgName("jobs")->Arg(0)->Arg(1)->Arg(100);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}
