@@ -145,11 +145,14 @@ inline Node** apGenListTail(Node** head) {
 // its recorded cell, elem(&node->value) fills it (0 = match), and only then
 // is the node linked (next = null) and `tail` advanced to its `next`. On a
 // failure (mErrNo 20 when the arena refused the node) nothing is linked and
-// nothing of the trial is left behind.
+// nothing of the trial is left behind. With isRecord uFalse the node is
+// taken without a pointer record (arenas without slots, as the IMS header
+// grammar's).
 template <typename Node, typename Elem>
-inline xui16 apGenListAdd(ApGlb* g, Node**& tail, Elem&& elem) {
+inline xui16 apGenListAdd(ApGlb* g, Node**& tail, Elem&& elem, Boolean isRecord = uTrue) {
   ApGenMark m = apGenMark(g);
-  Node* node = static_cast<Node*>(apGenNextPtr(g, tail, sizeof(Node)));
+  Node* node = static_cast<Node*>(isRecord ? apGenNextPtr(g, tail, sizeof(Node))
+                                           : apGenNextPtrNoRec(g, sizeof(Node)));
   if (node == nullptr) return 1;
   if (elem(&node->value) != 0) {
     apGenBack(g, m);
@@ -164,9 +167,10 @@ inline xui16 apGenListAdd(ApGlb* g, Node**& tail, Elem&& elem) {
 // The same after a separator: sep() first (nothing allocated when it fails),
 // then the node and its element; a failure of either leaves nothing behind.
 template <typename Node, typename Sep, typename Elem>
-inline xui16 apGenListAddAfter(ApGlb* g, Node**& tail, Sep&& sep, Elem&& elem) {
+inline xui16 apGenListAddAfter(ApGlb* g, Node**& tail, Sep&& sep, Elem&& elem,
+                               Boolean isRecord = uTrue) {
   ApGenMark m = apGenMark(g);
-  if (sep() == 0 && apGenListAdd(g, tail, elem) == 0) return 0;
+  if (sep() == 0 && apGenListAdd(g, tail, elem, isRecord) == 0) return 0;
   apGenBack(g, m);
   return 1;
 }
