@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<xui32> sClusters(const T_SysParaShm* shm) {
+std::vector<xui32> sClusters(const T_GenShm* shm) {
   std::vector<xui32> out;
   for (xui32 i = 0; i < shm->mClustCnt; ++i) {
     bool seen = false;
@@ -116,13 +116,18 @@ void sFree(T*& p) {
 
 }  // namespace
 
-bool cdhApply(T_SysParaShm* shm, const std::vector<CdhRow>& rows, std::string* err) {
-  err->clear();
-  const std::vector<xui32> clusters = sClusters(shm);
-  // Rows that cannot be stored refuse the whole set before anything changes.
-  static const xui32 kCaps[CdhTbl_COUNT] = {CC_SYSTEM_INFO_MAX, CC_TIMER_INFO_MAX, CC_AUTH_DATA_MAX, CC_LD_INFO_MAX,
-                                            CC_OVLD_CONF_MAX,   CC_NUM_PLAN_MAX,   0,                0};
+namespace {
+
+// Rows that cannot be stored refuse the whole set before anything changes:
+// an unknown VCID, or a key outside its id table. Only the rows of the
+// tables [first, last) are looked at.
+bool sCheck(const std::vector<CdhRow>& rows, const std::vector<xui32>& clusters, CdhTbl first, CdhTbl last,
+            std::string* err) {
+  static const xui32 kCaps[CdhTbl_COUNT] = {
+      CC_SYSTEM_INFO_MAX, CC_TIMER_INFO_MAX, CC_AUTH_DATA_MAX,       CC_LD_INFO_MAX, CC_OVLD_CONF_MAX, CC_NUM_PLAN_MAX,
+      0,                  0,                 CC_FAIL_CODE_MAX,       CC_Q850_CAUSE_MAX, CC_SIP_STATUS_CODE_MAX, 0};
   for (const CdhRow& r : rows) {
+    if (r.mTbl < first || r.mTbl >= last) continue;
     const std::string where = std::string(cdhTblName(r.mTbl)) + " (line " + std::to_string(r.mLine) + "): ";
     bool known = r.mVcid == 0;
     for (xui32 c : clusters) known = known || c == r.mVcid;
@@ -130,7 +135,65 @@ bool cdhApply(T_SysParaShm* shm, const std::vector<CdhRow>& rows, std::string* e
     if (kCaps[r.mTbl] != 0 && (r.mUid < 0 || r.mUid >= static_cast<xi64>(kCaps[r.mTbl])))
       sFail(err, where + "key " + std::to_string(r.mUid) + " outside 0.." + std::to_string(kCaps[r.mTbl] - 1));
   }
-  if (!err->empty()) return false;
+  return err->empty();
+}
+
+// The steps of a segment's set-up as master, with the init word set right
+// after the open and cleared when the rows are in: remove a stale segment
+// when asked, open, format every table, load. Seg has the per-table steps
+// mAddTables and mInitTables; objs lists its table objects after them.
+template <class Seg, class Objs, class Apply>
+bool sBuild(Seg* shm, key_t key, bool removeStale, Objs objs, Apply apply, std::string* err) {
+  if (removeStale) {
+    const int id = shmget(key, 0, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  }
+  shm->SetKey(key);
+  if (shm->chkCluster("LCDH") != uTrue) {
+    *err = "no cluster of block LCDH on this host (HA library)";
+    return false;
+  }
+  shm->mAddTables();
+  if (shm->AttachShm() != uTrue) {
+    *err = "cannot open the segment (key " + std::to_string(key) + ")";
+    return false;
+  }
+  shm->mSetInitSts();
+  errorData.string[0] = '\0';
+  shm->mInitTables();
+  for (void* o : objs(shm)) {
+    if (o == nullptr) {
+      *err = std::string("table set-up failed: ") + errorData.string;
+      return false;
+    }
+  }
+  for (int i = 0; i < shm->countall; ++i) {
+    const GenTableInfo* head = reinterpret_cast<const GenTableInfo*>(shm->shmPtr + shm->tblShm[i].OffSet);
+    if (head->mLoadIsComplete() != uTrue) {
+      *err = std::string("table ") + std::to_string(shm->tblShm[i].TbId) + " not formatted: " + errorData.string;
+      return false;
+    }
+  }
+  if (!apply(shm)) return false;
+  shm->mSetInitComplete();
+  return true;
+}
+
+std::string sAnnmKey(const CdhRow& r) {
+  return std::string(r.mRec.data() + offsetof(R_CSCF_ANNM_CODE, C_ANNM_ID), CC_ANNM_KEY_LEN);
+}
+
+}  // namespace
+
+bool cdhCheckRows(const T_GenShm* shm, const std::vector<CdhRow>& rows, std::string* err) {
+  err->clear();
+  return sCheck(rows, sClusters(shm), CdhTbl_SYSTEM_INFO, CdhTbl_COUNT, err);
+}
+
+bool cdhApply(T_SysParaShm* shm, const std::vector<CdhRow>& rows, std::string* err) {
+  err->clear();
+  const std::vector<xui32> clusters = sClusters(shm);
+  if (!sCheck(rows, clusters, CdhTbl_SYSTEM_INFO, CdhTbl_FIRST_FAIL, err)) return false;
   sApplyUId<R_CSCF_SYSTEM_INFOShmUId, R_CSCF_SYSTEM_INFO>(shm->mR_SYSTEM_INFOUId, CC_SYSTEM_INFO_MAX, rows,
                                                           CdhTbl_SYSTEM_INFO, clusters, err);
   sApplyUId<R_CSCF_TIMER_INFOShmUId, R_CSCF_TIMER_INFO>(shm->mR_TIMER_INFOUId, CC_TIMER_INFO_MAX, rows,
@@ -150,51 +213,49 @@ bool cdhApply(T_SysParaShm* shm, const std::vector<CdhRow>& rows, std::string* e
   return err->empty();
 }
 
+bool cdhApplyFailCode(T_FailCodeShm* shm, const std::vector<CdhRow>& rows, std::string* err) {
+  err->clear();
+  const std::vector<xui32> clusters = sClusters(shm);
+  if (!sCheck(rows, clusters, CdhTbl_FIRST_FAIL, CdhTbl_COUNT, err)) return false;
+  sApplyUId<R_CSCF_FAIL_CODEShmUId, R_CSCF_FAIL_CODE>(shm->mR_FAIL_CODEUId, CC_FAIL_CODE_MAX, rows, CdhTbl_FAIL_CODE,
+                                                      clusters, err);
+  sApplyUId<R_CSCF_Q850_CAUSEShmUId, R_CSCF_Q850_CAUSE>(shm->mR_Q850_CAUSEUId, CC_Q850_CAUSE_MAX, rows,
+                                                        CdhTbl_Q850_CAUSE, clusters, err);
+  sApplyUId<R_CSCF_SIP_STATUS_CODEShmUId, R_CSCF_SIP_STATUS_CODE>(shm->mR_SIP_STATUS_CODEUId, CC_SIP_STATUS_CODE_MAX,
+                                                                  rows, CdhTbl_SIP_STATUS_CODE, clusters, err);
+  sApplyHash<R_CSCF_ANNM_CODEShmHash, R_CSCF_ANNM_CODE>(shm->mR_CSCF_ANNM_CODEHash, rows, CdhTbl_ANNM_CODE, clusters,
+                                                        sAnnmKey, err);
+  return err->empty();
+}
+
 bool cdhBuild(bool removeStale, const std::vector<CdhRow>& rows, T_SysParaShm** out, std::string* err) {
   const key_t key = static_cast<key_t>(ccGetShmFromSysParam("CSCF_SYS_PARAM_SHMKEY", CC_SYS_PARAM_SHMKEY_DEF));
-  if (removeStale) {
-    const int id = shmget(key, 0, 0);
-    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-  }
   T_SysParaShm* shm = new T_SysParaShm(nullptr, nullptr, uTrue);
   gSysParaShm = shm;
-  shm->SetKey(key);
-  if (shm->chkCluster("LCDH") != uTrue) {
-    *err = "no cluster of block LCDH on this host (HA library)";
+  auto objs = [](T_SysParaShm* s) {
+    return std::vector<void*>{s->mR_SYSTEM_INFOUId, s->mR_TIMER_INFOUId, s->mR_AUTH_DATAUId, s->mR_LD_INFOUId,
+                              s->mR_OVLD_CONFUId,   s->mR_NUM_PLANUId,   s->mR_HOME_DOMAINHash, s->mR_DIA_PEERHash};
+  };
+  if (!sBuild(shm, key, removeStale, objs, [&](T_SysParaShm* s) { return cdhApply(s, rows, err); }, err)) {
     cdhRemove(shm);
     return false;
   }
-  shm->mAddTables();
-  if (shm->AttachShm() != uTrue) {
-    *err = "cannot open the segment (key " + std::to_string(key) + ")";
-    cdhRemove(shm);
+  *out = shm;
+  return true;
+}
+
+bool cdhBuildFailCode(bool removeStale, const std::vector<CdhRow>& rows, T_FailCodeShm** out, std::string* err) {
+  const key_t key = static_cast<key_t>(ccGetShmFromSysParam("CSCF_FAIL_CODE_SHMKEY", CC_FAIL_CODE_SHMKEY_DEF));
+  T_FailCodeShm* shm = new T_FailCodeShm(nullptr, nullptr, uTrue);
+  gFailCodeShm = shm;
+  auto objs = [](T_FailCodeShm* s) {
+    return std::vector<void*>{s->mR_FAIL_CODEUId, s->mR_Q850_CAUSEUId, s->mR_SIP_STATUS_CODEUId,
+                              s->mR_CSCF_ANNM_CODEHash};
+  };
+  if (!sBuild(shm, key, removeStale, objs, [&](T_FailCodeShm* s) { return cdhApplyFailCode(s, rows, err); }, err)) {
+    cdhRemoveFailCode(shm);
     return false;
   }
-  shm->mSetInitSts();
-  errorData.string[0] = '\0';
-  shm->mInitTables();
-  void* objs[] = {shm->mR_SYSTEM_INFOUId, shm->mR_TIMER_INFOUId, shm->mR_AUTH_DATAUId, shm->mR_LD_INFOUId,
-                  shm->mR_OVLD_CONFUId,   shm->mR_NUM_PLANUId,   shm->mR_HOME_DOMAINHash, shm->mR_DIA_PEERHash};
-  for (void* o : objs) {
-    if (o == nullptr) {
-      *err = std::string("table set-up failed: ") + errorData.string;
-      cdhRemove(shm);
-      return false;
-    }
-  }
-  for (int i = 0; i < shm->countall; ++i) {
-    const GenTableInfo* head = reinterpret_cast<const GenTableInfo*>(shm->shmPtr + shm->tblShm[i].OffSet);
-    if (head->mLoadIsComplete() != uTrue) {
-      *err = std::string("table ") + std::to_string(shm->tblShm[i].TbId) + " not formatted: " + errorData.string;
-      cdhRemove(shm);
-      return false;
-    }
-  }
-  if (!cdhApply(shm, rows, err)) {
-    cdhRemove(shm);
-    return false;
-  }
-  shm->mSetInitComplete();
   *out = shm;
   return true;
 }
@@ -210,5 +271,15 @@ void cdhRemove(T_SysParaShm* shm) {
   sFree(shm->mR_HOME_DOMAINHash);
   sFree(shm->mR_DIA_PEERHash);
   if (gSysParaShm == shm) gSysParaShm = nullptr;
+  delete shm;
+}
+
+void cdhRemoveFailCode(T_FailCodeShm* shm) {
+  if (shm == nullptr) return;
+  sFree(shm->mR_FAIL_CODEUId);
+  sFree(shm->mR_Q850_CAUSEUId);
+  sFree(shm->mR_SIP_STATUS_CODEUId);
+  sFree(shm->mR_CSCF_ANNM_CODEHash);
+  if (gFailCodeShm == shm) gFailCodeShm = nullptr;
   delete shm;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CcFailCodeShm.h"
 #include "CcSysParaShm.h"
 #include "CdhProv.h"
 
@@ -29,5 +30,18 @@ bool cdhApply(T_SysParaShm* shm, const std::vector<CdhRow>& rows, std::string* e
 // Frees the table objects and the segment object; a segment this process
 // created is removed.
 void cdhRemove(T_SysParaShm* shm);
+// The refusals of cdhApply and cdhApplyFailCode together, for every table,
+// against the clusters of shm; changes nothing.
+bool cdhCheckRows(const T_GenShm* shm, const std::vector<CdhRow>& rows, std::string* err);
+
+// The same three for the failure-code segment (key "CSCF_FAIL_CODE_SHMKEY",
+// 0xB000 when the store has none; *out also gFailCodeShm), with the rows
+// of the four failure-code tables: id tables by uid = C_FAIL_CODE,
+// C_Q850_CAUSE, C_SIP_STATUS_CODE; announcements under the first 16 bytes
+// of C_ANNM_ID (zero-filled behind the text). Rows of the system-parameter
+// tables are not looked at, nor are these rows by cdhApply.
+bool cdhBuildFailCode(bool removeStale, const std::vector<CdhRow>& rows, T_FailCodeShm** out, std::string* err);
+bool cdhApplyFailCode(T_FailCodeShm* shm, const std::vector<CdhRow>& rows, std::string* err);
+void cdhRemoveFailCode(T_FailCodeShm* shm);
 
 #endif  // CDHLOAD_H

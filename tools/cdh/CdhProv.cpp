@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "CcFailCode.h"
 #include "CcSysParaRec.h"
 #include "CscfComENUM.h"
 
@@ -92,6 +93,26 @@ const Field kDiaPeer[] = {F_U8(R_CSCF_DIA_PEER, VCID),
                           F_U32(R_CSCF_DIA_PEER, C_RESERVE1),
                           F_U32(R_CSCF_DIA_PEER, C_RESERVE2)};
 
+const Field kFailCode[] = {F_U8(R_CSCF_FAIL_CODE, VCID), F_ENUM(R_CSCF_FAIL_CODE, C_FAIL_CODE, B_failCode),
+                           F_ENUM(R_CSCF_FAIL_CODE, C_Q850_CAUSE, B_q850Cause),
+                           F_ENUM(R_CSCF_FAIL_CODE, C_SIP_STATUS_CODE, B_sipStatusCode),
+                           F_TEXT(R_CSCF_FAIL_CODE, C_ANNM_ID)};
+const Field kQ850Cause[] = {F_U8(R_CSCF_Q850_CAUSE, VCID), F_ENUM(R_CSCF_Q850_CAUSE, C_Q850_CAUSE, B_q850Cause),
+                            F_ENUM(R_CSCF_Q850_CAUSE, C_FAIL_CODE, B_failCode),
+                            F_ENUM(R_CSCF_Q850_CAUSE, C_SIP_STATUS_CODE, B_sipStatusCode)};
+const Field kSipStatusCode[] = {F_U8(R_CSCF_SIP_STATUS_CODE, VCID),
+                                F_ENUM(R_CSCF_SIP_STATUS_CODE, C_SIP_STATUS_CODE, B_sipStatusCode),
+                                F_ENUM(R_CSCF_SIP_STATUS_CODE, C_FAIL_CODE, B_failCode),
+                                F_ENUM(R_CSCF_SIP_STATUS_CODE, C_Q850_CAUSE, B_q850Cause)};
+const Field kAnnmCode[] = {F_U8(R_CSCF_ANNM_CODE, VCID),
+                           F_TEXT(R_CSCF_ANNM_CODE, C_ANNM_ID),
+                           F_ENUM(R_CSCF_ANNM_CODE, C_LANG_1, B_annmLangType),
+                           F_ENUM(R_CSCF_ANNM_CODE, C_LANG_2, B_annmLangType),
+                           F_U32(R_CSCF_ANNM_CODE, C_ITERATION),
+                           F_U32(R_CSCF_ANNM_CODE, C_INTERVAL),
+                           F_TEXT(R_CSCF_ANNM_CODE, C_MRF_ANNM_ID),
+                           F_TEXT(R_CSCF_ANNM_CODE, C_DESC_ANNM)};
+
 #define TBL(n, R, f, key) {n, sizeof(R), f, sizeof(f) / sizeof(f[0]), key}
 const Table kTables[CdhTbl_COUNT] = {
     TBL("SYSTEM_INFO", R_CSCF_SYSTEM_INFO, kSystemInfo, "C_SYSTEMINFO_TYPE"),
@@ -102,7 +123,31 @@ const Table kTables[CdhTbl_COUNT] = {
     TBL("NUM_PLAN", R_CSCF_NUM_PLAN, kNumPlan, "C_NUMPLAN_IDX"),
     TBL("HOME_DOMAIN", R_CSCF_HOME_DOMAIN, kHomeDomain, nullptr),
     TBL("DIA_PEER", R_CSCF_DIA_PEER, kDiaPeer, nullptr),
+    TBL("FAIL_CODE", R_CSCF_FAIL_CODE, kFailCode, "C_FAIL_CODE"),
+    TBL("Q850_CAUSE", R_CSCF_Q850_CAUSE, kQ850Cause, "C_Q850_CAUSE"),
+    TBL("SIP_STATUS_CODE", R_CSCF_SIP_STATUS_CODE, kSipStatusCode, "C_SIP_STATUS_CODE"),
+    TBL("ANNM_CODE", R_CSCF_ANNM_CODE, kAnnmCode, nullptr),
 };
+
+// Names of the failure enumerations, which have text functions instead of
+// name tables: the value whose text is the name.
+bool sFailEnum(const char* type, const std::string& name, int* v) {
+  if (strcmp(type, "B_annmLangType") == 0) {
+    static const char* const kLang[] = {"annmLangType_none", "annmLangType_kor", "annmLangType_eng"};
+    for (int i = 0; i < 3; ++i)
+      if (name == kLang[i]) return *v = i, true;
+    return false;
+  }
+  for (int i = 0; i < 1000; ++i) {
+    const char* text = nullptr;
+    if (strcmp(type, "B_failCode") == 0) text = STR_B_failCode(static_cast<B_failCode>(i));
+    if (strcmp(type, "B_q850Cause") == 0) text = STR_B_q850Cause(static_cast<B_q850Cause>(i));
+    if (strcmp(type, "B_sipStatusCode") == 0) text = STR_B_sipStatusCode(static_cast<B_sipStatusCode>(i));
+    if (text == nullptr) return false;
+    if (name == text) return *v = i, true;
+  }
+  return false;
+}
 
 const Field* sField(const Table& t, const std::string& name) {
   for (size_t i = 0; i < t.mFieldCnt; ++i)
@@ -135,7 +180,7 @@ bool sSetField(const Field& f, const std::string& value, char* rec, std::string*
       return true;
     case kEnum: {
       int v = 0;
-      if (cscfEnumFromStr(f.mEnum, value.c_str(), &v) == uTrue) {
+      if (cscfEnumFromStr(f.mEnum, value.c_str(), &v) == uTrue || sFailEnum(f.mEnum, value, &v)) {
         memcpy(at, &v, 4);
         return true;
       }
@@ -234,6 +279,9 @@ bool sSameKey(const CdhRow& a, const CdhRow& b) {
     ccMakeDiaPeerKey(reinterpret_cast<const R_CSCF_DIA_PEER*>(b.mRec.data()), &kb);
     return memcmp(&ka, &kb, sizeof(ka)) == 0;
   }
+  if (a.mTbl == CdhTbl_ANNM_CODE)
+    return memcmp(a.mRec.data() + offsetof(R_CSCF_ANNM_CODE, C_ANNM_ID),
+                  b.mRec.data() + offsetof(R_CSCF_ANNM_CODE, C_ANNM_ID), CC_ANNM_KEY_LEN) == 0;
   return a.mUid == b.mUid;
 }
 

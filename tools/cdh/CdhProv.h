@@ -10,7 +10,8 @@
 
 #include "UType.h"
 
-// One of the eight tables, in segment order.
+// One of the tables: the eight of the system-parameter segment, then the
+// four of the failure-code segment, each in segment order.
 enum CdhTbl {
   CdhTbl_SYSTEM_INFO = 0,
   CdhTbl_TIMER_INFO,
@@ -20,11 +21,16 @@ enum CdhTbl {
   CdhTbl_NUM_PLAN,
   CdhTbl_HOME_DOMAIN,
   CdhTbl_DIA_PEER,
+  CdhTbl_FAIL_CODE,
+  CdhTbl_Q850_CAUSE,
+  CdhTbl_SIP_STATUS_CODE,
+  CdhTbl_ANNM_CODE,
   CdhTbl_COUNT
 };
 
 // One row: the record image, its VCID (0: every cluster) and its key (uid
-// of an id table; unused for hash tables, whose key comes from the record).
+// of an id table; unused for hash tables, whose key comes from the record:
+// the announcement key is the first 16 bytes of C_ANNM_ID).
 struct CdhRow {
   CdhTbl mTbl;
   xui32 mVcid;
@@ -32,6 +38,10 @@ struct CdhRow {
   std::vector<char> mRec;
   int mLine;  // 0 for a built-in row
 };
+
+// The first failure-code table: rows of CdhTbl below it belong to the
+// system-parameter segment, the others to the failure-code segment.
+constexpr CdhTbl CdhTbl_FIRST_FAIL = CdhTbl_FAIL_CODE;
 
 // Table name of the file ("LD_INFO"; "R_CSCF_LD_INFO" is accepted too).
 const char* cdhTblName(CdhTbl t);

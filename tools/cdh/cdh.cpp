@@ -80,8 +80,16 @@ int main(int argc, char** argv) {
     haClose();
     return 1;
   }
-  printf("READY key=%d size=%lu clusters=%u\n", static_cast<int>(shm->shmKey), static_cast<unsigned long>(shm->sizeall),
-         shm->mClustCnt);
+  T_FailCodeShm* fail = nullptr;
+  if (!cdhBuildFailCode(removeStale, rows, &fail, &err)) {
+    fprintf(stderr, "cdh: failure codes: %s\n", err.c_str());
+    cdhRemove(shm);
+    haClose();
+    return 1;
+  }
+  printf("READY key=%d size=%lu clusters=%u failcode=%d/%lu\n", static_cast<int>(shm->shmKey),
+         static_cast<unsigned long>(shm->sizeall), shm->mClustCnt, static_cast<int>(fail->shmKey),
+         static_cast<unsigned long>(fail->sizeall));
 
   for (;;) {
     siginfo_t info;
@@ -92,14 +100,24 @@ int main(int argc, char** argv) {
         printf("RELOAD FAIL %s\n", err.c_str());
         continue;
       }
-      if (cdhApply(shm, again, &err))
+      // Both segments are checked before either changes: a bad row of one
+      // refuses the whole file.
+      if (!cdhCheckRows(shm, again, &err)) {
+        printf("RELOAD FAIL %s\n", err.c_str());
+        continue;
+      }
+      std::string failErr;
+      const bool sysOk = cdhApply(shm, again, &err);
+      const bool failOk = cdhApplyFailCode(fail, again, &failErr);
+      if (sysOk && failOk)
         printf("RELOADED rows=%zu\n", again.size());
       else
-        printf("RELOAD FAIL %s\n", err.c_str());
+        printf("RELOAD FAIL %s\n", (sysOk ? failErr : err).c_str());
       continue;
     }
     if (sig == SIGTERM || sig == SIGINT) break;
   }
+  cdhRemoveFailCode(fail);
   cdhRemove(shm);
   haClose();
   return 0;

@@ -1,84 +1,42 @@
 // The cscfDH accessors of the six id tables of the system-parameter segment
 // (CcSysParaShm.h). Each is one table operation on the part of the
 // segment's first cluster; the family keeps the texts and the locking.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
+#include "CcShmAcc.h"
 #include "CcSysParaShm.h"
 #include "CcUtil.h"
-#include "GenErr.h"
 
 namespace {
 
-template <class E, class N>
-using UIdMember = GenShmUId<E, N>* T_SysParaShm::*;
+T_SysParaShm* sSeg() { return gSysParaShm; }
 
-// The cluster every accessor serves; 0 while no segment is attached.
-xui32 sVc() { return gSysParaShm != nullptr ? gSysParaShm->mClustIds[0] : 0; }
-
-// The part of the first cluster, or null with the cluster text naming op
-// (also when the segment or the table object is missing: no cluster then).
 template <class E, class N>
-GenShmUIdVC<E, N>* sPart(UIdMember<E, N> member, const char* op) {
-  GenShmUId<E, N>* table = gSysParaShm != nullptr ? gSysParaShm->*member : nullptr;
-  if (table == nullptr) {
-    genErrSet("%s> mGetVClusterIdx(%d) fail.", op, static_cast<int>(sVc()));
-    return nullptr;
-  }
-  return table->mGetVC(sVc(), op);
+E* sGet(GenShmUId<E, N>* T_SysParaShm::*member, xi32 uid) {
+  return ccAccFind(sSeg(), member, uid);
 }
-
-// A changing accessor starts with a change record that names no row, so a
-// refused change never leaves the previous change's row in it.
 template <class E, class N>
-GenShmUIdVC<E, N>* sWritePart(UIdMember<E, N> member, const char* op) {
-  GenShmUIdVC<E, N>* vc = sPart(member, op);
-  if (vc != nullptr) vc->mShmChgInfo.mIndex = GEN_SHM_CLEAN_INDEX;
-  return vc;
+Boolean sSet(GenShmUId<E, N>* T_SysParaShm::*member, xi32 uid, const E* rec) {
+  return ccAccSet(sSeg(), member, uid, rec);
 }
-
 template <class E, class N>
-E* sGet(UIdMember<E, N> member, xi32 uid) {
-  GenShmUIdVC<E, N>* vc = sPart(member, "mFind");
-  E* base = nullptr;
-  if (vc == nullptr || vc->mFind(uid, &base, nullptr) != uTrue) return nullptr;
-  return base;
+Boolean sDel(GenShmUId<E, N>* T_SysParaShm::*member, xi32 uid) {
+  return ccAccReset(sSeg(), member, uid);
 }
-
 template <class E, class N>
-Boolean sSet(UIdMember<E, N> member, xi32 uid, const E* rec) {
-  GenShmUIdVC<E, N>* vc = sWritePart(member, "mSet");
-  return vc != nullptr && vc->mSet(uid, rec, nullptr) != nullptr ? uTrue : uFalse;
-}
-
-template <class E, class N>
-Boolean sDel(UIdMember<E, N> member, xi32 uid) {
-  GenShmUIdVC<E, N>* vc = sWritePart(member, "mReset");
-  return vc != nullptr ? vc->mReset(uid) : uFalse;
-}
-
-template <class E, class N>
-Boolean sChg(UIdMember<E, N> member, xi32 uid, const E* rec) {
-  GenShmUIdVC<E, N>* vc = sWritePart(member, "mModify");
-  return vc != nullptr ? vc->mModify(uid, rec, nullptr) : uFalse;
-}
-
-// The key field of a record a Set stores; a null record reaches the
-// family, which refuses it with its own text.
-template <class R, class K>
-xi32 sKeyOf(const R* rec, K R::*field) {
-  return rec != nullptr ? static_cast<xi32>(rec->*field) : 0;
+Boolean sChg(GenShmUId<E, N>* T_SysParaShm::*member, xi32 uid, const E* rec) {
+  return ccAccModify(sSeg(), member, uid, rec);
 }
 
 // First used load-distribution row whose text field (fieldSize bytes)
 // equals text; the walk's own failure texts stay.
 R_CSCF_LD_INFO* sFindLd(const char* text, size_t offset, size_t fieldSize) {
   if (text == nullptr) return nullptr;
-  R_CSCF_LD_INFOShmUId* table = gSysParaShm != nullptr ? gSysParaShm->mR_LD_INFOUId : nullptr;
-  if (table == nullptr) {
-    genErrSet("%s> mGetVClusterIdx(%d) fail.", "mNext", static_cast<int>(sVc()));
-    return nullptr;
-  }
-  const xui32 vc = sVc();
+  R_CSCF_LD_INFOShmUId* table = ccAccTable(sSeg(), &T_SysParaShm::mR_LD_INFOUId, "mNext");
+  if (table == nullptr) return nullptr;
+  const xui32 vc = ccAccVc(sSeg());
   table->mRewind(vc);
   R_CSCF_LD_INFO* row = nullptr;
   xi32 uid = 0;
@@ -96,7 +54,7 @@ R_CSCF_SYSTEM_INFO* cscfDHGetSystemInfo(B_systemInfoType sysInfoType) {
   return sGet(&T_SysParaShm::mR_SYSTEM_INFOUId, static_cast<xi32>(sysInfoType));
 }
 Boolean cscfDHSetSystemInfo(R_CSCF_SYSTEM_INFO* sysInfo) {
-  return sSet(&T_SysParaShm::mR_SYSTEM_INFOUId, sKeyOf(sysInfo, &R_CSCF_SYSTEM_INFO::C_SYSTEMINFO_TYPE), sysInfo);
+  return sSet(&T_SysParaShm::mR_SYSTEM_INFOUId, ccAccKeyOf(sysInfo, &R_CSCF_SYSTEM_INFO::C_SYSTEMINFO_TYPE), sysInfo);
 }
 Boolean cscfDHDelSystemInfo(B_systemInfoType sysInfoType) {
   return sDel(&T_SysParaShm::mR_SYSTEM_INFOUId, static_cast<xi32>(sysInfoType));
@@ -110,7 +68,7 @@ R_CSCF_TIMER_INFO* cscfDHGetTimerInfo(B_TimerType timerType) {
   return sGet(&T_SysParaShm::mR_TIMER_INFOUId, static_cast<xi32>(timerType));
 }
 Boolean cscfDHSetTimerInfo(R_CSCF_TIMER_INFO* timerInfo) {
-  return sSet(&T_SysParaShm::mR_TIMER_INFOUId, sKeyOf(timerInfo, &R_CSCF_TIMER_INFO::C_TIMER_ID), timerInfo);
+  return sSet(&T_SysParaShm::mR_TIMER_INFOUId, ccAccKeyOf(timerInfo, &R_CSCF_TIMER_INFO::C_TIMER_ID), timerInfo);
 }
 Boolean cscfDHDelTimerInfo(B_TimerType timerType) {
   return sDel(&T_SysParaShm::mR_TIMER_INFOUId, static_cast<xi32>(timerType));
@@ -124,7 +82,7 @@ R_CSCF_AUTH_DATA* cscfDHGetAuthData(xui32 authAlg) {
   return sGet(&T_SysParaShm::mR_AUTH_DATAUId, static_cast<xi32>(authAlg));
 }
 Boolean cscfDHSetAuthData(R_CSCF_AUTH_DATA* authData) {
-  return sSet(&T_SysParaShm::mR_AUTH_DATAUId, sKeyOf(authData, &R_CSCF_AUTH_DATA::C_AUTH_IDX), authData);
+  return sSet(&T_SysParaShm::mR_AUTH_DATAUId, ccAccKeyOf(authData, &R_CSCF_AUTH_DATA::C_AUTH_IDX), authData);
 }
 Boolean cscfDHDelAuthData(xui32 authAlg) { return sDel(&T_SysParaShm::mR_AUTH_DATAUId, static_cast<xi32>(authAlg)); }
 Boolean cscfDHChgAuthData(xui32 authAlg, R_CSCF_AUTH_DATA* authData) {
@@ -136,7 +94,7 @@ R_CSCF_LD_INFO* cscfDHGetLDInfo(B_sysType sysType) {
   return sGet(&T_SysParaShm::mR_LD_INFOUId, static_cast<xi32>(sysType));
 }
 Boolean cscfDHSetLDInfo(R_CSCF_LD_INFO* ldInfo) {
-  return sSet(&T_SysParaShm::mR_LD_INFOUId, sKeyOf(ldInfo, &R_CSCF_LD_INFO::C_SYS_TYPE), ldInfo);
+  return sSet(&T_SysParaShm::mR_LD_INFOUId, ccAccKeyOf(ldInfo, &R_CSCF_LD_INFO::C_SYS_TYPE), ldInfo);
 }
 Boolean cscfDHDelLDInfo(B_sysType sysType) { return sDel(&T_SysParaShm::mR_LD_INFOUId, static_cast<xi32>(sysType)); }
 Boolean cscfDHChgLDInfo(B_sysType sysType, R_CSCF_LD_INFO* ldInfo) {
@@ -152,7 +110,7 @@ R_CSCF_LD_INFO* cscfDHGetLDInfoByIp(const char* ipaddr) {
 // -- Overload configuration.
 R_CSCF_OVLD_CONF* cscfDHGetOvldConf(xui16 hostId) { return sGet(&T_SysParaShm::mR_OVLD_CONFUId, xi32{hostId}); }
 Boolean cscfDHSetOvldConf(R_CSCF_OVLD_CONF* ovldConf) {
-  return sSet(&T_SysParaShm::mR_OVLD_CONFUId, sKeyOf(ovldConf, &R_CSCF_OVLD_CONF::C_HOST_ID), ovldConf);
+  return sSet(&T_SysParaShm::mR_OVLD_CONFUId, ccAccKeyOf(ovldConf, &R_CSCF_OVLD_CONF::C_HOST_ID), ovldConf);
 }
 Boolean cscfDHDelOvldConf(xui16 hostId) { return sDel(&T_SysParaShm::mR_OVLD_CONFUId, xi32{hostId}); }
 Boolean cscfDHChgOvldConf(xui16 hostId, R_CSCF_OVLD_CONF* ovldConf) {
@@ -164,11 +122,11 @@ R_CSCF_NUM_PLAN* cscfDHGetNumPlan(xui32 numPlanIdx) {
   return sGet(&T_SysParaShm::mR_NUM_PLANUId, static_cast<xi32>(numPlanIdx));
 }
 Boolean cscfDHSetNumPlan(R_CSCF_NUM_PLAN* numPlan) {
-  return sSet(&T_SysParaShm::mR_NUM_PLANUId, sKeyOf(numPlan, &R_CSCF_NUM_PLAN::C_NUMPLAN_IDX), numPlan);
+  return sSet(&T_SysParaShm::mR_NUM_PLANUId, ccAccKeyOf(numPlan, &R_CSCF_NUM_PLAN::C_NUMPLAN_IDX), numPlan);
 }
 Boolean cscfDHDelNumPlan(xui32 numPlanIdx) {
   return sDel(&T_SysParaShm::mR_NUM_PLANUId, static_cast<xi32>(numPlanIdx));
 }
 Boolean cscfDHChgNumPlan(R_CSCF_NUM_PLAN* numPlan) {
-  return sChg(&T_SysParaShm::mR_NUM_PLANUId, sKeyOf(numPlan, &R_CSCF_NUM_PLAN::C_NUMPLAN_IDX), numPlan);
+  return sChg(&T_SysParaShm::mR_NUM_PLANUId, ccAccKeyOf(numPlan, &R_CSCF_NUM_PLAN::C_NUMPLAN_IDX), numPlan);
 }

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "CcShmAcc.h"
 #include "CcSysParaShm.h"
 #include "CcUtil.h"
-#include "GenErr.h"
 
 namespace {
 
@@ -14,57 +14,11 @@ namespace {
 const char kSrc[] = "CcSysParaShm";
 constexpr int kDefRouteLine = 579;
 
-template <class V, class N>
-using HashMember = GenShmHash<V, N>* T_SysParaShm::*;
+T_SysParaShm* sSeg() { return gSysParaShm; }
 
-xui32 sVc() { return gSysParaShm != nullptr ? gSysParaShm->mClustIds[0] : 0; }
-
-// The table object, or null with the cluster text naming op (no segment:
-// no cluster either).
-template <class V, class N>
-GenShmHash<V, N>* sTable(HashMember<V, N> member, const char* op) {
-  GenShmHash<V, N>* table = gSysParaShm != nullptr ? gSysParaShm->*member : nullptr;
-  if (table == nullptr) genErrSet("%s> mGetVClusterIdx(%d) fail.", op, static_cast<int>(sVc()));
-  return table;
-}
-
-// Walks the first cluster's part in table order, handing each record and
-// its stored key to visit until visit returns true; that record, or null
-// at the walk's end (no text) or on a failed step (its text stays).
 template <class V, class N, class Visit>
-V* sWalk(HashMember<V, N> member, Visit visit) {
-  GenShmHash<V, N>* table = sTable(member, "mNext");
-  if (table == nullptr) return nullptr;
-  const xui32 vc = sVc();
-  table->mRewind(vc, nullptr, 0);  // an unknown cluster fails mNext too
-  char* key = nullptr;
-  xui32 keySize = 0;
-  V* base = nullptr;
-  while (table->mNext(vc, &key, &keySize, &base, nullptr, nullptr) == uTrue)
-    if (visit(base, key, keySize)) return base;
-  return nullptr;
-}
-
-template <class V, class N, class K>
-Boolean sInsert(HashMember<V, N> member, const K& key, const V* rec) {
-  GenShmHash<V, N>* table = sTable(member, "mInsert");
-  if (table == nullptr) return uFalse;
-  return table->mInsert(sVc(), &key, sizeof(key), rec, nullptr, nullptr) != nullptr ? uTrue : uFalse;
-}
-
-template <class V, class N>
-Boolean sUpdate(HashMember<V, N> member, const void* key, xui32 keySize, const V* rec) {
-  GenShmHash<V, N>* table = sTable(member, "mUpdate");
-  if (table == nullptr) return uFalse;
-  return table->mUpdate(sVc(), key, keySize, rec, nullptr, nullptr);
-}
-
-template <class V, class N>
-Boolean sDelete(HashMember<V, N> member, const void* key, xui32 keySize) {
-  GenShmHash<V, N>* table = sTable(member, "mDelete");
-  if (table == nullptr) return uFalse;
-  GenShmHashVC<V, N>* part = table->mGetVC(sVc(), "mDelete");
-  return part != nullptr ? part->mDelete(key, keySize, nullptr) : uFalse;
+V* sWalk(GenShmHash<V, N>* T_SysParaShm::*member, Visit visit) {
+  return ccAccWalk(sSeg(), member, visit);
 }
 
 Boolean sDomainIs(const R_CSCF_HOME_DOMAIN* rec, const char* text, size_t textSize) {
@@ -87,14 +41,14 @@ Boolean sDelHomeDomain(Match match) {
         return true;
       });
   if (hit == nullptr) return uFalse;
-  return sDelete(&T_SysParaShm::mR_HOME_DOMAINHash, &key, keySize);
+  return ccAccDelete(sSeg(), &T_SysParaShm::mR_HOME_DOMAINHash, &key, keySize);
 }
 
 Boolean sChgHomeDomain(const R_CSCF_HOME_DOMAIN* homeDomain) {
   if (homeDomain == nullptr) return uFalse;
   T_homeDomainKey key;
   ccMakeHomeDomainKey(homeDomain, &key);
-  return sUpdate(&T_SysParaShm::mR_HOME_DOMAINHash, &key, sizeof(key), homeDomain);
+  return ccAccUpdate(sSeg(), &T_SysParaShm::mR_HOME_DOMAINHash, &key, sizeof(key), homeDomain);
 }
 
 }  // namespace
@@ -125,7 +79,7 @@ Boolean cscfDHSetHomeDomain(R_CSCF_HOME_DOMAIN* homeDomain) {
   if (homeDomain == nullptr) return uFalse;
   T_homeDomainKey key;
   ccMakeHomeDomainKey(homeDomain, &key);
-  return sInsert(&T_SysParaShm::mR_HOME_DOMAINHash, key, homeDomain);
+  return ccAccInsert(sSeg(), &T_SysParaShm::mR_HOME_DOMAINHash, &key, sizeof(key), homeDomain);
 }
 
 Boolean cscfDHDelHomeDomain(const char* domain) {
@@ -150,13 +104,9 @@ Boolean cscfDHChgHomeDomain(unsigned int index, R_CSCF_HOME_DOMAIN* homeDomain) 
 // -- Diameter peers.
 R_CSCF_DIA_PEER* cscfDHGetDiaPeer(B_sysType sysType, const char* identity) {
   if (identity == nullptr) return nullptr;
-  R_CSCF_DIA_PEERShmHash* table = sTable(&T_SysParaShm::mR_DIA_PEERHash, "mLookup");
-  if (table == nullptr) return nullptr;
   T_diaPeerKey key;
   ccMakeDiaPeerKey(identity, sysType, &key);
-  R_CSCF_DIA_PEER* peer = nullptr;
-  if (table->mLookup(sVc(), &key, sizeof(key), &peer, nullptr, nullptr, uFalse) != uTrue) return nullptr;
-  return peer;
+  return ccAccLookup(sSeg(), &T_SysParaShm::mR_DIA_PEERHash, &key, sizeof(key));
 }
 
 DiaPeerList* cscfDHGetDiaPeer(B_sysType sysType, B_diaPeerType peerType) {
@@ -184,21 +134,21 @@ Boolean cscfDHSetDiaPeer(R_CSCF_DIA_PEER* diaPeer) {
   if (diaPeer == nullptr) return uFalse;
   T_diaPeerKey key;
   ccMakeDiaPeerKey(diaPeer, &key);
-  return sInsert(&T_SysParaShm::mR_DIA_PEERHash, key, diaPeer);
+  return ccAccInsert(sSeg(), &T_SysParaShm::mR_DIA_PEERHash, &key, sizeof(key), diaPeer);
 }
 
 Boolean cscfDHDelDiaPeer(B_sysType sysType, const char* identity) {
   if (identity == nullptr) return uFalse;
   T_diaPeerKey key;
   ccMakeDiaPeerKey(identity, sysType, &key);
-  return sDelete(&T_SysParaShm::mR_DIA_PEERHash, &key, sizeof(key));
+  return ccAccDelete(sSeg(), &T_SysParaShm::mR_DIA_PEERHash, &key, sizeof(key));
 }
 
 Boolean cscfDHChgDiaPeer(R_CSCF_DIA_PEER* diaPeer) {
   if (diaPeer == nullptr) return uFalse;
   T_diaPeerKey key;
   ccMakeDiaPeerKey(diaPeer, &key);
-  return sUpdate(&T_SysParaShm::mR_DIA_PEERHash, &key, sizeof(key), diaPeer);
+  return ccAccUpdate(sSeg(), &T_SysParaShm::mR_DIA_PEERHash, &key, sizeof(key), diaPeer);
 }
 
 void* ccGetDiaPeerShm() { return gSysParaShm != nullptr ? gSysParaShm->mR_DIA_PEERHash : nullptr; }

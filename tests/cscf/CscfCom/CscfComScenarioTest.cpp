@@ -27,7 +27,9 @@ const char kRows1[] =
     "HOME_DOMAIN C_DOMAIN=ims.test C_DOMAIN_SHM_IDX=1 C_DEF_AUTH_TYPE=1\n"
     "HOME_DOMAIN C_DOMAIN=other.test C_DOMAIN_SHM_IDX=2\n"
     "DIA_PEER C_SYS_TYPE=SysType_pcscf C_IDENTITY=pcrf.ims.test C_REALM=ims.test C_PEER_TYPE=diaPeerType_PCRF "
-    "C_IP=10.0.2.1 C_PORT=3868 C_PROTOCOL=diaProtoType_TCP C_AVPSELECT=COMMON_AVP\n";
+    "C_IP=10.0.2.1 C_PORT=3868 C_PROTOCOL=diaProtoType_TCP C_AVPSELECT=COMMON_AVP\n"
+    "FAIL_CODE C_FAIL_CODE=FC_overload_st C_Q850_CAUSE=CS_SWITCHING_CONGESTION C_SIP_STATUS_CODE=503 C_ANNM_ID=OVLD\n"
+    "ANNM_CODE C_ANNM_ID=OVLD C_LANG_1=annmLangType_kor C_ITERATION=1 C_MRF_ANNM_ID=M1\n";
 
 // After the reload: one row changed, one gone, one new in each family.
 const char kRows2[] =
@@ -35,7 +37,8 @@ const char kRows2[] =
     "SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_defHomeDomain C_VALUE=ims.test\n"
     "NUM_PLAN C_NUMPLAN_IDX=2 C_COUNTRY_CODE=1\n"
     "HOME_DOMAIN C_DOMAIN=ims.test C_DOMAIN_SHM_IDX=1 C_DEF_AUTH_TYPE=7\n"
-    "HOME_DOMAIN C_DOMAIN=third.test C_DOMAIN_SHM_IDX=3\n";
+    "HOME_DOMAIN C_DOMAIN=third.test C_DOMAIN_SHM_IDX=3\n"
+    "FAIL_CODE C_FAIL_CODE=FC_overload_st C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=503\n";
 
 template <class T, class R>
 int countUsed(T* t, xui32 vc, xui32 cap) {
@@ -95,6 +98,7 @@ void expectRows(T_SysParaShm* s, const std::vector<CdhRow>& rows) {
   for (xui32 i = 0; i < s->mClustCnt; ++i) {
     const xui32 vc = s->mClustIds[i];
     for (const CdhRow& r : rows) {
+      if (r.mTbl >= CdhTbl_FIRST_FAIL) continue;  // the other segment's
       if (r.mVcid != 0 && r.mVcid != vc) continue;
       bool overridden = false;
       if (r.mVcid == 0)
@@ -121,12 +125,15 @@ TEST(CscfComScenario, ReaderReadsEveryRowTheFillingProcessProvisioned) {
   const std::string path = dir.write("rows.txt", kRows1);
   shmtest::KeyGuard keys;
   const key_t sysKey = keys.mNew();
+  const key_t failKey = keys.mNew();
+  const key_t ovldKey = keys.mNew();
   hatest::Site site;
-  ASSERT_TRUE(site.start(cctest::siteTopo("two", sysKey, "param CDH_ROWS_FILE " + path + "\n")));
+  ASSERT_TRUE(site.start(cctest::siteTopo("two", sysKey, cctest::segKeys(failKey, ovldKey) + "param CDH_ROWS_FILE " + path + "\n")));
   ASSERT_TRUE(site.startHamgr());
   scfgtest::ToolProc cdh;
   ASSERT_TRUE(cdh.start(CDH_PATH, {"-k", std::to_string(site.mKeys.plsm()), "-r"}, "READY"));
-  EXPECT_EQ(cdh.mReady, "READY key=" + std::to_string(sysKey) + " size=275472 clusters=2");
+  EXPECT_EQ(cdh.mReady, "READY key=" + std::to_string(sysKey) + " size=275472 clusters=2 failcode=" +
+                           std::to_string(failKey) + "/222944");
 
   ASSERT_EQ(haOpen(), haRtn_SUCCESS);
   ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
@@ -138,6 +145,12 @@ TEST(CscfComScenario, ReaderReadsEveryRowTheFillingProcessProvisioned) {
   ASSERT_EQ(s->mR_LD_INFOUId->mFind(2, SysType_pcscf, &ld, nullptr), uTrue);
   EXPECT_STREQ(ld->C_IP, "10.0.0.6");  // cluster 2's own row
   EXPECT_EQ(s->mR_HOME_DOMAINHash->mGetHoldEleNum(1), 2u);
+  // The failure-code segment of the same process: the overload release.
+  ASSERT_EQ(ccInitFailCodeShm(nullptr, nullptr, uFalse), uTrue);
+  EXPECT_EQ(ccFailCode2SipCode(FC_overload_st), SC_503_Service_Unavailable);
+  EXPECT_EQ(ccFailCode2Q850Cause(FC_overload_st), CS_SWITCHING_CONGESTION);
+  char annm[16] = "OVLD";
+  ASSERT_NE(cscfDHGetAnnmCode(annm), nullptr);
 
   // Reload: the segment holds exactly the new rows.
   dir.write("rows.txt", kRows2);
@@ -153,6 +166,8 @@ TEST(CscfComScenario, ReaderReadsEveryRowTheFillingProcessProvisioned) {
     EXPECT_EQ(s->mR_HOME_DOMAINHash->mGetHoldEleNum(vc), 2u);
     EXPECT_EQ(s->mR_TIMER_INFOUId->mGetHoldEleNum(vc), 0u);
   }
+  EXPECT_EQ(ccFailCode2Q850Cause(FC_overload_st), CS_TEMPORARY_FAILURE);
+  EXPECT_EQ(cscfDHGetAnnmCode(annm), nullptr);
   // A bad file changes nothing.
   dir.write("rows.txt", "LD_INFO C_SYS_TYPE=9 C_IP=1.2.3.4\n");
   ASSERT_EQ(kill(cdh.pid(), SIGHUP), 0);
@@ -161,8 +176,9 @@ TEST(CscfComScenario, ReaderReadsEveryRowTheFillingProcessProvisioned) {
   EXPECT_STREQ(ld->C_IP, "10.0.0.9");
 
   cctest::dropReader();
-  cdh.stop();  // SIGTERM: the filling process removes its segment
+  cdh.stop();  // SIGTERM: the filling process removes its segments
   EXPECT_LT(shmget(sysKey, 0, 0), 0);
+  EXPECT_LT(shmget(failKey, 0, 0), 0);
 }
 
 }  // namespace

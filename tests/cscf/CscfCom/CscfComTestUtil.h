@@ -54,18 +54,25 @@ inline std::string siteTopo(const std::string& clusters, key_t sysParaKey, const
   return t + extra;
 }
 
-// plsm + hamgr + the HA client, with a system-parameter key of our own.
+// The store lines of the failure-code and overload segments' keys.
+inline std::string segKeys(key_t failKey, key_t ovldKey) {
+  return "shmkey CSCF_FAIL_CODE_SHMKEY " + std::to_string(failKey) + "\nshmkey CSCF_OVLD " + std::to_string(ovldKey) +
+         "\n";
+}
+
+// plsm + hamgr + the HA client, with keys of our own for the three
+// segments.
 class CcSite {
  public:
-  CcSite() : mSysKey(mKeys.mNew()) {}
+  CcSite() : mSysKey(mKeys.mNew()), mFailKey(mKeys.mNew()), mOvldKey(mKeys.mNew()) {}
   ~CcSite() { mSite.stop(); }
   bool start(const std::string& clusters, const std::string& extra = "") {
-    if (!mSite.start(siteTopo(clusters, mSysKey, extra))) return false;
+    if (!mSite.start(siteTopo(clusters, mSysKey, segKeys(mFailKey, mOvldKey) + extra))) return false;
     if (!mSite.startHamgr()) return false;
     return haOpen() == haRtn_SUCCESS;
   }
   shmtest::KeyGuard mKeys;
-  key_t mSysKey;
+  key_t mSysKey, mFailKey, mOvldKey;
   hatest::Site mSite;
 };
 
@@ -101,10 +108,34 @@ pid_t forkBuilder(shmtest::Children* kids, shmtest::Pipe* up, shmtest::Pipe* dow
   });
 }
 
+// The same for the failure-code segment.
+template <class After>
+pid_t forkFailBuilder(shmtest::Children* kids, shmtest::Pipe* up, shmtest::Pipe* down, const std::vector<CdhRow>& rows,
+                      After after) {
+  return kids->mFork([&]() {
+    T_FailCodeShm* shm = nullptr;
+    std::string err;
+    BuildReport rep = {0, nullptr};
+    if (cdhBuildFailCode(true, rows, &shm, &err)) {
+      after(shm);
+      rep.mOk = 1;
+      rep.mShmPtr = shm->shmPtr;
+    } else {
+      fprintf(stderr, "builder: %s\n", err.c_str());
+    }
+    up->mSend(&rep, sizeof(rep));
+    down->mRecvByte();
+    if (shm != nullptr) cdhRemoveFailCode(shm);
+    return rep.mOk == 1 ? 0 : 1;
+  });
+}
+
 // The reader's segment object and its tables go (the segment stays).
 inline void dropReader() {
   if (gSysParaShm != nullptr) cdhRemove(gSysParaShm);
   gSysParaShm = nullptr;
+  if (gFailCodeShm != nullptr) cdhRemoveFailCode(gFailCodeShm);
+  gFailCodeShm = nullptr;
 }
 
 // A second mapping of the segment while the reader attaches, so that the
