@@ -1,10 +1,13 @@
 // Procedural interface of the SIP stack: entity-level services (capacity
-// record, user pointers, HA status, unusual-trace hook) and the message
-// statistics. All run on the process's event thread; none blocks.
+// record, user pointers, HA status, unusual-trace hook), the message
+// statistics, and (through the headers it includes) the transport
+// interface with relay mode and the validator's switches. All run on the process's event thread; none blocks.
 #ifndef SIPAPI_H
 #define SIPAPI_H
 
 #include "SipEntity.h"
+#include "SipMsgValCheck.h"
+#include "SipTpApi.h"
 
 // Seven lines, each "-...\n", in a static 10240-byte buffer overwritten by
 // the next call; a null record gives the empty text.
@@ -20,6 +23,12 @@ SipRtn sipGetCapaInfo(SipEntity* pEntity, SipCapaInfo* pCapaInfo);
 // one stays).
 SipRtn sipGetUserPtr(SipEntity* pEntity, void** ppUserPtr);
 SipRtn sipSetUserPtr(SipEntity* pEntity, void* pUserPtr);
+
+// The transport entity's user pointer (the transaction entity keeps itself
+// there). sipRtn_BadArg for a null entity, out pointer or new value;
+// sipRtn_InternalErr without transport entity.
+SipRtn sipGetTpEntityUserPtr(SipEntity* pEntity, void** ppUserPtr);
+SipRtn sipSetTpEntityUserPtr(SipEntity* pEntity, void* pUserPtr);
 
 // HA status of a registered cluster (SipHaTable): sipRtn_BadArg for a null
 // entity or out pointer, sipRtn_NotExist for an unregistered id.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "SipApi.h"
+#include "SipTpEntity.h"
 
 namespace {
 
@@ -141,6 +142,34 @@ SipRtn sipSetUserPtr(SipEntity* pEntity, void* pUserPtr) {
     return sipRtn_BadArg;
   }
   pEntity->mUserPtr = pUserPtr;
+  return sipRtn_OK;
+}
+
+SipRtn sipGetTpEntityUserPtr(SipEntity* pEntity, void** ppUserPtr) {
+  if (pEntity == nullptr || ppUserPtr == nullptr) {
+    SIP_API_MIN("sipGetTpEntityUserPtr] pEntity(%p) or ppUserPtr(%p) is NULL", static_cast<void*>(pEntity),
+                static_cast<void*>(ppUserPtr));
+    return sipRtn_BadArg;
+  }
+  if (pEntity->mTpEntity == nullptr) {
+    SIP_API_MIN("sipGetTpEntityUserPtr] mTpEntity is NULL");
+    return sipRtn_InternalErr;
+  }
+  *ppUserPtr = pEntity->mTpEntity->mUserPtr;
+  return sipRtn_OK;
+}
+
+SipRtn sipSetTpEntityUserPtr(SipEntity* pEntity, void* pUserPtr) {
+  if (pEntity == nullptr || pUserPtr == nullptr) {
+    SIP_API_MIN("sipSetTpEntityUserPtr] pEntity(%p) or pUserPtr(%p) is NULL", static_cast<void*>(pEntity),
+                pUserPtr);
+    return sipRtn_BadArg;
+  }
+  if (pEntity->mTpEntity == nullptr) {
+    SIP_API_MIN("sipSetTpEntityUserPtr] mTpEntity is NULL");
+    return sipRtn_InternalErr;
+  }
+  pEntity->mTpEntity->mUserPtr = pUserPtr;
   return sipRtn_OK;
 }
 

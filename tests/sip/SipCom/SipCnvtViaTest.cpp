@@ -192,10 +192,20 @@ TEST(SipCnvtVia, ArenaSweepAndRandomRecords) {
     EXPECT_STREQ(back.mSentBy.mHost.mValue, s.mSentBy.mHost.mValue);
     EXPECT_EQ(back.mSentBy.mPort, s.mSentBy.mPort);
     EXPECT_EQ(back.bit_mask, s.bit_mask);
-    if (s.bit_mask & SipViaValue_branch_present) EXPECT_STREQ(back.mBranch, s.mBranch);
-    if (s.bit_mask & SipViaValue_ttl_present) EXPECT_EQ(back.mTtl, s.mTtl);
-    if (s.bit_mask & SipViaValue_maddr_present) EXPECT_STREQ(back.mMaddr, s.mMaddr);
-    if (s.bit_mask & SipViaValue_received_present) EXPECT_STREQ(back.mReceived, s.mReceived);
-    if (s.bit_mask & SipViaValue_rport_present) EXPECT_EQ(back.mRPort, s.mRPort);
+    if (s.bit_mask & SipViaValue_branch_present) {
+      EXPECT_STREQ(back.mBranch, s.mBranch);
+    }
+    if (s.bit_mask & SipViaValue_ttl_present) {
+      EXPECT_EQ(back.mTtl, s.mTtl);
+    }
+    if (s.bit_mask & SipViaValue_maddr_present) {
+      EXPECT_STREQ(back.mMaddr, s.mMaddr);
+    }
+    if (s.bit_mask & SipViaValue_received_present) {
+      EXPECT_STREQ(back.mReceived, s.mReceived);
+    }
+    if (s.bit_mask & SipViaValue_rport_present) {
+      EXPECT_EQ(back.mRPort, s.mRPort);
+    }
   }
 }

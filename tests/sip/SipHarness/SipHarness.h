@@ -1,7 +1,8 @@
 // Shared in-process harness of the SIP tests (test code only, never linked
 // into torq): one event world with its 100 ms wheel driven tick by tick,
-// recorders for the stack's callbacks, and the message-hold baseline check.
-// The relay-mode stack and the push helper join it with the transport side.
+// recorders for the stack's callbacks, the message-hold baseline check, a
+// stack assembled from the real parts (relay mode, or with its own sockets)
+// and a push helper that addresses pushed text as the framework does.
 //
 // One world per process: the first SipHarnessWorld makes it, later ones
 // reuse it. Everything runs on the test's thread; nothing sleeps.
@@ -13,6 +14,7 @@
 
 #include "BkTTm.h"
 #include "BkWorld.h"
+#include "SldMsg.h"
 #include "SipEntity.h"
 #include "SipTpTypes.h"
 
@@ -67,13 +69,19 @@ struct SipHarnessRecv {
 };
 
 // Recorders. Each keeps every call in order; `sipHarnessResetRecorders`
-// empties them all. The receive hook runs `g_sipHarnessOnRecv` (when set)
-// while the message still exists, so a test can read it.
+// empties them all (and the switches below). The receive hook stands in for
+// the transaction layer, which owns every message it is handed: with
+// `g_sipHarnessValidate` set it first counts a request and runs the stack's
+// request validation on it, as the transaction layer does (an answered or
+// failed request is dropped unrecorded); it then records the message, runs
+// `g_sipHarnessOnRecv` (when set) while the message still exists, so a test
+// can read it, and deletes the message.
 extern std::vector<SipHarnessTextCall> g_sipHarnessRelayed;
 extern std::vector<SipHarnessTextCall> g_sipHarnessDecodeFailed;
 extern std::vector<SipHarnessTpEvent> g_sipHarnessTpEvents;
 extern std::vector<SipHarnessRecv> g_sipHarnessReceived;
 extern void (*g_sipHarnessOnRecv)(const SipHarnessRecv& recv);
+extern bool g_sipHarnessValidate;
 
 void sipHarnessRelayFn(SipEntity* pEntity, SipTpId tpId, SipTpInfo tpInfo, char* text, xui32 len);
 void sipHarnessDecodeFailFn(SipEntity* pEntity, SipTpId tpId, SipTpInfo tpInfo, char* text,
@@ -82,5 +90,44 @@ void sipHarnessTpEventFn(SipEntity* pEntity, SipTpId tpId, SipTpState state, Sip
 void sipHarnessRecvFn(SipEntity* pEntity, SipMsgId msgId, SipTpInfo tpInfo, char* text,
                       xui32 len);
 void sipHarnessResetRecorders();
+
+// A stack assembled from the real parts: entity, transport entity and
+// validator, the transport layer's receive and state functions going to the
+// recorders above. relay uTrue: relay mode with sipHarnessRelayFn and
+// instance number 2, the relay transport made, the decode-failure recorder
+// registered. uFalse: the stack's own sockets. Recorders are reset first.
+class SipHarnessStack {
+ public:
+  explicit SipHarnessStack(Boolean relay = uTrue, xui32 tpNum = 10);
+  ~SipHarnessStack();
+  SipHarnessStack(const SipHarnessStack&) = delete;
+  SipHarnessStack& operator=(const SipHarnessStack&) = delete;
+
+  SipEntity* mEntity;
+  SipTpId mRelayTpId;  // 0 outside relay mode
+};
+
+// What the distributor tells of a received message (defaults: UDP over
+// IPv4 from 192.0.2.7:5070 to 198.51.100.1:5060, cluster 1, no SigComp).
+struct SipHarnessLinkIn {
+  SldTpProt mProt = sldTpProtUDP;
+  BkIPvMode mIPver = bkIPvModeV4;
+  const char* mSrcIp = "192.0.2.7";
+  xui16 mSrcPort = 5070;
+  const char* mDestIp = "198.51.100.1";
+  xui16 mDestPort = 5060;
+  uint8_t mVC = 1;
+  Boolean mIsSigComp = uFalse;
+};
+
+// The SipTpInfo the framework builds from it: local = the distributor's
+// destination, remote = the source, both with the message's IP version;
+// protocol 1/2/3 as UDP/TCP/TLS (any other value as UDP).
+SipTpInfo sipHarnessLinkTpInfo(const SipHarnessLinkIn& in = SipHarnessLinkIn());
+// Pushes `text` (CR LF line ends as written) into the stack with that
+// record; the stack's result.
+SipRtn sipHarnessPush(SipEntity* pEntity, const std::string& text,
+                      const SipHarnessLinkIn& in = SipHarnessLinkIn());
+SipRtn sipHarnessPush(SipEntity* pEntity, const std::string& text, const SipTpInfo& tpInfo);
 
 #endif  // SIPHARNESS_H
