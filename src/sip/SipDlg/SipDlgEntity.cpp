@@ -1,0 +1,84 @@
+// The dialog entity's record and the event record's helpers.
+#include "SipDlgEntity.h"
+
+#include <cstring>
+
+#include "SipDlgUtil.h"
+#include "SipMsgApi.h"
+#include "SipMsgText.h"
+
+namespace {
+
+const char* const kSrc = "SipDlgEntity";
+
+// Packages whose NOTIFY is not the subscription usage's by itself.
+const char kTelephoneEvent[] = "telephone-event";
+const char kRefer[] = "refer";
+
+bool sIsValue(const SipMsgHdrValue& v, const char* text, size_t len) {
+  return v.mValue != nullptr && v.mLength == len && memcmp(v.mValue, text, len) == 0;
+}
+
+}  // namespace
+
+SipDlgEntity* SipDlgEntity::sInstance = nullptr;
+
+SipDlgEntity* SipDlgEntity::sGetInstance() {
+  if (sInstance == nullptr) sInstance = new SipDlgEntity();
+  return sInstance;
+}
+
+SipDlgEntity::SipDlgEntity() {
+  SIP_DLG_DEB1(kSrc, "<%s> begin ", "SipDlgEntity");
+  mStatus = static_cast<SipHaStatus>(0);
+  memset(static_cast<void*>(mUsage), 0, sizeof(mUsage));
+  mSipEntity = nullptr;
+  mIsValid = uTrue;
+  SIP_DLG_DEB1(kSrc, "<%s> end ", "SipDlgEntity");
+}
+
+SipDlgEntity::~SipDlgEntity() {
+  SIP_DLG_DEB1(kSrc, "<%s> begin ", "~SipDlgEntity");
+  mStatus = static_cast<SipHaStatus>(0);
+  memset(static_cast<void*>(mUsage), 0, sizeof(mUsage));
+  mSipEntity = nullptr;
+  mIsValid = uFalse;
+  // A later sGetInstance must not hand out a deleted entity.
+  if (sInstance == this) sInstance = nullptr;
+  SIP_DLG_DEB1(kSrc, "<%s> end ", "~SipDlgEntity");
+}
+
+SipDlgUsage sipDlgGetUsage(SipMethod method, SipMsgId msgId) {
+  switch (method) {
+    case sipMethod_REFER:
+      return sipDlgUsage_None;
+    case sipMethod_SUBSCRIBE:
+      return sipDlgUsage_Subscription;
+    case sipMethod_NOTIFY: {
+      SipMsgHdrValue v = {nullptr, 0};
+      if (sipMsgGetHdrValue(msgId, "Event", &v, 0) != sipRtn_OK &&
+          sipMsgGetHdrValue(msgId, "event", &v, 0) != sipRtn_OK)
+        return sipDlgUsage_Call;
+      if (sIsValue(v, kTelephoneEvent, sizeof(kTelephoneEvent) - 1)) return sipDlgUsage_Call;
+      if (sIsValue(v, kRefer, sizeof(kRefer) - 1)) return sipDlgUsage_None;
+      return sipDlgUsage_Subscription;
+    }
+    default:
+      return sipDlgUsage_Call;
+  }
+}
+
+char* STR_SipDlgEvt(const SipDlgEvt* pEVT, char* buff, xui32 buffLen) {
+  static char sBuf[1024];
+  char* out = sipDlgPrintBuf(buff, &buffLen, sBuf, sizeof(sBuf));
+  SipDlgTextBuf t(out, buffLen);
+  if (pEVT == nullptr) {
+    t.mAdd("invalid null SipDlgEvt");
+    return out;
+  }
+  t.mAdd("trsID(%lu) msgId(%lu) TP(%s) %s %s %s rsp(%u) cseq(%u) %s\n", static_cast<unsigned long>(pEVT->mTrsId),
+         static_cast<unsigned long>(pEVT->mMsgId), STR_SipTpInfo(&pEVT->mTpInfo), STR_SipMsgType(pEVT->mMsgType),
+         STR_SipMethod(pEVT->mMethod, uFalse), STR_SipRspCls(pEVT->mRspCls), pEVT->mRspCode, pEVT->mCSeq,
+         STR_SipDlgUsage(pEVT->mUsage));
+  return out;
+}
