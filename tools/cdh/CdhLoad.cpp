@@ -3,6 +3,9 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -281,5 +284,99 @@ void cdhRemoveFailCode(T_FailCodeShm* shm) {
   sFree(shm->mR_SIP_STATUS_CODEUId);
   sFree(shm->mR_CSCF_ANNM_CODEHash);
   if (gFailCodeShm == shm) gFailCodeShm = nullptr;
+  delete shm;
+}
+
+namespace {
+
+struct OvldField {
+  const char* mName;
+  xui32 T_OVLD_BCM::*mField;
+};
+const OvldField kOvldFields[] = {
+    {"mCPS", &T_OVLD_BCM::mCPS},           {"mRPS", &T_OVLD_BCM::mRPS},       {"mmiCPS", &T_OVLD_BCM::mmiCPS},
+    {"mmiRPS", &T_OVLD_BCM::mmiRPS},       {"mCpuGRADE", &T_OVLD_BCM::mCpuGRADE}, {"mMinGap", &T_OVLD_BCM::mMinGap},
+    {"mMajGap", &T_OVLD_BCM::mMajGap},     {"mCriGap", &T_OVLD_BCM::mCriGap},
+};
+const OvldField kOvldCounters[] = {
+    {"secCallAttemptCount", &T_OVLD_BCM::secCallAttemptCount}, {"secCallPassCount", &T_OVLD_BCM::secCallPassCount},
+    {"CallAttemptCount", &T_OVLD_BCM::CallAttemptCount},       {"CallPassCount", &T_OVLD_BCM::CallPassCount},
+    {"RegisterAttemptCount", &T_OVLD_BCM::RegisterAttemptCount}, {"RegisterPassCount", &T_OVLD_BCM::RegisterPassCount},
+    {"peakCps", &T_OVLD_BCM::peakCps},
+};
+
+}  // namespace
+
+bool cdhBuildOvld(bool removeStale, std::string* err) {
+  const key_t key = static_cast<key_t>(ccGetShmFromSysParam("CSCF_OVLD", CC_OVLD_SHMKEY_DEF));
+  if (removeStale) {
+    const int id = shmget(key, 0, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  }
+  if (ccInitOvldShm(nullptr, uTrue) != uTrue) {
+    *err = std::string("overload segment set-up failed (key ") + std::to_string(key) + "): " + errorData.string;
+    cdhRemoveOvld();
+    return false;
+  }
+  return true;
+}
+
+bool cdhSetOvld(const std::string& fields, std::string* err) {
+  if (g_BCMOVLD == nullptr || g_OVLDLOCK == nullptr) {
+    *err = "no overload segment";
+    return false;
+  }
+  std::vector<std::pair<const OvldField*, xui32>> sets;
+  size_t at = 0;
+  while (at < fields.size()) {
+    const size_t end = std::min(fields.find(' ', at), fields.size());
+    const std::string tok = fields.substr(at, end - at);
+    at = end + 1;
+    if (tok.empty()) continue;
+    const size_t eq = tok.find('=');
+    const OvldField* f = nullptr;
+    for (const OvldField& o : kOvldFields)
+      if (eq != std::string::npos && tok.compare(0, eq, o.mName) == 0 && strlen(o.mName) == eq) f = &o;
+    if (f == nullptr) {
+      *err = "unknown field " + tok;
+      return false;
+    }
+    char* stop = nullptr;
+    const std::string v = tok.substr(eq + 1);
+    errno = 0;
+    const unsigned long long n = strtoull(v.c_str(), &stop, 0);
+    if (v.empty() || *stop != '\0' || errno != 0 || v[0] == '-' || n > 0xFFFFFFFFull) {
+      *err = "not a 32-bit number: " + tok;
+      return false;
+    }
+    sets.push_back({f, static_cast<xui32>(n)});
+  }
+  g_OVLDLOCK->lock.mLock();
+  for (const auto& p : sets) g_BCMOVLD->*(p.first->mField) = p.second;
+  g_OVLDLOCK->lock.mUnlock();
+  return true;
+}
+
+std::string cdhShowOvld() {
+  if (g_BCMOVLD == nullptr || g_OVLDLOCK == nullptr) return "";
+  std::string out;
+  g_OVLDLOCK->lock.mLock();
+  for (const OvldField& o : kOvldFields) out += std::string(o.mName) + "=" + std::to_string(g_BCMOVLD->*o.mField) + " ";
+  for (const OvldField& o : kOvldCounters)
+    out += std::string(o.mName) + "=" + std::to_string(g_BCMOVLD->*o.mField) + " ";
+  out += "mOverloadCall_Flag=" + std::to_string(g_BCMOVLD->mOverloadCall_Flag);
+  out += " mOverloadRegi_Flag=" + std::to_string(g_BCMOVLD->mOverloadRegi_Flag);
+  g_OVLDLOCK->lock.mUnlock();
+  return out;
+}
+
+void cdhRemoveOvld() {
+  T_ovldShm* shm = g_ovldShm;
+  g_BCMOVLD = nullptr;
+  g_OVLDLOCK = nullptr;
+  g_ovldShm = nullptr;
+  if (shm == nullptr) return;
+  sFree(shm->mOVLD_BCM);
+  sFree(shm->mOVLD_LOCK);
   delete shm;
 }

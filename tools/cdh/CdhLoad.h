@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CcFailCodeShm.h"
+#include "CcOvlc.h"
 #include "CcSysParaShm.h"
 #include "CdhProv.h"
 
@@ -43,5 +44,21 @@ bool cdhCheckRows(const T_GenShm* shm, const std::vector<CdhRow>& rows, std::str
 bool cdhBuildFailCode(bool removeStale, const std::vector<CdhRow>& rows, T_FailCodeShm** out, std::string* err);
 bool cdhApplyFailCode(T_FailCodeShm* shm, const std::vector<CdhRow>& rows, std::string* err);
 void cdhRemoveFailCode(T_FailCodeShm* shm);
+
+// The overload segment: created (a stale one of the key removed first when
+// asked) and its two records stored with ccInitOvldShm(null, uTrue), so
+// g_ovldShm, g_BCMOVLD and g_OVLDLOCK are this process's. False with a
+// reason (the segment is removed again then).
+bool cdhBuildOvld(bool removeStale, std::string* err);
+// Writes limits, grade and gaps of the overload record under its lock:
+// blank-separated FIELD=value of mCPS, mRPS, mmiCPS, mmiRPS, mCpuGRADE,
+// mMinGap, mMajGap, mCriGap (u32, decimal or 0x hex). Nothing is written
+// when one is refused (false with the reason).
+bool cdhSetOvld(const std::string& fields, std::string* err);
+// Those fields and the window counters, as "FIELD=value ..." (read under
+// the lock).
+std::string cdhShowOvld();
+// Frees the overload objects and removes the segment this process created.
+void cdhRemoveOvld();
 
 #endif  // CDHLOAD_H

@@ -1,9 +1,12 @@
 // cdh: the configuration-data process stand-in for the system-parameter
 // segment (README.md).
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,29 @@
 #include "Scfg.h"
 
 namespace {
+
+// One line of standard input (without its newline); false at its end.
+bool readLine(std::string* line) {
+  line->clear();
+  char c;
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n <= 0) return !line->empty();
+    if (c == '\n') return true;
+    *line += c;
+  }
+}
+
+// A command line: "ovld" shows the overload record, "ovld FIELD=value ..."
+// writes limits, grade and gaps.
+std::string command(const std::string& line) {
+  if (line == "ovld") return "ok " + cdhShowOvld();
+  if (line.rfind("ovld ", 0) == 0) {
+    std::string err;
+    return cdhSetOvld(line.substr(5), &err) ? "ok" : "err " + err;
+  }
+  return "err unknown command";
+}
 
 void usage(const char* prog) { fprintf(stderr, "usage: %s [-k <store key>] [-f <rows file>] [-r]\n", prog); }
 
@@ -42,7 +68,7 @@ int main(int argc, char** argv) {
       default: usage(argv[0]); return 2;
     }
   }
-  // SIGHUP, SIGTERM and SIGINT are taken one at a time by sigwaitinfo.
+  // SIGHUP, SIGTERM and SIGINT are taken one at a time from a signalfd.
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGHUP);
@@ -87,14 +113,38 @@ int main(int argc, char** argv) {
     haClose();
     return 1;
   }
-  printf("READY key=%d size=%lu clusters=%u failcode=%d/%lu\n", static_cast<int>(shm->shmKey),
+  if (!cdhBuildOvld(removeStale, &err)) {
+    fprintf(stderr, "cdh: overload: %s\n", err.c_str());
+    cdhRemoveFailCode(fail);
+    cdhRemove(shm);
+    haClose();
+    return 1;
+  }
+  printf("READY key=%d size=%lu clusters=%u failcode=%d/%lu ovld=%d/%lu\n", static_cast<int>(shm->shmKey),
          static_cast<unsigned long>(shm->sizeall), shm->mClustCnt, static_cast<int>(fail->shmKey),
-         static_cast<unsigned long>(fail->sizeall));
+         static_cast<unsigned long>(fail->sizeall), static_cast<int>(g_ovldShm->shmKey),
+         static_cast<unsigned long>(g_ovldShm->sizeall));
+  const int sigFd = signalfd(-1, &set, SFD_CLOEXEC);
+  bool stdinOpen = true;
 
   for (;;) {
-    siginfo_t info;
-    const int sig = sigwaitinfo(&set, &info);
-    if (sig == SIGHUP) {
+    pollfd fds[2] = {{sigFd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents != 0) {
+      std::string line;
+      if (!readLine(&line)) {
+        stdinOpen = false;  // the input ended: serve on, signals only
+      } else if (!line.empty()) {
+        printf("%s\n", command(line).c_str());
+      }
+    }
+    if ((fds[0].revents & POLLIN) == 0) continue;
+    signalfd_siginfo info;
+    if (read(sigFd, &info, sizeof(info)) != static_cast<ssize_t>(sizeof(info))) continue;
+    if (info.ssi_signo == SIGHUP) {
       std::vector<CdhRow> again;
       if (!readRows(path, &again, &err)) {
         printf("RELOAD FAIL %s\n", err.c_str());
@@ -115,8 +165,9 @@ int main(int argc, char** argv) {
         printf("RELOAD FAIL %s\n", (sysOk ? failErr : err).c_str());
       continue;
     }
-    if (sig == SIGTERM || sig == SIGINT) break;
+    if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT) break;
   }
+  cdhRemoveOvld();
   cdhRemoveFailCode(fail);
   cdhRemove(shm);
   haClose();

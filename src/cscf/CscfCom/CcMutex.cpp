@@ -12,7 +12,7 @@ const char kSrc[] = "CcMutex";
 
 T_MtxLock::T_MtxLock() { (void)mInit(); }
 
-T_MtxLock::~T_MtxLock() {
+void T_MtxLock::mDestroy() {
   pthread_mutex_destroy(&mId);
   pthread_cond_destroy(&mCond);
 }

@@ -10,6 +10,11 @@
 // recovers a dead owner's mutex and hands it to the caller (see mLock).
 // It is of the default type: a holder must not lock it again.
 //
+// The object is a plain record (trivially copyable) so that it can be a
+// field of a shared-memory record; a copy of an initialised lock is never
+// used as a lock: a record in shared memory is initialised in place with
+// mInit, and only a process-local object is built by the constructor.
+//
 // Every operation with a result returns the POSIX result code (0 on success,
 // an errno value otherwise) and throws nothing. Log lines name the unit
 // "CcMutex" and are written under the APP bit of g_procMask.
@@ -24,16 +29,15 @@
 #include <pthread.h>
 
 #include <cstddef>
+#include <type_traits>
 
 class T_MtxLock {
  public:
   // Initialises mutex and condition as mInit does; failures are not reported.
   T_MtxLock();
-  // Destroys mutex and condition. Never called on an object in shared
-  // memory that other processes may use.
-  ~T_MtxLock();
-  T_MtxLock(const T_MtxLock&) = delete;
-  T_MtxLock& operator=(const T_MtxLock&) = delete;
+  // Destroys mutex and condition of a process-local object. Never called on
+  // an object in shared memory that other processes may use.
+  void mDestroy();
 
   // Initialises, in place, an object that lies in memory without having been
   // constructed (a record in shared memory): the mutex process-shared and
@@ -63,6 +67,7 @@ class T_MtxLock {
 };
 
 static_assert(sizeof(T_MtxLock) == 88, "T_MtxLock is 88 bytes");
+static_assert(std::is_trivially_copyable<T_MtxLock>::value, "a field of shared-memory records");
 static_assert(offsetof(T_MtxLock, mCond) == 40, "the condition follows the 40-byte mutex");
 
 #endif  // CCMUTEX_H

@@ -133,7 +133,7 @@ TEST(CscfComScenario, ReaderReadsEveryRowTheFillingProcessProvisioned) {
   scfgtest::ToolProc cdh;
   ASSERT_TRUE(cdh.start(CDH_PATH, {"-k", std::to_string(site.mKeys.plsm()), "-r"}, "READY"));
   EXPECT_EQ(cdh.mReady, "READY key=" + std::to_string(sysKey) + " size=275472 clusters=2 failcode=" +
-                           std::to_string(failKey) + "/222944");
+                           std::to_string(failKey) + "/222944 ovld=" + std::to_string(ovldKey) + "/5520");
 
   ASSERT_EQ(haOpen(), haRtn_SUCCESS);
   ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
