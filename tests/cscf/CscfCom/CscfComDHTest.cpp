@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CcNrcApp.h"
 #include "CcUtil.h"
 #include "CscfComTestUtil.h"
 #include "GenKeyFn.h"
@@ -282,6 +283,33 @@ TEST_F(CscfDH, LoadDistributionSearchesCompareWholeTextsInRowOrder) {
   EXPECT_EQ(empty->C_SYS_TYPE, SysType_none);
   EXPECT_EQ(cscfDHGetLDInfoByIp(nullptr), nullptr);
   EXPECT_EQ(cscfDHGetLDInfoByDomain(nullptr), nullptr);
+}
+
+// Number normalisation reads plan 1 of the segment.
+TEST_F(CscfDH, NormalisationUnderTheProvisionedPlan) {
+  build({"NUM_PLAN C_NUMPLAN_IDX=1 C_COUNTRY_CODE=1 C_TOLL_ACCESS_CODE=9 C_VIDEO_ACCESS_CODE=#"});
+  T_addrInfo in, out;
+  memset(&in, 0, sizeof(in));
+  strcpy(in.mUserInfo, "555-1234");
+  out = in;
+  // An empty international code: every local number becomes "+" and itself.
+  ASSERT_EQ(ccNumberNormalize_Local2Global(&out, &in), uTrue);
+  EXPECT_STREQ(out.mUserInfo, "+5551234");
+  strcpy(in.mUserInfo, "+1#5551234");
+  out = in;
+  ASSERT_EQ(ccNumberNormalize_Global2Local(&out, &in), uTrue);
+  EXPECT_STREQ(out.mUserInfo, "#95551234");
+  EXPECT_STREQ(out.mPhoneContext, "+1");
+  // Prefix pairs beyond their 15-character areas are refused.
+  R_CSCF_NUM_PLAN plan = *cscfDHGetNumPlan(1);
+  strcpy(plan.C_TOLL_ACCESS_CODE, "0123456789");
+  strcpy(plan.C_VIDEO_ACCESS_CODE, "*123456789");
+  ASSERT_EQ(cscfDHChgNumPlan(&plan), uTrue);
+  shmtest::LogCapture log;
+  out = in;
+  EXPECT_EQ(ccNumberNormalize_Global2Local(&out, &in), uFalse);
+  EXPECT_EQ(memcmp(&out, &in, sizeof(in)), 0);
+  EXPECT_TRUE(log.mHas("<ccNumberNormalize_Global2Local> prefix codes too long (0123456789*123456789)"));
 }
 
 // ---------------------------------------------------------------------------
