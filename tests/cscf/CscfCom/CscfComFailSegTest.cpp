@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "CcAuPkg.h"
 #include "CcFailCodeShm.h"
 #include "CscfComTestUtil.h"
 
@@ -308,6 +309,89 @@ TEST(FailSeg, ASegmentThatCannotBeAttachedMakesNoTable) {
   EXPECT_EQ(cscfDHGetFailCode(FC_overload_st), nullptr);
   EXPECT_EQ(err(), "mFind> mGetVClusterIdx(1) fail.");
   cctest::dropReader();
+}
+
+// Announcement packages of failure codes. Each code names its own
+// announcement row.
+const std::vector<std::string> kAnnRows = {
+    "FAIL_CODE C_FAIL_CODE=1 C_ANNM_ID=TWO_LANG",   "FAIL_CODE C_FAIL_CODE=2 C_ANNM_ID=ONE_LANG",
+    "FAIL_CODE C_FAIL_CODE=3 C_ANNM_ID=SAME_LANG",  "FAIL_CODE C_FAIL_CODE=4 C_ANNM_ID=NO_LANG1",
+    "FAIL_CODE C_FAIL_CODE=5 C_ANNM_ID=NO_MRF",     "FAIL_CODE C_FAIL_CODE=6 C_ANNM_ID=Two_Lang",
+    "FAIL_CODE C_FAIL_CODE=7",                      "FAIL_CODE C_FAIL_CODE=8 C_ANNM_ID=ZERO_IV",
+    "ANNM_CODE C_ANNM_ID=TWO_LANG C_LANG_1=1 C_LANG_2=2 C_ITERATION=3 C_INTERVAL=2 C_MRF_ANNM_ID=M7",
+    "ANNM_CODE C_ANNM_ID=ONE_LANG C_LANG_1=1 C_ITERATION=3 C_INTERVAL=2 C_MRF_ANNM_ID=M7",
+    "ANNM_CODE C_ANNM_ID=SAME_LANG C_LANG_1=2 C_LANG_2=2 C_ITERATION=1 C_INTERVAL=5 C_MRF_ANNM_ID=M8",
+    "ANNM_CODE C_ANNM_ID=NO_LANG1 C_LANG_2=2 C_ITERATION=3 C_INTERVAL=2 C_MRF_ANNM_ID=M9",
+    "ANNM_CODE C_ANNM_ID=NO_MRF C_LANG_1=1 C_ITERATION=3 C_INTERVAL=2",
+    "ANNM_CODE C_ANNM_ID=ZERO_IV C_LANG_1=2 C_ITERATION=0 C_INTERVAL=0 C_MRF_ANNM_ID=M0",
+};
+
+TEST(FailSeg, AnnouncementPackagesOfFailureCodes) {
+  FailSite site;
+  // A row whose ids fill all 17 bytes without a terminator; the failure
+  // row's id is the same 17 bytes.
+  ASSERT_TRUE(site.build("one", kAnnRows, [](T_FailCodeShm* shm) {
+    R_CSCF_ANNM_CODE ann;
+    memset(&ann, 0, sizeof(ann));
+    memset(ann.C_ANNM_ID, 'L', sizeof(ann.C_ANNM_ID));
+    memset(ann.C_MRF_ANNM_ID, 'm', sizeof(ann.C_MRF_ANNM_ID));
+    ann.C_LANG_1 = annmLangType_kor;
+    ann.C_ITERATION = 1;
+    shm->mR_CSCF_ANNM_CODEHash->mInsert(shm->mClustIds[0], ann.C_ANNM_ID, 16, &ann, nullptr, nullptr);
+    R_CSCF_FAIL_CODE fc;
+    memset(&fc, 0, sizeof(fc));
+    fc.C_FAIL_CODE = static_cast<B_failCode>(9);
+    memset(fc.C_ANNM_ID, 'L', sizeof(fc.C_ANNM_ID));
+    shm->mR_FAIL_CODEUId->mSet(shm->mClustIds[0], 9, &fc, nullptr);
+  }));
+  struct Case {
+    int mFc;
+    Boolean mResult;
+    const char* mText;  // null: the record is left untouched
+    Boolean mMrf;
+  };
+  const Case cases[] = {
+      {1, uTrue, "pa(an=M7, it=3 iv=20)", uTrue},
+      {2, uTrue, "pa(an=M7 it=3 iv=20)", uTrue},
+      {3, uTrue, "pa(an=M8 it=1 iv=50)", uTrue},     // the same language twice: no comma
+      {4, uFalse, "pa(an=M9", uTrue},               // no first language: a partial package
+      {5, uTrue, "pa(an= it=3 iv=20)", uFalse},      // no media-server id
+      {6, uFalse, nullptr, uFalse},                  // another letter case is another id
+      {7, uFalse, nullptr, uFalse},                  // no announcement id
+      {8, uTrue, "pa(an=M0 it=0 iv=0)", uTrue},
+      {9, uTrue, "pa(an=mmmmmmmmmmmmmmmmm it=1 iv=0)", uTrue},  // read within 17 bytes
+      {FC_call_reject, uFalse, nullptr, uFalse},     // no failure-code row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mFc);
+    AuPkgInfo_t pkg;
+    memset(&pkg, 0x5A, sizeof(pkg));
+    EXPECT_EQ(ccGetAuPkg_byFailCode(static_cast<B_failCode>(c.mFc), &pkg), c.mResult);
+    if (c.mText == nullptr) {
+      AuPkgInfo_t untouched;
+      memset(&untouched, 0x5A, sizeof(untouched));
+      EXPECT_EQ(memcmp(&pkg, &untouched, sizeof(pkg)), 0);
+    } else {
+      EXPECT_STREQ(pkg.mAuPkg, c.mText);
+      xui32 ctx;
+      memcpy(&ctx, &pkg.mAppCtx, sizeof(ctx));
+      EXPECT_EQ(ctx, 0x00000A00u);
+    }
+    EXPECT_EQ(ccChkMRFAnnmID_byFC(static_cast<B_failCode>(c.mFc)), c.mMrf);
+  }
+  shmtest::LogCapture log;
+  AuPkgInfo_t pkg;
+  EXPECT_EQ(ccGetAuPkg_byFailCode(FC_call_reject, &pkg), uFalse);
+  EXPECT_TRUE(log.mHas("\t<ccGetAnn> : Not Exist FailCode(FC_call_reject) in R_CSCF_FAIL_CODE"));
+  EXPECT_EQ(ccGetAuPkg_byFailCode(static_cast<B_failCode>(7), &pkg), uFalse);
+  EXPECT_TRUE(log.mHas("\t<ccGetAnn> : Not Exist ANNM_ID"));
+  EXPECT_EQ(ccGetAuPkg_byFailCode(static_cast<B_failCode>(1), nullptr), uFalse);
+  // Without the segment's announcement table nothing is found.
+  T_FailCodeShm* shm = gFailCodeShm;
+  gFailCodeShm = nullptr;
+  EXPECT_EQ(ccChkMRFAnnmID_byFC(static_cast<B_failCode>(1)), uFalse);
+  EXPECT_TRUE(log.mHas("\t<ccGetAnn> : SHM_ANNM_CODE is NULL.. "));
+  gFailCodeShm = shm;
 }
 
 }  // namespace
