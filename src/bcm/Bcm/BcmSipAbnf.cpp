@@ -24,10 +24,9 @@ const ApGenCls _tokBcmSipAbnf_HostName_P_1 = apGenClsMake("-.#*+", true, true);
 namespace {
 
 const char* const kSecNameWords[] = {"digest", "tls", "ipsec-ike", "ipsec-man", "ipsec-3gpp"};
-const char* const kSecNameNames[] = {"BCM_SecMechanismName_digest", "BCM_SecMechanismName_tls",
-                                     "BCM_SecMechanismName_ipsec_ike",
-                                     "BCM_SecMechanismName_ipsec_man",
-                                     "BCM_SecMechanismName_ipsec_3gpp"};
+const char* const kSecNameNames[] = {
+    "BCM_SecMechanismName_digest", "BCM_SecMechanismName_tls", "BCM_SecMechanismName_ipsec_ike",
+    "BCM_SecMechanismName_ipsec_man", "BCM_SecMechanismName_ipsec_3gpp"};
 const char* const kAlgWords[] = {"hmac-md5-96", "hmac-sha-1-96"};
 const char* const kAlgNames[] = {"BCM_Algorithm_hmac_md5_96", "BCM_Algorithm_hmac_sha_1_96"};
 const char* const kProtWords[] = {"ah", "esp"};
@@ -132,35 +131,52 @@ xui16 bcmCut(ApGlb* g, BcmCut k) { return apGenEncCut(g, kCutOff.m[k]); }
 // PDU table and descriptor. A list PDU's slot is the pointer to its first
 // node.
 
-#define BCM_ABNF_ROW(id, Rule, varType, size)                                              \
-  {                                                                                        \
-    id, 1, "BCM_" #Rule, varType, static_cast<xui16>(size), _xdpBcmSipAbnf_BCM_##Rule,     \
-        _xepBcmSipAbnf_BCM_##Rule, _xtpBcmSipAbnf_BCM_##Rule                               \
+#define BCM_ABNF_ROW(id, Rule, varType, size)                                          \
+  {                                                                                    \
+    id, 1, "BCM_" #Rule, varType, static_cast<xui16>(size), _xdpBcmSipAbnf_BCM_##Rule, \
+        _xepBcmSipAbnf_BCM_##Rule, _xtpBcmSipAbnf_BCM_##Rule                           \
   }
-
-// A row whose rules are not there yet: the runtime refuses it.
-#define BCM_ABNF_ROW_OPEN(id, Rule, varType, size) \
-  { id, 1, "BCM_" #Rule, varType, static_cast<xui16>(size), nullptr, nullptr, nullptr }
 
 const ApGlbSrc BcmSipAbnf_BCM_SrcArr[BCM_SIP_ABNF_PDU_NUM] = {
     BCM_ABNF_ROW(0, PVisitNetIDValue, AP_STRUCTL, sizeof(BCM_PVisitNetIDValue)),
-    BCM_ABNF_ROW_OPEN(1, PChargingFnAddrValue, AP_STRUCTL, sizeof(BCM_PChargingFnAddrValue)),
-    BCM_ABNF_ROW_OPEN(2, PChargingVectorValue, AP_STRUCT, sizeof(BCM_PChargingVectorValue)),
-    BCM_ABNF_ROW_OPEN(3, SecurityClient, AP_STRUCTL, sizeof(BCM_SecurityClient)),
-    BCM_ABNF_ROW_OPEN(4, SecurityServer, AP_STRUCTL, sizeof(BCM_SecurityServer)),
-    BCM_ABNF_ROW_OPEN(5, SecurityVerify, AP_STRUCTL, sizeof(BCM_SecurityVerify)),
-    BCM_ABNF_ROW_OPEN(6, TFeatureCapsValue, AP_STRUCT, sizeof(BCM_TFeatureCapsValue)),
-    BCM_ABNF_ROW_OPEN(7, PUEFlowInfoValue, AP_STRUCTL, sizeof(BCM_PUEFlowInfoValue)),
+    BCM_ABNF_ROW(1, PChargingFnAddrValue, AP_STRUCTL, sizeof(BCM_PChargingFnAddrValue)),
+    BCM_ABNF_ROW(2, PChargingVectorValue, AP_STRUCT, sizeof(BCM_PChargingVectorValue)),
+    BCM_ABNF_ROW(3, SecurityClient, AP_STRUCTL, sizeof(BCM_SecurityClient)),
+    BCM_ABNF_ROW(4, SecurityServer, AP_STRUCTL, sizeof(BCM_SecurityServer)),
+    BCM_ABNF_ROW(5, SecurityVerify, AP_STRUCTL, sizeof(BCM_SecurityVerify)),
+    BCM_ABNF_ROW(6, TFeatureCapsValue, AP_STRUCT, sizeof(BCM_TFeatureCapsValue)),
+    BCM_ABNF_ROW(7, PUEFlowInfoValue, AP_STRUCTL, sizeof(BCM_PUEFlowInfoValue)),
 };
 #undef BCM_ABNF_ROW
-#undef BCM_ABNF_ROW_OPEN
 
 // The runtime copies the table pointers into each context and never writes
 // through them; the casts only meet the descriptor's field types.
-const ApGlbEntry BcmSipAbnf_BCM_Entry = {
-    AP_GLB_KIND_GEN, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,         nullptr, nullptr, nullptr, nullptr, nullptr,
-    const_cast<ApGlbSrc*>(BcmSipAbnf_BCM_SrcArr), kCutPool.m, BCM_SIP_ABNF_PDU_NUM};
+const ApGlbEntry BcmSipAbnf_BCM_Entry = {AP_GLB_KIND_GEN,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         const_cast<ApGlbSrc*>(BcmSipAbnf_BCM_SrcArr),
+                                         kCutPool.m,
+                                         BCM_SIP_ABNF_PDU_NUM};
 
 const ApGlbEntry* const BcmSipAbnf = &BcmSipAbnf_BCM_Entry;

@@ -289,7 +289,12 @@ struct BCM_TFeatureCapsValue {
 // ---------------------------------------------------------------------------
 // PDU 7: P-UE-Flow-Info.
 
-enum BCM_UEValTypePrm : xui32 { BCM_msig = 0, BCM_maudio = 1, BCM_mvideo = 2, BCM_mapplication = 3 };
+enum BCM_UEValTypePrm : xui32 {
+  BCM_msig = 0,
+  BCM_maudio = 1,
+  BCM_mvideo = 2,
+  BCM_mapplication = 3
+};
 
 // The union member names are the parameter names with "m" in front: `msrc`
 // is the value of "src", `mmsrc` that of "msrc".
@@ -381,7 +386,8 @@ static_assert(offsetof(BCM_SecMechParm, mPreference) == 2 &&
                   offsetof(BCM_SecMechParm, mProtocol) == 12 &&
                   offsetof(BCM_SecMechParm, mMode) == 16 &&
                   offsetof(BCM_SecMechParm, mEncryptAlgorithm) == 20 &&
-                  offsetof(BCM_SecMechParm, mSpi_c) == 24 && offsetof(BCM_SecMechParm, mSpi_s) == 28 &&
+                  offsetof(BCM_SecMechParm, mSpi_c) == 24 &&
+                  offsetof(BCM_SecMechParm, mSpi_s) == 28 &&
                   offsetof(BCM_SecMechParm, mPort_c) == 32 &&
                   offsetof(BCM_SecMechParm, mPort_s) == 36 && sizeof(BCM_SecMechParm) == 40,
               "BCM_SecMechParm layout");

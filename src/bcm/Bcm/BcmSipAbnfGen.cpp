@@ -81,8 +81,7 @@ xui16 sIpv6Ref(ApGlb* g, char** cell) {
     return 1;
   }
   uint8_t* e = g->mInPtr;
-  if (apGenChar(g, ']') != 0 ||
-      apGenCopyText(g, cell, b, static_cast<xui32>(e - b), uFalse) != 0) {
+  if (apGenChar(g, ']') != 0 || apGenCopyText(g, cell, b, static_cast<xui32>(e - b), uFalse) != 0) {
     g->mInPtr = s;
     return 1;
   }

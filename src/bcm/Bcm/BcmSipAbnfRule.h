@@ -28,7 +28,7 @@
 // Character classes (256 entries, nonzero for members).
 extern const ApGenCls _tokBcmSipAbnf_WSP;
 extern const ApGenCls _tokBcmSipAbnf_DIGIT;
-extern const ApGenCls _tokBcmSipAbnf_SecQValue_P_10;   // "0"
+extern const ApGenCls _tokBcmSipAbnf_SecQValue_P_10;  // "0"
 extern const ApGenCls _tokBcmSipAbnf_HEXDIG;
 extern const ApGenCls _tokBcmSipAbnf_Token_P_1;        // RFC 3261 token characters
 extern const ApGenCls _tokBcmSipAbnf_HostNameVal_P_1;  // letters, digits, "-"
@@ -113,6 +113,24 @@ inline xui16 bcmAbnfListAddAfter(ApGlb* g, Node**& tail, Sep&& sep, Elem&& elem)
   return apGenListAddAfter(g, tail, sep, elem, uFalse);
 }
 
+// The decode entry of a list PDU: the slot (the pointer to the first node)
+// cleared, one element, then sep() and an element as long as both match;
+// the whole PDU fails when the first element does not match or a hard error
+// was left.
+template <typename Node, typename Sep, typename Elem>
+inline xui16 bcmAbnfListPdu(ApGlb* g, Sep&& sep, Elem&& elem) {
+  auto** head = reinterpret_cast<Node**>(g->mDecMsg);
+  *head = nullptr;
+  uint8_t* start = g->mInPtr;
+  Node** tail = head;
+  if (bcmAbnfListAdd(g, tail, elem) != 0) {
+    g->mInPtr = start;
+    return 1;
+  }
+  apGenRepeatAll(g, [&] { return bcmAbnfListAddAfter(g, tail, sep, elem); });
+  return bcmAbnfPduEnd(g, start);
+}
+
 // SEMI, COMMA: LWS ";" LWS and LWS "," LWS.
 inline xui16 bcmAbnfSemi(ApGlb* g) { return apGenSwsChar(g, ';'); }
 inline xui16 bcmAbnfComma(ApGlb* g) { return apGenSwsChar(g, ','); }
@@ -164,6 +182,38 @@ xui16 _xeBcmSipAbnf_BCM_GenPrm(ApGlb* g, const BCM_GenPrm* v);
 // ";" and each parameter; a bit set over a null list "[genParmList NULL] ";
 // trail "GenParmList ".
 xui16 bcmAbnfEncGenParmList(ApGlb* g, const BCM_GenParmList_* head);
+
+// The encode entry of a list PDU: "[<nullName> NULL] " for an empty value,
+// else each element (elem(value) writes it) with the literal sep before all
+// but the first, then the NUL. Any failure appends "<pdu> ".
+template <typename Node, typename Elem>
+inline xui16 bcmAbnfEncListPdu(ApGlb* g, const char* nullName, const char* pdu, BcmCut sep,
+                               Elem&& elem) {
+  const auto* first = reinterpret_cast<const Node*>(g->mInMsg);
+  if (first == nullptr) {
+    bcmAbnfNullErr(g, nullName);
+    return apGenFail(g, pdu);
+  }
+  for (const Node* n = first; n != nullptr; n = n->next) {
+    if ((n != first && bcmCut(g, sep) != 0) || elem(n->value) != 0) return apGenFail(g, pdu);
+  }
+  return apGenEncEnd(g) != 0 ? apGenFail(g, pdu) : 0;
+}
+// The print entry of a list PDU: "pointer <pdu> ::", "{", each element
+// (elem(value, 2) prints it), "}". The same failures as above.
+template <typename Node, typename Elem>
+inline xui16 bcmAbnfTrcListPdu(ApGlb* g, const char* nullName, const char* pdu, Elem&& elem) {
+  const auto* first = reinterpret_cast<const Node*>(g->mInMsg);
+  if (first == nullptr) {
+    bcmAbnfNullErr(g, nullName);
+    return apGenFail(g, pdu);
+  }
+  if (apGenTrcHead(g, uTrue, pdu) != 0) return apGenFail(g, pdu);
+  for (const Node* n = first; n != nullptr; n = n->next) {
+    if (elem(n->value, static_cast<xui16>(2)) != 0) return apGenFail(g, pdu);
+  }
+  return apGenTrcEnd(g) != 0 ? apGenFail(g, pdu) : 0;
+}
 
 // Runs body(indent + 2) between "<indent><label> {" and "<indent>}"; any
 // failure appends "<rule> " when rule is not null.

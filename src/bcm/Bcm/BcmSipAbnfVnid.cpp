@@ -32,25 +32,10 @@ xui16 _xdBcmSipAbnf_BCM_VNetworkSpec(ApGlb* g, BCM_VNetworkSpec* v) {
   });
 }
 
-xui16 _xdBcmSipAbnf_BCM_PVisitNetIDValue_P_2(ApGlb* g, BCM_PVisitNetIDValue_**& tail) {
-  return bcmAbnfListAddAfter(
-      g, tail, [&] { return bcmAbnfComma(g); },
-      [&](BCM_VNetworkSpec* v) { return _xdBcmSipAbnf_BCM_VNetworkSpec(g, v); });
-}
-
 xui16 _xdpBcmSipAbnf_BCM_PVisitNetIDValue(ApGlb* g) {
-  auto** head = reinterpret_cast<BCM_PVisitNetIDValue_**>(g->mDecMsg);
-  *head = nullptr;
-  uint8_t* start = g->mInPtr;
-  BCM_PVisitNetIDValue_** tail = head;
-  if (bcmAbnfListAdd(g, tail, [&](BCM_VNetworkSpec* v) {
-        return _xdBcmSipAbnf_BCM_VNetworkSpec(g, v);
-      }) != 0) {
-    g->mInPtr = start;
-    return 1;
-  }
-  apGenRepeatAll(g, [&] { return _xdBcmSipAbnf_BCM_PVisitNetIDValue_P_2(g, tail); });
-  return bcmAbnfPduEnd(g, start);
+  return bcmAbnfListPdu<BCM_PVisitNetIDValue_>(
+      g, [&] { return bcmAbnfComma(g); },
+      [&](BCM_VNetworkSpec* v) { return _xdBcmSipAbnf_BCM_VNetworkSpec(g, v); });
 }
 
 // ---------------------------------------------------------------------------
@@ -91,31 +76,15 @@ xui16 sTrcSpec(ApGlb* g, const BCM_VNetworkSpec& v, xui16 indent) {
 }  // namespace
 
 xui16 _xepBcmSipAbnf_BCM_PVisitNetIDValue(ApGlb* g) {
-  const auto* first = reinterpret_cast<const BCM_PVisitNetIDValue_*>(g->mInMsg);
-  if (first == nullptr) {
-    bcmAbnfNullErr(g, "pVisitNetIDValue");
-    return apGenFail(g, kPdu);
-  }
-  for (const BCM_PVisitNetIDValue_* n = first; n != nullptr; n = n->next) {
-    if ((n != first && bcmCut(g, bcmCut_Comma) != 0) || sEncSpec(g, n->value) != 0) {
-      return apGenFail(g, kPdu);
-    }
-  }
-  return apGenEncEnd(g) != 0 ? apGenFail(g, kPdu) : 0;
+  return bcmAbnfEncListPdu<BCM_PVisitNetIDValue_>(
+      g, "pVisitNetIDValue", kPdu, bcmCut_Comma,
+      [&](const BCM_VNetworkSpec& v) { return sEncSpec(g, v); });
 }
 
 xui16 _xtpBcmSipAbnf_BCM_PVisitNetIDValue(ApGlb* g) {
-  const auto* first = reinterpret_cast<const BCM_PVisitNetIDValue_*>(g->mInMsg);
-  if (first == nullptr) {
-    bcmAbnfNullErr(g, "pVisitNetIDValue");
-    return apGenFail(g, kPdu);
-  }
-  if (apGenTrcHead(g, uTrue, kPdu) != 0) return apGenFail(g, kPdu);
-  for (const BCM_PVisitNetIDValue_* n = first; n != nullptr; n = n->next) {
-    if (bcmAbnfTrcBlock(g, 2, "mVNetworkSpec", nullptr,
-                        [&](xui16 in) { return sTrcSpec(g, n->value, in); }) != 0) {
-      return apGenFail(g, kPdu);
-    }
-  }
-  return apGenTrcEnd(g) != 0 ? apGenFail(g, kPdu) : 0;
+  return bcmAbnfTrcListPdu<BCM_PVisitNetIDValue_>(
+      g, "pVisitNetIDValue", kPdu, [&](const BCM_VNetworkSpec& v, xui16 in) {
+        return bcmAbnfTrcBlock(g, in, "mVNetworkSpec", nullptr,
+                               [&](xui16 sin) { return sTrcSpec(g, v, sin); });
+      });
 }

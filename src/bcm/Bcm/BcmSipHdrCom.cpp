@@ -54,8 +54,8 @@ char* getSList() {
     return nullptr;
   }
   if (genSlistInit(buf, BCM_SLIST_LEN, 0) != uTrue) {
-    BCM_LOG(L_CRIT, kSrc, "<%s> : genSlistInit(%p,%u) fail. err(%s)", kFn,
-            static_cast<void*>(buf), BCM_SLIST_LEN, errorData.string);
+    BCM_LOG(L_CRIT, kSrc, "<%s> : genSlistInit(%p,%u) fail. err(%s)", kFn, static_cast<void*>(buf),
+            BCM_SLIST_LEN, errorData.string);
     free(buf);
     return nullptr;
   }
@@ -130,16 +130,17 @@ Boolean bcmSipHdrDecode(const char* fn, const char* header, xui16 pdu, const Sip
 }
 
 Boolean bcmSipHdrCheckValue(const char* fn, const char* argName, const char* value,
-                            Boolean isQuoted) {
+                            Boolean isQuoted, xui32 maxLen) {
   if (value == nullptr) return uTrue;
   bool bad = false;
-  for (const char* p = value; *p != '\0' && !bad; ++p) {
+  const char* end = value + strnlen(value, maxLen);
+  for (const char* p = value; p < end && !bad; ++p) {
     if (*p == '\r' || *p == '\n' || (*p == '"' && isQuoted != uTrue)) {
       bad = true;
     } else if (isQuoted == uTrue && *p == '"') {
       bad = true;  // an escaped one was skipped with its backslash below
     } else if (isQuoted == uTrue && *p == '\\') {
-      if (p[1] == '\0' || p[1] == '\r' || p[1] == '\n') {
+      if (p + 1 >= end || p[1] == '\r' || p[1] == '\n') {
         bad = true;
       } else {
         ++p;
@@ -151,18 +152,38 @@ Boolean bcmSipHdrCheckValue(const char* fn, const char* argName, const char* val
   return uFalse;
 }
 
-int bcmSipHdrCompose(const char* fn, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int n = vsnprintf(bcmSipMsgBuff, sizeof(bcmSipMsgBuff), fmt, ap);
-  va_end(ap);
-  if (n < 0 || static_cast<xui32>(n) >= sizeof(bcmSipMsgBuff)) {
-    BCM_LOG(L_MIN, kSrc, "<%s> : value of %d characters does not fit the set buffer(%u)", fn, n,
-            static_cast<xui32>(sizeof(bcmSipMsgBuff) - 1));
+namespace {
+
+// Formats at offset `at` of bcmSipMsgBuff; the new length, or -1 (MIN line)
+// when the value would not fit.
+int sFormat(const char* fn, int at, const char* fmt, va_list ap) {
+  if (at < 0) return -1;
+  size_t room = sizeof(bcmSipMsgBuff) - static_cast<size_t>(at);
+  int n = vsnprintf(bcmSipMsgBuff + at, room, fmt, ap);
+  if (n < 0 || static_cast<size_t>(n) >= room) {
+    BCM_LOG(L_MIN, kSrc, "<%s> : value of %d characters does not fit the set buffer(%u)", fn,
+            n < 0 ? n : at + n, static_cast<xui32>(sizeof(bcmSipMsgBuff) - 1));
     bcmSipMsgBuff[0] = '\0';
     return -1;
   }
+  return at + n;
+}
+
+}  // namespace
+
+int bcmSipHdrCompose(const char* fn, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = sFormat(fn, 0, fmt, ap);
+  va_end(ap);
   return n;
+}
+
+void bcmSipHdrAppend(const char* fn, int* len, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  *len = sFormat(fn, *len, fmt, ap);
+  va_end(ap);
 }
 
 Boolean bcmSipHdrAdd(const char* fn, SipMsgId msgId, const char* header, xui32 len) {

@@ -55,12 +55,18 @@ Boolean bcmSipHdrDecode(const char* fn, const char* header, xui16 pdu, const Sip
 // LF anywhere; inside double quotes (isQuoted) a double quote without a
 // backslash before it or a lone backslash at the end; unquoted, any double
 // quote. uFalse with the MIN line "<fn> : <argName> holds CR, LF or a stray
-// double quote" (the text itself is not logged). A null text passes.
+// double quote" (the text itself is not logged). A null text passes. At most
+// maxLen bytes are looked at (a field that may lack its NUL).
 Boolean bcmSipHdrCheckValue(const char* fn, const char* argName, const char* value,
-                            Boolean isQuoted);
+                            Boolean isQuoted, xui32 maxLen = 0xFFFFFFFFu);
 // Formats a value into bcmSipMsgBuff; its length, or -1 with a MIN line when
 // it would not fit in 1023 characters (a value is never cut).
 int bcmSipHdrCompose(const char* fn, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Appends to the value in bcmSipMsgBuff whose length is *len (-1 stays -1);
+// *len becomes the new length, or -1 with the same MIN line when the whole
+// value would not fit.
+void bcmSipHdrAppend(const char* fn, int* len, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 // Adds the first len characters of bcmSipMsgBuff as a value of `header`, in
 // front of its existing values (it becomes value 0). uFalse with
 // "<fn> : sipMsgAddHdrValue(header) fail. err(code:text)" at MIN when the

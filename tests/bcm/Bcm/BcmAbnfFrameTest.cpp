@@ -50,10 +50,10 @@ TEST(BcmAbnfFrame, DescriptorRowsAreFixed) {
 struct GenValCase {
   std::string mValue;
   bool mOk;
-  xui16 mErrNo;     // when not ok
-  xui16 mUsed;      // when not ok: bytes of "v;p=..." matched
-  xui16 mChoice;    // 1 host, 2 quoted, 3 token
-  xui16 mHost;      // host choice when mChoice is 1
+  xui16 mErrNo;       // when not ok
+  xui16 mUsed;        // when not ok: bytes of "v;p=..." matched
+  xui16 mChoice;      // 1 host, 2 quoted, 3 token
+  xui16 mHost;        // host choice when mChoice is 1
   std::string mText;  // the text as makeStr would copy it
 };
 
@@ -78,7 +78,7 @@ TEST(BcmAbnfFrame, GenericValueTakesQuotedThenHostThenToken) {
       {"\"\"", true, 0, 0, 2, 0, ""},
       {"\"a\\\"b\"", true, 0, 0, 2, 0, "a\\\"b"},
       {sQuoted(128), true, 0, 0, 2, 0, std::string(128, 'q')},
-      {"\"x\" ", true, 0, 0, 2, 0, "x"},            // the closing quote takes the blank
+      {"\"x\" ", true, 0, 0, 2, 0, "x"},             // the closing quote takes the blank
       {"\"a\r\n b\"", true, 0, 0, 2, 0, "a\r\n b"},  // a fold inside the quotes
       // Failures: the parameter stops after its name, the "=" is left over.
       {sQuoted(129), false, 36, 3, 0, 0, ""},
@@ -136,10 +136,10 @@ TEST(BcmAbnfFrame, WhiteSpaceAroundSeparatorsMayHoldOneFold) {
       {"v;a =\r\n \"x\"", true},
       {"v;a =\n\t\"x\"", true},
       {"v;a =\r \"x\"", true},
-      {"v;a =\r\n\"x\"", false},   // a line break without a blank after it
+      {"v;a =\r\n\"x\"", false},        // a line break without a blank after it
       {"v;a =\r\n \r\n \"x\"", false},  // two folds
       {"v , \"w\"", true},
-      {" v", false},   // nothing is skipped before the first spec
+      {" v", false},  // nothing is skipped before the first spec
       {"v ", false},
   };
   BcmAbnfRun r;

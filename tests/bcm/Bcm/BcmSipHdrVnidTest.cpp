@@ -30,8 +30,7 @@ TEST(BcmSipHdrVnid, GetterReadsTheFirstSpecOfTheFirstValue) {
       {"P-Visited-Network-ID: first\r\nP-Visited-Network-ID: second\r\n", uTrue, "first"},
       {"P-Visited-Network-ID: vis%41ited\r\n", uTrue, "vis%41ited"},
       {"P-Visited-Network-ID: \"\"\r\n", uTrue, ""},
-      {"P-Visited-Network-ID: \"" + std::string(128, 'n') + "\"\r\n", uTrue,
-       std::string(127, 'n')},
+      {"P-Visited-Network-ID: \"" + std::string(128, 'n') + "\"\r\n", uTrue, std::string(127, 'n')},
       {"P-Visited-Network-ID: \"" + std::string(129, 'n') + "\"\r\n", uFalse, ""},
       {"P-Visited-Network-ID: @home\r\n", uFalse, ""},
       {"P-Visited-Network-ID: home ;\r\n", uFalse, ""},
@@ -77,7 +76,7 @@ TEST(BcmSipHdrVnid, SetterRefusesWhatWouldBreakTheHeader) {
   BcmMsg m(bcmReq(""));
   const std::string before = m.mEncode();
   ApTestLog log(L_MIN);
-  const std::string bad[] = {"a\r\nX-Injected: 1", "a\nb", "a\rb", "a\"b", "a\\",
+  const std::string bad[] = {"a\r\nX-Injected: 1",  "a\nb", "a\rb", "a\"b", "a\\",
                              std::string(1022, 'v')};
   for (const std::string& b : bad) {
     SCOPED_TRACE(b.substr(0, 20));
@@ -105,7 +104,8 @@ TEST(BcmSipHdrVnid, BadArgumentsAndModelFailures) {
   // A message the model does not hold.
   const SipMsgId gone = m.mId + 1000;
   EXPECT_EQ(bcmSipMsgSetPVisitNetID(gone, "x"), uFalse);
-  EXPECT_TRUE(log.mHas("<bcmSipMsgSetPVisitNetID> : sipMsgAddHdrValue(P-Visited-Network-ID) fail."));
+  EXPECT_TRUE(
+      log.mHas("<bcmSipMsgSetPVisitNetID> : sipMsgAddHdrValue(P-Visited-Network-ID) fail."));
   EXPECT_EQ(bcmSipMsgGetPVisitNetID(gone, &out), uFalse);
   EXPECT_TRUE(log.mHas("<bcmSipMsgGetPVisitNetID>:  MsgId("));
   EXPECT_STREQ(out, "keep");
