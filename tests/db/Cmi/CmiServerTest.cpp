@@ -2,6 +2,7 @@
 // its faults, split transfers, compression, the sequence wrap and the
 // pending queue of a would-block link.
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -238,7 +239,12 @@ int sPendingChild(const DbsrvProcess& aServer, acp_uint32_t aLimit, int aReport)
     if (sPeer->mPeerOp->mSetBlockingMode(sPeer, ACP_FALSE) != ACI_SUCCESS) return 12;
     acp_sock_t* sSock = nullptr;
     sClient.mLink->mOp->mGetSock(sClient.mLink, &sSock);
+    // A small send buffer, so that the socket fills within the 40 blocks
+    // whatever the kernel's autotuning would otherwise allow on loopback.
+    const int sSndBuf = 65536;
+    if (setsockopt(sSock->mHandle, SOL_SOCKET, SO_SNDBUF, &sSndBuf, sizeof(sSndBuf)) != 0) return 21;
     const std::vector<acp_uint8_t> sBlock = sPattern(32752, false);
+    bool sFilled = false;
     const int sBlocks = 40;
     acp_uint32_t sMaxQueued = 0;
     bool sReported = false;
@@ -246,14 +252,18 @@ int sPendingChild(const DbsrvProcess& aServer, acp_uint32_t aLimit, int aReport)
       memcpy(sClient.mCtx.mWriteBlock->mData + 16, sBlock.data(), sBlock.size());
       sClient.mCtx.mWriteBlock->mCursor = sClient.mCtx.mWriteBlock->mDataSize = 32768;
       pollfd sPoll = {sSock->mHandle, POLLOUT, 0};
-      if (!sReported && poll(&sPoll, 1, 0) == 0 && (sClient.mCtx.mListLength >= aLimit || i + 1 == sBlocks)) {
+      const bool sFull = poll(&sPoll, 1, 0) == 0;
+      if (sFull) sFilled = true;
+      // The last send flushes and so needs a reading server: report before
+      // it in any case, or the parent would never let the server read.
+      if (!sReported && ((sFull && sClient.mCtx.mListLength >= aLimit) || i + 1 == sBlocks)) {
         (void)!write(aReport, "full", 4);
         sReported = true;
       }
       if (cmiSend(&sClient.mCtx, i + 1 == sBlocks ? ACP_TRUE : ACP_FALSE) != ACI_SUCCESS) sResult = 13;
       if (sClient.mCtx.mListLength > sMaxQueued) sMaxQueued = sClient.mCtx.mListLength;
     }
-    if (sResult == 0 && !sReported) sResult = 14;  // the socket never filled: nothing was tested
+    if (sResult == 0 && !sFilled) sResult = 14;  // the socket never filled: nothing was tested
     if (sResult == 0 && aLimit == 0 && sMaxQueued != 0) sResult = 15;
     if (sResult == 0 && aLimit == 2 && sMaxQueued != 2) sResult = 16;
     if (sResult == 0 && aLimit == 0xFFFFFFFFu && sMaxQueued <= 2) sResult = 17;
