@@ -1,9 +1,9 @@
-// cdh: the configuration-data process stand-in for the system-parameter
-// segment (README.md).
+// cdh: the configuration-data process stand-in for the system-parameter,
+// failure-code and overload segments (README.md).
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,13 +12,20 @@
 #include <cstring>
 #include <string>
 
+#include "BkWorld.h"
 #include "CcCfgApp.h"
 #include "CdhLoad.h"
 #include "CfgSHMMng.h"
 #include "Ha.h"
+#include "Ipc.h"
 #include "Scfg.h"
+#include "Standin.h"
 
 namespace {
+
+// The notification of changed system parameters to the CSCF processes;
+// its body is one 32-bit B_sysParaType.
+constexpr xui32 kNfShmInfo = 0x03950E3E;
 
 // One line of standard input (without its newline); false at its end.
 bool readLine(std::string* line) {
@@ -43,7 +50,9 @@ std::string command(const std::string& line) {
   return "err unknown command";
 }
 
-void usage(const char* prog) { fprintf(stderr, "usage: %s [-k <store key>] [-f <rows file>] [-r]\n", prog); }
+void usage(const char* prog) {
+  fprintf(stderr, "usage: %s [-k <store key>] [-f <rows file>] [-r] [-i <LCDH instance>]\n", prog);
+}
 
 // Built-in rows, then the file's (when there is one).
 bool readRows(const std::string& path, std::vector<CdhRow>* rows, std::string* err) {
@@ -53,31 +62,160 @@ bool readRows(const std::string& path, std::vector<CdhRow>* rows, std::string* e
   return true;
 }
 
+// What the process serves.
+struct Cdh {
+  std::string mPath;
+  T_SysParaShm* mShm = nullptr;
+  T_FailCodeShm* mFail = nullptr;
+  IpcEntity* mIpc = nullptr;  // with -i only
+};
+Cdh g_cdh;
+
+// Reads the file again and makes both segments hold exactly its rows;
+// prints the outcome. True when applied.
+bool reload() {
+  std::vector<CdhRow> again;
+  std::string err;
+  if (!readRows(g_cdh.mPath, &again, &err)) {
+    printf("RELOAD FAIL %s\n", err.c_str());
+    return false;
+  }
+  // Both segments are checked before either changes: a bad row of one
+  // refuses the whole file.
+  if (!cdhCheckRows(g_cdh.mShm, again, &err)) {
+    printf("RELOAD FAIL %s\n", err.c_str());
+    return false;
+  }
+  std::string failErr;
+  const bool sysOk = cdhApply(g_cdh.mShm, again, &err);
+  const bool failOk = cdhApplyFailCode(g_cdh.mFail, again, &failErr);
+  if (sysOk && failOk) {
+    printf("RELOADED rows=%zu\n", again.size());
+    return true;
+  }
+  printf("RELOAD FAIL %s\n", (sysOk ? failErr : err).c_str());
+  return false;
+}
+
+// Tells every TORQ instance of this host that the system parameters
+// changed (all of them: the file was applied whole).
+void notifyTorq() {
+  xBlockID torq = 0;
+  xHostID me = 0;
+  ScfgBlkInfo info;
+  memset(&info, 0, sizeof(info));
+  int sent = 0;
+  if (scfgGetBlkID("TORQ", &torq) == scfgRtnSucc && scfgGetMyHostID(&me) == scfgRtnSucc &&
+      scfgGetBlkInfo("TORQ", &info) == scfgRtnSucc) {
+    static IpcMsg msg;
+    const xui32 type = sysParaType_all;
+    for (xui32 inst = 0; inst < info.mMaxInst; ++inst) {
+      memcpy(msg.mBody, &type, sizeof(type));
+      int rdm = -1;
+      if (ipcSend2Phy(kNfShmInfo, sizeof(type), ipcPhAddr(me, torq, inst), &rdm, &msg, 0, g_cdh.mIpc) ==
+          ipcRtn_SUCCESS)
+        ++sent;
+    }
+  }
+  printf("NFSHMINFO sent=%d\n", sent);
+}
+
+void onHup(BkWorld*, BkSensorRdFd* sensor) {
+  signalfd_siginfo info;
+  int fd = -1;
+  bkSensorRdFdGetFd(sensor, &fd);
+  if (read(fd, &info, sizeof(info)) != static_cast<ssize_t>(sizeof(info))) return;
+  if (reload()) notifyTorq();
+}
+
+// Serves on an event world as instance `inst` of block "LCDH": commands on
+// standard input, SIGHUP reloads and notifies, SIGTERM or SIGINT end.
+int serveWithIpc(BkWorld* world, long inst, int hupFd) {
+  char blk[] = "LCDH";
+  IpcMsgHandler noRows[] = {{nullptr, 0, nullptr, nullptr}};
+  if (ipcInit(world, blk, static_cast<xInstID>(inst), noRows, nullptr, IpcEntityChoice_App, &g_cdh.mIpc) !=
+      ipcRtn_SUCCESS) {
+    fprintf(stderr, "cdh: cannot join IPC as LCDH/%ld\n", inst);
+    return 1;
+  }
+  BkSensorRdFdOpt hup;
+  bkSensorRdFdOptSetDefault(&hup);
+  hup.mFd = hupFd;
+  hup.mHandleRdFd = onHup;
+  BkSensorRdFd* sensor = nullptr;
+  if (bkWorldRegister(world, &hup, &sensor) != bkRtn_SUCCESS ||
+      standinReadCommands(world, command, [] { return false; }) != uTrue) {
+    fprintf(stderr, "cdh: cannot serve on the event world\n");
+    return 1;
+  }
+  bkWorldRun(world);
+  ipcTerm(g_cdh.mIpc);
+  return 0;
+}
+
+// Serves without IPC: commands on standard input, SIGHUP reloads, SIGTERM
+// or SIGINT end, all taken from one poll.
+void serve(int sigFd) {
+  bool stdinOpen = true;
+  for (;;) {
+    pollfd fds[2] = {{sigFd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) {
+      std::string line;
+      if (!readLine(&line))
+        stdinOpen = false;  // the input ended: serve on, signals only
+      else if (!line.empty())
+        printf("%s\n", command(line).c_str());
+    }
+    if ((fds[0].revents & POLLIN) == 0) continue;
+    signalfd_siginfo info;
+    if (read(sigFd, &info, sizeof(info)) != static_cast<ssize_t>(sizeof(info))) continue;
+    if (info.ssi_signo == SIGHUP) reload();
+    if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT) return;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  long storeKey = -1;
-  std::string path;
+  long storeKey = -1, ipcInst = -1;
   bool removeStale = false;
   int c;
-  while ((c = getopt(argc, argv, "k:f:r")) != -1) {
+  while ((c = getopt(argc, argv, "k:f:ri:")) != -1) {
     switch (c) {
       case 'k': storeKey = strtol(optarg, nullptr, 0); break;
-      case 'f': path = optarg; break;
+      case 'f': g_cdh.mPath = optarg; break;
       case 'r': removeStale = true; break;
+      case 'i': ipcInst = strtol(optarg, nullptr, 10); break;
       default: usage(argv[0]); return 2;
     }
   }
-  // SIGHUP, SIGTERM and SIGINT are taken one at a time from a signalfd.
+  if (ipcInst > 253) {
+    usage(argv[0]);
+    return 2;
+  }
+  // Signals are taken from a signalfd: all three without IPC; with IPC only
+  // SIGHUP (the event world ends on SIGTERM and SIGINT).
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGHUP);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
+  if (ipcInst < 0) {
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+  }
   sigprocmask(SIG_BLOCK, &set, nullptr);
-  // Goes when the process that started it goes (and removes the segment).
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() == 1) return 1;
+  BkWorld* world = nullptr;
+  if (ipcInst >= 0) {
+    world = standinWorld(argc, argv, storeKey);  // also: ends with its parent
+    if (world == nullptr) return 1;
+  } else {
+    // Goes when the process that started it goes (and removes the segments).
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == 1) return 1;
+  }
   setvbuf(stdout, nullptr, _IOLBF, 0);
 
   if (storeKey > 0) CfgSHMMng::sSetShmKeys(static_cast<key_t>(storeKey), static_cast<key_t>(storeKey + 1));
@@ -85,14 +223,14 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cdh: cannot attach the configuration store\n");
     return 1;
   }
-  if (path.empty()) {
+  if (g_cdh.mPath.empty()) {
     char value[64] = {0};
     ccGetValFromSysParam("CDH_ROWS_FILE", value, "");
-    path = value;
+    g_cdh.mPath = value;
   }
   std::vector<CdhRow> rows;
   std::string err;
-  if (!readRows(path, &rows, &err)) {
+  if (!readRows(g_cdh.mPath, &rows, &err)) {
     fprintf(stderr, "cdh: %s\n", err.c_str());
     return 2;
   }
@@ -100,76 +238,29 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cdh: cannot open the HA segment\n");
     return 1;
   }
-  T_SysParaShm* shm = nullptr;
-  if (!cdhBuild(removeStale, rows, &shm, &err)) {
+  int rc = 1;
+  if (!cdhBuild(removeStale, rows, &g_cdh.mShm, &err)) {
     fprintf(stderr, "cdh: %s\n", err.c_str());
-    haClose();
-    return 1;
-  }
-  T_FailCodeShm* fail = nullptr;
-  if (!cdhBuildFailCode(removeStale, rows, &fail, &err)) {
+  } else if (!cdhBuildFailCode(removeStale, rows, &g_cdh.mFail, &err)) {
     fprintf(stderr, "cdh: failure codes: %s\n", err.c_str());
-    cdhRemove(shm);
-    haClose();
-    return 1;
-  }
-  if (!cdhBuildOvld(removeStale, &err)) {
+  } else if (!cdhBuildOvld(removeStale, &err)) {
     fprintf(stderr, "cdh: overload: %s\n", err.c_str());
-    cdhRemoveFailCode(fail);
-    cdhRemove(shm);
-    haClose();
-    return 1;
-  }
-  printf("READY key=%d size=%lu clusters=%u failcode=%d/%lu ovld=%d/%lu\n", static_cast<int>(shm->shmKey),
-         static_cast<unsigned long>(shm->sizeall), shm->mClustCnt, static_cast<int>(fail->shmKey),
-         static_cast<unsigned long>(fail->sizeall), static_cast<int>(g_ovldShm->shmKey),
-         static_cast<unsigned long>(g_ovldShm->sizeall));
-  const int sigFd = signalfd(-1, &set, SFD_CLOEXEC);
-  bool stdinOpen = true;
-
-  for (;;) {
-    pollfd fds[2] = {{sigFd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
+  } else {
+    printf("READY key=%d size=%lu clusters=%u failcode=%d/%lu ovld=%d/%lu\n", static_cast<int>(g_cdh.mShm->shmKey),
+           static_cast<unsigned long>(g_cdh.mShm->sizeall), g_cdh.mShm->mClustCnt,
+           static_cast<int>(g_cdh.mFail->shmKey), static_cast<unsigned long>(g_cdh.mFail->sizeall),
+           static_cast<int>(g_ovldShm->shmKey), static_cast<unsigned long>(g_ovldShm->sizeall));
+    const int sigFd = signalfd(-1, &set, SFD_CLOEXEC);
+    if (ipcInst >= 0) {
+      rc = serveWithIpc(world, ipcInst, sigFd);
+    } else {
+      serve(sigFd);
+      rc = 0;
     }
-    if (fds[1].revents != 0) {
-      std::string line;
-      if (!readLine(&line)) {
-        stdinOpen = false;  // the input ended: serve on, signals only
-      } else if (!line.empty()) {
-        printf("%s\n", command(line).c_str());
-      }
-    }
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    signalfd_siginfo info;
-    if (read(sigFd, &info, sizeof(info)) != static_cast<ssize_t>(sizeof(info))) continue;
-    if (info.ssi_signo == SIGHUP) {
-      std::vector<CdhRow> again;
-      if (!readRows(path, &again, &err)) {
-        printf("RELOAD FAIL %s\n", err.c_str());
-        continue;
-      }
-      // Both segments are checked before either changes: a bad row of one
-      // refuses the whole file.
-      if (!cdhCheckRows(shm, again, &err)) {
-        printf("RELOAD FAIL %s\n", err.c_str());
-        continue;
-      }
-      std::string failErr;
-      const bool sysOk = cdhApply(shm, again, &err);
-      const bool failOk = cdhApplyFailCode(fail, again, &failErr);
-      if (sysOk && failOk)
-        printf("RELOADED rows=%zu\n", again.size());
-      else
-        printf("RELOAD FAIL %s\n", (sysOk ? failErr : err).c_str());
-      continue;
-    }
-    if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT) break;
   }
   cdhRemoveOvld();
-  cdhRemoveFailCode(fail);
-  cdhRemove(shm);
+  cdhRemoveFailCode(g_cdh.mFail);
+  cdhRemove(g_cdh.mShm);
   haClose();
-  return 0;
+  return rc;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
 #include "BkCTCPTestUtil.h"
 #include "BkTestWorld.h"
 #include "CcIpc.h"
@@ -17,10 +19,17 @@
 #include "Ha.h"
 #include "IpcDest.h"
 #include "IpcTestUtil.h"
+#include "CscfComTestUtil.h"
 
 namespace {
 
 constexpr int kInstances = 4;
+
+// Messages that reach this process (TORQ/0): id and body.
+std::vector<std::pair<xui32, std::string>> g_inbox;
+void keep(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
+  g_inbox.push_back({m->mHead.mMsgID, std::string(reinterpret_cast<char*>(m->mBody), m->mHead.mBodyLen)});
+}
 constexpr xui32 kNrcm = 10;
 constexpr xui32 kOther = 0x01950E2F;  // a message to NRCM that is no routing request
 
@@ -58,20 +67,24 @@ class NrcSite : public ::testing::Test {
  protected:
   void SetUp() override {
     mWorld = bkTestMainWorld();
-    const unsigned short sm = bkt::freePort(), rd = bkt::freePort(), app = bkt::freePort(), nr = portQuad();
+    const unsigned short sm = bkt::freePort(), rd = bkt::freePort(), app = bkt::freePort(), nr = portQuad(),
+                         cdh = bkt::freePort();
     ASSERT_NE(nr, 0);
     const std::string topo = "host 1 @local subsys=1\n"
-                             "subsys 1 CSCF blocks=7,10\n"
+                             "subsys 1 CSCF blocks=6,7,10\n"
+                             "block 6 LCDH maxinst=1 ports=" + std::to_string(cdh) + "\n"
                              "block 1 ICSM maxinst=1 ports=" + std::to_string(sm) + "\n"
                              "block 2 ICRD maxinst=1 ports=" + std::to_string(rd) + "\n"
                              "block 7 TORQ maxinst=1 ports=" + std::to_string(app) + "\n"
                              "block 10 NRCM maxinst=" + std::to_string(mMaxInst) + " portbase=" +
                              std::to_string(nr) + "\n"
-                             "inst 1 1 0\ninst 1 2 0\ninst 1 7 0\n"
+                             "inst 1 1 0\ninst 1 2 0\ninst 1 6 0\ninst 1 7 0\n"
                              "inst 1 10 0\ninst 1 10 1\ninst 1 10 2\ninst 1 10 3\n"
                              "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
                              "vserver 1 vs-a 1 subsys=1\n"
-                             "vcluster 1 vc-cscf type=ACT_STBY vservers=1\n";
+                             "vcluster 1 vc-cscf type=ACT_STBY vservers=1\n"
+                             "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(mKeys.mNew()) + "\n" +
+                             cctest::segKeys(mKeys.mNew(), mKeys.mNew());
     ASSERT_TRUE(mSite.start(topo));
     ASSERT_TRUE(mSite.startHamgr());
     ASSERT_EQ(mSite.mHa.mHamgr.cmd("status 1 ACTIVE").rfind("ok", 0), 0u);
@@ -82,6 +95,8 @@ class NrcSite : public ::testing::Test {
       ASSERT_TRUE(mNrcm[k].start(NRCM_PATH, {"-k", key, "-i", std::to_string(k)}, "nrcm ready")) << k;
     char blk[] = "TORQ";
     ASSERT_EQ(ipcInit(mWorld, blk, 0, kNoRows, nullptr, IpcEntityChoice_App, &mIpc), ipcRtn_SUCCESS);
+    g_inbox.clear();
+    ipcSetUnknownMsgMon(keep);
     ASSERT_TRUE(run([&] { return mIpc->mIsComplete == uTrue; }, 8000));
     for (int k = 0; k < kInstances; ++k)
       ASSERT_TRUE(ipctest::routable(mWorld, mIpc, ipcPhAddr(1, kNrcm, static_cast<xui32>(k)))) << k;
@@ -134,6 +149,7 @@ class NrcSite : public ::testing::Test {
     return who;
   }
 
+  shmtest::KeyGuard mKeys;
   ipctest::Site mSite;
   scfgtest::ToolProc mRelay;
   scfgtest::ToolProc mNrcm[kInstances];
@@ -215,6 +231,35 @@ TEST_F(NrcSite, AFailedClusterLookupPinsClusterTwoFiftyFour) {
   ASSERT_EQ(sendRequest(2), uTrue);
   ASSERT_EQ(next(&line), 2);
   EXPECT_EQ(log.count("<nrcAppSend> haGetVClustByBlkName fail blk(NRCM)"), 1);
+}
+
+// The configuration-data process, joined as LCDH/0, tells the TORQ
+// instances of the host after each reload that every part of the system
+// parameters may have changed.
+TEST_F(NrcSite, ReloadedSystemParametersAreAnnounced) {
+  scfgtest::TempDir dir;
+  const std::string path = dir.write("rows.txt", "NUM_PLAN C_NUMPLAN_IDX=1 C_COUNTRY_CODE=82\n");
+  scfgtest::ToolProc cdh;
+  ASSERT_TRUE(cdh.start(CDH_PATH, {"-k", std::to_string(mSite.mHa.mKeys.plsm()), "-r", "-i", "0", "-f", path},
+                        "READY"))
+      << cdh.mReady;
+  dir.write("rows.txt", "NUM_PLAN C_NUMPLAN_IDX=1 C_COUNTRY_CODE=1\n");
+  // Until the new process is routable to this one, a notification may find
+  // no way: reload until one arrives.
+  bool arrived = false;
+  for (int round = 1; round <= 20 && !arrived; ++round) {
+    ASSERT_EQ(kill(cdh.pid(), SIGHUP), 0);
+    ASSERT_TRUE(cdh.waitLine("NFSHMINFO", static_cast<size_t>(round - 1)));
+    arrived = run([] { return !g_inbox.empty(); }, 500);
+  }
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(g_inbox[0].first, 0x03950E3Eu);
+  ASSERT_EQ(g_inbox[0].second.size(), 4u);
+  xui32 type;
+  memcpy(&type, g_inbox[0].second.data(), 4);
+  EXPECT_EQ(type, static_cast<xui32>(sysParaType_all));
+  EXPECT_EQ(cdh.count("RELOADED rows="), cdh.count("NFSHMINFO"));
+  cdh.stop();
 }
 
 // The wrappers send the words they compose, with this process as source;
