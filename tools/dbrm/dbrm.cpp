@@ -1,0 +1,228 @@
+// dbrm: the database replication manager stand-in, block "DBRM" on the IPC
+// library (README.md). It takes the processes' direct connections and
+// writes every DB_rqExecSql, decoded by byte offset with its own code and
+// with its data in hex, to a record file. It shares no record with the
+// sending side, so a fault in that side's layout shows up here. Commands on
+// standard input, one per line, answered "ok ..." or "err ...".
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BkCTCP.h"
+#include "BkWorld.h"
+#include "Ipc.h"
+#include "Standin.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// DB_rqExecSql, byte offsets in host order (x86-64).
+
+constexpr uint32_t kRqExecSql = 0x01000BD6;
+constexpr size_t kHeadLen = 156, kCmd = 0, kTbl = 4, kTblLen = 128, kVcId = 136, kRowId = 140, kSender = 144,
+                 kSqlId = 148, kDataLen = 152;
+// Table description (140): name[128], rowMaxCnt, rowSize, colCnt; column
+// description (144): name[128], type, size, offset, key.
+constexpr size_t kTblMetaLen = 140, kColMetaLen = 144, kNameLen = 128;
+
+uint32_t get32(const uint8_t* b, size_t off) {
+  uint32_t v;
+  memcpy(&v, b + off, 4);
+  return v;
+}
+int32_t geti32(const uint8_t* b, size_t off) { return static_cast<int32_t>(get32(b, off)); }
+
+// A text field read within its width, quoted; bytes outside printable
+// ASCII, quotes and backslashes as \xHH.
+std::string quoted(const uint8_t* p, size_t width) {
+  size_t n = strnlen(reinterpret_cast<const char*>(p), width);
+  std::string out = "\"";
+  char esc[8];
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = p[i];
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+      snprintf(esc, sizeof(esc), "\\x%02X", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// ---------------------------------------------------------------------------
+// State.
+
+IpcEntity* g_ipc = nullptr;
+FILE* g_record = nullptr;
+IpcConn* g_conn = nullptr;  // the last direct connection that came up
+unsigned long g_count = 0;  // DB_rqExecSql received
+
+void record(const std::string& line) {
+  if (g_record == nullptr) return;
+  fprintf(g_record, "%s\n", line.c_str());
+  fflush(g_record);
+}
+
+std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char* f, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, f);
+  vsnprintf(buf, sizeof(buf), f, ap);
+  va_end(ap);
+  return buf;
+}
+
+void onExecSql(const IpcMsg* m) {
+  const IpcMsgHead& h = m->mHead;
+  const uint8_t* b = m->mBody;
+  const size_t len = h.mBodyLen;
+  const int32_t dataLen = geti32(b, kDataLen);
+  // The data as the length says, within what arrived.
+  const size_t avail = len - kHeadLen;
+  const size_t shown = dataLen < 0 ? 0 : (static_cast<size_t>(dataLen) < avail ? static_cast<size_t>(dataLen) : avail);
+  ++g_count;
+  record(fmt("DB_rqExecSql seq=%u src=%08X dst=%08X user=%08X len=%u cmd=%d tbl=%s vcid=%u rowid=%u sender=%08X "
+             "sqlid=%u dataLen=%d lenOk=%d",
+             h.mSeqNum, h.mSrcID.value, h.mDestID.value, h.mUserParm, h.mBodyLen, geti32(b, kCmd),
+             quoted(b + kTbl, kTblLen).c_str(), b[kVcId], get32(b, kRowId), get32(b, kSender), get32(b, kSqlId),
+             dataLen, dataLen >= 0 && kHeadLen + static_cast<size_t>(dataLen) == len ? 1 : 0) +
+         " data=" + standinHex(b + kHeadLen, shown));
+  if (geti32(b, kCmd) == 0 && shown >= kTblMetaLen) {
+    const uint8_t* t = b + kHeadLen;
+    const int32_t cols = geti32(t, 136);
+    record(fmt("  meta tblName=%s rowMaxCnt=%d rowSize=%d colCnt=%d", quoted(t, kNameLen).c_str(), geti32(t, 128),
+               geti32(t, 132), cols));
+    for (int32_t i = 0; i >= 0 && i < cols && kTblMetaLen + (static_cast<size_t>(i) + 1) * kColMetaLen <= shown; ++i) {
+      const uint8_t* c = t + kTblMetaLen + static_cast<size_t>(i) * kColMetaLen;
+      record(fmt("  col %d name=%s type=%d size=%d offset=%d key=%d", i, quoted(c, kNameLen).c_str(), geti32(c, 128),
+                 geti32(c, 132), geti32(c, 136), geti32(c, 140)));
+    }
+  }
+  standinSay("rq n=%lu cmd=%d sqlid=%u len=%u", g_count, geti32(b, kCmd), get32(b, kSqlId), h.mBodyLen);
+}
+
+void onMsg(IpcEntity*, IpcConn* conn, IpcMsg* m, void*) {
+  const IpcMsgHead& h = m->mHead;
+  if (conn != nullptr && conn->mPrimitive.mWith == IpcConnWith_App) g_conn = conn;
+  if (h.mMsgID == kRqExecSql && h.mBodyLen >= kHeadLen) {
+    onExecSql(m);
+    return;
+  }
+  record(fmt("msg id=%08X len=%u body=", h.mMsgID, h.mBodyLen) + standinHex(m->mBody, h.mBodyLen));
+  standinSay("other id=%08X len=%u", h.mMsgID, h.mBodyLen);
+}
+
+void onEvent(IpcEntity*, IpcConn* conn, IpcConnState state) {
+  if (conn == nullptr || conn->mPrimitive.mWith != IpcConnWith_App) return;
+  if (state == IpcConnState_CONNECTED) {
+    g_conn = conn;
+  } else if (conn == g_conn) {
+    g_conn = nullptr;
+  }
+  standinSay("event state=%d peer=%08X", static_cast<int>(state), conn->mPhID.value);
+}
+
+// The read sensor of the connection's socket; NULL when it has none.
+BkSensorRdFd* readSensor() {
+  if (g_conn == nullptr || g_conn->mPrimitive.mChoice != IpcConnChoice_TCP || g_conn->uc.mTCP == nullptr)
+    return nullptr;
+  return g_conn->uc.mTCP->mSensorRdFd;
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+std::string command(const std::string& line, bool* quit) {
+  std::istringstream in(line);
+  std::vector<std::string> a;
+  for (std::string w; in >> w;) a.push_back(w);
+  if (a.empty()) return "err empty";
+  const std::string& c = a[0];
+  if (c == "quit") {
+    *quit = true;
+    return "ok";
+  }
+  if (c == "ping") return "ok";
+  if (c == "count") return "ok " + std::to_string(g_count);
+  if (c == "close") {
+    if (g_conn == nullptr) return "err no connection";
+    IpcConn* conn = g_conn;
+    g_conn = nullptr;
+    return ipcReqDisConn(conn, g_ipc) == ipcRtn_SUCCESS ? "ok" : "err close";
+  }
+  if (c == "stop" || c == "resume") {
+    BkSensorRdFd* s = readSensor();
+    if (s == nullptr) return "err no connection";
+    BkRtn r = c == "stop" ? bkSensorRdFdDisable(s) : bkSensorRdFdEnable(s);
+    return r == bkRtn_SUCCESS ? "ok" : "err sensor";
+  }
+  return "err unknown command";
+}
+
+IpcMsgHandler kNoRows[] = {{nullptr, 0, nullptr, nullptr}};
+
+void usage(const char* prog) {
+  fprintf(stderr, "usage: %s -k <store key> -r <record file> [-b <block>] [-i <instance>]\n", prog);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string blk = "DBRM", path;
+  long inst = 0, storeKey = -1;
+  int c;
+  while ((c = getopt(argc, argv, "b:i:k:r:")) != -1) {
+    switch (c) {
+      case 'b': blk = optarg; break;
+      case 'i': inst = strtol(optarg, nullptr, 10); break;
+      case 'k': storeKey = strtol(optarg, nullptr, 0); break;
+      case 'r': path = optarg; break;
+      default: usage(argv[0]); return 2;
+    }
+  }
+  if (inst < 0 || inst > 253 || path.empty()) {
+    usage(argv[0]);
+    return 2;
+  }
+  g_record = fopen(path.c_str(), "a");
+  if (g_record == nullptr) {
+    standinSay("dbrm error record file %s", path.c_str());
+    return 1;
+  }
+  BkWorld* world = standinWorld(argc, argv, storeKey);
+  if (world == nullptr) {
+    standinSay("dbrm error no event world");
+    return 1;
+  }
+  std::vector<char> name(blk.begin(), blk.end());
+  name.push_back('\0');
+  if (ipcInit(world, name.data(), static_cast<xInstID>(inst), kNoRows, nullptr, IpcEntityChoice_App, &g_ipc) !=
+      ipcRtn_SUCCESS) {
+    standinSay("dbrm error ipc %s %ld", blk.c_str(), inst);
+    return 1;
+  }
+  // Every application message comes here: no row takes any.
+  ipcSetUnknownMsgMon(onMsg, g_ipc);
+  ipcSetEventMon(onEvent, g_ipc);
+  bool quit = false;
+  if (standinReadCommands(world, [&](const std::string& l) { return command(l, &quit); }, [&] { return quit; }) !=
+      uTrue) {
+    standinSay("dbrm error commands");
+    return 1;
+  }
+  standinSay("dbrm ready ipc=%s/%ld pid=%d", blk.c_str(), inst, static_cast<int>(getpid()));
+  bkWorldRun(world);
+  ipcTerm(g_ipc);
+  fclose(g_record);
+  return 0;
+}
