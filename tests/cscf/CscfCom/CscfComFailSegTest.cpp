@@ -167,6 +167,18 @@ TEST(FailSeg, ConversionsOfProvisionedMissingAndOutOfRangeCodes) {
   EXPECT_EQ(err(), "Out of Range uid(700)/(0,699)");
   ASSERT_NE(cscfDHGetSipStatusCode(SC_606_Not_Acceptable), nullptr);
   EXPECT_EQ(cscfDHGetSipStatusCode(SC_606_Not_Acceptable)->C_FAIL_CODE, FC_incompatible_destination);
+
+  // A part marked for rebuild is recounted; an unknown cluster leaves its
+  // text and the next table follows.
+  GenShmUId2Head* head = gFailCodeShm->mR_FAIL_CODEUId->mShmVC[0]->mHead;
+  head->mHoldNum = 9;
+  head->mNeedRebuild = uTrue;
+  gFailCodeShm->mRebuild(1);
+  EXPECT_EQ(head->mHoldNum, 3u);
+  EXPECT_EQ(head->mLastEle, static_cast<xui32>(FC_overload_st));
+  EXPECT_EQ(head->mNeedRebuild, uFalse);
+  gFailCodeShm->mRebuild(7);
+  EXPECT_EQ(err(), "mRebuild> mGetVClusterIdx(7) fail.");
 }
 
 TEST(FailSeg, AnnouncementIdsAreSixteenBytesCompared) {

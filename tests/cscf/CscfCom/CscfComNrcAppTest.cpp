@@ -1,12 +1,14 @@
 // Number normalisation between the global and the local dialling form under
 // the built-in plan ("82", toll "0", international "00", video "*"), which
-// the conversions use when no system-parameter segment gives plan 1.
+// the conversions use when no system-parameter segment gives plan 1; and
+// the routing controller's send in a process without store, HA or IPC.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "CcNrcApp.h"
+#include "Ipc.h"
 #include "ShmTestUtil.h"
 
 namespace {
@@ -100,6 +102,31 @@ TEST(CcNormalize, RefusalsLeaveTheOutputUntouched) {
   EXPECT_EQ(std::string(out.mUserInfo), "00" + std::string(61, '1'));
   EXPECT_EQ(ccNumberNormalize_Global2Local(nullptr, &kept), uFalse);
   EXPECT_EQ(ccNumberNormalize_Local2Global(&out, nullptr), uFalse);
+}
+
+// Without a configured block the instance count is 0: the keyed choice
+// must not divide by it and takes instance 0, the turn stays at 0; without
+// the HA client the cluster is 254; without IPC both tries are refused.
+TEST(CcNrcApp, NoBlockCountGivesInstanceZero) {
+  ccNrcAppReset();
+  shmtest::LogCapture log;
+  g_logLev |= L_DEB2;
+  static IpcMsg m;
+  const xui32 word = 13;
+  memcpy(m.mBody, &word, sizeof(word));
+  EXPECT_EQ(nrcAppSend(CSCF_rqTran, CSCF_TRAN_RQ_SIZE, &m), uFalse);
+  EXPECT_TRUE(log.mHas("ipcSend2VC: vc = 254 blk = 0 instId = 0\n"));
+  EXPECT_TRUE(log.mHas("ipcSend2VC: vc = 254 blk = 0 instId = 255\n"));
+  EXPECT_TRUE(log.mHas("<nrcAppSend> Fail vc(254) blk(0) msgID(1950e2e)"));
+  EXPECT_TRUE(log.mHas("<nrcAppSend> haGetVClustByBlkName fail blk(NRCM)"));
+  log.mClear();
+  EXPECT_EQ(nrcAppSend(0x01950E2F, 4, &m), uFalse);
+  EXPECT_TRUE(log.mHas("ipcSend2VC: vc = 254 blk = 0 instId = 0\n"));
+  EXPECT_FALSE(log.mHas("haGetVClustByBlkName"));  // the failed lookup is kept
+  // No message can carry more than the IPC body limit.
+  EXPECT_EQ(nrcAppSend(0x01950E2F, 70000, &m), uFalse);
+  EXPECT_EQ(nrcAppSend(0x01950E2F, -1, &m), uFalse);
+  ccNrcAppReset();
 }
 
 }  // namespace
