@@ -48,6 +48,8 @@ const std::string& sText(int64_t i) { return i == 0 ? kRegister : kInvite; }
 void sRelay(SipEntity*, SipTpId, SipTpInfo, char*, xui32) {}
 void sDeleteOnly(SipEntity*, SipMsgId msgId, SipTpInfo, char*, xui32) { sipMsgDelete(msgId); }
 void sNoEvent(SipEntity*, SipTpId, SipTpState, SipTpInfo) {}
+void sNoRecv(SipEntity*, SipTrsId, SipMsgId, SipTpInfo, char*, xui32, void*) {}
+void sNoTrsEvent(SipEntity*, SipTrsId, SipTpInfo, SipTrsEvent, SipTrsState, void*) {}
 
 // A relay-mode stack of the real parts, made once.
 SipEntity* sStack() {
@@ -60,12 +62,14 @@ SipEntity* sStack() {
   static char* argv[] = {arg0, nullptr};
   BkWorld* world = nullptr;
   if (bkWorldInit(bkWorld_Select, 1, argv, opt, &world) != bkRtn_SUCCESS) return nullptr;
-  SipEntity* e = new SipEntity();
-  e->mWorld = world;
-  e->mStatGenValue = &e->mStatValue.mGeneral;
-  sipTrsUtilFillDftReason(e->mDftReason);
-  e->mTpEntity = new SipTpEntity(e, world, 16);
-  e->mMsgValEntity = new SipMsgValEntity(e);
+  SipCapaInfo capa;
+  memset(&capa, 0, sizeof(capa));
+  capa.mInitTpNum = 16;
+  capa.mInitTrsNum = 64;
+  SipEntity* e = nullptr;
+  if (sipInit(world, sNoRecv, sNoTrsEvent, &capa, nullptr, &e) != sipRtn_OK) return nullptr;
+  // The transport side alone: received messages go to a function that only
+  // deletes them.
   e->mTpEntity->mTpRecvFn = sDeleteOnly;
   e->mTpEntity->mTpEventFn = sNoEvent;
   SipTpId relay = 0;

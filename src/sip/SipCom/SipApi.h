@@ -8,6 +8,26 @@
 #include "SipEntity.h"
 #include "SipMsgValCheck.h"
 #include "SipTpApi.h"
+#include "SipTrsApi.h"
+
+// Creates the stack: the entity with its transport entity, transaction
+// entity (the App user's recvHandler and eventHandler) and validator, the
+// 100 ms wheel, timer records for the transactions and the binding, call
+// and subscription maxima, the message store grown by mInitMsgNum, the
+// clusters of pCapaInfo (at most 2, low 8 bits) in the HA table as Init and
+// the 10 s debug report. sipRtn_BadArg for a null world, handler, capacity
+// record or ppEntity; sipRtn_NotAlloc (nothing kept, *ppEntity unchanged)
+// when any step fails. One stack per process, on the world's thread.
+SipRtn sipInit(BkWorld* pWorld, SipTrsRecvMsgFn recvHandler, SipTrsEventFn eventHandler, SipCapaInfo* pCapaInfo,
+               void* pUserPtr, SipEntity** ppEntity);
+// Destroys and frees the stack (every transaction by force, the transports
+// that carried transactions, the timers). sipRtn_BadArg for null.
+SipRtn sipTerm(SipEntity* pEntity);
+// Switches the transaction sweep (every checkTmr / 100 ms a share of the id
+// table; a transaction idle for ttl ms is deleted by force) and then the
+// message sweep with the same values. sipRtn_InternalErr without entity or
+// transaction entity; a failure of either switch as it came.
+SipRtn sipSetGarbageCollection(SipEntity* pEntity, Boolean on, xui32 ttl, xui32 checkTmr);
 
 // Seven lines, each "-...\n", in a static 10240-byte buffer overwritten by
 // the next call; a null record gives the empty text.

@@ -95,6 +95,9 @@ typedef SipUserType (*SipUserSelectFn)(SipEntity* pEntity, SipTrsId trsId, SipTp
                                        SipMsgId msgId);
 // Unusual-message trace hook.
 typedef void (*SipUnusualTraceFn)(SipEntity* pEntity, SipTraceInfo info);
+// A transaction user's trace of every message its transactions receive or
+// send (the text in the record is valid only during the call).
+typedef void (*SipTrsTraceFn)(SipEntity* pEntity, SipTrsId trsId, SipTraceInfo info, SipMsgId msgId);
 
 // The stack instance; fields in this order.
 struct SipEntity {
@@ -114,6 +117,28 @@ struct SipEntity {
   SipStatValue mStatValue;
   SipStatGenValue* mStatGenValue;  // -> mStatValue.mGeneral
   xui32 mDebugTmId;
+
+  // An entity without working parts: every field cleared, invalid.
+  SipEntity();
+  // Creation as sipInit does it (the steps of sipInit); mIsValid tells.
+  SipEntity(BkWorld* pWorld, SipTrsRecvMsgFn recvFn, SipTrsEventFn eventFn, SipCapaInfo* pCapaInfo, void* pUserPtr);
+  // With sizes only: the working parts and the debug timer, no timer
+  // records, message growth or clusters.
+  SipEntity(BkWorld* pWorld, SipTrsRecvMsgFn recvFn, SipTrsEventFn eventFn, xui32 tpNum, xui32 trsNum,
+            void* pUserPtr);
+  // Destroys the transaction entity, the transport entity and the validator
+  // (in that order), cancels the debug timer and clears the HA table.
+  ~SipEntity();
+  SipEntity(const SipEntity&) = delete;
+  SipEntity& operator=(const SipEntity&) = delete;
+
+  // Builds the transport entity, the transaction entity (wired to the
+  // transport entity's receive and event functions), the validator and the
+  // 10 s debug timer: sipRtn_OK, sipRtn_NotAlloc or sipRtn_InternalErr.
+  SipRtn mInitEntity(SipTrsRecvMsgFn recvFn, SipTrsEventFn eventFn, xui32 tpNum, xui32 trsNum);
 };
+
+// Period of the debug report, ms.
+constexpr xui32 SIP_ENTITY_DEBUG_MSEC = 10000;
 
 #endif  // SIPENTITY_H

@@ -5,6 +5,7 @@
 #define SIPTRSTYPES_H
 
 #include "SipMsgTypes.h"
+#include "SipTpTypes.h"
 #include "UType.h"
 
 // A transaction: its index in the transaction id table, 1 or more; 0 names
@@ -80,6 +81,37 @@ struct SipTrsMsgInfo {
   char mRoute[10][128];  // raw route set values
   xui32 mRouteCnt;
   char mPTrcInfo[128];  // raw "P-Trc-Info", when present
+};
+
+// Kind of a transaction's matching key.
+enum SipTrsKeyType : xui32 {
+  sipTrsKeyTypeMC = 1,    // branch with the magic cookie, method, sent-by host, side
+  sipTrsKeyTypeNoMC = 2,  // tagged Request-URI, Call-ID, CSeq, top Via, From and To tags
+};
+
+// Bytes of a key (with the NUL after it).
+constexpr xui32 SIP_TRS_MAX_KEY_LEN = 512;
+
+// One matching key. Only the first mKeySize bytes of mKey take part in the
+// key table; the other fields describe the key for the log.
+struct SipTrsMsgKey {
+  SipTrsKeyType mType;  // 0 while nothing has been built
+  SipMsgType mMsgType;
+  SipMethod mMethod;  // the message's own (a response's CSeq method)
+  xui32 mStatusCode;  // 0 for a request
+  char mKey[SIP_TRS_MAX_KEY_LEN];
+  xui32 mKeySize;
+};
+
+// Head of the list of the transactions that use one transport (linked by
+// their ids through mPreTrsId/mNextTrsId); one per transport that carries
+// transactions.
+struct SipTrsTpData {
+  SipTpId mTpId;
+  SipTrsId mStartTrsId;  // 0 when the list is empty
+  SipTrsId mEndTrsId;    // 0 when the list is empty
+  xui32 mListNum;
+  SipTpState mTpState;  // last known state; only Connect lets a message out
 };
 
 // Default reason phrases: one entry of 65 bytes per status code 100..699.

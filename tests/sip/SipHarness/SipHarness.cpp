@@ -16,6 +16,14 @@ std::vector<SipHarnessTpEvent> g_sipHarnessTpEvents;
 std::vector<SipHarnessRecv> g_sipHarnessReceived;
 void (*g_sipHarnessOnRecv)(const SipHarnessRecv& recv) = nullptr;
 bool g_sipHarnessValidate = false;
+xui64 g_sipHarnessNowMs = 0;
+std::vector<SipHarnessTrsRecv> g_sipHarnessTrsReceived;
+std::vector<SipHarnessTrsEvent> g_sipHarnessTrsEvents;
+std::vector<SipHarnessTrace> g_sipHarnessTraces;
+void (*g_sipHarnessOnTrsRecv)(const SipHarnessTrsRecv& recv) = nullptr;
+void (*g_sipHarnessOnTrsEvent)(const SipHarnessTrsEvent& ev) = nullptr;
+SipUserType g_sipHarnessPlugInAnswer = sipUserType_App;
+std::vector<SipTrsId> g_sipHarnessPlugInAsked;
 
 BkWorld* sipHarnessWorld() {
   static BkWorld* sWorld = nullptr;
@@ -35,7 +43,10 @@ void sipHarnessTick(xui32 ticks) {
   ASSERT_EQ(bkWorldGetMTmEntity(sipHarnessWorld(), &set), bkRtn_SUCCESS);
   ASSERT_NE(set, nullptr);
   ASSERT_NE(set->mTTmEnt100Msec, nullptr);
-  for (xui32 i = 0; i < ticks; ++i) set->mTTmEnt100Msec->mUnitTickHandle();
+  for (xui32 i = 0; i < ticks; ++i) {
+    g_sipHarnessNowMs += 100;
+    set->mTTmEnt100Msec->mUnitTickHandle();
+  }
 }
 
 void sipHarnessAdvanceMs(xui32 ms) { sipHarnessTick((ms + 99) / 100); }
@@ -58,7 +69,7 @@ namespace {
 
 SipHarnessTextCall sTextCall(SipEntity* e, SipTpId id, const SipTpInfo& info, const char* text,
                              xui32 len) {
-  return SipHarnessTextCall{e, id, info, text != nullptr ? std::string(text, len) : std::string()};
+  return SipHarnessTextCall{e, id, info, text != nullptr ? std::string(text, len) : std::string(), g_sipHarnessNowMs};
 }
 
 }  // namespace
@@ -105,23 +116,66 @@ void sipHarnessResetRecorders() {
   g_sipHarnessReceived.clear();
   g_sipHarnessOnRecv = nullptr;
   g_sipHarnessValidate = false;
+  g_sipHarnessTrsReceived.clear();
+  g_sipHarnessTrsEvents.clear();
+  g_sipHarnessTraces.clear();
+  g_sipHarnessOnTrsRecv = nullptr;
+  g_sipHarnessOnTrsEvent = nullptr;
+  g_sipHarnessPlugInAnswer = sipUserType_App;
+  g_sipHarnessPlugInAsked.clear();
+}
+
+void sipHarnessTrsRecvFn(SipEntity*, SipTrsId trsId, SipMsgId msgId, SipTpInfo tpInfo, char* text, xui32 len,
+                         void* userPtr) {
+  g_sipHarnessTrsReceived.push_back(SipHarnessTrsRecv{trsId, msgId, tpInfo, text != nullptr ? std::string(text, len) : "",
+                                                      userPtr, g_sipHarnessNowMs});
+  if (g_sipHarnessOnTrsRecv != nullptr) g_sipHarnessOnTrsRecv(g_sipHarnessTrsReceived.back());
+}
+
+void sipHarnessTrsEventFn(SipEntity*, SipTrsId trsId, SipTpInfo, SipTrsEvent event, SipTrsState state,
+                          void* userPtr) {
+  g_sipHarnessTrsEvents.push_back(SipHarnessTrsEvent{trsId, event, state, userPtr, g_sipHarnessNowMs});
+  if (g_sipHarnessOnTrsEvent != nullptr) g_sipHarnessOnTrsEvent(g_sipHarnessTrsEvents.back());
+}
+
+void sipHarnessTraceFn(SipEntity*, SipTrsId trsId, SipTraceInfo info, SipMsgId msgId) {
+  g_sipHarnessTraces.push_back(SipHarnessTrace{trsId, msgId, info.mIsSend, info.mIsRetrans,
+                                               info.mEncMsg != nullptr ? std::string(info.mEncMsg, info.mEncMsgLen) : "",
+                                               info.mTpInfo, info.mUserPtr, g_sipHarnessNowMs});
+}
+
+SipUserType sipHarnessPlugIn(SipEntity*, SipTrsId trsId, SipTpInfo, SipMsgId) {
+  g_sipHarnessPlugInAsked.push_back(trsId);
+  return g_sipHarnessPlugInAnswer;
 }
 
 SipHarnessStack::SipHarnessStack(Boolean relay, xui32 tpNum) : mEntity(nullptr), mRelayTpId(0) {
+  SipHarnessStackOpt opt;
+  opt.mRelay = relay;
+  opt.mTpNum = tpNum;
+  opt.mTpHooks = true;
+  mMake(opt);
+}
+
+SipHarnessStack::SipHarnessStack(const SipHarnessStackOpt& opt) : mEntity(nullptr), mRelayTpId(0) { mMake(opt); }
+
+void SipHarnessStack::mMake(const SipHarnessStackOpt& opt) {
   sipHarnessResetRecorders();
-  BkWorld* world = sipHarnessWorld();
-  SipEntity* e = new SipEntity();
-  e->mWorld = world;
-  e->mStatGenValue = &e->mStatValue.mGeneral;
-  sipTrsUtilFillDftReason(e->mDftReason);
-  e->mTpEntity = new SipTpEntity(e, world, tpNum);
-  EXPECT_EQ(e->mTpEntity->mIsValid, uTrue);
-  e->mMsgValEntity = new SipMsgValEntity(e);
-  e->mTpEntity->mTpRecvFn = sipHarnessRecvFn;
-  e->mTpEntity->mTpEventFn = sipHarnessTpEventFn;
-  e->mIsValid = uTrue;
+  SipCapaInfo capa;
+  memset(&capa, 0, sizeof(capa));
+  capa.mInitTpNum = opt.mTpNum;
+  capa.mInitTrsNum = opt.mTrsNum;
+  capa.mClustNum = 1;
+  capa.mClustIDs[0] = 1;
+  SipEntity* e = nullptr;
+  ASSERT_EQ(sipInit(sipHarnessWorld(), sipHarnessTrsRecvFn, sipHarnessTrsEventFn, &capa, nullptr, &e), sipRtn_OK);
   mEntity = e;
-  if (relay != uTrue) return;
+  EXPECT_EQ(sipTrsSetTraceFn(e, sipHarnessTraceFn, sipUserType_App), sipRtn_OK);
+  if (opt.mTpHooks) {
+    e->mTpEntity->mTpRecvFn = sipHarnessRecvFn;
+    e->mTpEntity->mTpEventFn = sipHarnessTpEventFn;
+  }
+  if (opt.mRelay != uTrue) return;
   EXPECT_EQ(sipSetRelay(e, sipHarnessRelayFn, 2), sipRtn_OK);
   EXPECT_EQ(sipMakeRelayTp(e, &mRelayTpId), sipRtn_OK);
   EXPECT_EQ(sipTpRegCbForDF(e, sipHarnessDecodeFailFn), sipRtn_OK);
@@ -129,10 +183,24 @@ SipHarnessStack::SipHarnessStack(Boolean relay, xui32 tpNum) : mEntity(nullptr),
 
 SipHarnessStack::~SipHarnessStack() {
   if (mEntity == nullptr) return;
-  delete mEntity->mTpEntity;
-  delete mEntity->mMsgValEntity;
-  delete mEntity;
+  EXPECT_EQ(sipTerm(mEntity), sipRtn_OK);
   mEntity = nullptr;
+}
+
+xui32 sipHarnessTrsHeld(SipEntity* pEntity) {
+  xui32 maxNum = 0, held = 0;
+  EXPECT_EQ(sipTrsGetTrsNum(pEntity, &maxNum, &held, nullptr), sipRtn_OK);
+  return held;
+}
+
+SipHarnessTrsBaseline::SipHarnessTrsBaseline(SipEntity* pEntity)
+    : mEntity(pEntity), mTrs(sipHarnessTrsHeld(pEntity)), mMsgs() {}
+
+SipHarnessTrsBaseline::~SipHarnessTrsBaseline() { mCheck("end of case"); }
+
+void SipHarnessTrsBaseline::mCheck(const char* where) const {
+  EXPECT_EQ(sipHarnessTrsHeld(mEntity), mTrs) << "transactions held after " << where;
+  mMsgs.mCheck(where);
 }
 
 namespace {

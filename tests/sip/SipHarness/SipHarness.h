@@ -21,8 +21,11 @@
 // The process's world, made on first use with the 100 ms wheel.
 BkWorld* sipHarnessWorld();
 
-// Drives the 100 ms wheel: each tick runs the timers due in it.
+// Drives the 100 ms wheel: each tick runs the timers due in it and adds
+// 100 to the harness clock.
 void sipHarnessTick(xui32 ticks = 1);
+// The harness clock: milliseconds of driven ticks since the process began.
+extern xui64 g_sipHarnessNowMs;
 // Ticks enough for `ms` milliseconds (rounded up to whole ticks).
 void sipHarnessAdvanceMs(xui32 ms);
 
@@ -49,6 +52,7 @@ struct SipHarnessTextCall {
   SipTpId mTpId;
   SipTpInfo mTpInfo;
   std::string mText;
+  xui64 mAtMs;  // harness clock at the call
 };
 
 // One call of a transport-state callback.
@@ -91,20 +95,95 @@ void sipHarnessRecvFn(SipEntity* pEntity, SipMsgId msgId, SipTpInfo tpInfo, char
                       xui32 len);
 void sipHarnessResetRecorders();
 
-// A stack assembled from the real parts: entity, transport entity and
-// validator, the transport layer's receive and state functions going to the
-// recorders above. relay uTrue: relay mode with sipHarnessRelayFn and
-// instance number 2, the relay transport made, the decode-failure recorder
-// registered. uFalse: the stack's own sockets. Recorders are reset first.
+// Recorders of the transaction users. The App user of every harness stack
+// is sipHarnessTrsRecvFn/sipHarnessTrsEventFn; the same recorders serve as
+// the RegCore and Dialog users when a test registers them. The receive
+// recorder runs g_sipHarnessOnTrsRecv (when set) while the message exists;
+// the event recorder runs g_sipHarnessOnTrsEvent (when set).
+struct SipHarnessTrsRecv {
+  SipTrsId mTrsId;
+  SipMsgId mMsgId;
+  SipTpInfo mTpInfo;
+  std::string mText;  // the received text as it came in
+  void* mUserPtr;
+  xui64 mAtMs;
+};
+struct SipHarnessTrsEvent {
+  SipTrsId mTrsId;
+  SipTrsEvent mEvent;
+  SipTrsState mState;
+  void* mUserPtr;
+  xui64 mAtMs;
+};
+struct SipHarnessTrace {
+  SipTrsId mTrsId;
+  SipMsgId mMsgId;
+  Boolean mIsSend;
+  Boolean mIsRetrans;
+  std::string mText;
+  SipTpInfo mTpInfo;
+  void* mUserPtr;
+  xui64 mAtMs;
+};
+extern std::vector<SipHarnessTrsRecv> g_sipHarnessTrsReceived;
+extern std::vector<SipHarnessTrsEvent> g_sipHarnessTrsEvents;
+extern std::vector<SipHarnessTrace> g_sipHarnessTraces;
+extern void (*g_sipHarnessOnTrsRecv)(const SipHarnessTrsRecv& recv);
+extern void (*g_sipHarnessOnTrsEvent)(const SipHarnessTrsEvent& ev);
+// The plug-in's answer (sipHarnessPlugIn) and the ids it was asked with.
+extern SipUserType g_sipHarnessPlugInAnswer;
+extern std::vector<SipTrsId> g_sipHarnessPlugInAsked;
+
+void sipHarnessTrsRecvFn(SipEntity* pEntity, SipTrsId trsId, SipMsgId msgId, SipTpInfo tpInfo, char* text,
+                         xui32 len, void* userPtr);
+void sipHarnessTrsEventFn(SipEntity* pEntity, SipTrsId trsId, SipTpInfo tpInfo, SipTrsEvent event,
+                          SipTrsState state, void* userPtr);
+void sipHarnessTraceFn(SipEntity* pEntity, SipTrsId trsId, SipTraceInfo info, SipMsgId msgId);
+SipUserType sipHarnessPlugIn(SipEntity* pEntity, SipTrsId trsId, SipTpInfo tpInfo, SipMsgId msgId);
+
+// A stack made by sipInit. relay uTrue: relay mode with sipHarnessRelayFn
+// and instance number 2, the relay transport made, the decode-failure
+// recorder registered; uFalse: the stack's own sockets. tpHooks: the
+// transport layer's receive and state functions go to the recorders above
+// instead of the transaction layer (a stack of the transport side alone).
+// trsNum: mInitTrsNum. Recorders are reset first; the App trace function is
+// sipHarnessTraceFn.
+struct SipHarnessStackOpt {
+  Boolean mRelay = uTrue;
+  xui32 mTpNum = 10;
+  xui32 mTrsNum = 32;
+  bool mTpHooks = false;
+};
 class SipHarnessStack {
  public:
+  // The transport side alone (tpHooks on).
   explicit SipHarnessStack(Boolean relay = uTrue, xui32 tpNum = 10);
+  explicit SipHarnessStack(const SipHarnessStackOpt& opt);
   ~SipHarnessStack();
   SipHarnessStack(const SipHarnessStack&) = delete;
   SipHarnessStack& operator=(const SipHarnessStack&) = delete;
 
   SipEntity* mEntity;
   SipTpId mRelayTpId;  // 0 outside relay mode
+
+ private:
+  void mMake(const SipHarnessStackOpt& opt);
+};
+
+// Transactions held now (sipTrsGetTrsNum); a failure fails the test.
+xui32 sipHarnessTrsHeld(SipEntity* pEntity);
+// Records messages and transactions held at construction; mCheck (and the
+// destructor) expect both back at it.
+class SipHarnessTrsBaseline {
+ public:
+  explicit SipHarnessTrsBaseline(SipEntity* pEntity);
+  ~SipHarnessTrsBaseline();
+  void mCheck(const char* where) const;
+
+ private:
+  SipEntity* mEntity;
+  xui32 mTrs;
+  SipHarnessHoldBaseline mMsgs;
 };
 
 // What the distributor tells of a received message (defaults: UDP over
