@@ -1,0 +1,106 @@
+// Helpers of the call-level interface tests: a client family built through
+// the public allocation calls, connection states set directly (no server is
+// reached before connecting exists), and the first diagnostic of a handle.
+#ifndef ULN_TEST_UTIL_H
+#define ULN_TEST_UTIL_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ulnAllocHandle.h"
+#include "ulnDbc.h"
+#include "ulnDesc.h"
+#include "ulnEnv.h"
+#include "ulnError.h"
+#include "ulnStateMachine.h"
+#include "ulnStmt.h"
+
+namespace ulntest {
+
+struct Diag {
+  std::string mState;
+  std::string mMessage;
+  acp_sint32_t mNative = 0;
+  SQLRETURN mRc = SQL_NO_DATA;
+};
+
+// Record aNumber of a handle through the public reader.
+inline Diag diagOf(acp_sint16_t aType, void* aHandle, acp_sint16_t aNumber = 1) {
+  Diag sDiag;
+  acp_char_t sState[6] = {};
+  acp_char_t sMessage[2400] = {};
+  acp_sint16_t sLength = 0;
+  sDiag.mRc = ulnGetDiagRec(aType, static_cast<ulnObject*>(aHandle), aNumber, sState, &sDiag.mNative, sMessage,
+                            sizeof(sMessage), &sLength, ACP_FALSE, ACP_FALSE);
+  sDiag.mState = sState;
+  sDiag.mMessage = sMessage;
+  return sDiag;
+}
+
+inline acp_sint32_t diagCount(void* aHandle) {
+  return ulnDiagGetNumber(&static_cast<ulnObject*>(aHandle)->mDiagHeader);
+}
+
+inline acp_uint16_t stateOf(void* aHandle) { return ulnObjectGetState(static_cast<ulnObject*>(aHandle)); }
+inline void setState(void* aHandle, acp_uint16_t aState) {
+  ulnObjectSetState(static_cast<ulnObject*>(aHandle), aState);
+}
+
+// An environment and a connection; connected() puts the connection in C4 as
+// a successful connect would.
+class Family : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SQL_SUCCESS, ulnAllocHandle(SQL_HANDLE_ENV, nullptr, reinterpret_cast<void**>(&mEnv)));
+    ASSERT_EQ(SQL_SUCCESS, ulnAllocHandle(SQL_HANDLE_DBC, mEnv, reinterpret_cast<void**>(&mDbc)));
+  }
+  void TearDown() override {
+    if (mDbc != nullptr) {
+      // Whatever state a test left: back to allocated so it can be freed.
+      while (acpListIsEmpty(&mDbc->mStmtList) == ACP_FALSE) {
+        ulnStmt* sStmt = static_cast<ulnStmt*>(acpListGetFirstNode(&mDbc->mStmtList)->mObj);
+        setState(sStmt, ULN_S_S1);
+        ASSERT_EQ(SQL_SUCCESS, ulnFreeHandle(SQL_HANDLE_STMT, sStmt));
+      }
+      while (acpListIsEmpty(&mDbc->mDescList) == ACP_FALSE) {
+        ASSERT_EQ(SQL_SUCCESS, ulnFreeHandle(SQL_HANDLE_DESC, acpListGetFirstNode(&mDbc->mDescList)->mObj));
+      }
+      setState(mDbc, ULN_S_C2);
+      ASSERT_EQ(SQL_SUCCESS, ulnFreeHandle(SQL_HANDLE_DBC, mDbc));
+    }
+    ASSERT_EQ(SQL_SUCCESS, ulnFreeHandle(SQL_HANDLE_ENV, mEnv));
+  }
+  void connected() { setState(mDbc, ULN_S_C4); }
+  ulnStmt* newStmt() {
+    ulnStmt* sStmt = nullptr;
+    EXPECT_EQ(SQL_SUCCESS, ulnAllocHandle(SQL_HANDLE_STMT, mDbc, reinterpret_cast<void**>(&sStmt)));
+    return sStmt;
+  }
+  ulnDesc* newDesc() {
+    ulnDesc* sDesc = nullptr;
+    EXPECT_EQ(SQL_SUCCESS, ulnAllocHandle(SQL_HANDLE_DESC, mDbc, reinterpret_cast<void**>(&sDesc)));
+    return sDesc;
+  }
+
+  ulnEnv* mEnv = nullptr;
+  ulnDbc* mDbc = nullptr;
+};
+
+// Runs one gated call with the given body outcome: ulnEnter, then (when it
+// let the call run) the context's return code set to aBodyRc and ulnExit.
+// Returns ulnEnter's result; *aFnContext keeps the call's return code.
+inline acp_sint32_t gatedCall(ulnFnContext* aFnContext, ulnObject* aObject, acp_uint32_t aType, acp_uint32_t aFuncId,
+                              void* aArgs, SQLRETURN aBodyRc = SQL_SUCCESS) {
+  ulnInitializeFnContext(aFnContext, aFuncId, aObject, aType);
+  if (ulnEnter(aFnContext, aArgs) != 0) {
+    return -1;
+  }
+  aFnContext->mSqlReturn = aBodyRc;
+  (void)ulnExit(aFnContext);
+  return 0;
+}
+
+}  // namespace ulntest
+
+#endif  // ULN_TEST_UTIL_H
