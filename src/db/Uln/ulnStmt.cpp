@@ -41,6 +41,29 @@ acp_sint32_t sEnsure(ulnStmt* aStmt, T** aBuffer, acp_uint32_t* aCapacity, acp_u
   return 0;
 }
 
+// Makes aDesc the current APD or ARD (*aCurrent): the statement's own one is
+// kept aside in *aKept the first time, an application one it replaces is
+// left; an application descriptor learns the statement uses it.
+acp_sint32_t sSetApplicationDesc(ulnStmt* aStmt, ulnDesc** aCurrent, ulnDesc** aKept, ulnDesc* aDesc) {
+  if (*aKept != nullptr) {
+    ulnDescRemoveStmtFromAssociatedStmtList(aStmt, *aCurrent);
+  } else {
+    *aKept = *aCurrent;
+  }
+  *aCurrent = aDesc;
+  if (ulnObjectGetState(&aDesc->mObj) == ULN_DESC_ALLOCATED_BY_USER) {
+    return ulnDescAddStmtToAssociatedStmtList(aStmt, aDesc);
+  }
+  return 0;
+}
+
+void sRecoverOwnDesc(ulnDesc** aCurrent, ulnDesc** aKept) {
+  if (*aKept != nullptr) {
+    *aCurrent = *aKept;
+    *aKept = nullptr;
+  }
+}
+
 void sDestroyDesc(ulnDesc* aDesc, acp_sint32_t* aResult) {
   if (aDesc != nullptr && ulnDescDestroy(aDesc) != 0) {
     *aResult = -1;
@@ -174,13 +197,11 @@ acp_sint32_t ulnStmtDestroy(ulnStmt* aStmt) {
   // An application descriptor set on the statement outlives it.
   if (aStmt->mOrgApd != nullptr) {
     ulnDescRemoveStmtFromAssociatedStmtList(aStmt, aStmt->mAttrApd);
-    aStmt->mAttrApd = aStmt->mOrgApd;
-    aStmt->mOrgApd = nullptr;
+    sRecoverOwnDesc(&aStmt->mAttrApd, &aStmt->mOrgApd);
   }
   if (aStmt->mOrgArd != nullptr) {
     ulnDescRemoveStmtFromAssociatedStmtList(aStmt, aStmt->mAttrArd);
-    aStmt->mAttrArd = aStmt->mOrgArd;
-    aStmt->mOrgArd = nullptr;
+    sRecoverOwnDesc(&aStmt->mAttrArd, &aStmt->mOrgArd);
   }
   sDestroyDesc(aStmt->mAttrApd, &sResult);
   sDestroyDesc(aStmt->mAttrArd, &sResult);
@@ -200,29 +221,11 @@ acp_sint32_t ulnStmtDestroy(ulnStmt* aStmt) {
 }
 
 acp_sint32_t ulnStmtSetApd(ulnStmt* aStmt, ulnDesc* aDesc) {
-  if (aStmt->mOrgApd != nullptr) {
-    ulnDescRemoveStmtFromAssociatedStmtList(aStmt, aStmt->mAttrApd);
-  } else {
-    aStmt->mOrgApd = aStmt->mAttrApd;
-  }
-  aStmt->mAttrApd = aDesc;
-  if (ulnObjectGetState(&aDesc->mObj) == ULN_DESC_ALLOCATED_BY_USER) {
-    return ulnDescAddStmtToAssociatedStmtList(aStmt, aDesc);
-  }
-  return 0;
+  return sSetApplicationDesc(aStmt, &aStmt->mAttrApd, &aStmt->mOrgApd, aDesc);
 }
 
 acp_sint32_t ulnStmtSetArd(ulnStmt* aStmt, ulnDesc* aDesc) {
-  if (aStmt->mOrgArd != nullptr) {
-    ulnDescRemoveStmtFromAssociatedStmtList(aStmt, aStmt->mAttrArd);
-  } else {
-    aStmt->mOrgArd = aStmt->mAttrArd;
-  }
-  aStmt->mAttrArd = aDesc;
-  if (ulnObjectGetState(&aDesc->mObj) == ULN_DESC_ALLOCATED_BY_USER) {
-    return ulnDescAddStmtToAssociatedStmtList(aStmt, aDesc);
-  }
-  return 0;
+  return sSetApplicationDesc(aStmt, &aStmt->mAttrArd, &aStmt->mOrgArd, aDesc);
 }
 
 ulnDesc* ulnStmtGetApd(ulnStmt* aStmt) { return aStmt->mAttrApd; }
@@ -232,19 +235,9 @@ ulnDesc* ulnStmtGetIpd(ulnStmt* aStmt) { return aStmt->mAttrIpd; }
 void ulnStmtSetIrd(ulnStmt* aStmt, ulnDesc* aDesc) { aStmt->mAttrIrd = aDesc; }
 ulnDesc* ulnStmtGetIrd(ulnStmt* aStmt) { return aStmt->mAttrIrd; }
 
-void ulnRecoverOriginalApd(ulnStmt* aStmt) {
-  if (aStmt->mOrgApd != nullptr) {
-    aStmt->mAttrApd = aStmt->mOrgApd;
-    aStmt->mOrgApd = nullptr;
-  }
-}
+void ulnRecoverOriginalApd(ulnStmt* aStmt) { sRecoverOwnDesc(&aStmt->mAttrApd, &aStmt->mOrgApd); }
 
-void ulnRecoverOriginalArd(ulnStmt* aStmt) {
-  if (aStmt->mOrgArd != nullptr) {
-    aStmt->mAttrArd = aStmt->mOrgArd;
-    aStmt->mOrgArd = nullptr;
-  }
-}
+void ulnRecoverOriginalArd(ulnStmt* aStmt) { sRecoverOwnDesc(&aStmt->mAttrArd, &aStmt->mOrgArd); }
 
 acp_uint16_t ulnStmtGetColumnCount(ulnStmt* aStmt) {
   if (aStmt->mCursor.mCursorType == SQL_CURSOR_KEYSET_DRIVEN && aStmt->mKeysetIrd != nullptr) {
