@@ -52,7 +52,12 @@ TEST(UlnInit, FailedFirstStartStaysFailed) {
   pid_t sPid = fork();
   ASSERT_GE(sPid, 0);
   if (sPid == 0) {
-    gCMInitCountClient = -1;  // the communication layer refuses to start
+    // The communication layer refuses to start (after its one-time set-up,
+    // which would reset the count).
+    if (cmiInitialize(0) != ACI_SUCCESS || cmiFinalize() != ACI_SUCCESS) {
+      _exit(9);
+    }
+    gCMInitCountClient = -1;
     void* sEnv = nullptr;
     if (ulnAllocHandle(SQL_HANDLE_ENV, nullptr, &sEnv) != SQL_ERROR || sEnv != nullptr) {
       _exit(10);
