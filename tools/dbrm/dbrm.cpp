@@ -4,15 +4,11 @@
 // with its data in hex, to a record file. It shares no record with the
 // sending side, so a fault in that side's layout shows up here. Commands on
 // standard input, one per line, answered "ok ..." or "err ...".
-#include <getopt.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,17 +138,8 @@ BkSensorRdFd* readSensor() {
 // ---------------------------------------------------------------------------
 // Commands.
 
-std::string command(const std::string& line, bool* quit) {
-  std::istringstream in(line);
-  std::vector<std::string> a;
-  for (std::string w; in >> w;) a.push_back(w);
-  if (a.empty()) return "err empty";
+std::string command(const std::vector<std::string>& a) {
   const std::string& c = a[0];
-  if (c == "quit") {
-    *quit = true;
-    return "ok";
-  }
-  if (c == "ping") return "ok";
   if (c == "count") return "ok " + std::to_string(g_count);
   if (c == "close") {
     if (g_conn == nullptr) return "err no connection";
@@ -169,60 +156,32 @@ std::string command(const std::string& line, bool* quit) {
   return "err unknown command";
 }
 
-IpcMsgHandler kNoRows[] = {{nullptr, 0, nullptr, nullptr}};
-
-void usage(const char* prog) {
-  fprintf(stderr, "usage: %s -k <store key> -r <record file> [-b <block>] [-i <instance>]\n", prog);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string blk = "DBRM", path;
-  long inst = 0, storeKey = -1;
-  int c;
-  while ((c = getopt(argc, argv, "b:i:k:r:")) != -1) {
-    switch (c) {
-      case 'b': blk = optarg; break;
-      case 'i': inst = strtol(optarg, nullptr, 10); break;
-      case 'k': storeKey = strtol(optarg, nullptr, 0); break;
-      case 'r': path = optarg; break;
-      default: usage(argv[0]); return 2;
+  std::string path;
+  StandinBlock b;
+  b.mName = "dbrm";
+  b.mDefaultBlk = "DBRM";
+  b.mMoreOpts = "r";
+  b.mMoreUsage = " -r <record file>";
+  b.mOnOpt = [&](int opt, const char* arg) {
+    path = arg;
+    return opt == 'r';
+  };
+  b.mOptsDone = [&] { return !path.empty(); };
+  b.mOnMsg = onMsg;
+  b.mOnStart = [&](IpcEntity* e) {
+    g_record = fopen(path.c_str(), "a");
+    if (g_record == nullptr) {
+      standinSay("dbrm error record file %s", path.c_str());
+      return false;
     }
-  }
-  if (inst < 0 || inst > 253 || path.empty()) {
-    usage(argv[0]);
-    return 2;
-  }
-  g_record = fopen(path.c_str(), "a");
-  if (g_record == nullptr) {
-    standinSay("dbrm error record file %s", path.c_str());
-    return 1;
-  }
-  BkWorld* world = standinWorld(argc, argv, storeKey);
-  if (world == nullptr) {
-    standinSay("dbrm error no event world");
-    return 1;
-  }
-  std::vector<char> name(blk.begin(), blk.end());
-  name.push_back('\0');
-  if (ipcInit(world, name.data(), static_cast<xInstID>(inst), kNoRows, nullptr, IpcEntityChoice_App, &g_ipc) !=
-      ipcRtn_SUCCESS) {
-    standinSay("dbrm error ipc %s %ld", blk.c_str(), inst);
-    return 1;
-  }
-  // Every application message comes here: no row takes any.
-  ipcSetUnknownMsgMon(onMsg, g_ipc);
-  ipcSetEventMon(onEvent, g_ipc);
-  bool quit = false;
-  if (standinReadCommands(world, [&](const std::string& l) { return command(l, &quit); }, [&] { return quit; }) !=
-      uTrue) {
-    standinSay("dbrm error commands");
-    return 1;
-  }
-  standinSay("dbrm ready ipc=%s/%ld pid=%d", blk.c_str(), inst, static_cast<int>(getpid()));
-  bkWorldRun(world);
-  ipcTerm(g_ipc);
-  fclose(g_record);
-  return 0;
+    ipcSetEventMon(onEvent, e);
+    return true;
+  };
+  b.mCommand = command;
+  int rc = standinBlockMain(argc, argv, b, &g_ipc);
+  if (g_record != nullptr) fclose(g_record);
+  return rc;
 }

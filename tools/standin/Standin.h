@@ -1,7 +1,8 @@
 // Pieces shared by the stand-ins that run on an event world (gssb, hamgr,
-// icrd, trcb): the world of a stand-in that ends with its parent, the
-// command loop on standard input and the forwarding of the TCP engine's
-// callbacks to the stand-in's server class. Test equipment only.
+// icrd, trcb, dbha, dbrm): the world of a stand-in that ends with its parent,
+// the command loop on standard input, the main() of a stand-in block on the
+// IPC library, and the forwarding of the TCP engine's callbacks to the
+// stand-in's server class. Test equipment only.
 #ifndef STANDIN_H
 #define STANDIN_H
 
@@ -9,9 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "BkCTCP.h"
 #include "BkWorld.h"
+#include "IpcEntity.h"
 
 // The event world of a stand-in started by a test or a site script: the
 // process gets SIGTERM when its parent goes, ignores SIGPIPE, and SIGTERM or
@@ -38,6 +41,36 @@ std::string standinHex(const uint8_t* p, size_t n);
 // Hexadecimal digits (either case, two per byte) to bytes in *out; false
 // for an odd length or a character that is no digit.
 bool standinUnhex(const std::string& h, std::string* out);
+
+// A stand-in block on the IPC library: what its main() does besides its own
+// messages and commands.
+struct StandinBlock {
+  const char* mName;        // program name in its lines, e.g. "dbha"
+  const char* mDefaultBlk;  // block name without -b, e.g. "DBHA"
+  const char* mMoreOpts;    // option letters of its own, each taking an argument ("" for none)
+  const char* mMoreUsage;   // their part of the usage line
+  // Each of its own options; false: usage.
+  std::function<bool(int opt, const char* arg)> mOnOpt;
+  // After the options: false when a required one is missing (usage).
+  std::function<bool()> mOptsDone;
+  // Every application message (the entity has no handler rows).
+  IpcMsgHandleFn mOnMsg;
+  // Once the entity exists, before the ready line (more monitors); false
+  // ends the program with status 1.
+  std::function<bool(IpcEntity*)> mOnStart;
+  // One command line split at blanks (never empty); its answer. "ping"
+  // and "quit" are answered before it.
+  std::function<std::string(const std::vector<std::string>& words)> mCommand;
+};
+
+// Takes -b BLOCK, -i INSTANCE (0..253) and -k STORE_KEY with the block's own
+// options, makes the world and the block's entity (into *entity), reads
+// commands, says "<name> ready ipc=BLOCK/INSTANCE pid=PID" and serves until
+// the end, then terminates the entity. main's exit status: 0, 2 for bad
+// options (usage on standard error), 1 when something could not be made (a
+// "<name> error ..." line says what). Commands: "ping" answers "ok", "quit"
+// answers "ok" and ends, an empty line "err empty", others go to mCommand.
+int standinBlockMain(int argc, char** argv, const StandinBlock& block, IpcEntity** entity);
 
 // Engine callbacks that hand a link's frames and events to the server whose
 // address is the engine's user pointer (its mOnRead and mOnEvent).

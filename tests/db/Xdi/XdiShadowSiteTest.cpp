@@ -1,8 +1,8 @@
-// Shadow copies on a one-host site of processes on 127.0.0.1: plsm, icsm
-// (network role), one icrd relay and dbrm as the database replication
-// manager "DBRM". This process is TORQ instance 0; it opens the direct
-// connection to dbrm as the monitor client does at start-up. dbrm decodes
-// every DB_rqExecSql by byte offset with its own code into its record file.
+// Shadow copies on the one-host site of DbSiteUtil.h with dbrm as the
+// database replication manager "DBRM". This process is TORQ instance 0; it
+// opens the direct connection to dbrm as the monitor client does at
+// start-up. dbrm decodes every DB_rqExecSql by byte offset with its own code
+// into its record file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,40 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "BkCTCPTestUtil.h"
-#include "BkTestWorld.h"
-#include "Ipc.h"
-#include "IpcTestUtil.h"
+#include "DbSiteUtil.h"
 #include "XdiApp.h"
 
 namespace {
 
 using scfgtest::LogCapture;
 
-IpcMsgHandler g_rows[] = {{nullptr, 0, nullptr, nullptr}};
-
-std::string hex(const void* p, size_t n) {
-  static const char d[] = "0123456789ABCDEF";
-  const unsigned char* b = static_cast<const unsigned char*>(p);
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += d[b[i] >> 4];
-    s += d[b[i] & 15];
-  }
-  return s;
-}
-std::string hex32(xui32 v) {
-  char b[9];
-  snprintf(b, sizeof(b), "%08X", v);
-  return b;
-}
-// A field "key=value" of one of dbrm's lines (the data field runs to the end).
-std::string field(const std::string& line, const std::string& key) {
-  size_t at = line.find(" " + key + "=");
-  if (at == std::string::npos) return "<none>";
-  at += key.size() + 2;
-  return line.substr(at, line.find(' ', at) - at);
-}
+using dbsite::field;
+using dbsite::hex;
+using dbsite::hex32;
 
 // A table of 23 columns of every type; the first is primary and shadow key,
 // the second shadow key.
@@ -79,72 +55,32 @@ std::vector<char> row(size_t n, unsigned seed) {
 
 class ShadowSite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mWorld = bkTestMainWorld();
-    unsigned short sm = bkt::freePort(), rd = bkt::freePort(), app = bkt::freePort(), rm = bkt::freePort();
-    std::string topo = "host 1 @local subsys=1\n"
-                       "subsys 1 CSCF blocks=7,9\n"
-                       "block 1 ICSM maxinst=1 ports=" + std::to_string(sm) + "\n"
-                       "block 2 ICRD maxinst=1 ports=" + std::to_string(rd) + "\n"
-                       "block 7 TORQ maxinst=1 ports=" + std::to_string(app) + "\n"
-                       "block 9 DBRM maxinst=1 ports=" + std::to_string(rm) + "\n"
-                       "inst 1 1 0\ninst 1 2 0\ninst 1 7 0\ninst 1 9 0\n"
-                       "linkset 1 ipc-h1 1 0x4 127.0.0.2\n";
-    ASSERT_TRUE(mSite.start(topo));
-    ASSERT_TRUE(mSite.startIcsmNet()) << mSite.mIcsm.mReady;
-    const std::string key = std::to_string(mSite.mHa.mKeys.plsm());
-    ASSERT_TRUE(mRelay.start(ICRD_PATH, {"-i", "0", "-k", key}, "icrd ready"));
-    mRecord = mDir.file("dbrm.rec");
-    ASSERT_TRUE(mDbrm.start(DBRM_PATH, {"-k", key, "-r", mRecord}, "dbrm ready")) << mDbrm.mReady;
-    char blk[] = "TORQ";
-    ASSERT_EQ(ipcInit(mWorld, blk, 0, g_rows, nullptr, IpcEntityChoice_App, &mIpc), ipcRtn_SUCCESS);
-    ASSERT_TRUE(run([&] { return mIpc->mIsComplete == uTrue; }, 8000));
-    ASSERT_EQ(scfgGetBlkID("DBRM", &mDbrmBlk), scfgRtnSucc);
-  }
-  void TearDown() override {
-    if (mIpc != nullptr) ipcTerm(mIpc);
-    g_IpcConnDbrm = nullptr;
-    bkt::runFor(mWorld, 20);
-    mDbrm.stop();
-    mRelay.stop();
-    mSite.stop();
-  }
-  bool run(const std::function<bool()>& pred, int ms = 5000) { return bkt::runUntil(mWorld, pred, ms); }
+  void SetUp() override { ASSERT_TRUE(mSite.start(false, true)); }
+  bool run(const std::function<bool()>& pred, int ms = 5000) { return mSite.run(pred, ms); }
 
   // The direct connection, up and seen by dbrm (its n-th connection).
   bool connect() {
-    if (xdiConnectShadow(mIpc, ipcPhAddr(mIpc->mMyPhID.mHostID, mDbrmBlk, 0)) != xdiRtn_SUCCESS) return false;
-    return connected(1);
-  }
-  bool connected(size_t n) {
-    return run([] { return g_IpcConnDbrm != nullptr && g_IpcConnDbrm->mIsConnected() == uTrue; }, 8000) &&
-           mDbrm.waitLine("event state=1", n - 1);
+    if (xdiConnectShadow(mSite.mIpc, ipcPhAddr(mSite.mIpc->mMyPhID.mHostID, dbsite::kDbrm, 0)) != xdiRtn_SUCCESS)
+      return false;
+    return mSite.shadowUp(1);
   }
   // dbrm's record lines of DB_rqExecSql once it has recorded n of them.
   std::vector<std::string> records(size_t n) {
-    if (!mDbrm.waitLine("rq n=", n - 1)) return {};
-    std::vector<std::string> out;
-    std::ifstream in(mRecord);
-    for (std::string l; std::getline(in, l);)
-      if (l.rfind("DB_rqExecSql ", 0) == 0) out.push_back(l);
-    return out;
+    if (!mSite.mDbrm.waitLine("rq n=", n - 1)) return {};
+    return recordLines("DB_rqExecSql ");
   }
   std::vector<std::string> recordLines(const std::string& prefix) {
     std::vector<std::string> out;
-    std::ifstream in(mRecord);
+    std::ifstream in(mSite.mRecord);
     for (std::string l; std::getline(in, l);)
       if (l.rfind(prefix, 0) == 0) out.push_back(l);
     return out;
   }
 
-  ipctest::Site mSite;
-  scfgtest::ToolProc mRelay;
-  scfgtest::ToolProc mDbrm;
-  scfgtest::TempDir mDir;
-  std::string mRecord;
-  BkWorld* mWorld = nullptr;
-  IpcEntity* mIpc = nullptr;
-  xBlockID mDbrmBlk = 0;
+  dbsite::Site mSite;
+  scfgtest::ToolProc& mDbrm = mSite.mDbrm;
+  IpcEntity*& mIpc = mSite.mIpc;
+  const xBlockID mDbrmBlk = dbsite::kDbrm;
 };
 
 // Create, insert, update and delete as dbrm reads them: body lengths, field
@@ -286,11 +222,11 @@ TEST_F(ShadowSite, LostConnectionAndFullQueue) {
   ASSERT_EQ(mDbrm.cmd("close"), "ok");
   ASSERT_TRUE(run([] { return g_IpcConnDbrm->mIsConnected() != uTrue; }));
   EXPECT_EQ(xdiInsertShadow(&t.tbl, 1, 2, a.data()), xdiRtn_DISCONNECTED);
-  EXPECT_TRUE(log.has("xdiSendIpcMsg> ERROR: DIR_CONN NOT_CONNECTED msgId(0x01000bd6) BlkID(0x   9) InstID(0)"));
+  EXPECT_TRUE(log.has("xdiSendIpcMsg> ERROR: DIR_CONN NOT_CONNECTED msgId(0x01000bd6) BlkID(0x  15) InstID(0)"));
   EXPECT_TRUE(log.has("xdiInsertShadow> xdiSendIpcMsg ERROR: DB_rqExecSql(0x01000bd6) TBL(TBL_PREG_BINDING_1)"));
   EXPECT_EQ(xdiCreateShadow(&t.tbl, t.cols.data()), xdiRtn_DISCONNECTED);
 
-  ASSERT_TRUE(connected(2));
+  ASSERT_TRUE(mSite.shadowUp(2));
   ASSERT_EQ(xdiInsertShadow(&t.tbl, 1, 3, a.data()), xdiRtn_SUCCESS);
   std::vector<std::string> r = records(2);
   ASSERT_EQ(r.size(), 2u);

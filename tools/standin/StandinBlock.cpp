@@ -1,0 +1,75 @@
+// A stand-in block on the IPC library (see Standin.h). Its own file: only the
+// stand-ins that are blocks pull the IPC library in.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Ipc.h"
+#include "Standin.h"
+
+int standinBlockMain(int argc, char** argv, const StandinBlock& b, IpcEntity** entity) {
+  std::string blk = b.mDefaultBlk;
+  long inst = 0, storeKey = -1;
+  const std::string opts = std::string("b:i:k:") + [&] {
+    std::string more;
+    for (const char* p = b.mMoreOpts; p != nullptr && *p != '\0'; ++p) (more += *p) += ':';
+    return more;
+  }();
+  auto usage = [&] {
+    fprintf(stderr, "usage: %s -k <store key>%s [-b <block>] [-i <instance>]\n", argv[0], b.mMoreUsage);
+    return 2;
+  };
+  int c;
+  while ((c = getopt(argc, argv, opts.c_str())) != -1) {
+    switch (c) {
+      case 'b': blk = optarg; break;
+      case 'i': inst = strtol(optarg, nullptr, 10); break;
+      case 'k': storeKey = strtol(optarg, nullptr, 0); break;
+      default:
+        if (c == '?' || !b.mOnOpt || !b.mOnOpt(c, optarg)) return usage();
+    }
+  }
+  if (inst < 0 || inst > 253 || (b.mOptsDone && !b.mOptsDone())) return usage();
+  BkWorld* world = standinWorld(argc, argv, storeKey);
+  if (world == nullptr) {
+    standinSay("%s error no event world", b.mName);
+    return 1;
+  }
+  std::vector<char> name(blk.begin(), blk.end());
+  name.push_back('\0');
+  static IpcMsgHandler noRows[] = {{nullptr, 0, nullptr, nullptr}};
+  if (ipcInit(world, name.data(), static_cast<xInstID>(inst), noRows, nullptr, IpcEntityChoice_App, entity) !=
+      ipcRtn_SUCCESS) {
+    standinSay("%s error ipc %s %ld", b.mName, blk.c_str(), inst);
+    return 1;
+  }
+  ipcSetUnknownMsgMon(b.mOnMsg, *entity);
+  if (b.mOnStart && !b.mOnStart(*entity)) return 1;
+  bool quit = false;
+  auto command = [&](const std::string& line) -> std::string {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.empty()) return "err empty";
+    if (words[0] == "ping") return "ok";
+    if (words[0] == "quit") {
+      quit = true;
+      return "ok";
+    }
+    return b.mCommand(words);
+  };
+  if (standinReadCommands(world, command, [&] { return quit; }) != uTrue) {
+    standinSay("%s error commands", b.mName);
+    return 1;
+  }
+  standinSay("%s ready ipc=%s/%ld pid=%d", b.mName, blk.c_str(), inst, static_cast<int>(getpid()));
+  bkWorldRun(world);
+  ipcTerm(*entity);
+  *entity = nullptr;
+  return 0;
+}
