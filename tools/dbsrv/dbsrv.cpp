@@ -1,5 +1,6 @@
 // dbsrv: the database server stand-in (see README.md). One thread, one
-// poll loop over the listeners, the connections and standard input.
+// poll loop over the listeners, the connections and standard input; IPC
+// channels are served on threads of their own (DbsrvIpc.cpp).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,60 +18,23 @@
 #include <string>
 #include <vector>
 
-#include "DbsrvWire.h"
-
 #include <getopt.h>
-
-#include <map>
-
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include "DbsrvIpc.h"
+#include "DbsrvServe.h"
+#include "DbsrvWire.h"
+
 namespace {
 
-using dbsrv::Header;
+using dbsrv::Connection;
+using dbsrv::gOptions;
 
 volatile sig_atomic_t gStop = 0;
 void onSignal(int) { gStop = 1; }
 
-struct Options {
-  std::vector<std::string> mAddresses{"127.0.0.1", "::1"};
-  bool mAddressesGiven = false;
-  int mPort = 0;
-  std::string mPath;
-  int mBacklog = 16;
-  long mErrorCode = -1;       // handshake answered with this error code
-  size_t mErrorLength = 0;    // and a message of this many bytes
-  std::string mFault;         // reply=<n>, v6, badseq, silence, closemid, stallmid, split, stopread, inflate, short
-  bool mCompress = false;
-  int mReceiveBuffer = 0;
-  long mJumpSequence = -1;   // after the handshake both sequences jump here
-  bool mTls = false;         // --tls: every connection speaks TLS
-  std::string mCert, mKey, mCa;
-  bool mVerifyClient = false;
-};
-
-struct Connection {
-  int mFd = -1;
-  int mId = 0;
-  std::vector<uint8_t> mIn;
-  std::vector<uint8_t> mMessage;
-  uint32_t mExpected = 0;    // running receive sequence
-  uint32_t mSendSequence = 0;
-  bool mHandshaken = false;
-  bool mPaused = false;      // stopread: not read until "resume"
-  SSL* mSsl = nullptr;       // TLS mode
-  std::vector<uint8_t> mHeld;  // stallmid: the rest of an echo, sent on "resume"
-};
-
-Options gOptions;
 SSL_CTX* gTlsContext = nullptr;
-std::map<int, SSL*> gTlsByFd;
-
-SSL* sslOf(int aFd) {
-  const auto it = gTlsByFd.find(aFd);
-  return it == gTlsByFd.end() ? nullptr : it->second;
-}
 
 // The server side of TLS: certificate, key, and with --verify-client the
 // client must present a certificate the CA file vouches for.
@@ -93,7 +57,6 @@ bool setUpTls() {
 bool acceptTls(Connection* aConn) {
   aConn->mSsl = SSL_new(gTlsContext);
   SSL_set_fd(aConn->mSsl, aConn->mFd);
-  gTlsByFd[aConn->mFd] = aConn->mSsl;
   if (SSL_accept(aConn->mSsl) != 1) {
     fprintf(stderr, "dbsrv conn=%d error=tls\n", aConn->mId);
     return false;
@@ -107,170 +70,12 @@ void closeConnection(Connection* aConn) {
   if (aConn->mSsl != nullptr) {
     if (gOptions.mFault != "closemid" && SSL_is_init_finished(aConn->mSsl)) SSL_shutdown(aConn->mSsl);
     SSL_free(aConn->mSsl);
-    gTlsByFd.erase(aConn->mFd);
     aConn->mSsl = nullptr;
   }
   close(aConn->mFd);
   aConn->mFd = -1;
 }
 
-
-SSL* sslOf(int aFd);
-
-bool writeAll(int aFd, const uint8_t* aData, size_t aLength) {
-  SSL* sSsl = sslOf(aFd);
-  while (aLength > 0) {
-    if (sSsl != nullptr) {
-      const int n = SSL_write(sSsl, aData, static_cast<int>(aLength));
-      if (n <= 0) return false;
-      aData += n;
-      aLength -= static_cast<size_t>(n);
-      continue;
-    }
-    const ssize_t n = send(aFd, aData, aLength, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    aData += n;
-    aLength -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// One block of the reply: header, then the payload (compressed on request
-// when that fits).
-void appendBlock(Connection* aConn, const uint8_t* aPayload, size_t aLength, bool aLast, bool aCompress,
-                 std::vector<uint8_t>* aOut, uint8_t aVersion = 7) {
-  Header h;
-  h.mVersion = aVersion;
-  h.mSequence = aConn->mSendSequence | (aLast ? dbsrv::kLastBlock : 0);
-  aConn->mSendSequence = dbsrv::nextSequence(aConn->mSendSequence);
-  std::vector<uint8_t> sPacked;
-  if (aCompress && dbsrv::compressPayload(std::vector<uint8_t>(aPayload, aPayload + aLength), &sPacked)) {
-    aPayload = sPacked.data();
-    aLength = sPacked.size();
-    h.mFlag = dbsrv::kFlagCompressed;
-  }
-  h.mLength = static_cast<uint16_t>(aLength);
-  const size_t sAt = aOut->size();
-  aOut->resize(sAt + dbsrv::kHeaderSize + aLength);
-  dbsrv::putHeader(h, aOut->data() + sAt);
-  if (aLength > 0) memcpy(aOut->data() + sAt + dbsrv::kHeaderSize, aPayload, aLength);
-}
-
-// The answer to the connect handshake: 73, or the scripted error
-// [1][op][index:2][code:4][length:2][message], or a scripted fault.
-bool answerHandshake(Connection* aConn) {
-  const std::string& f = gOptions.mFault;
-  if (f == "silence") return true;
-  std::vector<uint8_t> sPayload{73};
-  if (f.rfind("reply=", 0) == 0) sPayload[0] = static_cast<uint8_t>(atoi(f.c_str() + 6));
-  if (gOptions.mErrorCode >= 0) {
-    const uint32_t c = static_cast<uint32_t>(gOptions.mErrorCode);
-    const size_t n = gOptions.mErrorLength;
-    sPayload = {1, 72, 0, 0, uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c),
-                uint8_t(n >> 8), uint8_t(n)};
-    for (size_t i = 0; i < n; i++) sPayload.push_back(static_cast<uint8_t>('a' + i % 26));
-    if (f == "short") sPayload.resize(6);  // cut inside the error code
-  }
-  std::vector<uint8_t> sOut;
-  if (f == "badseq") aConn->mSendSequence = 5;
-  appendBlock(aConn, sPayload.data(), sPayload.size(), true, false, &sOut, f == "v6" ? 6 : 7);
-  return writeAll(aConn->mFd, sOut.data(), sOut.size());
-}
-
-// Echoes a whole message back in blocks of at most 32752 bytes.
-bool echo(Connection* aConn) {
-  const std::string& f = gOptions.mFault;
-  std::vector<uint8_t> sOut;
-  if (f == "inflate") {
-    // A compressed block that unpacks to more than a block can hold.
-    std::vector<uint8_t> sBig(40000, 0), sPacked;
-    dbsrv::compressPayload(sBig, &sPacked);
-    Header h;
-    h.mSequence = aConn->mSendSequence | dbsrv::kLastBlock;
-    aConn->mSendSequence = dbsrv::nextSequence(aConn->mSendSequence);
-    h.mFlag = dbsrv::kFlagCompressed;
-    h.mLength = static_cast<uint16_t>(sPacked.size());
-    sOut.resize(dbsrv::kHeaderSize);
-    dbsrv::putHeader(h, sOut.data());
-    sOut.insert(sOut.end(), sPacked.begin(), sPacked.end());
-    return writeAll(aConn->mFd, sOut.data(), sOut.size());
-  }
-  const std::vector<uint8_t>& m = aConn->mMessage;
-  size_t sAt = 0;
-  do {
-    const size_t n = m.size() - sAt < dbsrv::kMaxPayload ? m.size() - sAt : dbsrv::kMaxPayload;
-    appendBlock(aConn, m.data() + sAt, n, sAt + n == m.size(), gOptions.mCompress, &sOut);
-    sAt += n;
-  } while (sAt < m.size());
-  if (f == "closemid") {
-    // Header and half of the first block, then the connection ends.
-    const size_t sHalf = dbsrv::kHeaderSize + (sOut.size() > 32 ? (m.size() < dbsrv::kMaxPayload ? m.size() : dbsrv::kMaxPayload) / 2 : 0);
-    writeAll(aConn->mFd, sOut.data(), sHalf < sOut.size() ? sHalf : sOut.size());
-    return false;
-  }
-  if (f == "stallmid") {
-    // Header and half of the first block now, the rest on "resume".
-    const size_t sHalf = dbsrv::kHeaderSize + (dbsrv::getHeader(sOut.data()).mLength) / 2;
-    aConn->mHeld.assign(sOut.begin() + static_cast<long>(sHalf), sOut.end());
-    return writeAll(aConn->mFd, sOut.data(), sHalf);
-  }
-  if (f == "split") {
-    // One and a half blocks in one write, the rest in another.
-    const size_t sFirst = dbsrv::kHeaderSize + dbsrv::getHeader(sOut.data()).mLength;
-    const size_t sCut = sFirst + (sOut.size() - sFirst) / 2;
-    return writeAll(aConn->mFd, sOut.data(), sCut) && writeAll(aConn->mFd, sOut.data() + sCut, sOut.size() - sCut);
-  }
-  return writeAll(aConn->mFd, sOut.data(), sOut.size());
-}
-
-// Takes every complete block out of the input buffer. false ends the
-// connection (protocol error, fault or write failure).
-bool consume(Connection* aConn) {
-  for (;;) {
-    if (aConn->mPaused || aConn->mIn.size() < dbsrv::kHeaderSize) return true;
-    const Header h = dbsrv::getHeader(aConn->mIn.data());
-    fprintf(stderr, "dbsrv conn=%d %s\n", aConn->mId, dbsrv::describe(h).c_str());
-    if (h.mVersion != 7 || h.mLength > dbsrv::kMaxPayload) {
-      fprintf(stderr, "dbsrv conn=%d error=header\n", aConn->mId);
-      return false;
-    }
-    if (aConn->mIn.size() < dbsrv::kHeaderSize + h.mLength) return true;
-    if ((h.mSequence & dbsrv::kSequenceMask) != aConn->mExpected) {
-      fprintf(stderr, "dbsrv conn=%d error=sequence expected=%u\n", aConn->mId, aConn->mExpected);
-      return false;
-    }
-    aConn->mExpected = dbsrv::nextSequence(aConn->mExpected);
-    const uint8_t* sPayload = aConn->mIn.data() + dbsrv::kHeaderSize;
-    if ((h.mFlag & dbsrv::kFlagCompressed) != 0) {
-      std::vector<uint8_t> sPlain;
-      if (!dbsrv::decompressPayload(sPayload, h.mLength, dbsrv::kMaxPayload, &sPlain)) {
-        fprintf(stderr, "dbsrv conn=%d error=decompress\n", aConn->mId);
-        return false;
-      }
-      aConn->mMessage.insert(aConn->mMessage.end(), sPlain.begin(), sPlain.end());
-    } else {
-      aConn->mMessage.insert(aConn->mMessage.end(), sPayload, sPayload + h.mLength);
-    }
-    aConn->mIn.erase(aConn->mIn.begin(), aConn->mIn.begin() + dbsrv::kHeaderSize + h.mLength);
-    if ((h.mSequence & dbsrv::kLastBlock) == 0) continue;
-    bool sOk;
-    if (!aConn->mHandshaken && !aConn->mMessage.empty() && aConn->mMessage[0] == 72) {
-      aConn->mHandshaken = true;
-      sOk = answerHandshake(aConn);
-      if (gOptions.mFault == "stopread") aConn->mPaused = true;
-      if (gOptions.mJumpSequence >= 0) {
-        aConn->mExpected = static_cast<uint32_t>(gOptions.mJumpSequence);
-        aConn->mSendSequence = static_cast<uint32_t>(gOptions.mJumpSequence);
-      }
-    } else {
-      sOk = echo(aConn);
-    }
-    fprintf(stderr, "dbsrv conn=%d message=%zu\n", aConn->mId, aConn->mMessage.size());
-    aConn->mMessage.clear();
-    if (!sOk) return false;
-  }
-}
 
 int listenTcp(const std::string& aAddress, int* aPort) {
   const bool sV6 = aAddress.find(':') != std::string::npos;
@@ -321,7 +126,8 @@ int listenUnix(const std::string& aPath) {
 int usage() {
   fprintf(stderr,
           "usage: dbsrv [-a addr[,addr]] [-p port] [-u path] [-b backlog] [-e code:length] [-F fault] [-z] "
-          "[-r rcvbuf] [-s sequence] [--tls --cert file --key file [--ca file] [--verify-client]]\n");
+          "[-r rcvbuf] [-s sequence] [-q] [--tls --cert file --key file [--ca file] [--verify-client]] "
+          "[--ipc path --shm-key key --sem-key key [--channels n] [--undo N]]\n");
   return 2;
 }
 
@@ -332,14 +138,25 @@ bool parse(int argc, char** argv) {
                                  {"key", required_argument, nullptr, 'K'},
                                  {"ca", required_argument, nullptr, 'A'},
                                  {"verify-client", no_argument, nullptr, 'V'},
+                                 {"ipc", required_argument, nullptr, 'I'},
+                                 {"channels", required_argument, nullptr, 'N'},
+                                 {"undo", required_argument, nullptr, 'U'},
+                                 {"shm-key", required_argument, nullptr, 'M'},
+                                 {"sem-key", required_argument, nullptr, 'S'},
                                  {nullptr, 0, nullptr, 0}};
-  while ((c = getopt_long(argc, argv, "a:p:u:b:e:F:zr:s:", sLong, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "a:p:u:b:e:F:zr:s:q", sLong, nullptr)) != -1) {
     switch (c) {
       case 'T': gOptions.mTls = true; break;
       case 'C': gOptions.mCert = optarg; break;
       case 'K': gOptions.mKey = optarg; break;
       case 'A': gOptions.mCa = optarg; break;
       case 'V': gOptions.mVerifyClient = true; break;
+      case 'I': gOptions.mIpcPath = optarg; break;
+      case 'N': gOptions.mChannels = atoi(optarg); break;
+      case 'U': gOptions.mUndo = atoi(optarg); break;
+      case 'M': gOptions.mShmKey = static_cast<key_t>(strtol(optarg, nullptr, 0)); break;
+      case 'S': gOptions.mSemKey = static_cast<key_t>(strtol(optarg, nullptr, 0)); break;
+      case 'q': gOptions.mQuiet = true; break;
       case 'a': {
         gOptions.mAddresses.clear();
         gOptions.mAddressesGiven = true;
@@ -370,6 +187,11 @@ bool parse(int argc, char** argv) {
       case 's': gOptions.mJumpSequence = strtol(optarg, nullptr, 0); break;
       default: return false;
     }
+  }
+  if (!gOptions.mIpcPath.empty() &&
+      (gOptions.mShmKey == 0 || gOptions.mSemKey == 0 || gOptions.mChannels < 1 || gOptions.mUndo < 1 ||
+       gOptions.mUndo > 32767)) {
+    return false;
   }
   return true;
 }
@@ -409,6 +231,16 @@ int main(int argc, char** argv) {
     }
     sListeners.push_back(fd);
   }
+  int sIpcListen = -1;
+  if (!gOptions.mIpcPath.empty()) {
+    sIpcListen = listenUnix(gOptions.mIpcPath);
+    if (sIpcListen < 0 || !dbsrv::ipcStart()) {
+      fprintf(stderr, "dbsrv cannot serve IPC on %s: %s\n", gOptions.mIpcPath.c_str(), strerror(errno));
+      dbsrv::ipcStop();
+      if (sIpcListen >= 0) unlink(gOptions.mIpcPath.c_str());
+      return 1;
+    }
+  }
   printf("dbsrv ready port=%d path=%s\n", sListeners.empty() ? 0 : sPort, gOptions.mPath.c_str());
   fflush(stdout);
 
@@ -419,6 +251,7 @@ int main(int argc, char** argv) {
     std::vector<pollfd> fds;
     fds.push_back({STDIN_FILENO, POLLIN, 0});
     for (int l : sListeners) fds.push_back({l, POLLIN, 0});
+    fds.push_back({sIpcListen, POLLIN, 0});  // a negative descriptor is ignored
     for (auto& c : sConns) fds.push_back({c->mFd, static_cast<short>(c->mPaused ? 0 : POLLIN), 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -431,10 +264,11 @@ int main(int argc, char** argv) {
       sStdin.append(sBuf, static_cast<size_t>(n));
       if (sStdin.find("resume") != std::string::npos) {
         sStdin.clear();
+        dbsrv::ipcResume();
         for (auto& c : sConns) {
           c->mPaused = false;
           if (!c->mHeld.empty()) {
-            (void)writeAll(c->mFd, c->mHeld.data(), c->mHeld.size());
+            (void)dbsrv::writeOut(c.get(), c->mHeld.data(), c->mHeld.size());
             c->mHeld.clear();
           }
         }
@@ -457,7 +291,11 @@ int main(int argc, char** argv) {
       }
       sConns.push_back(std::move(c));
     }
-    const size_t sBase = 1 + sListeners.size();
+    if (fds[1 + sListeners.size()].revents != 0) {
+      const int fd = accept(sIpcListen, nullptr, nullptr);
+      if (fd >= 0) dbsrv::ipcAccept(fd, sNextId++);
+    }
+    const size_t sBase = 2 + sListeners.size();
     for (size_t i = 0; i + sBase < fds.size(); i++) {
       Connection* c = sConns[i].get();
       bool sOpen = true;
@@ -480,7 +318,7 @@ int main(int argc, char** argv) {
           }
         }
       }
-      if (sOpen) sOpen = consume(c);
+      if (sOpen) sOpen = dbsrv::consume(c);
       if (!sOpen) {
         fprintf(stderr, "dbsrv conn=%d closed\n", c->mId);
         closeConnection(c);
@@ -488,7 +326,7 @@ int main(int argc, char** argv) {
     }
     // Resumed connections may hold complete blocks already.
     for (auto& c : sConns) {
-      if (c->mFd >= 0 && !consume(c.get())) closeConnection(c.get());
+      if (c->mFd >= 0 && !dbsrv::consume(c.get())) closeConnection(c.get());
     }
     for (size_t i = sConns.size(); i-- > 0;) {
       if (sConns[i]->mFd < 0) sConns.erase(sConns.begin() + static_cast<long>(i));
@@ -498,5 +336,10 @@ int main(int argc, char** argv) {
   if (gTlsContext != nullptr) SSL_CTX_free(gTlsContext);
   for (int l : sListeners) close(l);
   if (!gOptions.mPath.empty()) unlink(gOptions.mPath.c_str());
+  if (sIpcListen >= 0) {
+    dbsrv::ipcStop();
+    close(sIpcListen);
+    unlink(gOptions.mIpcPath.c_str());
+  }
   return 0;
 }

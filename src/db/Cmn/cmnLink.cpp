@@ -7,6 +7,7 @@
 #include "acpMem.h"
 #include "cmbError.h"
 #include "cmnLinkListenSock.h"
+#include "cmnLinkPeerIPC.h"
 #include "cmnLinkPeerSSL.h"
 #include "cmnLinkPeerTCP.h"
 #include "cmnLinkPeerUNIX.h"
@@ -35,7 +36,7 @@ cmnLinkAllocInfo gCmnLinkAllocInfoClient[CMN_LINK_IMPL_MAX * CMN_LINK_TYPE_MAX] 
     {cmnLinkPeerMapUNIX, cmnLinkPeerSizeUNIX},   // UNIX client peer
     {nullptr, nullptr},                          // IPC listen (none)
     {nullptr, nullptr},                          // IPC server peer (none)
-    {nullptr, nullptr},                          // IPC client peer
+    {cmnLinkPeerClientMapIPC, cmnLinkPeerClientSizeIPC},  // IPC client peer
     {nullptr, nullptr},                          // SSL listen (none)
     {cmnLinkPeerMapSSL, cmnLinkPeerSizeSSL},     // SSL server peer
     {cmnLinkPeerMapSSL, cmnLinkPeerSizeSSL},     // SSL client peer

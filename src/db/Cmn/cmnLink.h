@@ -173,8 +173,7 @@ struct cmnLinkAllocInfo {
 };
 
 // Rows impl x 3 + type; an absent row ({null, null}) is a combination that
-// does not exist (IPC and SSL listen, IPC server peer). The IPC rows come
-// with their link.
+// does not exist (IPC and SSL listen, IPC server peer).
 extern cmnLinkAllocInfo gCmnLinkAllocInfoClient[CMN_LINK_IMPL_MAX * CMN_LINK_TYPE_MAX];
 
 // True for implementations below 4.

@@ -5,6 +5,8 @@
 #ifndef CMN_LINK_PEER_SOCK_H
 #define CMN_LINK_PEER_SOCK_H
 
+#include <sys/un.h>
+
 #include "cmbError.h"
 #include "cmnLink.h"
 #include "cmnSock.h"
@@ -18,6 +20,14 @@ ACI_RC cmnLinkPeerSockMap(cmnLink* aLink, acp_uint32_t aImpl, const cmnLinkOP* a
 // cmERR_STRING_OUTPUT_ERROR for another formatting failure (at aSource).
 ACI_RC cmnLinkPutInfoText(const acp_char_t* aSource, acp_char_t* aBuffer, acp_uint32_t aBufferSize,
                           const acp_char_t* aFormat, ...);
+
+// Opens a stream socket into aSock and connects it to the socket file
+// aPath (written into aAddr) within aTimeout: cmERR_SOCKET_OPEN_ERROR,
+// cmERR_UNIX_PATH_TRUNCATED (108 characters or more; another formatting
+// failure gives -1 alone), cmERR_CONNECT_FAIL, recorded at aSource. A
+// failure leaves the socket closed (handle -1). Unix-domain and IPC links.
+ACI_RC cmnLinkPeerSockConnectUNIX(acp_sock_t* aSock, struct sockaddr_un* aAddr, const acp_char_t* aPath,
+                                  acp_time_t aTimeout, const acp_char_t* aSource);
 
 // Records cmERR_GETADDRINFO_FAIL at aSource with the resolver's text of
 // aCode, or its number when it has none.

@@ -19,9 +19,9 @@ constexpr const acp_char_t* sSource = "src/cm/cmn/cmnLinkPeerUNIX";
 inline cmnLinkPeerUNIX* sUnix(cmnLink* aLink) { return reinterpret_cast<cmnLinkPeerUNIX*>(aLink); }
 inline cmnLinkPeerUNIX* sUnix(cmnLinkPeer* aLink) { return reinterpret_cast<cmnLinkPeerUNIX*>(aLink); }
 
-void sCloseSocket(cmnLinkPeerUNIX* aLink) {
-  (void)acpSockClose(&aLink->mDesc.mSock);
-  aLink->mDesc.mSock.mHandle = -1;
+void sCloseSocket(acp_sock_t* aSock) {
+  (void)acpSockClose(aSock);
+  aSock->mHandle = -1;
 }
 
 }  // namespace
@@ -100,34 +100,42 @@ ACI_RC cmnLinkPeerGetDescUNIX(cmnLinkPeer* aLink, void** aDesc) {
   return ACI_SUCCESS;
 }
 
-ACI_RC cmnLinkPeerConnectUNIX(cmnLinkPeer* aLink, cmnLinkConnectArg* aArg, acp_time_t aTimeout, acp_sint32_t aOption) {
-  cmnLinkPeerUNIX* sLink = sUnix(aLink);
-  acp_rc_t sRC = acpSockOpen(&sLink->mDesc.mSock, AF_UNIX, SOCK_STREAM, 0);
+ACI_RC cmnLinkPeerSockConnectUNIX(acp_sock_t* aSock, struct sockaddr_un* aAddr, const acp_char_t* aPath,
+                                  acp_time_t aTimeout, const acp_char_t* aSource) {
+  acp_rc_t sRC = acpSockOpen(aSock, AF_UNIX, SOCK_STREAM, 0);
   if (sRC != ACP_RC_SUCCESS) {
     errno = sRC;
-    CM_SET_ERROR(sSource, cmERR_SOCKET_OPEN_ERROR);
+    CM_SET_ERROR(aSource, cmERR_SOCKET_OPEN_ERROR);
     return ACI_FAILURE;
   }
-  memset(&sLink->mDesc.mAddr, 0, sizeof(sLink->mDesc.mAddr));
-  sLink->mDesc.mAddr.sun_family = AF_UNIX;
-  sRC = acpSnprintf(sLink->mDesc.mAddr.sun_path, sizeof(sLink->mDesc.mAddr.sun_path), "%s", aArg->mTarget);
+  memset(aAddr, 0, sizeof(*aAddr));
+  aAddr->sun_family = AF_UNIX;
+  sRC = acpSnprintf(aAddr->sun_path, sizeof(aAddr->sun_path), "%s", aPath);
   if (sRC != ACP_RC_SUCCESS) {
     if (sRC == ACP_RC_ETRUNC) {
-      CM_SET_ERROR(sSource, cmERR_UNIX_PATH_TRUNCATED);
+      CM_SET_ERROR(aSource, cmERR_UNIX_PATH_TRUNCATED);
     }
-    sCloseSocket(sLink);
+    sCloseSocket(aSock);
     return ACI_FAILURE;
   }
-  sRC = acpSockTimedConnect(&sLink->mDesc.mSock, reinterpret_cast<acp_sock_addr_t*>(&sLink->mDesc.mAddr),
-                            CMN_LINK_UNIX_ADDR_LEN, aTimeout);
+  sRC = acpSockTimedConnect(aSock, reinterpret_cast<acp_sock_addr_t*>(aAddr), CMN_LINK_UNIX_ADDR_LEN, aTimeout);
   if (sRC != ACP_RC_SUCCESS) {
     errno = sRC;
-    CM_SET_ERROR(sSource, cmERR_CONNECT_FAIL);
-    sCloseSocket(sLink);
+    CM_SET_ERROR(aSource, cmERR_CONNECT_FAIL);
+    sCloseSocket(aSock);
+    return ACI_FAILURE;
+  }
+  return ACI_SUCCESS;
+}
+
+ACI_RC cmnLinkPeerConnectUNIX(cmnLinkPeer* aLink, cmnLinkConnectArg* aArg, acp_time_t aTimeout, acp_sint32_t aOption) {
+  cmnLinkPeerUNIX* sLink = sUnix(aLink);
+  if (cmnLinkPeerSockConnectUNIX(&sLink->mDesc.mSock, &sLink->mDesc.mAddr, aArg->mTarget, aTimeout, sSource) !=
+      ACI_SUCCESS) {
     return ACI_FAILURE;
   }
   if (aLink->mPeerOp->mSetOptions(aLink, aOption) != ACI_SUCCESS) {
-    sCloseSocket(sLink);
+    sCloseSocket(&sLink->mDesc.mSock);
     return ACI_FAILURE;
   }
   return ACI_SUCCESS;

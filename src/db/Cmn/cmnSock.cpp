@@ -53,7 +53,7 @@ void sKeepReadBytes(cmnLinkPeer* aLink, cmbBlock** aPendingBlock, cmbBlock* aBlo
 
 cmnDispatcherWaitLinkFunction gCmnDispatcherWaitLinkClient[CMN_DISPATCHER_IMPL_MAX] = {
     cmnDispatcherWaitLinkSOCK,
-    nullptr,  // the IPC link installs its wait
+    cmnDispatcherWaitLinkIPC,
 };
 
 ACI_RC cmnSockRecv(cmbBlock* aBlock, cmnLink* aLink, acp_sock_t* aSock, acp_uint32_t aSize, acp_time_t aTimeout) {

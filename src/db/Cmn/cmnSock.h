@@ -64,8 +64,7 @@ enum cmnDispatcherImpl : acp_uint32_t {
 };
 
 typedef ACI_RC (*cmnDispatcherWaitLinkFunction)(cmnLink* aLink, cmnDirection aDirection, acp_time_t aTimeout);
-// The wait functions by dispatcher implementation (the IPC slot belongs to
-// the IPC link).
+// The wait functions by dispatcher implementation.
 extern cmnDispatcherWaitLinkFunction gCmnDispatcherWaitLinkClient[CMN_DISPATCHER_IMPL_MAX];
 
 acp_bool_t cmnDispatcherIsSupportedImpl(acp_uint32_t aImpl);
@@ -79,5 +78,11 @@ ACI_RC cmnDispatcherWaitLink(cmnLink* aLink, cmnDirection aDirection, acp_time_t
 // The SOCK wait: polls the link's socket (mGetSock), repeated on EINTR;
 // cmERR_TIMED_OUT, or cmERR_SELECT_FAIL for another poll failure.
 ACI_RC cmnDispatcherWaitLinkSOCK(cmnLink* aLink, cmnDirection aDirection, acp_time_t aTimeout);
+// The IPC wait (with the IPC link, cmnLinkPeerIPC.cpp): a read is ready at
+// once (the receive waits for the server by itself); a write without time
+// limit waits for the server's token (cmnLinkPeerWaitSendClientIPC, with
+// its errors); a timed write pauses 1 ms, whatever aTimeout is, and gives
+// 0 so that the caller tries the send again.
+ACI_RC cmnDispatcherWaitLinkIPC(cmnLink* aLink, cmnDirection aDirection, acp_time_t aTimeout);
 
 #endif  // CMN_SOCK_H

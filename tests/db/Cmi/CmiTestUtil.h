@@ -3,6 +3,7 @@
 #ifndef CMI_TEST_UTIL_H
 #define CMI_TEST_UTIL_H
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +35,9 @@ struct DbsrvProcess {
     mPath = mDir + "/db.sock";
     aArgs.insert(aArgs.begin(), {DBSRV_PATH, "-a", "127.0.0.1", "-u", mPath});
     int sIn[2], sOut[2];
-    if (pipe(sIn) != 0 || pipe(sOut) != 0) return false;
+    // Close-on-exec: a second server started later must not hold this
+    // one's stdin open (its end is what stops it).
+    if (pipe2(sIn, O_CLOEXEC) != 0 || pipe2(sOut, O_CLOEXEC) != 0) return false;
     mPid = fork();
     if (mPid == 0) {
       dup2(sIn[0], STDIN_FILENO);

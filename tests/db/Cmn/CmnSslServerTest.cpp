@@ -57,7 +57,9 @@ struct SslClient {
     mArg.mTarget = "127.0.0.1";
   }
   ~SslClient() {
-    if (mLink != nullptr) EXPECT_EQ(ACI_SUCCESS, cmnLinkFree(mLink));
+    if (mLink != nullptr) {
+      EXPECT_EQ(ACI_SUCCESS, cmnLinkFree(mLink));
+    }
   }
   cmnLinkPeer* peer() const { return sPeer(mLink); }
   ACI_RC connect(int aPort) {
@@ -238,7 +240,9 @@ TEST(CmnSslServer, SendToANonReaderIsRetryable) {
   for (int i = 0; i < 1000 && sRC != ACI_SUCCESS; i++) {
     ASSERT_EQ(ACI_SUCCESS, cmnDispatcherWaitLink(s.mLink, CMN_DIRECTION_WR, 5000000));
     sRC = s.peer()->mPeerOp->mSend(s.peer(), sBlock);
-    if (sRC != ACI_SUCCESS) ASSERT_EQ(cmERR_SOCKET_WOULD_BLOCK, aciGetErrorCode());
+    if (sRC != ACI_SUCCESS) {
+      ASSERT_EQ(cmERR_SOCKET_WOULD_BLOCK, aciGetErrorCode());
+    }
   }
   EXPECT_EQ(ACI_SUCCESS, sRC);
   EXPECT_EQ(sBlock->mDataSize, sBlock->mCursor);

@@ -28,7 +28,9 @@ struct SslLink {
   cmnLink* mLink = nullptr;
   SslLink() { EXPECT_EQ(ACI_SUCCESS, cmnLinkAlloc(&mLink, CMN_LINK_TYPE_PEER_CLIENT, CMN_LINK_IMPL_SSL)); }
   ~SslLink() {
-    if (mLink != nullptr) EXPECT_EQ(ACI_SUCCESS, cmnLinkFree(mLink));
+    if (mLink != nullptr) {
+      EXPECT_EQ(ACI_SUCCESS, cmnLinkFree(mLink));
+    }
   }
   cmnLinkPeer* peer() const { return sPeer(mLink); }
   cmnLinkPeerSSL* ssl() const { return reinterpret_cast<cmnLinkPeerSSL*>(mLink); }

@@ -51,7 +51,9 @@ struct UnixFixture : ::testing::Test {
     ASSERT_EQ(ACI_SUCCESS, cmnLinkAlloc(&mLink, CMN_LINK_TYPE_PEER_CLIENT, CMN_LINK_IMPL_UNIX));
   }
   void TearDown() override {
-    if (mLink != nullptr) EXPECT_EQ(ACI_SUCCESS, cmnLinkFree(mLink));
+    if (mLink != nullptr) {
+      EXPECT_EQ(ACI_SUCCESS, cmnLinkFree(mLink));
+    }
     if (mPeer >= 0) close(mPeer);
     if (mListen >= 0) close(mListen);
     unlink(mPath.c_str());
