@@ -117,7 +117,10 @@ class SipTrsEntity {
   SipTrsTpData* mFindTpData(SipTpId tpId);
   SipRtn mLinkInTp(SipTrsTpData* pTpData, SipTrs* pTrs);
   SipRtn mUnlinkInTp(SipTrsTpData* pTpData, SipTrs* pTrs);
+  // Releases the record of the transport tpInfo designates (mReleaseTpData
+  // of its id); the record's transactions keep their transport id, unlinked.
   SipRtn mDeleteTpData(SipTpInfo tpInfo);
+  SipRtn mReleaseTpData(SipTpId tpId);
   SipRtn mTpTerminated(SipTrsTpData* pTpData, SipTpInfo tpInfo);
   SipRtn mTpStateChanged(SipTrsTpData* pTpData, SipTpInfo tpInfo, SipTpState state);
   SipRtn mDeleteTrs(SipTrs* pTrs, Boolean isForce);

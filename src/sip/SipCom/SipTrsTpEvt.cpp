@@ -134,6 +134,10 @@ SipRtn SipTrsEntity::mDeleteTpData(SipTpInfo tpInfo) {
     SIP_STK_MIN(kSrc, "SipTrsEntity::mDeleteTpData] sipFindTp() Fail(%s)", STR_SipRtn(rtn));
     return rtn;
   }
+  return mReleaseTpData(tpId);
+}
+
+SipRtn SipTrsEntity::mReleaseTpData(SipTpId tpId) {
   SipTrsTpData* data = mFindTpData(tpId);
   if (data == nullptr) {
     SIP_STK_MIN(kSrc, "SipTrsEntity::mDeleteTpData] mListInTpUID->mReset(SipTpId=%d) fail(%s)", static_cast<int>(tpId),
@@ -198,7 +202,10 @@ SipRtn SipTrsEntity::mTpTerminated(SipTrsTpData* pTpData, SipTpInfo tpInfo) {
     if (rtn != sipRtn_OK)
       SIP_STK_MIN(kSrc, "SipTrsEntity::mTpTerminated] SipTrs(%ld)->mSetState(Terminated) fai;", static_cast<long>(trs->mTrsIdx));
   }
-  SipRtn rtn = mDeleteTpData(tpInfo);
+  // The record of the transport that ended goes, found by its id: the
+  // relay transport (protocol 0) is never found by its addressing record.
+  (void)tpInfo;
+  SipRtn rtn = mReleaseTpData(pTpData->mTpId);
   if (rtn != sipRtn_OK) SIP_STK_MIN(kSrc, "SipTrsEntity::mTpTerminated] mDeleteTpData ");
   return rtn;
 }

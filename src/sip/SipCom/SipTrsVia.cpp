@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "SipMsgApi.h"
@@ -115,6 +116,20 @@ SipRtn sipTrsUtilGenerateGID(xui16* pClockSeq, timeval* pSavedUTCTime, char* pBu
   return sipRtn_OK;
 }
 
+namespace {
+
+// RFC 3261 token characters.
+bool sIsToken(const char* p, xui32 n) {
+  if (n == 0) return false;
+  for (xui32 i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (isalnum(c) == 0 && strchr("-.!%*_+`'~", c) == nullptr) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 SipRtn SipTrs::mSetTopVia(SipMsgId msgId, char* pBranch, char* pGenPrmName, char* pGenPrmValue, Boolean quoted) {
   if (msgId == 0) {
     SIP_STK_MIN(kSrc, "SipTrs::mSetTopVia] msgId is NULL");
@@ -205,9 +220,13 @@ SipRtn SipTrs::mSetTopVia(SipMsgId msgId, char* pBranch, char* pGenPrmName, char
   SipTrsEntity* te = mTrsEntity;
   if (te->mIsSetUUID == uTrue && mTpInfo.mIsSigComp == uTrue) {
     rtn = sipMsgSetExtParm(msgId, sipMsgPDU_Via, "comp", "sigcomp", 7, 0, uFalse);
+    // Mend: an unquoted "urn:uuid:..." is no token, so the Via would not
+    // decode and the send failed in relay mode; a value that is no token is
+    // quoted (RFC 5049 writes sigcomp-id as a quoted string).
+    xui32 uuidLen = static_cast<xui32>(strnlen(te->mUUID, sizeof(te->mUUID)));
+    if (quoted != uTrue && !sIsToken(te->mUUID, uuidLen)) quoted = uTrue;
     if (rtn == sipRtn_OK)
-      rtn = sipMsgSetExtParm(msgId, sipMsgPDU_Via, "sigcomp-id", te->mUUID,
-                             static_cast<xui32>(strnlen(te->mUUID, sizeof(te->mUUID))), 0, quoted);
+      rtn = sipMsgSetExtParm(msgId, sipMsgPDU_Via, "sigcomp-id", te->mUUID, uuidLen, 0, quoted);
     if (rtn != sipRtn_OK) {
       SIP_STK_MIN(kSrc, "SipTrs::mSetTopVia] sipMsgSetExtParm() Fail(%s)", STR_SipRtn(rtn));
       return rtn;

@@ -22,6 +22,7 @@ std::vector<SipHarnessTrsEvent> g_sipHarnessTrsEvents;
 std::vector<SipHarnessTrace> g_sipHarnessTraces;
 void (*g_sipHarnessOnTrsRecv)(const SipHarnessTrsRecv& recv) = nullptr;
 void (*g_sipHarnessOnTrsEvent)(const SipHarnessTrsEvent& ev) = nullptr;
+void (*g_sipHarnessOnTrace)(const SipHarnessTrace& tr) = nullptr;
 SipUserType g_sipHarnessPlugInAnswer = sipUserType_App;
 std::vector<SipTrsId> g_sipHarnessPlugInAsked;
 
@@ -121,27 +122,29 @@ void sipHarnessResetRecorders() {
   g_sipHarnessTraces.clear();
   g_sipHarnessOnTrsRecv = nullptr;
   g_sipHarnessOnTrsEvent = nullptr;
+  g_sipHarnessOnTrace = nullptr;
   g_sipHarnessPlugInAnswer = sipUserType_App;
   g_sipHarnessPlugInAsked.clear();
 }
 
-void sipHarnessTrsRecvFn(SipEntity*, SipTrsId trsId, SipMsgId msgId, SipTpInfo tpInfo, char* text, xui32 len,
+void sipHarnessTrsRecvFn(SipEntity* pEntity, SipTrsId trsId, SipMsgId msgId, SipTpInfo tpInfo, char* text, xui32 len,
                          void* userPtr) {
-  g_sipHarnessTrsReceived.push_back(SipHarnessTrsRecv{trsId, msgId, tpInfo, text != nullptr ? std::string(text, len) : "",
+  g_sipHarnessTrsReceived.push_back(SipHarnessTrsRecv{pEntity, trsId, msgId, tpInfo, text != nullptr ? std::string(text, len) : "",
                                                       userPtr, g_sipHarnessNowMs});
   if (g_sipHarnessOnTrsRecv != nullptr) g_sipHarnessOnTrsRecv(g_sipHarnessTrsReceived.back());
 }
 
-void sipHarnessTrsEventFn(SipEntity*, SipTrsId trsId, SipTpInfo, SipTrsEvent event, SipTrsState state,
+void sipHarnessTrsEventFn(SipEntity* pEntity, SipTrsId trsId, SipTpInfo, SipTrsEvent event, SipTrsState state,
                           void* userPtr) {
-  g_sipHarnessTrsEvents.push_back(SipHarnessTrsEvent{trsId, event, state, userPtr, g_sipHarnessNowMs});
+  g_sipHarnessTrsEvents.push_back(SipHarnessTrsEvent{pEntity, trsId, event, state, userPtr, g_sipHarnessNowMs});
   if (g_sipHarnessOnTrsEvent != nullptr) g_sipHarnessOnTrsEvent(g_sipHarnessTrsEvents.back());
 }
 
-void sipHarnessTraceFn(SipEntity*, SipTrsId trsId, SipTraceInfo info, SipMsgId msgId) {
-  g_sipHarnessTraces.push_back(SipHarnessTrace{trsId, msgId, info.mIsSend, info.mIsRetrans,
+void sipHarnessTraceFn(SipEntity* pEntity, SipTrsId trsId, SipTraceInfo info, SipMsgId msgId) {
+  g_sipHarnessTraces.push_back(SipHarnessTrace{pEntity, trsId, msgId, info.mIsSend, info.mIsRetrans,
                                                info.mEncMsg != nullptr ? std::string(info.mEncMsg, info.mEncMsgLen) : "",
                                                info.mTpInfo, info.mUserPtr, g_sipHarnessNowMs});
+  if (g_sipHarnessOnTrace != nullptr) g_sipHarnessOnTrace(g_sipHarnessTraces.back());
 }
 
 SipUserType sipHarnessPlugIn(SipEntity*, SipTrsId trsId, SipTpInfo, SipMsgId) {

@@ -99,8 +99,10 @@ void sipHarnessResetRecorders();
 // is sipHarnessTrsRecvFn/sipHarnessTrsEventFn; the same recorders serve as
 // the RegCore and Dialog users when a test registers them. The receive
 // recorder runs g_sipHarnessOnTrsRecv (when set) while the message exists;
-// the event recorder runs g_sipHarnessOnTrsEvent (when set).
+// the event and trace recorders run g_sipHarnessOnTrsEvent and
+// g_sipHarnessOnTrace (when set).
 struct SipHarnessTrsRecv {
+  SipEntity* mEntity;
   SipTrsId mTrsId;
   SipMsgId mMsgId;
   SipTpInfo mTpInfo;
@@ -109,6 +111,7 @@ struct SipHarnessTrsRecv {
   xui64 mAtMs;
 };
 struct SipHarnessTrsEvent {
+  SipEntity* mEntity;
   SipTrsId mTrsId;
   SipTrsEvent mEvent;
   SipTrsState mState;
@@ -116,6 +119,7 @@ struct SipHarnessTrsEvent {
   xui64 mAtMs;
 };
 struct SipHarnessTrace {
+  SipEntity* mEntity;
   SipTrsId mTrsId;
   SipMsgId mMsgId;
   Boolean mIsSend;
@@ -130,6 +134,7 @@ extern std::vector<SipHarnessTrsEvent> g_sipHarnessTrsEvents;
 extern std::vector<SipHarnessTrace> g_sipHarnessTraces;
 extern void (*g_sipHarnessOnTrsRecv)(const SipHarnessTrsRecv& recv);
 extern void (*g_sipHarnessOnTrsEvent)(const SipHarnessTrsEvent& ev);
+extern void (*g_sipHarnessOnTrace)(const SipHarnessTrace& tr);
 // The plug-in's answer (sipHarnessPlugIn) and the ids it was asked with.
 extern SipUserType g_sipHarnessPlugInAnswer;
 extern std::vector<SipTrsId> g_sipHarnessPlugInAsked;
