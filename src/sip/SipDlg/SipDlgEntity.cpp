@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "SipApi.h"
+#include "SipDlgTrs.h"
 #include "SipDlgUtil.h"
 #include "SipMsgApi.h"
 #include "SipMsgText.h"
@@ -66,6 +68,56 @@ SipDlgUsage sipDlgGetUsage(SipMethod method, SipMsgId msgId) {
     default:
       return sipDlgUsage_Call;
   }
+}
+
+SipRtn sipDlgMakeEvent(SipDlgEvt* pEVT, SipMsgId msgId, Boolean isSend, SipTrsId trsId, const SipTpInfo* pTpInfo,
+                       char* encMsg, xui32 encMsgLen) {
+  static const char* const fn = "sipDlgMakeEvent";
+  if (pEVT == nullptr) {
+    SIP_DLG_MIN(kSrc, "<%s> %s is null", fn, "pEVT");
+    return sipRtn_BadArg;
+  }
+  pEVT->mMsgId = msgId;
+  pEVT->mTrsId = trsId;
+  if (pTpInfo != nullptr)
+    memcpy(&pEVT->mTpInfo, pTpInfo, sizeof(SipTpInfo));
+  else
+    memset(&pEVT->mTpInfo, 0, sizeof(SipTpInfo));
+  SipRtn rtn = sipMsgGetMsgType(msgId, &pEVT->mMsgType);
+  if (rtn == sipRtn_OK) rtn = sipMsgGetType(msgId, &pEVT->mMethod, &pEVT->mRspCls, &pEVT->mRspCode);
+  if (rtn != sipRtn_OK) {
+    SIP_DLG_MIN(kSrc, "<%s> get message(%lu) type fail. err(%u:%s)", fn, static_cast<unsigned long>(msgId), rtn,
+                STR_SipRtn(rtn));
+    return rtn;
+  }
+  SipCSeqValue cseq;
+  memset(&cseq, 0, sizeof(cseq));
+  rtn = sipMsgGetValue(msgId, sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0);
+  if (rtn != sipRtn_OK) {
+    SIP_DLG_MIN(kSrc, "<%s> get %s fail from message(%lu). err(%u:%s)", fn, "CSeq", static_cast<unsigned long>(msgId),
+                rtn, STR_SipRtn(rtn));
+    return rtn;
+  }
+  pEVT->mCSeq = cseq.mCount;
+  if (pEVT->mMsgType == sipMsgType_Response && trsId != 0) {
+    void* ptr = nullptr;
+    if (sipTrsGetTrUserPtr(sipDlgSipEntity(), trsId, &ptr) != sipRtn_OK || ptr == nullptr) {
+      SIP_DLG_MIN(kSrc, "<%s> get user pointer from trsId(%lu)", fn, static_cast<unsigned long>(trsId));
+      return sipRtn_InternalErr;
+    }
+    pEVT->mUsage = static_cast<SipDlgTrs*>(ptr)->mUsage;
+  } else {
+    pEVT->mUsage = sipDlgGetUsage(pEVT->mMethod, msgId);
+  }
+  rtn = sipDlgUtilGetDlgKey(msgId, &pEVT->mDlgKey, isSend);
+  if (rtn != sipRtn_OK) {
+    SIP_DLG_MIN(kSrc, "<%s> get dialog key fail. err(%u:%s)", fn, rtn, STR_SipRtn(rtn));
+    return rtn;
+  }
+  pEVT->mEncMsg = encMsg;
+  pEVT->mEncMsgLen = encMsgLen;
+  if (SIP_DLG_ON(L_DEB3, SIP_DLG_TRC_MASK)) SIP_DLG_DEB3(kSrc, "<%s> : %s", fn, STR_SipDlgEvt(pEVT, nullptr, 0));
+  return sipRtn_OK;
 }
 
 char* STR_SipDlgEvt(const SipDlgEvt* pEVT, char* buff, xui32 buffLen) {

@@ -46,6 +46,21 @@ char* STR_SipDlgEvt(const SipDlgEvt* pEVT, char* buff, xui32 buffLen);
 // method Call.
 SipDlgUsage sipDlgGetUsage(SipMethod method, SipMsgId msgId);
 
+// Fills *pEVT for message msgId, in this order: ids; the addressing (zero
+// without one); message type; method, class and status code; CSeq number;
+// the usage (a received response with a transaction: the usage of the
+// dialog record that is the transaction's user pointer, sipRtn_InternalErr
+// without one; otherwise sipDlgGetUsage); the key from this side
+// (sipDlgUtilGetDlgKey with isSend); the text. The first failure is
+// returned with the record filled up to there.
+SipRtn sipDlgMakeEvent(SipDlgEvt* pEVT, SipMsgId msgId, Boolean isSend, SipTrsId trsId, const SipTpInfo* pTpInfo,
+                       char* encMsg, xui32 encMsgLen);
+
+// The event handler the dialog layer registers with the stack: runs
+// mProcTrsEvent on the entity given as user pointer.
+void sipTrsEventFn(SipEntity* pEntity, SipTrsId trsId, SipTpInfo tpInfo, SipTrsEvent event, SipTrsState state,
+                   void* userPtr);
+
 // The entity. Every operation that finds mIsValid other than uTrue fails
 // with sipRtn_NotAlloc ("<%s> SipDlgEntity is not allocated").
 class SipDlgEntity {
@@ -64,6 +79,17 @@ class SipDlgEntity {
   ~SipDlgEntity();
   SipDlgEntity(const SipDlgEntity&) = delete;
   SipDlgEntity& operator=(const SipDlgEntity&) = delete;
+
+  // A transaction event of a dialog transaction (also the reliable
+  // provisional time-out). The record is the transaction's user pointer; its
+  // first dialog is the one told. Every event but the server time-out ends
+  // the record for that dialog before the usage's transaction-event callback
+  // runs; the server time-out ends it afterwards, when it is still there
+  // (the callback may have ended it, or the dialog). A transaction without a
+  // live record or dialog, or whose usage is not registered, is ended forced
+  // in the stack; a vanished dialog or context is only logged. state and
+  // tpInfo are only logged.
+  void mProcTrsEvent(SipTrsId trsId, SipTrsEvent event, SipTrsState state, SipTpInfo tpInfo);
 };
 
 #endif  // SIPDLGENTITY_H

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "BkTTm.h"
 #include "GenErr.h"
 #include "SipDlgDataMgr.h"
 #include "SipDlgUtil.h"
@@ -231,31 +230,16 @@ SipDlgTrs* SipDlgTCtx::mFindTrs(SipMethod method, xui32 cseq, Boolean isClient) 
   return nullptr;
 }
 
-void SipDlgTCtx::mClear100rel() {
-  static const char* const fn = "SipDlgTCtx::mClear100rel";
-  m1xxTrs = nullptr;
-  if (m1xxMsg != 0) {
-    sipMsgDelete(m1xxMsg);
-    m1xxMsg = 0;
-  }
-  if (mProvRetransTmrId != 0) {
-    bkTTmCancel(mProvRetransTmrId);
-    SIP_DLG_DEB3(kSrc, "<%s> : dialog(%lu) cancel ProvRetransTmr(%u)", fn, static_cast<unsigned long>(mDlgId),
-                 mProvRetransTmrId);
-    mProvRetransTmrId = 0;
-  }
-  if (mProvRetransTmOutTmrId != 0) {
-    bkTTmCancel(mProvRetransTmOutTmrId);
-    SIP_DLG_DEB3(kSrc, "<%s> : dialog(%lu) cancel ProvMaxRetransTmr(%u)", fn, static_cast<unsigned long>(mDlgId),
-                 mProvRetransTmOutTmrId);
-    mProvRetransTmOutTmrId = 0;
-  }
-  SIP_DLG_DEB0(kSrc, "<%s> : dialog(%lu) clear100rel() OK", fn, static_cast<unsigned long>(mDlgId));
-}
-
 void SipDlgTCtx::mTermAll() {
   static const char* const fn = "SipDlgTCtx::mTermAll";
   mClear100rel();
+  // Each record is let go on its own; its cell goes with it, so the next
+  // one is taken first.
+  for (SipDlgTrsCell* c = mTrsList.mHead; c != nullptr;) {
+    SipDlgTrsCell* next = c->mNext;
+    mTermTrs(c->mTrs, uTrue);
+    c = next;
+  }
   if (mTrsList.mCount > 0) SIP_DLG_MIN(kSrc, "<%s> : TCtx(%u) have some transaction", fn, mID);
   if (mPrev != nullptr || mNext != nullptr) SIP_DLG_MIN(kSrc, "<%s> : TCtx(%u) have some tctx list information", fn, mID);
   SipDlgDataMgr* mgr = SipDlgDataMgr::sInstance;

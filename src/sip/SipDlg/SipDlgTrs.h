@@ -35,6 +35,7 @@
 #include "SipTrsTypes.h"
 #include "UType.h"
 
+struct SipDlgEvt;
 struct SipDlgTrs;
 struct SipDlgTCtx;
 
@@ -144,11 +145,61 @@ struct SipDlgTCtx {
   // First record of the list with this method and direction and, unless
   // cseq is 0, this CSeq number; null when none.
   SipDlgTrs* mFindTrs(SipMethod method, xui32 cseq, Boolean isClient);
+  // The record the transaction layer keeps as trsId's user pointer, or null
+  // (also when the lookup fails). Whether it is in this context's list is
+  // not checked.
+  SipDlgTrs* mFindTrs(SipTrsId trsId);
+
+  // Records the server transaction trsId of a received request: a new
+  // record listing this context, appended to mTrsList and made the
+  // transaction's user pointer. Null (nothing taken) on any failure.
+  SipDlgTrs* mSaveTrs(SipTrsId trsId, SipDlgUsage usage, SipMethod method, xui32 cseq);
+  // Creates a client transaction of the Dialog user with this context's
+  // addressing (a CANCEL: the CANCEL transaction of the INVITE client record
+  // of that CSeq) and records it, the record being the transaction's user
+  // and trace pointer. Null (nothing taken, no transaction left) on failure.
+  SipDlgTrs* mCreateTrs(SipDlgUsage usage, SipMethod method, xui32 cseq);
+  // Lets the record go for this context: it leaves the record's dialog list
+  // and this context's list. The last context to let go ends the record: the
+  // transaction's trace pointer becomes this context (later sends are still
+  // traced to this dialog), the transaction is ended (sipTermTrs with
+  // isForced; a refusal is only logged), the record's row goes back and its
+  // mTrsId becomes 0. A record this context does not hold, or null, changes
+  // nothing. Letting go of the record a reliable provisional response is
+  // retransmitted in stops that retransmission first.
+  void mTermTrs(SipDlgTrs* pTrs, Boolean isForced);
+  // Sends msgId in the record's transaction: the ACK of a 2xx with this
+  // context's addressing, anything else with mTpInfo only when mTpChgFlag is
+  // set. The transaction layer's result; sipRtn_BadArg for a null record.
+  // The message is the stack's once sent, the caller's on failure.
+  SipRtn mSendMsg(SipDlgTrs* pTrs, SipMsgId msgId, Boolean is2xxACK);
+  // The send path's part: picks or creates the transaction of an outgoing
+  // message, starts the retransmission of a reliable 1xx, sends, and updates
+  // or ends the records (see SipDlgTrsSend.cpp). On success pEVT->mTrsId is
+  // the transaction used. sipRtn_BadArg when no transaction can be had.
+  SipRtn mHandleForSend(SipDlgEvt* pEVT);
+  // The receive path's part: saves the server record of a request, ends the
+  // INVITE server record on its ACK and a non-INVITE client record on its
+  // final response, keeps the last response of the others, stops the
+  // retransmission a PRACK acknowledges. Always sipRtn_OK.
+  SipRtn mHandleForRecv(SipDlgEvt* pEVT);
+
+  // Starts retransmitting reliable provisional response msgId in server
+  // record pTrs (a running retransmission is cleared first): a copy of the
+  // message is kept, the first resend is due after T1 and each further one
+  // after twice the last interval, the whole ends after the provisional
+  // retransmission limit (both read from the transaction layer now). A
+  // failure is returned, what was set up to then is left for mClear100rel.
+  SipRtn mSetRetrans(SipDlgTrs* pTrs, SipMsgId msgId);
+  // For a received PRACK: stops the retransmission when its RAck names the
+  // record being retransmitted (method and CSeq; RSeq is not compared).
+  void mStopRetrans(SipDlgEvt* pEVT);
   // Stops the reliable provisional response: the copy is deleted and both
   // timers cancelled. Safe in any state, also from its own timer's handler.
   void mClear100rel();
-  // Ends the context: stops the reliable provisional response and gives the
-  // context's row back; mID and mDlgId become 0.
+  // Ends the context: stops the reliable provisional response, lets every
+  // record go forced and gives the context's row back; mID and mDlgId
+  // become 0.
   void mTermAll();
 };
 
@@ -190,6 +241,10 @@ SipDlgTrsUId* sipDlgNewTrsUId(xui32 initTrsNum, void* dataMgr);
 // The list-cell table, sized like the record table (most records are in one
 // list), likewise.
 SipDlgTrsCellUId* sipDlgNewTrsCellUId(xui32 initTrsNum, void* dataMgr);
+
+// The SIP stack the dialog layer is attached to (the dialog entity's), or
+// null before the first registration.
+SipEntity* sipDlgSipEntity();
 
 // Texts (512-byte static buffer when buff is null or buffLen 0):
 //   record   "ID(%u) trsID(%lu) %s cseq(%u) %s dlgListNum(%u) respCode(%u:%s)"
