@@ -45,12 +45,14 @@ BkTTmNode* BkTTmTimingWheel::mDeleteFirst() {
     }
     return nullptr;
   }
-  mFirst = oldest->mNext;
-  if (mFirst != nullptr)
-    mFirst->mPrev = nullptr;
-  else
+  if (oldest == mList) {
+    mFirst = nullptr;
     mList = nullptr;
+  } else {
+    mFirst = oldest->mNext;  // the next one's mPrev is left: it is the oldest now
+  }
   if (mNodeCnt > 0) --mNodeCnt;
+  oldest->mPrev = nullptr;
   oldest->mNext = nullptr;
   oldest->mWheel = nullptr;
   return oldest;

@@ -73,8 +73,13 @@ union BkTTmTmID {
   } u;
   // One step of the magic: 255 is followed by 1, never 0. Written as one
   // 32-bit store, so that a read of the whole id right after it is served
-  // from that store.
-  void mUpdateMagic() { mID = (mID & 0xFFu) >= 255 ? mID - 254 : mID + 1; }
+  // from that store; the wrap, once in 255 steps, is the branch taken.
+  void mUpdateMagic() {
+    if (__builtin_expect((mID & 0xFFu) >= 255, 0))
+      mID -= 254;
+    else
+      ++mID;
+  }
 };
 static_assert(sizeof(BkTTmTmID) == 4, "timer id is 32 bits");
 
@@ -220,9 +225,10 @@ inline BkTTmNode* BkTTmFreeList::mDeleteFromList() {
 }
 
 inline BkTTmFreeList* BkTTmMemPool::mClassWithFree(xui32 argSize) const {
-  // Class index: size 0 and 1..16 share class 0.
+  // Class index: size 0 and 1..16 share class 0, which exists whenever the
+  // classes do; so a size known to be small costs no test of the count.
   xui32 idx = (argSize - (argSize != 0 ? 1u : 0u)) / 16;
-  if (idx >= mNodeCnt || mList == nullptr || mList[idx].mFreeList == nullptr) return nullptr;
+  if (mList == nullptr || (idx != 0 && idx >= mNodeCnt) || mList[idx].mFreeList == nullptr) return nullptr;
   return &mList[idx];
 }
 
@@ -235,10 +241,11 @@ inline BkTTmNode* BkTTmMemPool::mAlloc(xui32 argSize) {
 // Wheels.
 
 // One slot: a doubly-linked list from its oldest node (mFirst, the next one
-// taken) to the node inserted last (mList). Its ends are NULL rather than
-// joined in a ring, so an insertion touches only the newest node and a
-// take-out only the two oldest. A node is in a slot exactly while its mWheel
-// is set.
+// taken) to the node inserted last (mList). The ends are told by mFirst and
+// mList, not by the links: the oldest node's mPrev and the newest node's
+// mNext are left as they were, so that taking out either end writes only the
+// slot, and an insertion touches only the newest node. A node is in a slot
+// exactly while its mWheel is set; a node taken out has both links cleared.
 struct BkTTmTimingWheel {
   BkTTmEntity* mEntity;
   BkTTmNode* mList;   // newest; NULL when empty
@@ -250,8 +257,12 @@ struct BkTTmTimingWheel {
   // leaves out the trace lines (for callers that found tracing off).
   template <bool kTrace = true>
   Boolean mInsert(BkTTmNode* node);
-  // Unlinks a node of this slot. uFalse when node is NULL or in another slot.
+  // Unlinks a node of this slot and clears its links and mWheel. uFalse when
+  // node is NULL or in another slot.
   inline Boolean mDelete(BkTTmNode* node);
+  // The unlinking alone, for a node known to be in this slot: its own links
+  // and mWheel are left for the caller.
+  inline void mUnlink(BkTTmNode* node);
   // Takes out the oldest node; NULL when the slot is empty (a count that
   // disagrees with an empty list is logged and cleared).
   BkTTmNode* mDeleteFirst();
@@ -312,6 +323,8 @@ class BkTTmEntity {
   BkTTmMsec64 mReachMsec();
   // n / mTickMsec for n >= 0.
   inline xui64 mTicksIn(xui64 n) const;
+  // The same for n below 2^32.
+  inline xui64 mTicksIn32(xui64 n) const;
   // The slot offset slots after the current one (offset below the count).
   inline xui32 mSlotIdx(xui32 offset) const;
   // Fills a node taken for a set whose period is `ticks` ticks.
@@ -334,22 +347,30 @@ class BkMTmEntity {
   BkMTmEntity();
 };
 
-// Cancel unlinks a node from the middle of its slot.
+inline void BkTTmTimingWheel::mUnlink(BkTTmNode* node) {
+  // Only the links that point into the slot are read: the oldest node's
+  // mPrev and the newest node's mNext mean nothing.
+  const bool first = node == mFirst;
+  const bool last = node == mList;
+  if (first && last) {
+    mFirst = nullptr;
+    mList = nullptr;
+  } else if (first) {
+    mFirst = node->mNext;
+  } else if (last) {
+    mList = node->mPrev;
+  } else {
+    BkTTmNode* const prev = node->mPrev;
+    BkTTmNode* const next = node->mNext;
+    prev->mNext = next;
+    next->mPrev = prev;
+  }
+  mNodeCnt -= mNodeCnt != 0 ? 1u : 0u;
+}
+
 inline Boolean BkTTmTimingWheel::mDelete(BkTTmNode* node) {
   if (node == nullptr || node->mWheel != this) return uFalse;
-  // Both links read before either neighbour is written: the writes could
-  // otherwise be taken to change them.
-  BkTTmNode* const prev = node->mPrev;
-  BkTTmNode* const next = node->mNext;
-  if (prev != nullptr)
-    prev->mNext = next;
-  else
-    mFirst = next;
-  if (next != nullptr)
-    next->mPrev = prev;
-  else
-    mList = prev;
-  if (mNodeCnt > 0) --mNodeCnt;
+  mUnlink(node);
   node->mPrev = nullptr;
   node->mNext = nullptr;
   node->mWheel = nullptr;

@@ -51,8 +51,7 @@ template <bool kTrace>
 Boolean BkTTmTimingWheel::mInsert(BkTTmNode* node) {
   if (node == nullptr) return uFalse;
   if constexpr (kTrace) ULOG(L_DEB3, LIBBK, bkttm::SRC, "mInsert: Before mNodeCnt=%d", static_cast<int>(mNodeCnt));
-  node->mNext = nullptr;
-  node->mPrev = mList;
+  node->mPrev = mList;  // its mNext means nothing while it is the newest
   if (mList != nullptr)
     mList->mNext = node;
   else
@@ -64,12 +63,15 @@ Boolean BkTTmTimingWheel::mInsert(BkTTmNode* node) {
   return uTrue;
 }
 
-inline xui64 BkTTmEntity::mTicksIn(xui64 n) const {
+inline xui64 BkTTmEntity::mTicksIn32(xui64 n) const {
   // The reciprocal is exact for n and the tick both below 2^32: the error it
   // adds to n / tick stays below 1 / tick.
   if (mTickRecip == 0) return mTickMsec == 1 ? n : n / mTickMsec;
-  if (n <= 0xFFFFFFFFu) return static_cast<xui64>((static_cast<unsigned __int128>(n) * mTickRecip) >> 64);
-  return n / mTickMsec;
+  return static_cast<xui64>((static_cast<unsigned __int128>(n) * mTickRecip) >> 64);
+}
+
+inline xui64 BkTTmEntity::mTicksIn(xui64 n) const {
+  return n <= 0xFFFFFFFFu ? mTicksIn32(n) : n / mTickMsec;
 }
 
 inline xui32 BkTTmEntity::mSlotIdx(xui32 offset) const {
@@ -100,12 +102,15 @@ inline void BkTTmEntity::mFillNode(BkTTmNode* node, xui64 ticks, xui32 repeatNum
 inline bool BkTTmEntity::mSetQuick(BkTTmMsec64 timeMsec, xui32 repeatNum, void* userPtr, void* arg,
                                    xui16 argSize, BkTTmHandle tTmHandle, xui16 chunkSize,
                                    xui32* tmId) {
-  if (timeMsec < 1 || (arg != nullptr && argSize != 0) || mTickArray == nullptr || mMemPool == nullptr ||
-      argSize > mMemPool->mMaxArgSize)
+  // One unsigned test refuses a time below 1 and a time whose tick count
+  // would not take the quick division.
+  const xui64 beforeLast = static_cast<xui64>(timeMsec) - 1;
+  if (beforeLast > 0xFFFFFFFEu || (arg != nullptr && argSize != 0) || mTickArray == nullptr ||
+      mMemPool == nullptr || argSize > mMemPool->mMaxArgSize)
     return false;
   // A period within this wheel's span or the next one's needs no check of
   // the reach: the coarsest wheel reaches further.
-  const xui64 ticks = mTicksIn(static_cast<xui64>(timeMsec - 1)) + 1;
+  const xui64 ticks = mTicksIn32(beforeLast) + 1;
   BkTTmTimingWheel* slot;
   if (ticks < mTickArrayCnt) {
     // The expiry lies exactly `ticks` ticks ahead, so `ticks` slots on.
@@ -135,8 +140,9 @@ inline bool BkTTmEntity::mCancelQuick(BkTTmMemPool* pool, xui32 tmID) {
   // returned uncancelled. The flags need no look here; a node out of its slot
   // goes the full way, which handles them.
   if (node == nullptr || node->mWheel == nullptr) return false;
-  node->mWheel->mDelete(node);
-  pool->mFree(node);
+  node->mWheel->mUnlink(node);
+  node->mWheel = nullptr;
+  pool->mFree(node);  // sets both links as a free node has them
   return true;
 }
 

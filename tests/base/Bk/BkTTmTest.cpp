@@ -570,3 +570,41 @@ TEST_F(BkTTmWheel, RepeatThatNoLongerFitsIsDropped) {
   BkTTm rec;
   EXPECT_EQ(bkMTmGetUserTTm(mWorld, id, &rec), bkRtn_BADARG);
 }
+
+// Sets and cancels in one slot at its oldest, newest and middle nodes, in a
+// fixed pseudo-random order, each batch checked by its firing order against
+// a plain list: a slot keeps only the links that point into it, so a stale
+// link at either end would reorder, lose or repeat timers here.
+TEST_F(BkTTmWheel, CancelAnywhereKeepsTheSlotOrder) {
+  xui32 seed = 12345;
+  auto next = [&seed](xui32 n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  int tagNo = 0;
+  for (int batch = 0; batch < 40; ++batch) {
+    std::vector<std::pair<int, xui32>> live;  // in set order
+    const int ops = 1 + static_cast<int>(next(24));
+    for (int op = 0; op < ops; ++op) {
+      if (live.empty() || next(3) != 0) {
+        ++tagNo;
+        live.emplace_back(tagNo, set(100, 1, tagNo));
+        continue;
+      }
+      // Oldest, newest or any other position, about equally often.
+      const xui32 pick = next(3);
+      const size_t at = pick == 0 ? 0 : pick == 1 ? live.size() - 1 : next(static_cast<xui32>(live.size()));
+      EXPECT_EQ(bkMTmCancel(mWorld, live[at].second), bkRtn_SUCCESS);
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    const BkTTmTimingWheel& slot = mRoot->mTickArray[(mRoot->mCurrentTickIdx + 1) % mRoot->mTickArrayCnt];
+    EXPECT_EQ(slot.mNodeCnt, live.size());
+    g_runs.clear();
+    ticks(2);
+    ASSERT_EQ(g_runs.size(), live.size()) << "batch " << batch;
+    for (size_t i = 0; i < live.size(); ++i) {
+      EXPECT_EQ(g_runs[i].tag, live[i].first) << "batch " << batch << " run " << i;
+      EXPECT_EQ(g_runs[i].id, live[i].second);
+    }
+  }
+}
