@@ -388,13 +388,24 @@ inline Boolean genShmChkEven(const xi64* offsets, xui32 n, xi64 first, xui64 str
   return uTrue;
 }
 
-// Key bytes of a chain entry equal to the key searched for (n bytes each):
-// the short keys of most tables are compared in place, longer ones by
-// memcmp.
+// Key bytes of a chain entry equal to the key searched for (n bytes each).
+// A chain holds other keys far more often than the one searched for, and
+// they mostly differ early: the first 16 bytes are compared in place (keys
+// of 9 to 16 bytes wholly, by two overlapping words), and only keys that
+// agree there go on to memcmp. The shortest keys are compared byte by byte.
 inline bool genShmSameKey(const void* stored, const void* key, xui32 n) {
-  if (n > 8) return memcmp(stored, key, n) == 0;
   const unsigned char* a = static_cast<const unsigned char*>(stored);
   const unsigned char* b = static_cast<const unsigned char*>(key);
+  if (n > 8) {
+    xui64 a0, a1, b0, b1;
+    const xui32 second = n >= 16 ? 8 : n - 8;
+    memcpy(&a0, a, 8);
+    memcpy(&b0, b, 8);
+    memcpy(&a1, a + second, 8);
+    memcpy(&b1, b + second, 8);
+    if (((a0 ^ b0) | (a1 ^ b1)) != 0) return false;
+    return n <= 16 || memcmp(a + 16, b + 16, n - 16) == 0;
+  }
   for (xui32 i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;

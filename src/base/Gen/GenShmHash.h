@@ -735,13 +735,27 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
   Boolean mWalk(xui32 b, const void* key, xui32 keySize, Entry** found, Entry** prev) const {
     *found = nullptr;
     if (prev != nullptr) *prev = nullptr;
-    GenShmHashBucket* cell = mGetBucket(b);
-    if (cell == nullptr) return uFalse;
-    const xui32 max = mHead->mMaxEleNum;
+    if (b >= mHead->mMaxBucketNum) {
+      genErrSet("invalid bucket index(%u) > max(%u)", b, mHead->mMaxBucketNum);
+      return uFalse;
+    }
     // The stride is checked once per walk, not per step; without it every
     // step goes through the offset tables.
-    char* const strideBase = mStrideHolds() ? mStrideEntries : nullptr;
-    const xui64 stride = mStride;
+    if (mStrideHolds()) {
+      char* const base = mStrideEntries;
+      const xui64 stride = mStride;
+      const auto* cell = reinterpret_cast<const GenShmHashBucket*>(mStrideCells + kCellSize * b);
+      return mWalkFrom(cell, [base, stride](xui32 idx) { return reinterpret_cast<Entry*>(base + idx * stride); },
+                       key, keySize, found, prev);
+    }
+    return mWalkFrom(mCellAt(b), [this](xui32 idx) { return mEntryAt(idx); }, key, keySize, found, prev);
+  }
+
+  // The walk of mWalk from a bucket cell, with entries located by `at`.
+  template <class At>
+  Boolean mWalkFrom(const GenShmHashBucket* cell, At at, const void* key, xui32 keySize, Entry** found,
+                    Entry** prev) const {
+    const xui32 max = mHead->mMaxEleNum;
     Entry* before = nullptr;
     xui32 idx = genshmhash::sLoadLink(&cell->mNextID);
     for (xui32 steps = 0; idx != GEN_SHM_HASH_NO_ENTRY; ++steps) {
@@ -749,7 +763,7 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
         genErrSet("invalid resource index(%u) > max(%u)", idx, max);
         return uFalse;
       }
-      Entry* e = strideBase != nullptr ? reinterpret_cast<Entry*>(strideBase + idx * stride) : mEntryAt(idx);
+      Entry* e = at(idx);
       // The key bytes lie on another line than the link and length: fetch
       // both at once rather than one after the other.
       __builtin_prefetch(mKeyArea(e));

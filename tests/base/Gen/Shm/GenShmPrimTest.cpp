@@ -333,3 +333,25 @@ TEST(GenSemTest, OpenCountsInAndCloseNeverRemoves) {
 }
 
 }  // namespace
+
+// The chain-key comparison takes its first 16 bytes as words (keys of 9 to 16
+// bytes as two overlapping ones) and the rest by memcmp: a difference at
+// every byte of every length up to 40, around those seams, must be seen, and
+// equal keys must compare equal whatever their alignment.
+TEST(GenShmSameKeyTest, EveryDifferingByteAtEveryLengthIsSeen) {
+  alignas(16) unsigned char stored[64];
+  alignas(16) unsigned char key[64];
+  for (xui32 n = 0; n <= 40; ++n) {
+    for (xui32 shift = 0; shift < 3; ++shift) {
+      unsigned char* a = stored + shift;
+      unsigned char* b = key + 1;
+      for (xui32 i = 0; i < n; ++i) a[i] = b[i] = static_cast<unsigned char>('a' + (i * 7 + n) % 26);
+      EXPECT_TRUE(genShmSameKey(a, b, n)) << "length " << n << " shift " << shift;
+      for (xui32 at = 0; at < n; ++at) {
+        a[at] ^= 0x20;
+        EXPECT_FALSE(genShmSameKey(a, b, n)) << "length " << n << " byte " << at;
+        a[at] ^= 0x20;
+      }
+    }
+  }
+}
