@@ -144,8 +144,8 @@ class SipTrs {
   static Boolean sKTimeOut(BkTTm* pTtm);
 
   // --- sending (SipTrsSend.cpp) ---
-  // isRetrans uFalse: sends message msgId (deleted after a completed send;
-  // absorbed, held or failed messages stay with the caller). uTrue: resends
+  // isRetrans uFalse: sends message msgId (deleted after a completed send
+  // or a hold; absorbed or failed messages stay with the caller). uTrue: resends
   // the kept text. ppEncBuff/pEncBuffLen (both) receive the kept text;
   // pTpInfo, when given, becomes the transaction's addressing.
   SipRtn mSend(SipMsgId msgId, Boolean isRetrans, char** ppEncBuff, xui32* pEncBuffLen, SipTpInfo* pTpInfo,

@@ -15,8 +15,9 @@
 // from inside the layer's own callbacks (receive, event, trace, plug-in),
 // where the transaction in hand may be deleted before the callback returns.
 // Messages: a message handed to sipTrsSend or sipTrsSend2XXACK belongs to
-// the stack once it has been sent (deleted then); one the machine absorbs or
-// holds stays with the caller, as on every failure.
+// the stack once it has been sent or held for a transport still connecting
+// (deleted then; the held text goes when the transport connects); one the
+// machine absorbs stays with the caller, as on every failure.
 #ifndef SIPTRSAPI_H
 #define SIPTRSAPI_H
 

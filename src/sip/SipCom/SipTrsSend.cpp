@@ -195,11 +195,17 @@ SipRtn SipTrs::mSend(SipMsgId msgId, Boolean isRetrans, char** ppEncBuff, xui32*
     }
     mIsHold = uTrue;
     SIP_STK_DEB0(kSrc, "SipTrs::mSend] TpState(%d) != CONNECT. msg is holding", static_cast<int>(data->mTpState));
-    return sipRtn_OK;
+    // Mend: Part 12.106 returns here, saving nothing and registering no key,
+    // so no response to a held request ever matched, the resend on connect
+    // failed its count (no saved method), and the caller could not know it
+    // still owned the message. A held message goes on as a sent one (saved,
+    // key registered, deleted) without the send, its count and its trace;
+    // the connect resends the kept text.
   }
+  const bool held = mIsHold == uTrue && data->mTpState != sipTpStateConnect;
   // 11: send.
-  bool sent = true;
-  switch (mTpInfo.mProtocol) {
+  bool sent = !held;
+  switch (held ? sipProtocol_unspec : mTpInfo.mProtocol) {
     case sipProtocol_udp:
       if (isResp && mIsChgTp != uTrue && pTpInfo == nullptr) {
         // RFC 3261 18.2.2 with the rport of RFC 3581: maddr, else rport,
@@ -211,7 +217,8 @@ SipRtn SipTrs::mSend(SipMsgId msgId, Boolean isRetrans, char** ppEncBuff, xui32*
         if (rtn != sipRtn_OK) return rtn;
         if (via.bit_mask & SipViaValue_maddr_present) {
           memset(mTpInfo.mRemoteAddr.mHost.mValue, 0, sizeof(mTpInfo.mRemoteAddr.mHost.mValue));
-          strncpy(mTpInfo.mRemoteAddr.mHost.mValue, via.mMaddr, sizeof(mTpInfo.mRemoteAddr.mHost.mValue) - 1);
+          memcpy(mTpInfo.mRemoteAddr.mHost.mValue, via.mMaddr,
+                 strnlen(via.mMaddr, sizeof(mTpInfo.mRemoteAddr.mHost.mValue) - 1));
           mTpInfo.mRemoteAddr.mHost.mType = via.mSentBy.mHost.mType;
           mTpInfo.mRemoteAddr.mPort = sSentByPort(via);
         } else if (via.bit_mask & SipViaValue_rport_present) {
@@ -281,7 +288,7 @@ SipRtn SipTrs::mSend(SipMsgId msgId, Boolean isRetrans, char** ppEncBuff, xui32*
     }
   }
   // 16: trace; its user may end the transaction.
-  if (doNotTrace != uTrue) {
+  if (doNotTrace != uTrue && !held) {
     rtn = te->mTraceCallBack(idx, mTpInfo, uTrue, uFalse, mEncBuffer, mEncMsgLen, msgId);
     if (rtn != sipRtn_OK) {
       SIP_STK_MIN(kSrc, "SipTrs::mSend] mTraceCallBack() Fail(%s)", STR_SipRtn(rtn));
@@ -322,7 +329,7 @@ SipRtn SipTrs::mReMakeTp(SipTpInfo tpInfo) {
   memset(&remote, 0, sizeof(remote));
   remote.mHost.mType = via.mSentBy.mHost.mType;
   const char* host = (via.bit_mask & SipViaValue_received_present) ? via.mReceived : via.mSentBy.mHost.mValue;
-  strncpy(remote.mHost.mValue, host, sizeof(remote.mHost.mValue) - 1);
+  memcpy(remote.mHost.mValue, host, strnlen(host, sizeof(remote.mHost.mValue) - 1));
   remote.mPort = ((via.bit_mask & SipViaValue_rport_present) && via.mRPort != 0) ? via.mRPort : sSentByPort(via);
   tpInfo.mRemoteAddr = remote;
   SipTrsEntity* te = mTrsEntity;

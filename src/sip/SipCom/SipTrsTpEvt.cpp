@@ -227,13 +227,17 @@ SipRtn SipTrsEntity::mTpStateChanged(SipTrsTpData* pTpData, SipTpInfo tpInfo, Si
         if (trs == nullptr) break;
         id = trs->mNextTrsId;
         trs->mCancelTimer(sipTrsTimerHoldMsg);
+        // Mend: the record is the event's before the held text goes. With
+        // the former one (local port 0, or no local host) the transport the
+        // connect just gave its own local address is not found (or no Via
+        // could be built), so a held message was never sent.
+        trs->mTpInfo = tpInfo;
         if (trs->mIsHold == uTrue) {
           if (trs->mSend(0, uTrue, nullptr, nullptr, nullptr, uFalse) != sipRtn_OK)
             SIP_STK_MIN(kSrc, "SipTrsEntity::mTpStateChangedConnect. SipTrsId(%d) ->mSend fail",
                         static_cast<int>(trs->mTrsIdx));
           trs->mIsHold = uFalse;
         }
-        trs->mTpInfo = tpInfo;
       }
       break;
     case sipTpStateInit:
