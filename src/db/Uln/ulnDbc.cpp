@@ -85,6 +85,9 @@ acp_sint32_t ulnDbcCreate(ulnDbc** aDbc) {
   }
   sDbc->mXaConnection = nullptr;
   sDbc->mXaBound = 0;
+  // Destroy empties the server lists even when the defaults never came.
+  ulnFailOverInitFOServerList(sDbc);
+  ulnConnAttrArrInit(&sDbc->mUnsupportedProperties);
   *aDbc = sDbc;
   return 0;
 }
@@ -178,12 +181,18 @@ acp_sint32_t ulnDbcInitialize(ulnDbc* aDbc) {
   aDbc->mSessionFailover = 0;
   aDbc->mHealthCheckDuration = 30;
   aDbc->mFailoverCallbackContext = nullptr;
-  acpListInit(&aDbc->mFailoverServerList);
-  aDbc->mPrimaryServer = nullptr;
-  aDbc->mCurrentServer = nullptr;
+  aDbc->mFailoverSource = nullptr;
+  aDbc->mIsInFailover = ACP_FALSE;
+  aDbc->mNlsCharacterset = nullptr;
+  aDbc->mNlsNcharCharacterset = nullptr;
+  aDbc->mServerPackageVersion = nullptr;
+  aDbc->mCharsetLangModule = nullptr;
+  aDbc->mNcharCharsetLangModule = nullptr;
+  aDbc->mWcharCharsetLangModule = nullptr;
+  aDbc->mServerEndian = 0;
+  aDbc->mDatabaseName = "";
 
   aDbc->mMessageCallback = nullptr;
-  ulnConnAttrArrInit(&aDbc->mUnsupportedProperties);
 
   aDbc->mSessionID = 0;
   aDbc->mNextCIDSeq = 0;
@@ -196,12 +205,14 @@ acp_sint32_t ulnDbcDestroy(ulnDbc* aDbc) {
                             &aDbc->mDateFormat, &aDbc->mAppInfo,       &aDbc->mCurrentCatalog,
                             &aDbc->mTraceFile,  &aDbc->mTranslateLib,  &aDbc->mXaName,      &aDbc->mAlternateServers,
                             &aDbc->mTimezone,   &aDbc->mSslCa,         &aDbc->mSslCaPath,   &aDbc->mSslCert,
-                            &aDbc->mSslKey,     &aDbc->mSslCipher,     &aDbc->mNlsUse};
+                            &aDbc->mSslKey,     &aDbc->mSslCipher,     &aDbc->mNlsUse,      &aDbc->mFailoverSource,
+                            &aDbc->mNlsCharacterset, &aDbc->mNlsNcharCharacterset, &aDbc->mServerPackageVersion};
   for (acp_char_t** sField : sFields) {
     acpMemFree(*sField);
     *sField = nullptr;
   }
   ulnConnAttrArrFinal(&aDbc->mUnsupportedProperties);
+  ulnFailOverDestroyFOServerList(aDbc);
   ulnDbcFreeLink(aDbc);
   (void)ulnDestroyDiagHeader(&aDbc->mObj.mDiagHeader);
   ulnObjectSetType(&aDbc->mObj, ULN_OBJ_TYPE_DESTROYED);
@@ -416,10 +427,10 @@ void ulnDbcSetSessionFailOver(ulnDbc* aDbc, acp_uint32_t aValue) { aDbc->mSessio
 acp_uint32_t ulnDbcGetSessionFailOver(ulnDbc* aDbc) { return aDbc->mSessionFailover; }
 void ulnDbcSetHealthCheckDuration(ulnDbc* aDbc, acp_uint32_t aValue) { aDbc->mHealthCheckDuration = aValue; }
 acp_uint32_t ulnDbcGetHealthCheckDuration(ulnDbc* aDbc) { return aDbc->mHealthCheckDuration; }
-void ulnDbcSetCurrentServer(ulnDbc* aDbc, void* aServer) { aDbc->mCurrentServer = aServer; }
-void* ulnDbcGetCurrentServer(ulnDbc* aDbc) { return aDbc->mCurrentServer; }
+void ulnDbcSetCurrentServer(ulnDbc* aDbc, ulnFailOverServer* aServer) { aDbc->mCurrentServer = aServer; }
+ulnFailOverServer* ulnDbcGetCurrentServer(ulnDbc* aDbc) { return aDbc->mCurrentServer; }
 void ulnDbcSetFailOverCallback(ulnDbc* aDbc, void* aCallbackContext) {
-  aDbc->mFailoverCallbackContext = aCallbackContext;
+  aDbc->mFailoverCallbackContext = static_cast<ulnFailoverCallbackContext*>(aCallbackContext);
 }
 
 ulnDbc* ulnDbcSwitch(ulnDbc* aDbc) {

@@ -18,6 +18,7 @@
 #include "mtcl.h"
 #include "ulnCommunication.h"
 #include "ulnConnAttribute.h"
+#include "ulnFailover.h"
 #include "ulnObject.h"
 
 struct ulnEnv;
@@ -127,16 +128,30 @@ struct ulnDbc {
   acp_uint32_t mAttrAutoIPD;
   acp_uint32_t mTraceLog;
 
-  // Fail-over.
+  // Fail-over (ulnFailover.h).
   acp_uint32_t mLoadBalance;
   acp_uint32_t mConnectionRetryCount;
   acp_uint32_t mConnectionRetryDelay;
   acp_uint32_t mSessionFailover;
   acp_uint32_t mHealthCheckDuration;
-  void* mFailoverCallbackContext;
-  acp_list_t mFailoverServerList;
-  void* mPrimaryServer;
-  void* mCurrentServer;
+  ulnFailoverCallbackContext* mFailoverCallbackContext;
+  acp_list_t mAvailableServerList;
+  acp_uint32_t mAvailableServerCount;
+  acp_list_t mUnableServerList;
+  ulnFailOverServer* mPrimaryServer;
+  ulnFailOverServer* mCurrentServer;
+  acp_char_t* mFailoverSource;   // sent as property 24 at connect
+  acp_bool_t mIsInFailover;
+
+  // Server answers kept at connect.
+  acp_char_t* mNlsCharacterset;
+  acp_char_t* mNlsNcharCharacterset;
+  acp_char_t* mServerPackageVersion;
+  const mtlModule* mCharsetLangModule;    // the database character set
+  const mtlModule* mNcharCharsetLangModule;
+  const mtlModule* mWcharCharsetLangModule;  // UTF16, looked up at the first connect
+  acp_sint32_t mServerEndian;             // property 22, kept negated
+  const acp_char_t* mDatabaseName;        // sent at login; always empty
 
   // XA.
   ulxConn* mXaConnection;
@@ -244,8 +259,8 @@ void ulnDbcSetSessionFailOver(ulnDbc* aDbc, acp_uint32_t aValue);
 acp_uint32_t ulnDbcGetSessionFailOver(ulnDbc* aDbc);
 void ulnDbcSetHealthCheckDuration(ulnDbc* aDbc, acp_uint32_t aValue);
 acp_uint32_t ulnDbcGetHealthCheckDuration(ulnDbc* aDbc);
-void ulnDbcSetCurrentServer(ulnDbc* aDbc, void* aServer);
-void* ulnDbcGetCurrentServer(ulnDbc* aDbc);
+void ulnDbcSetCurrentServer(ulnDbc* aDbc, ulnFailOverServer* aServer);
+ulnFailOverServer* ulnDbcGetCurrentServer(ulnDbc* aDbc);
 void ulnDbcSetFailOverCallback(ulnDbc* aDbc, void* aCallbackContext);
 
 // XA switching: a connection bound to an XA connection (mXaBound 1 with an

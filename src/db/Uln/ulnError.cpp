@@ -250,7 +250,8 @@ void ulnErrorMgrSetCmError(ulnDbc* aDbc, aci_client_error_mgr_t* aErrorMgr, acp_
   }
 }
 
-acp_sint32_t ulnErrHandleCmError(ulnFnContext* aFnContext, cmiProtocolContext* aPtContext) {
+acp_sint32_t ulnErrorMgrPrepareCmError(ulnFnContext* aFnContext, cmiProtocolContext* aPtContext,
+                                       aci_client_error_mgr_t* aErrorMgr) {
   acp_uint32_t sCmError = aciGetErrorCode();
   ulnDbc* sDbc = sDbcOfContext(aFnContext);
   if (sDbc == nullptr) {
@@ -258,14 +259,21 @@ acp_sint32_t ulnErrHandleCmError(ulnFnContext* aFnContext, cmiProtocolContext* a
                    "ulnErrHandleCmError : object type is neither DBC nor STMT.");
     return -1;
   }
-  aci_client_error_mgr_t sErrorMgr;
-  ulnErrorMgrSetCmError(sDbc, &sErrorMgr, sCmError);
+  ulnErrorMgrSetCmError(sDbc, aErrorMgr, sCmError);
   if (sIsLinkFailure(sCmError)) {
     if (sCmError == cmERR_CONNECTION_CLOSED && aPtContext != nullptr) {
       // An error result sent before the close explains it: record it too.
       (void)cmiRecv(aPtContext, aFnContext, ACP_TIME_INFINITE);
     }
     sDbc->mIsConnected = 0;
+  }
+  return 0;
+}
+
+acp_sint32_t ulnErrHandleCmError(ulnFnContext* aFnContext, cmiProtocolContext* aPtContext) {
+  aci_client_error_mgr_t sErrorMgr;
+  if (ulnErrorMgrPrepareCmError(aFnContext, aPtContext, &sErrorMgr) != 0) {
+    return -1;
   }
   return ulnErrorAddDiagRec(aFnContext, &sErrorMgr, SQL_NO_ROW_NUMBER, SQL_NO_ROW_NUMBER);
 }

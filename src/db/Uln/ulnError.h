@@ -57,11 +57,18 @@ enum ulnErrorCode : acp_uint32_t {
   ulnErrorCode_NotCursorSpecification = 0x5105703c,
   ulnErrorCode_InvalidTransactionState = 0x5105903d,
   ulnErrorCode_AttributeCannotBeSetNow = 0x5105e03e,
+  ulnErrorCode_ConnTypeNotSupported = 0x51062040,
+  ulnErrorCode_ConnStrPairIgnored = 0x52063041,
+  ulnErrorCode_PortNotSet = 0x51067042,
+  ulnErrorCode_HomeNotSetForUnixDomain = 0x51068043,
   ulnErrorCode_ReadOnlyAttribute = 0x5106d045,
+  ulnErrorCode_InvalidPortEnv = 0x5106e046,
   ulnErrorCode_StringTooLongForAttribute = 0x51081057,
   ulnErrorCode_InvalidArraySize = 0x5108805e,
   ulnErrorCode_SysdbaAlreadyRunning = 0x5108a060,
   ulnErrorCode_IncompatibleProperty = 0x5108b061,
+  ulnErrorCode_PasswordWillExpire = 0x5208c062,
+  ulnErrorCode_InvalidConnStrFormat = 0x5108d063,
   ulnErrorCode_PutDataNullAfterPieces = 0x5111c066,
   ulnErrorCode_InvalidCharacterUse = 0x5113f07a,
   ulnErrorCode_FailoverSuccess = 0x5119007c,
@@ -111,6 +118,13 @@ const acp_char_t* ulnErrorMgrGetSQLSTATE_Server(acp_uint32_t aServerErrorCode, a
 // Fills aErrorMgr with the client error standing for communication error
 // aCmError (aDbc, which may be NULL, decides the SYSDBA case).
 void ulnErrorMgrSetCmError(ulnDbc* aDbc, aci_client_error_mgr_t* aErrorMgr, acp_uint32_t aCmError);
+// The first steps of ulnErrHandleCmError without adding the record: the
+// calling thread's last communication error mapped into *aErrorMgr, the
+// connected flag cleared for link failures (after reading what the server
+// still sent on a closed aPtContext). 0, or -1 (with HY013 posted) when the
+// context's object is neither a connection nor a statement.
+acp_sint32_t ulnErrorMgrPrepareCmError(ulnFnContext* aFnContext, cmiProtocolContext* aPtContext,
+                                       aci_client_error_mgr_t* aErrorMgr);
 // Maps the calling thread's last communication error onto the context's
 // connection (the handle or the statement's parent): the record is added
 // with row and column -1, link failures clear the connected flag, and for a

@@ -47,6 +47,7 @@ struct ulnFnContext {
   SQLRETURN mSqlReturn;
   void* mArgs;
   acp_uint8_t mIsLocked;
+  acp_uint8_t mRetryAfterRefusal;  // connect: the second attempt after native error 266350
 };
 
 // Context for operation aFuncId on aObject (may be NULL) of type aObjType;

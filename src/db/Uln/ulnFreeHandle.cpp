@@ -1,7 +1,6 @@
 // Freeing handles and the statement-level free: see ulnAllocHandle.h.
 #include <cstring>
 
-#include "cmbEndian.h"
 #include "ulnAllocHandle.h"
 #include "ulnCommunication.h"
 #include "ulnDbc.h"
@@ -15,9 +14,6 @@
 #define ULN_SOURCE "src/ul/uln/ulnFreeHandle"
 
 namespace {
-
-constexpr acp_uint32_t kFreeRequestSize = 8;  // code, u32 id, u16 result set, u8 mode
-constexpr acp_uint16_t kAllResultSets = 0xFFFF;
 
 void sTraceFail(const acp_char_t* aTypeName, void* aHandle, SQLRETURN aRc) {
   ULN_TRACE_LOG(nullptr, ULN_TRACE_LOG_LOW, nullptr, 0, "%-18s| %-4s [%p] fail: %d", "ulnFreeHandle", aTypeName,
@@ -201,28 +197,10 @@ acp_sint32_t ulnFreeHandleStmtBody(ulnFnContext* aFnContext, ulnDbc* aDbc, ulnSt
 acp_sint32_t ulnFreeHandleStmtSendFreeREQ(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_uint8_t aMode) {
   ulnDbc* sDbc = aStmt->mParentDbc;
   ulnPtContext* sPt = &sDbc->mPtContext;
-  cmiProtocolContext* sCmi = &sPt->mCmiPtContext;
   (void)ulnInitializeProtocolContext(aFnContext, sPt);
-  acp_sint32_t sResult = 0;
-  if (sCmi->mWriteBlock->mCursor > CMB_BLOCK_DEFAULT_SIZE - kFreeRequestSize &&
-      cmiSend(sCmi, ACP_FALSE) != ACI_SUCCESS) {
-    (void)ulnErrHandleCmError(aFnContext, sCmi);
-    sResult = -1;
-  }
+  acp_sint32_t sResult = ulnWriteFreeREQ(aFnContext, sPt, aStmt->mStatementID, aMode);
   if (sResult == 0) {
-    cmbBlock* sBlock = sCmi->mWriteBlock;
-    acp_uint8_t* sAt = sBlock->mData + sBlock->mCursor;
-    sAt[0] = CMP_OP_DB_Free;
-    cmbPutU32(sAt + 1, aStmt->mStatementID);
-    cmbPutU16(sAt + 5, kAllResultSets);
-    sAt[7] = aMode;
-    sBlock->mCursor = static_cast<acp_uint16_t>(sBlock->mCursor + kFreeRequestSize);
-    sBlock->mDataSize = sBlock->mCursor;
-    ulnPacket sPacket = {CMP_OP_DB_Free};
-    if (ulnWriteProtocol(aFnContext, sPt, &sPacket) != 0 ||
-        ulnFlushAndReadProtocol(aFnContext, sPt, sDbc->mConnectionTimeoutUs) != 0) {
-      sResult = -1;
-    }
+    sResult = ulnFlushAndReadProtocol(aFnContext, sPt, sDbc->mConnectionTimeoutUs);
   }
   (void)ulnFinalizeProtocolContext(aFnContext, sPt);
   return sResult;

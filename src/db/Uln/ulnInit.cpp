@@ -6,6 +6,8 @@
 #include "acpThr.h"
 #include "mtcc.h"
 #include "mtcl.h"
+#include "ulnCommunication.h"
+#include "ulnConnect.h"
 #include "ulnDbc.h"
 #include "ulnError.h"
 #include "ulnFnContext.h"
@@ -153,7 +155,7 @@ ACI_RC ulnCallbackFreeResult(cmiProtocolContext* aPtContext, cmiProtocol* aProto
 
 // In the order they are registered at the first start.
 const ulnCallbackEntry gUlnCallbackTable[ULN_CALLBACK_COUNT] = {
-    ULN_NOT_YET(CMP_OP_DB_Message, "ulnCallbackMessage"),
+    {CMP_OP_DB_Message, ulnCallbackMessage, "ulnCallbackMessage"},
     {CMP_OP_DB_ErrorResult, ulnCallbackErrorResult, "ulnCallbackErrorResult"},
     ULN_NOT_YET(CMP_OP_DB_PrepareResult, "ulnCallbackPrepareResult"),
     ULN_NOT_YET(CMP_OP_DB_ColumnInfoGetResult, "ulnCallbackColumnInfoGetResult"),
@@ -166,9 +168,9 @@ const ulnCallbackEntry gUlnCallbackTable[ULN_CALLBACK_COUNT] = {
     ULN_NOT_YET(CMP_OP_DB_ParamDataOut, "ulnCallbackParamDataOut"),
     ULN_NOT_YET(CMP_OP_DB_ParamDataOutList, "ulnCallbackParamDataOutList"),
     ULN_NOT_YET(CMP_OP_DB_ParamDataInListResult, "ulnCallbackParamDataInListResult"),
-    ULN_NOT_YET(CMP_OP_DB_DisconnectResult, "ulnCallbackDisconnectResult"),
-    ULN_NOT_YET(CMP_OP_DB_PropertySetResult, "ulnCallbackDBPropertySetResult"),
-    ULN_NOT_YET(CMP_OP_DB_PropertyGetResult, "ulnCallbackDBPropertyGetResult"),
+    {CMP_OP_DB_DisconnectResult, ulnCallbackDisconnectResult, "ulnCallbackDisconnectResult"},
+    {CMP_OP_DB_PropertySetResult, ulnCallbackDBPropertySetResult, "ulnCallbackDBPropertySetResult"},
+    {CMP_OP_DB_PropertyGetResult, ulnCallbackDBPropertyGetResult, "ulnCallbackDBPropertyGetResult"},
     ULN_NOT_YET(CMP_OP_DB_FetchMoveResult, "ulnCallbackFetchMoveResult"),
     ULN_NOT_YET(CMP_OP_DB_FetchBeginResult, "ulnCallbackFetchBeginResult"),
     ULN_NOT_YET(CMP_OP_DB_FetchResult, "ulnCallbackFetchResult"),
@@ -187,7 +189,7 @@ const ulnCallbackEntry gUlnCallbackTable[ULN_CALLBACK_COUNT] = {
     ULN_NOT_YET(CMP_OP_DB_PlanGetResult, "ulnCallbackPlanGetResult"),
     ULN_NOT_YET(CMP_OP_DB_XaResult, "ulxCallbackXaGetResult"),
     ULN_NOT_YET(CMP_OP_DB_XaXid, "ulxCallbackXaXid"),
-    ULN_NOT_YET(CMP_OP_DB_ConnectResult, "ulnCallbackDBConnectResult"),
+    {CMP_OP_DB_ConnectResult, ulnCallbackDBConnectResult, "ulnCallbackDBConnectResult"},
     ULN_NOT_YET(CMP_OP_DB_CancelResult, "ulnCallbackCancelResult"),
-    ULN_NOT_YET(CMP_OP_DB_ConnectExResult, "ulnCallbackDBConnectExResult"),
+    {CMP_OP_DB_ConnectExResult, ulnCallbackDBConnectExResult, "ulnCallbackDBConnectExResult"},
 };

@@ -108,6 +108,7 @@ void ulnInitializeFnContext(ulnFnContext* aFnContext, acp_uint32_t aFuncId, ulnO
   aFnContext->mSqlReturn = SQL_SUCCESS;
   aFnContext->mArgs = nullptr;
   aFnContext->mIsLocked = 0;
+  aFnContext->mRetryAfterRefusal = 0;
   // A destroyed object has no header left to reset; the gate refuses it.
   if (aObject != nullptr && sIsLive(aObject)) {
     ulnDiagSetReturnCode(&aObject->mDiagHeader, SQL_SUCCESS);

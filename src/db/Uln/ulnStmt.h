@@ -116,6 +116,11 @@ struct ulnStmt {
   acp_uint32_t mAttrRetrieveData;
   acp_uint32_t mAttrUseBookMarks;
 
+  // Parameter data to send (rows in the server's value format).
+  acp_uint8_t* mParamBuffer;
+  acp_uint32_t mParamBufferSize;
+  acp_uint32_t mParamBufferUsed;
+
   // Large objects and query analysis (made by their own layers).
   void* mLobCache;
   void* mAnalyzeStmt;

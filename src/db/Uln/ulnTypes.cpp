@@ -43,7 +43,15 @@ constexpr sCTypeTable kCTypeTable;
 constexpr acp_sint16_t kReverse[ULN_CTYPE_MAX] = {0,   99, 1,  2,  -7, -26, -28, -15, -17, -16, -18, -25,
                                                   -27, 7,  8,  -2, 93, 93,  93,  10,  31,  41,  15,  -8};
 
+// Server data type ids by MTYPE.
+constexpr acp_sint32_t kServerType[ULN_MTYPE_MAX] = {0,  1, 12, 10002, 2, -7, 5,     4,     -5,  7,  6,  8,  -2, -100,
+                                                     20002, 20001, 20003, 9, 9, 9, 10, 31, 41, 31, 41, 10003, -8, -9};
+
 }  // namespace
+
+acp_uint32_t ulnTypeMap_MTYPE_MTD(acp_uint32_t aMTYPE) {
+  return aMTYPE < ULN_MTYPE_MAX ? static_cast<acp_uint32_t>(kServerType[aMTYPE]) : 0;
+}
 
 void ulnMetaInitialize(ulnMeta* aMeta) {
   *aMeta = ulnMeta{};

@@ -48,6 +48,9 @@ struct ulnMeta {
 // CTYPE 24, MTYPE 28, nullable 2, updatable 2, everything else 0.
 void ulnMetaInitialize(ulnMeta* aMeta);
 
+// MTYPE -> the server's data type id (ULN_MTYPE_MAX and beyond: 0).
+acp_uint32_t ulnTypeMap_MTYPE_MTD(acp_uint32_t aMTYPE);
+
 // SQL_C_* code -> C-type id, ULN_CTYPE_MAX when the code is not accepted
 // (one lookup table over the codes -28..113).
 acp_uint32_t ulnTypeMap_SQLC_CTYPE(acp_sint16_t aSQL_C_TYPE);
