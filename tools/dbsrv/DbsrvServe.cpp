@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DbsrvSession.h"
 #include "DbsrvWire.h"
 
 namespace dbsrv {
@@ -164,7 +165,7 @@ bool consume(Connection* aConn) {
         aConn->mSendSequence = static_cast<uint32_t>(gOptions.mJumpSequence);
       }
     } else {
-      sOk = echo(aConn);
+      sOk = gSession.mEnabled ? sessionAnswer(aConn) : echo(aConn);
     }
     if (!gOptions.mQuiet) fprintf(stderr, "dbsrv conn=%d message=%zu\n", aConn->mId, aConn->mMessage.size());
     aConn->mMessage.clear();

@@ -74,9 +74,9 @@ bool decompressPayload(const uint8_t* aIn, size_t aLength, size_t aLimit, std::v
 
 std::string describe(const Header& aHeader) {
   char sLine[128];
-  snprintf(sLine, sizeof(sLine), "header version=%u length=%u sequence=%u last=%u flag=%u", aHeader.mVersion,
-           aHeader.mLength, aHeader.mSequence & kSequenceMask, (aHeader.mSequence & kLastBlock) != 0 ? 1u : 0u,
-           aHeader.mFlag);
+  snprintf(sLine, sizeof(sLine), "header version=%u length=%u sequence=%u last=%u flag=%u session=%u",
+           aHeader.mVersion, aHeader.mLength, aHeader.mSequence & kSequenceMask,
+           (aHeader.mSequence & kLastBlock) != 0 ? 1u : 0u, aHeader.mFlag, aHeader.mSessionID);
   return sLine;
 }
 

@@ -24,6 +24,7 @@
 
 #include "DbsrvIpc.h"
 #include "DbsrvServe.h"
+#include "DbsrvSession.h"
 #include "DbsrvWire.h"
 
 namespace {
@@ -127,7 +128,7 @@ int usage() {
   fprintf(stderr,
           "usage: dbsrv [-a addr[,addr]] [-p port] [-u path] [-b backlog] [-e code:length] [-F fault] [-z] "
           "[-r rcvbuf] [-s sequence] [-q] [--tls --cert file --key file [--ca file] [--verify-client]] "
-          "[--ipc path --shm-key key --sem-key key [--channels n] [--undo N]]\n");
+          "[--ipc path --shm-key key --sem-key key [--channels n] [--undo N]] [--session key=value]...\n");
   return 2;
 }
 
@@ -143,6 +144,7 @@ bool parse(int argc, char** argv) {
                                  {"undo", required_argument, nullptr, 'U'},
                                  {"shm-key", required_argument, nullptr, 'M'},
                                  {"sem-key", required_argument, nullptr, 'S'},
+                                 {"session", required_argument, nullptr, 'E'},
                                  {nullptr, 0, nullptr, 0}};
   while ((c = getopt_long(argc, argv, "a:p:u:b:e:F:zr:s:q", sLong, nullptr)) != -1) {
     switch (c) {
@@ -157,6 +159,9 @@ bool parse(int argc, char** argv) {
       case 'M': gOptions.mShmKey = static_cast<key_t>(strtol(optarg, nullptr, 0)); break;
       case 'S': gOptions.mSemKey = static_cast<key_t>(strtol(optarg, nullptr, 0)); break;
       case 'q': gOptions.mQuiet = true; break;
+      case 'E':
+        if (!dbsrv::sessionConfigure(optarg)) return false;
+        break;
       case 'a': {
         gOptions.mAddresses.clear();
         gOptions.mAddressesGiven = true;
@@ -206,6 +211,10 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
   if (gOptions.mTls && (gOptions.mCert.empty() || gOptions.mKey.empty())) return usage();
+  if (!dbsrv::sessionStart()) {
+    fprintf(stderr, "dbsrv cannot open the request log %s\n", dbsrv::gSession.mLogPath.c_str());
+    return 1;
+  }
   if (gOptions.mTls && !setUpTls()) {
     fprintf(stderr, "dbsrv cannot set up TLS\n");
     ERR_print_errors_fp(stderr);

@@ -321,7 +321,10 @@ ACI_RC ulnCallbackErrorResult(cmiProtocolContext* aPtContext, cmiProtocol* aProt
     sFnContext->mSqlReturn = SQL_ERROR;
   }
 
-  if ((sOperation == CMP_OP_DB_PropertyGet || sOperation == CMP_OP_DB_PropertySet) &&
+  // The client sets properties with PropertySetV2: its refusals switch off
+  // as those of the older set do.
+  if ((sOperation == CMP_OP_DB_PropertyGet || sOperation == CMP_OP_DB_PropertySet ||
+       sOperation == CMP_OP_DB_PropertySetV2) &&
       (sErrorCode >> 12) == kServerPropertyUnknown) {
     if (ulnSetConnectAttrOff(sFnContext, sDbc, static_cast<acp_sint32_t>(sErrorIndex)) != 0) {
       return ACI_SUCCESS;

@@ -1,0 +1,665 @@
+// The session stage of the stand-in (see DbsrvSession.h).
+#include "DbsrvSession.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "DbsrvServe.h"
+#include "DbsrvWire.h"
+
+namespace dbsrv {
+
+SessionOptions gSession;
+
+namespace {
+
+// Operation codes of the database module.
+enum Op : uint8_t {
+  kMessage = 0, kErrorResult = 1, kDisconnect = 6, kDisconnectResult = 7, kPropertyGet = 8,
+  kPropertyGetResult = 9, kPropertySetResult = 11, kPrepare = 12, kPrepareResult = 13, kPlanGet = 14,
+  kColumnInfoGet = 16, kParamInfoGet = 21, kParamInfoSet = 23, kParamInfoSetResult = 24, kParamInfoSetList = 25,
+  kParamInfoSetListResult = 26, kParamDataIn = 27, kParamDataInList = 30, kParamDataInListResult = 31,
+  kExecute = 32, kExecuteResult = 33, kFetchMove = 34, kFetchMoveResult = 35, kFetch = 36, kFree = 41,
+  kFreeResult = 42, kCancel = 43, kCancelResult = 44, kTransaction = 45, kTransactionResult = 46,
+  kLobGetSize = 47, kLobGet = 49, kLobPutBegin = 51, kLobPutBeginResult = 52, kLobPut = 53, kLobPutEnd = 54,
+  kLobPutEndResult = 55, kLobFree = 56, kLobFreeResult = 57, kLobFreeAll = 58, kLobFreeAllResult = 59,
+  kXaOperation = 60, kXaTransaction = 63, kParamDataInResult = 71, kPrepareByCID = 74, kCancelByCID = 75,
+  kLobTrim = 76, kLobTrimResult = 77, kConnectEx = 78, kConnectExResult = 79, kFetchV2 = 80,
+  kPropertySetV2 = 81
+};
+
+constexpr uint32_t kLoginRefused = 0x4106E000u;
+constexpr uint32_t kWrongPassword = 0x4102D000u;
+constexpr uint32_t kPasswordExpires = 0x420E1000u;
+constexpr uint32_t kPropertyUnknown = 0x420DB000u;
+constexpr uint32_t kNotServed = 0x41001000u;
+
+const char* opName(int aOp) {
+  static const char* const sNames[] = {
+      "Message", "ErrorResult", "ErrorInfo", "ErrorInfoResult", "Connect", "ConnectResult", "Disconnect",
+      "DisconnectResult", "PropertyGet", "PropertyGetResult", "PropertySet", "PropertySetResult", "Prepare",
+      "PrepareResult", "PlanGet", "PlanGetResult", "ColumnInfoGet", "ColumnInfoGetResult",
+      "ColumnInfoGetListResult", "ColumnInfoSet", "ColumnInfoSetResult", "ParamInfoGet", "ParamInfoGetResult",
+      "ParamInfoSet", "ParamInfoSetResult", "ParamInfoSetList", "ParamInfoSetListResult", "ParamDataIn",
+      "ParamDataOut", "ParamDataOutList", "ParamDataInList", "ParamDataInListResult", "Execute", "ExecuteResult",
+      "FetchMove", "FetchMoveResult", "Fetch", "FetchBeginResult", "FetchResult", "FetchListResult",
+      "FetchEndResult", "Free", "FreeResult", "Cancel", "CancelResult", "Transaction", "TransactionResult",
+      "LobGetSize", "LobGetSizeResult", "LobGet", "LobGetResult", "LobPutBegin", "LobPutBeginResult", "LobPut",
+      "LobPutEnd", "LobPutEndResult", "LobFree", "LobFreeResult", "LobFreeAll", "LobFreeAllResult",
+      "XaOperation", "XaXid", "XaResult", "XaTransaction", "LobGetBytePosCharLen", "LobGetBytePosCharLenResult",
+      "LobGetCharPosCharLen", "LobBytePos", "LobBytePosResult", "LobCharLength", "LobCharLengthResult",
+      "ParamDataInResult", "Handshake", "HandshakeResult", "PrepareByCID", "CancelByCID", "LobTrim",
+      "LobTrimResult", "ConnectEx", "ConnectExResult", "FetchV2", "PropertySetV2"};
+  return aOp >= 0 && aOp < static_cast<int>(sizeof(sNames) / sizeof(sNames[0])) ? sNames[aOp] : "Unknown";
+}
+
+// Property kinds as the wire carries them.
+enum class Kind { kText, kU8, kU32, kU64, kNone };
+
+Kind kindOf(int aId) {
+  switch (aId) {
+    case 0: case 3: case 4: case 5: case 16: case 18: case 20: case 21: case 24: case 26:
+      return Kind::kText;
+    case 1: case 2:
+      return Kind::kU64;
+    case 6: case 7: case 22: case 30:
+      return Kind::kU8;
+    case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 19: case 23: case 25: case 29:
+      return Kind::kU32;
+    default:
+      return Kind::kNone;
+  }
+}
+
+std::mutex gLogMutex;
+FILE* gLog = nullptr;
+std::mutex gStateMutex;
+int gLoginsRefused = 0;
+uint32_t gNextSessionID = 0;
+
+struct Session {
+  bool mLoggedIn = false;
+  uint16_t mSessionID = 0;
+  uint32_t mNextStatement = 1;
+  std::map<int, std::vector<uint8_t>> mProperties;  // as a get answer carries them
+};
+std::map<int, Session> gSessions;  // by connection id
+
+void logLine(const std::string& aLine) {
+  if (gLog == nullptr) return;
+  std::lock_guard<std::mutex> sLock(gLogMutex);
+  fprintf(gLog, "%s\n", aLine.c_str());
+  fflush(gLog);
+}
+
+void put16(std::vector<uint8_t>* aOut, uint16_t v) {
+  aOut->push_back(static_cast<uint8_t>(v >> 8));
+  aOut->push_back(static_cast<uint8_t>(v));
+}
+void put32(std::vector<uint8_t>* aOut, uint32_t v) {
+  for (int i = 3; i >= 0; i--) aOut->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void put64(std::vector<uint8_t>* aOut, uint64_t v) {
+  for (int i = 7; i >= 0; i--) aOut->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void putText32(std::vector<uint8_t>* aOut, const std::string& aText) {
+  put32(aOut, static_cast<uint32_t>(aText.size()));
+  aOut->insert(aOut->end(), aText.begin(), aText.end());
+}
+
+// Bounds-checked reading of a request message.
+struct Reader {
+  const std::vector<uint8_t>& mData;
+  size_t mAt = 0;
+  bool mOk = true;
+  explicit Reader(const std::vector<uint8_t>& aData) : mData(aData) {}
+  bool has(size_t n) {
+    if (mData.size() - mAt < n) mOk = false;
+    return mOk;
+  }
+  uint64_t get(int aBytes) {
+    if (!has(static_cast<size_t>(aBytes))) return 0;
+    uint64_t v = 0;
+    for (int i = 0; i < aBytes; i++) v = v << 8 | mData[mAt++];
+    return v;
+  }
+  uint8_t u8() { return static_cast<uint8_t>(get(1)); }
+  uint16_t u16() { return static_cast<uint16_t>(get(2)); }
+  uint32_t u32() { return static_cast<uint32_t>(get(4)); }
+  uint64_t u64() { return get(8); }
+  std::string bytes(uint64_t n) {
+    if (!has(n)) return std::string();
+    std::string s(reinterpret_cast<const char*>(mData.data() + mAt), static_cast<size_t>(n));
+    mAt += static_cast<size_t>(n);
+    return s;
+  }
+};
+
+// A text for the log: at most 64 characters.
+std::string shown(const std::string& aText) { return aText.size() <= 64 ? aText : aText.substr(0, 64) + "..."; }
+
+// The sum of the bytes, so that a test can tell a long value arrived whole.
+unsigned long sumOf(const std::string& aText) {
+  unsigned long s = 0;
+  for (unsigned char c : aText) s += c;
+  return s;
+}
+
+// The response message under construction: operations whose fields must lie
+// in one block start a new block when they would cross one; a server
+// message's text may cross.
+struct Response {
+  std::vector<std::vector<uint8_t>> mBlocks{std::vector<uint8_t>()};
+  int mCount = 0;
+  void add(const std::vector<uint8_t>& aOp, bool aMayCross = false) {
+    mCount++;
+    if (!aMayCross && mBlocks.back().size() + aOp.size() > kMaxPayload) mBlocks.emplace_back();
+    size_t sAt = 0;
+    while (sAt < aOp.size()) {
+      if (mBlocks.back().size() == kMaxPayload) mBlocks.emplace_back();
+      const size_t n = std::min(aOp.size() - sAt, kMaxPayload - mBlocks.back().size());
+      mBlocks.back().insert(mBlocks.back().end(), aOp.begin() + static_cast<long>(sAt),
+                            aOp.begin() + static_cast<long>(sAt + n));
+      sAt += n;
+    }
+  }
+};
+
+// aIndex: the row of an array execution, or the property a property
+// request failed on.
+std::vector<uint8_t> errorResult(uint8_t aOp, uint32_t aCode, const std::string& aText, bool aTruncate = false,
+                                 uint32_t aIndex = 0) {
+  std::vector<uint8_t> r{kErrorResult, aOp};
+  put32(&r, aIndex);
+  put32(&r, aCode);
+  // A truncated answer claims 200 more bytes than it carries.
+  put16(&r, static_cast<uint16_t>(aText.size() + (aTruncate ? 200 : 0)));
+  r.insert(r.end(), aText.begin(), aText.end());
+  return r;
+}
+
+std::vector<uint8_t> defaultProperty(int aId) {
+  std::vector<uint8_t> v;
+  switch (aId) {
+    case 6: v.push_back(1); break;                 // autocommit on
+    case 7: case 22: case 30: v.push_back(0); break;
+    case 8: put32(&v, 0); break;                   // read committed
+    case 9: case 10: case 12: case 23: case 25: put32(&v, 0); break;
+    case 11: put32(&v, 1024); break;
+    case 13: put32(&v, 600); break;
+    case 14: put32(&v, 60); break;
+    case 15: put32(&v, 3600); break;
+    case 29: put32(&v, 8192); break;
+    case 16: putText32(&v, "YYYY/MM/DD HH:MI:SS"); break;
+    case 18: putText32(&v, "7.3.0.0.1"); break;
+    case 20: putText32(&v, gSession.mCharset); break;
+    case 21: putText32(&v, "UTF16"); break;
+    default: break;
+  }
+  return v;
+}
+
+bool isIpc(const Connection* aConn) { return aConn->mWriter != nullptr; }
+
+std::string opSet(const char* aValue, std::set<int>* aSet) {
+  aSet->insert(atoi(aValue));
+  return std::string();
+}
+
+struct Answer {
+  Response mResponse;
+  bool mClose = false;    // end the connection after the answer
+  bool mSilent = false;   // send nothing
+  bool mStop = false;     // the rest of the message goes unread
+};
+
+// Decodes one request, logs it and adds its answer. false: malformed. The
+// scripted faults hit only messages sent after the login message.
+bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Answer* aAnswer) {
+  const int sOp = r->u8();
+  char sLine[512];
+  std::string sLog = "conn=" + std::to_string(aConn->mId) + " " + opName(sOp);
+  auto add = [&](const char* aFormat, auto... aArgs) {
+    snprintf(sLine, sizeof(sLine), aFormat, aArgs...);
+    sLog += sLine;
+  };
+  std::vector<uint8_t> sReply;
+  bool sOwed = false;     // the request is owed one reply
+  uint32_t sStatement = 0;
+  switch (sOp) {
+    case kConnectEx: {
+      const std::string sDb = r->bytes(r->u16());
+      const std::string sUser = r->bytes(r->u16());
+      const std::string sPassword = r->bytes(r->u16());
+      const uint16_t sMode = r->u16();
+      add(" db=%s user=%s password=%s mode=%u", sDb.c_str(), sUser.c_str(), sPassword.c_str(), sMode);
+      sOwed = true;
+      bool sRefused = false;
+      {
+        std::lock_guard<std::mutex> sLock(gStateMutex);
+        if (gLoginsRefused < gSession.mRefuseLogins) {
+          gLoginsRefused++;
+          sRefused = true;
+        }
+      }
+      bool sKnown = false;
+      for (const auto& u : gSession.mUsers) {
+        if (u.first == sUser && u.second == sPassword) sKnown = true;
+      }
+      if (gSession.mUsers.empty()) sKnown = sUser == "SYS" && sPassword == "MANAGER";
+      if (sRefused) {
+        sReply = errorResult(kConnectEx, kLoginRefused, "The server refuses new sessions now.");
+        aAnswer->mClose = aAnswer->mStop = true;
+      } else if (!sKnown) {
+        sReply = errorResult(kConnectEx, kWrongPassword, "Invalid user name or password.");
+        aAnswer->mClose = aAnswer->mStop = true;
+      } else {
+        {
+          std::lock_guard<std::mutex> sLock(gStateMutex);
+          aSession->mSessionID = static_cast<uint16_t>(gSession.mFirstSessionID + gNextSessionID++);
+        }
+        aSession->mLoggedIn = true;
+        sReply = {kConnectExResult};
+        put32(&sReply, aSession->mSessionID);
+        put32(&sReply, gSession.mExpireDays >= 0 ? kPasswordExpires : 0);
+        put32(&sReply, gSession.mExpireDays >= 0 ? static_cast<uint32_t>(gSession.mExpireDays) : 0);
+        put64(&sReply, 0);
+        if (!gSession.mMessage.empty()) {
+          std::vector<uint8_t> sMessage{kMessage};
+          putText32(&sMessage, gSession.mMessage);
+          aAnswer->mResponse.add(sMessage, true);
+          logLine("conn=" + std::to_string(aConn->mId) + " reply Message");
+        }
+      }
+      break;
+    }
+    case kPropertySetV2: {
+      const uint16_t sId = r->u16();
+      const uint32_t sLength = r->u32();
+      const std::string sValue = r->bytes(sLength);
+      add(" id=%u", sId);
+      const std::vector<uint8_t> sStored(sValue.begin(), sValue.end());
+      Reader v(sStored);
+      switch (kindOf(sId)) {
+        case Kind::kText: {
+          const std::string sText = v.bytes(v.u32());
+          add(" length=%zu value=%s", sText.size(), shown(sText).c_str());
+          if (sText.size() > 64) add(" sum=%lu", sumOf(sText));
+          break;
+        }
+        case Kind::kU8: add(" value=%u", static_cast<unsigned>(v.u8())); break;
+        case Kind::kU32: add(" value=%u", v.u32()); break;
+        case Kind::kU64: add(" value=%llu", static_cast<unsigned long long>(v.u64())); break;
+        case Kind::kNone: add(" length=%u", sLength); break;
+      }
+      sOwed = true;
+      if (gSession.mUnknownProperties.count(sId) != 0) {
+        sReply = errorResult(kPropertySetV2, kPropertyUnknown, "Unknown property.", false, sId);
+      } else {
+        aSession->mProperties[sId] = sStored;
+        sReply = {kPropertySetResult};
+      }
+      break;
+    }
+    case kPropertyGet: {
+      const uint16_t sId = r->u16();
+      add(" id=%u", sId);
+      sOwed = true;
+      auto sFound = aSession->mProperties.find(sId);
+      std::vector<uint8_t> sValue = sFound != aSession->mProperties.end() ? sFound->second : defaultProperty(sId);
+      if (gSession.mUnknownProperties.count(sId) != 0 || sValue.empty()) {
+        sReply = errorResult(kPropertyGet, kPropertyUnknown, "Unknown property.", false, sId);
+      } else {
+        sReply = {kPropertyGetResult};
+        put16(&sReply, sId);
+        sReply.insert(sReply.end(), sValue.begin(), sValue.end());
+      }
+      break;
+    }
+    case kDisconnect:
+      add(" option=%u", static_cast<unsigned>(r->u8()));
+      sOwed = true;
+      sReply = {kDisconnectResult};
+      aAnswer->mClose = aAnswer->mStop = true;
+      break;
+    case kFree: {
+      sStatement = r->u32();
+      const uint16_t sResultSet = r->u16();
+      add(" stmt=%u rs=%u mode=%u", sStatement, sResultSet, static_cast<unsigned>(r->u8()));
+      sOwed = true;
+      sReply = {kFreeResult};
+      break;
+    }
+    case kPrepare:
+    case kPrepareByCID: {
+      sStatement = r->u32();
+      const uint8_t sMode = r->u8();
+      const std::string sText = r->bytes(r->u32());
+      add(" stmt=%u mode=%u length=%zu sum=%lu text=%s", sStatement, static_cast<unsigned>(sMode), sText.size(),
+          sumOf(sText), shown(sText).c_str());
+      sOwed = true;
+      sReply = {kPrepareResult};
+      put32(&sReply, sStatement != 0 && sOp == kPrepare
+                         ? sStatement
+                         : static_cast<uint32_t>(aSession->mSessionID) << 16 | aSession->mNextStatement++);
+      put32(&sReply, 0);
+      put16(&sReply, 0);
+      put16(&sReply, 0);
+      break;
+    }
+    case kExecute: {
+      sStatement = r->u32();
+      const uint32_t sRow = r->u32();
+      const uint8_t sOption = r->u8();
+      add(" stmt=%u row=%u option=%u", sStatement, sRow, static_cast<unsigned>(sOption));
+      sOwed = sOption < 3 || sOption > 6;
+      sReply = {kExecuteResult};
+      put32(&sReply, sStatement);
+      put32(&sReply, sRow);
+      put16(&sReply, 0);
+      put64(&sReply, 0);
+      break;
+    }
+    case kParamDataInList: {
+      sStatement = r->u32();
+      const uint32_t sFrom = r->u32();
+      const uint32_t sTo = r->u32();
+      const uint8_t sOption = r->u8();
+      const std::string sData = r->bytes(r->u64());
+      add(" stmt=%u from=%u to=%u option=%u length=%zu sum=%lu", sStatement, sFrom, sTo,
+          static_cast<unsigned>(sOption), sData.size(), sumOf(sData));
+      sOwed = true;
+      sReply = {kParamDataInListResult};
+      put32(&sReply, sStatement);
+      put32(&sReply, sFrom);
+      put32(&sReply, sTo);
+      put16(&sReply, 0);
+      put64(&sReply, 0);
+      break;
+    }
+    case kParamDataIn: {
+      sStatement = r->u32();
+      const uint16_t sParam = r->u16();
+      const std::string sData = r->bytes(r->u32());
+      add(" stmt=%u param=%u length=%zu sum=%lu", sStatement, sParam, sData.size(), sumOf(sData));
+      // Only an IPC link has this answered.
+      sOwed = isIpc(aConn);
+      sReply = {kParamDataInResult};
+      break;
+    }
+    case kParamInfoSet: {
+      sStatement = r->u32();
+      const uint16_t sParam = r->u16();
+      const uint32_t sType = r->u32();
+      const uint32_t sLanguage = r->u32();
+      const uint8_t sArguments = r->u8();
+      const uint32_t sPrecision = r->u32();
+      const uint32_t sScale = r->u32();
+      add(" stmt=%u param=%u type=%u language=%u arguments=%u precision=%d scale=%d inout=%u", sStatement, sParam,
+          sType, sLanguage, static_cast<unsigned>(sArguments), static_cast<int32_t>(sPrecision),
+          static_cast<int32_t>(sScale), static_cast<unsigned>(r->u8()));
+      sOwed = true;
+      sReply = {kParamInfoSetResult};
+      break;
+    }
+    case kParamInfoSetList: {
+      sStatement = r->u32();
+      const uint16_t sCount = r->u16();
+      add(" stmt=%u count=%u", sStatement, sCount);
+      for (uint16_t i = 0; i < sCount && r->mOk; i++) {
+        const uint16_t sParam = r->u16();
+        const uint32_t sType = r->u32();
+        (void)r->bytes(14);
+        if (i < 4) add(" [%u type=%u]", sParam, sType);
+      }
+      sOwed = true;
+      sReply = {kParamInfoSetListResult};
+      break;
+    }
+    case kLobPut: {
+      const uint64_t sLocator = r->u64();
+      const std::string sData = r->bytes(r->u32());
+      add(" locator=%llu length=%zu", static_cast<unsigned long long>(sLocator), sData.size());
+      break;
+    }
+    case kLobFree:
+      add(" locator=%llu", static_cast<unsigned long long>(r->u64()));
+      sOwed = isIpc(aConn);
+      sReply = {kLobFreeResult};
+      break;
+    case kLobFreeAll: {
+      const uint64_t sCount = r->u64();
+      add(" count=%llu", static_cast<unsigned long long>(sCount));
+      for (uint64_t i = 0; i < sCount && r->mOk; i++) (void)r->u64();
+      sOwed = isIpc(aConn);
+      sReply = {kLobFreeAllResult};
+      break;
+    }
+    case kTransaction:
+      add(" operation=%u", static_cast<unsigned>(r->u8()));
+      sOwed = true;
+      sReply = {kTransactionResult};
+      break;
+    case kCancel:
+    case kCancelByCID:
+      sStatement = r->u32();
+      add(" stmt=%u", sStatement);
+      sOwed = true;
+      sReply = {kCancelResult};
+      break;
+    case kLobPutBegin: {
+      const uint64_t sLocator = r->u64();
+      const uint32_t sOffset = r->u32();
+      add(" locator=%llu offset=%u size=%u", static_cast<unsigned long long>(sLocator), sOffset, r->u32());
+      sOwed = true;
+      sReply = {kLobPutBeginResult};
+      break;
+    }
+    case kLobPutEnd:
+      add(" locator=%llu", static_cast<unsigned long long>(r->u64()));
+      sOwed = true;
+      sReply = {kLobPutEndResult};
+      break;
+    case kLobTrim: {
+      const uint64_t sLocator = r->u64();
+      add(" locator=%llu offset=%u", static_cast<unsigned long long>(sLocator), r->u32());
+      sOwed = true;
+      sReply = {kLobTrimResult};
+      break;
+    }
+    case kFetchMove: {
+      sStatement = r->u32();
+      const uint16_t sResultSet = r->u16();
+      const uint8_t sWhence = r->u8();
+      add(" stmt=%u rs=%u whence=%u offset=%lld", sStatement, sResultSet, static_cast<unsigned>(sWhence),
+          static_cast<long long>(r->u64()));
+      sOwed = true;
+      sReply = {kFetchMoveResult};
+      break;
+    }
+    // Requests that need a database: decoded and logged, answered with an
+    // error until the stand-in has one.
+    case kPlanGet:
+      add(" stmt=%u", r->u32());
+      sOwed = true;
+      break;
+    case kColumnInfoGet: {
+      sStatement = r->u32();
+      const uint16_t sResultSet = r->u16();
+      add(" stmt=%u rs=%u column=%u", sStatement, sResultSet, r->u16());
+      sOwed = true;
+      break;
+    }
+    case kParamInfoGet: {
+      sStatement = r->u32();
+      add(" stmt=%u param=%u", sStatement, r->u16());
+      sOwed = true;
+      break;
+    }
+    case kFetch: {
+      sStatement = r->u32();
+      const uint16_t sResultSet = r->u16();
+      const uint16_t sRecords = r->u16();
+      const uint16_t sFrom = r->u16();
+      add(" stmt=%u rs=%u records=%u from=%u to=%u", sStatement, sResultSet, sRecords, sFrom, r->u16());
+      sOwed = true;
+      break;
+    }
+    case kFetchV2: {
+      sStatement = r->u32();
+      const uint16_t sResultSet = r->u16();
+      const uint32_t sRecords = r->u32();
+      const uint16_t sFrom = r->u16();
+      const uint16_t sTo = r->u16();
+      add(" stmt=%u rs=%u records=%u from=%u to=%u reserved=%llu", sStatement, sResultSet, sRecords, sFrom, sTo,
+          static_cast<unsigned long long>(r->u64()));
+      sOwed = true;
+      break;
+    }
+    case kLobGetSize:
+      add(" locator=%llu", static_cast<unsigned long long>(r->u64()));
+      sOwed = true;
+      break;
+    case kLobGet: {
+      const uint64_t sLocator = r->u64();
+      const uint32_t sOffset = r->u32();
+      add(" locator=%llu offset=%u size=%u", static_cast<unsigned long long>(sLocator), sOffset, r->u32());
+      sOwed = true;
+      break;
+    }
+    case kXaOperation: {
+      const uint8_t sXaOp = r->u8();
+      const uint32_t sRmid = r->u32();
+      const uint64_t sFlags = r->u64();
+      add(" xa=%u rmid=%u flags=%llu argument=%llu", static_cast<unsigned>(sXaOp), sRmid,
+          static_cast<unsigned long long>(sFlags), static_cast<unsigned long long>(r->u64()));
+      sOwed = true;
+      break;
+    }
+    case kXaTransaction: {
+      const uint8_t sXaOp = r->u8();
+      const uint32_t sRmid = r->u32();
+      (void)r->bytes(8 * 5 + 128);
+      add(" xa=%u rmid=%u", static_cast<unsigned>(sXaOp), sRmid);
+      sOwed = true;
+      break;
+    }
+    default:
+      r->mOk = false;
+      break;
+  }
+  if (!r->mOk) {
+    logLine("conn=" + std::to_string(aConn->mId) + " error=request op=" + std::to_string(sOp));
+    return false;
+  }
+  logLine(sLog);
+  if (aScripted && gSession.mClose.count(sOp) != 0) aAnswer->mClose = aAnswer->mSilent = aAnswer->mStop = true;
+  if (aScripted && gSession.mSilence.count(sOp) != 0) aAnswer->mSilent = true;
+  if (!sOwed) return true;
+  auto sError = aScripted ? gSession.mErrors.find(sOp) : gSession.mErrors.end();
+  if (aScripted && gSession.mTruncate.count(sOp) != 0) {
+    sReply = errorResult(static_cast<uint8_t>(sOp), kNotServed, "cut short", true);
+  } else if (sError != gSession.mErrors.end()) {
+    sReply = errorResult(static_cast<uint8_t>(sOp), sError->second, "Scripted error.");
+  } else if (sReply.empty()) {
+    sReply = errorResult(static_cast<uint8_t>(sOp), kNotServed, "The stand-in serves no database yet.");
+  }
+  logLine("conn=" + std::to_string(aConn->mId) + " reply " + opName(sReply[0]));
+  aAnswer->mResponse.add(sReply);
+  return true;
+}
+
+bool send(Connection* aConn, const Response& aResponse, uint16_t aSessionID) {
+  std::vector<uint8_t> sOut;
+  for (size_t i = 0; i < aResponse.mBlocks.size(); i++) {
+    const std::vector<uint8_t>& b = aResponse.mBlocks[i];
+    Header h;
+    h.mLength = static_cast<uint16_t>(b.size());
+    h.mSequence = aConn->mSendSequence | (i + 1 == aResponse.mBlocks.size() ? kLastBlock : 0);
+    h.mSessionID = aSessionID;
+    aConn->mSendSequence = nextSequence(aConn->mSendSequence);
+    const size_t sAt = sOut.size();
+    sOut.resize(sAt + kHeaderSize + b.size());
+    putHeader(h, sOut.data() + sAt);
+    if (!b.empty()) memcpy(sOut.data() + sAt + kHeaderSize, b.data(), b.size());
+  }
+  return writeOut(aConn, sOut.data(), sOut.size());
+}
+
+}  // namespace
+
+bool sessionConfigure(const char* aItem) {
+  gSession.mEnabled = true;
+  std::string sItem = aItem;
+  const size_t sEq = sItem.find('=');
+  const std::string k = sItem.substr(0, sEq);
+  const std::string v = sEq == std::string::npos ? std::string() : sItem.substr(sEq + 1);
+  if (k == "on") return true;
+  if (sEq == std::string::npos) return false;
+  if (k == "log") {
+    gSession.mLogPath = v;
+  } else if (k == "user") {
+    const size_t c = v.find(':');
+    if (c == std::string::npos) return false;
+    gSession.mUsers.emplace_back(v.substr(0, c), v.substr(c + 1));
+  } else if (k == "charset") {
+    if (v != "US7ASCII" && v != "UTF8" && v != "KSC5601") return false;
+    gSession.mCharset = v;
+  } else if (k == "sid") {
+    gSession.mFirstSessionID = static_cast<uint32_t>(strtoul(v.c_str(), nullptr, 0));
+  } else if (k == "refuse") {
+    gSession.mRefuseLogins = atoi(v.c_str());
+  } else if (k == "expire") {
+    gSession.mExpireDays = atol(v.c_str());
+  } else if (k == "unknown") {
+    opSet(v.c_str(), &gSession.mUnknownProperties);
+  } else if (k == "message") {
+    gSession.mMessage = v;
+  } else if (k == "error") {
+    const size_t c = v.find(':');
+    if (c == std::string::npos) return false;
+    gSession.mErrors[atoi(v.substr(0, c).c_str())] = static_cast<uint32_t>(strtoul(v.c_str() + c + 1, nullptr, 0));
+  } else if (k == "close") {
+    opSet(v.c_str(), &gSession.mClose);
+  } else if (k == "silence") {
+    opSet(v.c_str(), &gSession.mSilence);
+  } else if (k == "truncate") {
+    opSet(v.c_str(), &gSession.mTruncate);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool sessionStart() {
+  if (gSession.mLogPath.empty()) return true;
+  gLog = fopen(gSession.mLogPath.c_str(), "a");
+  return gLog != nullptr;
+}
+
+bool sessionAnswer(Connection* aConn) {
+  Session* sSession;
+  {
+    std::lock_guard<std::mutex> sLock(gStateMutex);
+    sSession = &gSessions[aConn->mId];
+  }
+  Reader r(aConn->mMessage);
+  Answer sAnswer;
+  const bool sScripted = sSession->mLoggedIn;
+  while (r.mAt < aConn->mMessage.size()) {
+    if (!handle(aConn, sSession, sScripted, &r, &sAnswer)) return false;
+    if (sAnswer.mStop) break;
+  }
+  const uint16_t sSessionID = sSession->mSessionID;
+  if (sAnswer.mClose) {
+    std::lock_guard<std::mutex> sLock(gStateMutex);
+    gSessions.erase(aConn->mId);
+  }
+  if (sAnswer.mSilent || sAnswer.mResponse.mCount == 0) return !sAnswer.mClose;
+  if (!send(aConn, sAnswer.mResponse, sSessionID)) return false;
+  return !sAnswer.mClose;
+}
+
+}  // namespace dbsrv

@@ -1,0 +1,54 @@
+// The session stage of the stand-in: once the handshake is answered, each
+// client message is read as a sequence of database requests (module 1) and
+// answered the way a server would for a login, the session properties, a
+// disconnect and the requests that need no real database. All replies of
+// one message go out in one response message; nothing goes out when no
+// request of the message is owed a reply.
+//
+// Configured with repeated "--session key=value" options (see README); the
+// first one switches the stage on. Each request is logged, decoded, as one
+// line of the request log that tests read.
+#ifndef DBSRV_SESSION_H
+#define DBSRV_SESSION_H
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dbsrv {
+
+struct Connection;
+
+struct SessionOptions {
+  bool mEnabled = false;
+  std::string mLogPath;
+  std::vector<std::pair<std::string, std::string>> mUsers;  // none given: SYS / MANAGER
+  std::string mCharset = "US7ASCII";
+  uint32_t mFirstSessionID = 1;
+  int mRefuseLogins = 0;       // refuse=N: the first N logins get 0x4106E000
+  long mExpireDays = -1;       // expire=D: logins succeed with 0x420E1000 and D
+  std::set<int> mUnknownProperties;  // unknown=P: property P gets 0x420DB000
+  std::string mMessage;        // message=TEXT: a server message before the login's answers
+  std::map<int, uint32_t> mErrors;  // error=OP:CODE
+  std::set<int> mClose;        // close=OP: the connection ends on a message holding OP
+  std::set<int> mSilence;      // silence=OP: a message holding OP is never answered
+  std::set<int> mTruncate;     // truncate=OP: OP's error answer claims more text than the block holds
+};
+
+extern SessionOptions gSession;
+
+// One "--session" item; false for an unknown key or a bad value.
+bool sessionConfigure(const char* aItem);
+// Opens the request log; false when it cannot be written.
+bool sessionStart();
+// Answers the connection's assembled message (aConn->mMessage). false ends
+// the connection (malformed request, scripted close, disconnect, write
+// failure).
+bool sessionAnswer(Connection* aConn);
+
+}  // namespace dbsrv
+
+#endif  // DBSRV_SESSION_H
