@@ -813,14 +813,15 @@ ACI_RC ulnCallbackDBPropertyGetResult(cmiProtocolContext* aPtContext, cmiProtoco
                               : sId == 20 ? &sDbc->mNlsCharacterset
                                           : &sDbc->mNlsNcharCharacterset;
         sBlock->mCursor = static_cast<acp_uint16_t>(sBlock->mCursor + 4 + sLength);
+        // A character set without a language module is not kept at all.
+        const mtlModule* sModule = nullptr;
+        if ((sId == 20 || sId == 21) && mtlModuleByName(&sModule, sText, sLength) != 0) {
+          break;  // the callback fails below
+        }
         if (ulnDbcSetStringAttr(sField, sText, static_cast<acp_sint32_t>(sLength)) != 0) {
-          break;  // not stored: the callback fails below
+          break;
         }
         if (sId == 20 || sId == 21) {
-          const mtlModule* sModule = nullptr;
-          if (mtlModuleByName(&sModule, sText, sLength) != 0) {
-            break;
-          }
           (sId == 20 ? sDbc->mCharsetLangModule : sDbc->mNcharCharsetLangModule) = sModule;
         }
         sStored = true;

@@ -167,6 +167,11 @@ const acp_char_t* ulnPropertiesGetUnixdomainFilepath(ulnProperties* aProperties)
 const acp_char_t* ulnPropertiesGetIpcFilepath(ulnProperties* aProperties) { return sText(&aProperties->mIpcFilepath); }
 
 void ulnPropertiesExpandValuesStr(ulnProperties* aProperties, acp_str_t* aTarget, const acp_char_t* aValue) {
+  // A key the file leaves out comes with the empty default: the path
+  // formed from the home stays.
+  if (aValue == nullptr || aValue[0] == '\0') {
+    return;
+  }
   const acp_char_t* sHome = ulnPropertiesGetHome(aProperties);
   (void)acpStrCpyBuffer(aTarget, "", 0);
   for (const acp_char_t* p = aValue; *p != '\0'; p++) {

@@ -245,6 +245,10 @@ TEST_F(Connect, ConnectTimePropertiesFollowTheAttributes) {
   ASSERT_EQ(SQL_SUCCESS, driverConnect(tcpOf(sServer) + ";QUERY_TIMEOUT=30"));
   sRequests = sServer.requestsOf(2);
   EXPECT_NE(sRequests.end(), std::find(sRequests.begin(), sRequests.end(), "PropertySetV2 id=13 value=30"));
+  // Isolation 0 has no value to send.
+  EXPECT_EQ(SQL_ERROR, ulnSetConnectAttr(mDbc, 108, nullptr, 0));
+  EXPECT_EQ("HY024", diagOf(SQL_HANDLE_DBC, mDbc).mState);
+  EXPECT_EQ(4u, mDbc->mTxnIsolation);
 }
 
 TEST_F(Connect, SqlConnectTakesServerUserAndPassword) {

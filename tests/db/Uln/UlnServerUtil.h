@@ -17,9 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "UlnTestUtil.h"
 
 namespace ulntest {
 
@@ -130,29 +131,6 @@ struct SessionServer {
     EXPECT_EQ(0, rmdir(mDir.c_str())) << mDir << " not empty";
   }
 };
-
-// The client reads environment variables once per process: code that needs
-// its own runs in a child, which reports with its exit code (0: all well)
-// and its standard error.
-inline int inChild(const std::function<int()>& aBody) {
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t sPid = fork();
-  if (sPid == 0) {
-    _exit(aBody());
-  }
-  int sStatus = 0;
-  if (sPid < 0 || waitpid(sPid, &sStatus, 0) != sPid) return -1;
-  return WIFEXITED(sStatus) ? WEXITSTATUS(sStatus) : 128 + WTERMSIG(sStatus);
-}
-
-#define ULN_CHILD_CHECK(aCondition)                                                  \
-  do {                                                                               \
-    if (!(aCondition)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #aCondition); \
-      return 1;                                                                      \
-    }                                                                                \
-  } while (0)
 
 // A field of every header dbsrv logged on standard error for connection
 // aConn ("length", "last", "session"), in order.

@@ -4,7 +4,13 @@
 #ifndef ULN_TEST_UTIL_H
 #define ULN_TEST_UTIL_H
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
 
 #include <string>
 
@@ -100,6 +106,29 @@ inline acp_sint32_t gatedCall(ulnFnContext* aFnContext, ulnObject* aObject, acp_
   (void)ulnExit(aFnContext);
   return 0;
 }
+
+// The client reads environment variables once per process: code that needs
+// its own runs in a child, which reports with its exit code (0: all well)
+// and its standard error.
+inline int inChild(const std::function<int()>& aBody) {
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t sPid = fork();
+  if (sPid == 0) {
+    _exit(aBody());
+  }
+  int sStatus = 0;
+  if (sPid < 0 || waitpid(sPid, &sStatus, 0) != sPid) return -1;
+  return WIFEXITED(sStatus) ? WEXITSTATUS(sStatus) : 128 + WTERMSIG(sStatus);
+}
+
+#define ULN_CHILD_CHECK(aCondition)                                                  \
+  do {                                                                               \
+    if (!(aCondition)) {                                                             \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #aCondition); \
+      return 1;                                                                      \
+    }                                                                                \
+  } while (0)
 
 }  // namespace ulntest
 
