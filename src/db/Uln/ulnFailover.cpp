@@ -301,19 +301,17 @@ acp_sint32_t ulnFailOverBuildAlternateServers(ulnDbc* aDbc, ulnFnContext* aFnCon
         sResult = ulnError(aFnContext, ulnErrorCode_InvalidIpAddress, sEntry);
         break;
       }
+      acp_sint32_t sPort = 0;
+      if (!sDecimal(urlCleanValue(sColon + 1), &sPort)) {
+        sResult = ulnError(aFnContext, ulnErrorCode_InvalidIpAddress, sEntry);
+        break;
+      }
       *sColon = '\0';
       acp_char_t* sHost = urlCleanValue(sEntry);
-      acp_char_t* sPortText = urlCleanValue(sColon + 1);
       acp_size_t sHostLength = std::strlen(sHost);
       if (sHostLength > 2 && sHost[0] == '[' && sHost[sHostLength - 1] == ']') {
         sHost[sHostLength - 1] = '\0';
         sHost++;
-      }
-      acp_sint32_t sPort = 0;
-      if (!sDecimal(sPortText, &sPort)) {
-        *sColon = ':';
-        sResult = ulnError(aFnContext, ulnErrorCode_InvalidIpAddress, sEntry);
-        break;
       }
       ulnFailOverServer* sServer = nullptr;
       if (ulnFailOverCreateFOServer(sHost, sPort, aDbc->mPreferIPv6 == 1 ? ACP_TRUE : ACP_FALSE, &sServer,

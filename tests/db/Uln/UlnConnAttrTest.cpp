@@ -12,6 +12,7 @@
 #include "ulnConnAttribute.h"
 #include "ulnConnectAttr.h"
 #include "ulnDiagnostic.h"
+#include "ulnFailover.h"
 #include "ulnFnContext.h"
 
 namespace {
@@ -151,6 +152,57 @@ TEST_F(Attr, SwitchedOffSetsGrowAndEmpty) {
   EXPECT_EQ(0, ulnSetConnectAttrOff(&sFn, mDbc, 30));
   EXPECT_EQ(-1, ulnSetConnectAttrOff(&sFn, mDbc, 5));
   EXPECT_EQ("Incompatible property : [UNKNOWN]. Upgrade server.", diagOf(SQL_HANDLE_DBC, mDbc).mMessage);
+}
+
+// The alternate servers as connect builds them: "host:port" of each
+// available server, or the diagnostic.
+TEST_F(Attr, AlternateServerLists) {
+  struct Case {
+    const char* mText;
+    std::string mResult;
+  } sCases[] = {
+      {"(a:1,b:2)", "a:1 b:2"},
+      {" ( a : 1 ,\tb:2 ) ", "a:1 b:2"},
+      {"([fe80::1]:20300)", "fe80::1:20300"},
+      {"(a:1,,b:2)", "a:1"},
+      {"(\"h\":\"5\")", "h:5"},
+      {"a:1,b:2", "HY000 Invalid IP address: a:1,b:2"},
+      {"(a1)", "HY000 Invalid IP address: a1"},
+      {"(a:x)", "HY000 Invalid IP address: a:x"},
+      {"([::1]:70000)", "HY000 Invalid IP address: [::1]:70000"},
+  };
+  for (const Case& c : sCases) {
+    ASSERT_EQ(SQL_SUCCESS, set("ALTERNATE_SERVERS", c.mText)) << c.mText;
+    ulnFnContext sFn;
+    ulnInitializeFnContext(&sFn, ULN_FID_DRIVERCONNECT, &mDbc->mObj, ULN_OBJ_TYPE_DBC);
+    std::string sResult;
+    if (ulnFailOverBuildAlternateServers(mDbc, &sFn) == 0) {
+      for (acp_list_node_t* n = mDbc->mAvailableServerList.mNext; n != &mDbc->mAvailableServerList; n = n->mNext) {
+        ulnFailOverServer* sServer = static_cast<ulnFailOverServer*>(n->mObj);
+        sResult += (sResult.empty() ? "" : " ") + std::string(sServer->mHost) + ":" + std::to_string(sServer->mPort);
+      }
+    } else {
+      ulntest::Diag sDiag = diagOf(SQL_HANDLE_DBC, mDbc);
+      sResult = sDiag.mState + " " + sDiag.mMessage;
+    }
+    EXPECT_EQ(c.mResult, sResult) << c.mText;
+  }
+  // Building again replaces the alternates and keeps the primary.
+  ulnFnContext sFn;
+  ulnInitializeFnContext(&sFn, ULN_FID_DRIVERCONNECT, &mDbc->mObj, ULN_OBJ_TYPE_DBC);
+  ulnFailOverServer* sPrimary = nullptr;
+  ASSERT_EQ(0, ulnFailOverCreateFOServer("p", 9, ACP_FALSE, &sPrimary, &sFn));
+  mDbc->mPrimaryServer = sPrimary;
+  ulnFailOverAddPrimayServer2Avl(mDbc, sPrimary);
+  ASSERT_EQ(SQL_SUCCESS, set("ALTERNATE_SERVERS", "(a:1,b:2)"));
+  for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(0, ulnFailOverBuildAlternateServers(mDbc, &sFn));
+    ulnFailOverAddPrimayServer2Avl(mDbc, sPrimary);
+  }
+  EXPECT_EQ(3u, ulnFailOverGetAvailableCount(mDbc));
+  gUlnFailoverHooks.mRandom = [](acp_uint32_t) -> acp_uint32_t { return 4; };
+  EXPECT_EQ(1, ulnFailOverChooseRandomServer(mDbc)->mPort);  // 4 % 3: the second of p, a, b
+  ulnFailoverHooksSetDefault(&gUlnFailoverHooks);
 }
 
 // ---- By ODBC number --------------------------------------------------------
