@@ -174,6 +174,47 @@ struct SipDlgCTX {
   SipRtn mSetLocalTag(const char* tag);
   SipRtn mSetLocalSeq(xui32 cseq);
 
+  // Message building (SipDlgCtxMake.cpp); neither changes the row but for
+  // the challenge of a 401/407. On failure *pMsgId is untouched and nothing
+  // is left allocated.
+  //
+  // A new in-dialog request: start line to mRemoteTargetURI (mReqURI when
+  // that is empty, or for the ACK of an INVITE transaction still running),
+  // From, To, Call-ID, CSeq (mLocalCSeq + 1, not advanced here; an ACK takes
+  // the INVITE's), Contact for INVITE, SUBSCRIBE, REFER and UPDATE, one
+  // Route per route-set entry, "Max-Forwards: 70"; no Via, no body. A
+  // CANCEL is the transaction layer's CANCEL of the INVITE client
+  // transaction. sipRtn_InternalErr without context, sipRtn_NotExist for an
+  // ACK or CANCEL without INVITE client transaction.
+  SipRtn mMakeReq(SipMethod method, SipMsgId* pMsgId);
+  // A response to the received request of method and CSeq (cseq 0: any),
+  // made by the transaction layer from its saved request (default reason
+  // phrase; reason is not used), given the local tag when its To has none,
+  // the Contact (INVITE and UPDATE 1xx/2xx, SUBSCRIBE and REFER 2xx) and, for 401 and
+  // 407, the digest challenge. sipRtn_BadArg without that server record.
+  SipRtn mMakeResp(SipMethod method, xui16 respCode, SipMsgId* pMsgId, xui32 cseq, const char* reason);
+
+  // Digest authentication (SipDlgCtxAuth.cpp).
+  //
+  // Stores the credentials in-dialog requests must match and restarts the
+  // nonce count at 1 (syncs). MD5 forms keep the password or HA1, AKA the
+  // XRES with RAND/AUTN, IK and CK, MD5-KT the expected response and the
+  // Base64 of its nonce. sipRtn_InvalParam for missing secrets,
+  // sipRtn_NotSupport for another algorithm; a refusal leaves identity,
+  // realm, algorithm and qop copied, the flag unchanged and the row unsynced.
+  SipRtn mSetAuthInfo(const SipAuthInfo* authInfo);
+  // Adds the challenge (WWW-Authenticate for 401, Proxy-Authenticate for
+  // 407) before any other value of response msgId and syncs the new nonce
+  // and opaque. Without credentials: sipRtn_OK and no header; another code:
+  // sipRtn_InternalErr.
+  SipRtn mAddAuthHeader(SipMsgId msgId, xui16 respCode);
+  // Checks the first Authorization of request msgId against the
+  // credentials: sipRtn_OK (the expected nonce count advances, syncs),
+  // sipRtn_AuthErr (identity, nonce count or digest), sipRtn_InvalidMsg
+  // (missing or different fields), sipRtn_BadState without credentials, or
+  // the message model's or digest library's failure.
+  SipRtn mCheckAuth(SipMsgId msgId);
+
  private:
   // Learns the peer's tag (or, sending, this side's) from a response.
   void mSaveToTag(const SipDlgEvt* pEVT, Boolean isSend);
@@ -190,6 +231,14 @@ static_assert(offsetof(SipDlgCTX, mCallID) == 20 && offsetof(SipDlgCTX, mLocalCS
                   offsetof(SipDlgCTX, mRecRouteNum) == 3692 && offsetof(SipDlgCTX, mAuthInfo) == 3696,
               "SipDlgCTX layout");
 static_assert(sizeof(SipDlgCTX) == 4384, "SipDlgCTX is 4384 bytes");
+
+// A digest challenge of the row's credentials into *pDC: algorithm and qop
+// list, realm, the opaque (Base64 of the 8 id bytes, least significant
+// first) and a fresh nonce (MD5 forms: an RFC 2617 nonce carrying the id;
+// AKA: RAND and AUTN), both also kept in the row; IK and CK in hex for AKA.
+// sipRtn_BadArg for null arguments, sipRtn_InvalParam for MD5-KT or another
+// algorithm, sipRtn_InternalErr when no nonce can be made.
+SipRtn sipMakeDigestChallenge(SipDigestChallenge* pDC, SipDlgCTX* pCTX);
 
 // ---------------------------------------------------------------------------
 // Ids.

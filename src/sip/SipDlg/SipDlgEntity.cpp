@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "SipApi.h"
+#include "SipDlgDataMgr.h"
 #include "SipDlgTrs.h"
 #include "SipDlgUtil.h"
 #include "SipMsgApi.h"
@@ -48,6 +49,77 @@ SipDlgEntity::~SipDlgEntity() {
   // A later sGetInstance must not hand out a deleted entity.
   if (sInstance == this) sInstance = nullptr;
   SIP_DLG_DEB1(kSrc, "<%s> end ", "~SipDlgEntity");
+}
+
+SipRtn SipDlgEntity::mInit(SipEntity* pSipEntity, SipDlgUsageInfo usageInfo) {
+  static const char* const fn = "SipDlgEntity::mInit";
+  if (mIsValid != uTrue) {
+    SIP_DLG_MIN(kSrc, "<%s> SipDlgEntity is not allocated", fn);
+    return sipRtn_NotAlloc;
+  }
+  if (mSipEntity == nullptr) {
+    SipRtn rtn = sipAdpSetUser(pSipEntity, sipUserType_Dialog, sipTrsRecvMsgFn, sipTrsEventFn, this);
+    if (rtn != sipRtn_OK) {
+      SIP_DLG_MIN(kSrc, "<%s> : set user(%s) to sipEntity(%p) fail", fn, STR_SipUserType(sipUserType_Dialog),
+                  static_cast<void*>(pSipEntity));
+      return rtn;
+    }
+    SIP_DLG_INFO(kSrc, "<%s> : set user(%s) OK", fn, STR_SipUserType(sipUserType_Dialog));
+    rtn = sipTrsSetAutoResend(pSipEntity, uTrue, uTrue);
+    if (rtn != sipRtn_OK) {
+      SIP_DLG_MIN(kSrc, "<%s> : set auto retransmission for 2xx & ack fail. err(%u:%s)", fn, rtn, STR_SipRtn(rtn));
+      return rtn;
+    }
+    rtn = sipTrsSetTraceFn(pSipEntity, sipDlgTraceFn, sipUserType_Dialog);
+    if (rtn != sipRtn_OK) {
+      SIP_DLG_MIN(kSrc, "<%s> : sipTrsSetTraceFn fail. err(%u:%s)", fn, rtn, STR_SipRtn(rtn));
+      return rtn;
+    }
+  } else if (mSipEntity != pSipEntity) {
+    SIP_DLG_MIN(kSrc, "<%s> : I have already SipEntity(%p). Argument is other SipEntity(%p)", fn,
+                static_cast<void*>(mSipEntity), static_cast<void*>(pSipEntity));
+    return sipRtn_InvalParam;
+  }
+  mSipEntity = pSipEntity;
+  SipCapaInfo capa;
+  memset(&capa, 0, sizeof(capa));
+  SipRtn rtn = sipGetCapaInfo(mSipEntity, &capa);
+  if (rtn != sipRtn_OK) {
+    SIP_DLG_MIN(kSrc, "<%s> : getCapaInfo() fail. err(%u:%s)", fn, rtn, STR_SipRtn(rtn));
+    return rtn;
+  }
+  rtn = SipDlgDataMgr::sGetInstance()->mInit(&capa);
+  if (rtn != sipRtn_OK) {
+    SIP_DLG_MIN(kSrc, "<%s>: data manager initialize fail. (%u:%s)", fn, rtn, STR_SipRtn(rtn));
+    return rtn;
+  }
+  const SipDlgUsage usage = usageInfo.mUsage;
+  if (usage == sipDlgUsage_None || usage >= sipDlgUsage_Max) {
+    SIP_DLG_MIN(kSrc, "<%s> : invalid %s", fn, STR_SipDlgUsage(usage));
+    return sipRtn_BadArg;
+  }
+  if (mUsage[usage].mIsUsed == uTrue) {
+    SIP_DLG_MIN(kSrc, "<%s> : %s is already used", fn, STR_SipDlgUsage(usage));
+    return sipRtn_Already;
+  }
+  mUsage[usage] = usageInfo;
+  mUsage[usage].mIsUsed = uTrue;
+  SIP_DLG_INFO(kSrc, "<%s> : %s OK", fn, STR_SipDlgUsage(usage));
+  return sipRtn_OK;
+}
+
+void SipDlgEntity::mTerm(SipDlgUsage usage) {
+  if (usage >= sipDlgUsage_Max) return;
+  mUsage[usage].mIsUsed = uFalse;
+  SIP_DLG_INFO(kSrc, "<%s> : %s OK", "SipDlgEntity::mTerm", STR_SipDlgUsage(usage));
+}
+
+Boolean SIP_DLG_HAVE_AUTH_HEADER(SipMsgId msgId) {
+  xui32 n = 0;
+  if (sipMsgGetValueCount(msgId, sipMsgPDU_Authorization, &n) == sipRtn_OK && n > 0) return uTrue;
+  n = 0;
+  if (sipMsgGetValueCount(msgId, sipMsgPDU_ProxyAuthorization, &n) == sipRtn_OK && n > 0) return uTrue;
+  return uFalse;
 }
 
 SipDlgUsage sipDlgGetUsage(SipMethod method, SipMsgId msgId) {

@@ -82,6 +82,10 @@ void SipDlgEntity::mProcTrsEvent(SipTrsId trsId, SipTrsEvent event, SipTrsState 
 
   if (usage >= sipDlgUsage_Max || mUsage[usage].mIsUsed != uTrue) {
     SIP_DLG_MIN(kSrc, "<%s> : %s event(%s). but no callback", fn, STR_SipDlgUsage(usage), STR_SipTrsEvent(event));
+    // The record kept for a server time-out goes with its transaction: a
+    // record naming a deleted transaction could later end another one that
+    // got its id.
+    if (event == sipTrsEventServerTimeOut) tctx->mTermTrs(trs, uTrue);
     termInStack();
     return;
   }

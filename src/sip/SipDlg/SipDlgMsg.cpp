@@ -243,3 +243,11 @@ const char* STR_SipDlgTrsImpact(SipDlgTrsImpact impact) {
   snprintf(sBuf, sizeof(sBuf), "unknown(%u)", static_cast<unsigned>(impact));
   return sBuf;
 }
+
+void sipDlgMsgDropKept(SipMsgId msgId) {
+  SipMsgType type = sipMsgType_Request;
+  if (msgId != 0 && sipMsgGetMsgType(msgId, &type) == sipRtn_OK) {
+    SIP_DLG_DEB0(kSrc, "<%s> : msg(%lu) was not sent. deleted", "sipDlgMsgDropKept", static_cast<unsigned long>(msgId));
+    sipMsgDelete(msgId);
+  }
+}

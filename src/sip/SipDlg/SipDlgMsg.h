@@ -53,6 +53,12 @@ SipRtn sipDlgMsgIsRequire(SipMsgId msgId, const char* extTag);
 // does not fit leaves a log line.
 void sipDlgMsgTrace(SipMsgId msgId, char* buff, xui32 buffLen);
 
+// After a send the transaction layer reported done: a message it absorbed
+// instead of sending is still stored and belongs to the sender, which here
+// has no further use for it; it is deleted. A message that went is gone
+// already.
+void sipDlgMsgDropKept(SipMsgId msgId);
+
 // Enumerator names of the impact; others "unknown(%u)" in a static buffer.
 const char* STR_SipDlgTrsImpact(SipDlgTrsImpact impact);
 

@@ -171,7 +171,8 @@ struct SipDlgTCtx {
   // Sends msgId in the record's transaction: the ACK of a 2xx with this
   // context's addressing, anything else with mTpInfo only when mTpChgFlag is
   // set. The transaction layer's result; sipRtn_BadArg for a null record.
-  // The message is the stack's once sent, the caller's on failure.
+  // On success the message is gone (sent, or absorbed by the transaction's
+  // machine and deleted here); on failure it stays the caller's.
   SipRtn mSendMsg(SipDlgTrs* pTrs, SipMsgId msgId, Boolean is2xxACK);
   // The send path's part: picks or creates the transaction of an outgoing
   // message, starts the retransmission of a reliable 1xx, sends, and updates

@@ -207,8 +207,11 @@ SipRtn SipDlgTCtx::mSendMsg(SipDlgTrs* pTrs, SipMsgId msgId, Boolean is2xxACK) {
     return sipRtn_BadArg;
   }
   SipEntity* e = sipDlgSipEntity();
-  if (is2xxACK == uTrue) return sipTrsSend2XXACK(e, pTrs->mTrsId, msgId, mTpInfo, nullptr, nullptr);
-  return sipTrsSend(e, pTrs->mTrsId, msgId, nullptr, nullptr, mTpChgFlag == uTrue ? &mTpInfo : nullptr);
+  SipRtn rtn = is2xxACK == uTrue
+                   ? sipTrsSend2XXACK(e, pTrs->mTrsId, msgId, mTpInfo, nullptr, nullptr)
+                   : sipTrsSend(e, pTrs->mTrsId, msgId, nullptr, nullptr, mTpChgFlag == uTrue ? &mTpInfo : nullptr);
+  if (rtn == sipRtn_OK) sipDlgMsgDropKept(msgId);
+  return rtn;
 }
 
 SipRtn SipDlgTCtx::mHandleForSend(SipDlgEvt* pEVT) {

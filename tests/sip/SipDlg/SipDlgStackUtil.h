@@ -48,9 +48,12 @@ inline std::string uacRequest(const std::string& method, const std::string& from
 // An INVITE of the peer opening a dialog towards the stack.
 inline std::string peerInvite(const std::string& fromTag = "uetag", unsigned cseq = 1, const std::string& extra = "",
                               const std::string& callId = "ue-call-1@192.0.2.7", const std::string& method = "INVITE") {
+  // One branch per request: a repeated branch would be a retransmission.
+  const std::string branch =
+      std::to_string(std::hash<std::string>()(method + fromTag + callId + std::to_string(cseq) + extra));
   return method + " sip:pcscf@198.51.100.1:5060 SIP/2.0\r\n"
                   "Via: SIP/2.0/UDP 192.0.2.7:5070;branch=z9hG4bKinv" +
-         callId.substr(0, 4) + std::to_string(cseq) +
+         branch +
          "\r\n"
          "Max-Forwards: 70\r\n"
          "From: <sip:ue@ims.example.net>;tag=" +
