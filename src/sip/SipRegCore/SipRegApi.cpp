@@ -36,13 +36,8 @@ SipRtn sRunCommand(SipRegBindId bindId, xui32 evtId, xui16 rspCode, SipMsgId msg
   SipRegBindCtx* b = nullptr;
   SipRtn rtn = sipRegApiFind(kSrc, bindId, &b);
   if (rtn != sipRtn_OK) return rtn;
-  SipRegEntity* ent = SipRegEntity::sInstance;
-  // A binding made by another instance is never driven here.
-  if (b->instId != ent->mInstId) {
-    SIP_REG_MAJ(kSrc, "bindId:0x%lx) INSTANCE ID mismatched(binding:%u VS block:%u)", bindId, b->instId,
-                ent->mInstId);
-    return sipRtn_Unexpected;
-  }
+  rtn = sipRegApiOwnInstance(kSrc, b);
+  if (rtn != sipRtn_OK) return rtn;
   SipRegEvt evt;
   memset(&evt, 0, sizeof(evt));
   evt.evtId = evtId;
@@ -74,6 +69,14 @@ SipRtn sipRegApiFind(const char* src, SipRegBindId bindId, SipRegBindCtx** ppBin
     return sipRtn_NotExist;
   }
   return sipRtn_OK;
+}
+
+SipRtn sipRegApiOwnInstance(const char* src, const SipRegBindCtx* b) {
+  const SipRegEntity* ent = SipRegEntity::sInstance;
+  if (b->instId == ent->mInstId) return sipRtn_OK;
+  SIP_REG_MAJ(src, "bindId:0x%lx) INSTANCE ID mismatched(binding:%u VS block:%u)", b->bindId, b->instId,
+              ent->mInstId);
+  return sipRtn_Unexpected;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,5 +10,9 @@
 // sipRegFindBindCtx(bindId:0x%lx)" and sipRtn_NotExist when no binding has
 // the id. Lines are logged under the caller's source name.
 SipRtn sipRegApiFind(const char* src, SipRegBindId bindId, SipRegBindCtx** ppBinding);
+// sipRtn_OK for a binding this instance created; else the MAJ line
+// "INSTANCE ID mismatched" and sipRtn_Unexpected: a binding of another
+// instance is never driven here.
+SipRtn sipRegApiOwnInstance(const char* src, const SipRegBindCtx* pBinding);
 
 #endif  // SIPREGAPICOM_H

@@ -44,6 +44,19 @@ SipRtn sCopyExisting(const V* v, V* out, const char* key, const char* keyName) {
   return sipRtn_OK;
 }
 
+// One field of a binding into *out.
+template <class T, class Get>
+SipRtn sReadField(SipRegBindId bindId, T* out, const char* outName, Get get) {
+  if (out == nullptr) {
+    SIP_REG_DEB2(kSrc, "%s is NULL", outName);
+    return sipRtn_BadArg;
+  }
+  SipRegBindCtx* b = nullptr;
+  SipRtn rtn = sipRegApiFind(kSrc, bindId, &b);
+  if (rtn == sipRtn_OK) *out = get(b);
+  return rtn;
+}
+
 bool sCanonical(const char* uri, char* out) {
   xui32 len = 0;
   return sipMsgEncodeSipUri2Canonical(uri, out, SIP_REG_URI_LEN, &len, uFalse) == sipRtn_OK;
@@ -96,36 +109,15 @@ SipRtn sipRegGetBindingInfo(SipRegBindId bindId, SipRegBindInfo* p) {
 }
 
 SipRtn sipRegGetBindingState(SipRegBindId bindId, SipRegBindState* pBindState) {
-  if (pBindState == nullptr) {
-    SIP_REG_DEB2(kSrc, "%s is NULL", "pBindState");
-    return sipRtn_BadArg;
-  }
-  SipRegBindCtx* b = nullptr;
-  SipRtn rtn = sipRegApiFind(kSrc, bindId, &b);
-  if (rtn == sipRtn_OK) *pBindState = b->bindState;
-  return rtn;
+  return sReadField(bindId, pBindState, "pBindState", [](const SipRegBindCtx* b) { return b->bindState; });
 }
 
 SipRtn sipRegGetDeRegRsn(SipRegBindId bindId, SipRegDeRegRsn* pReason) {
-  if (pReason == nullptr) {
-    SIP_REG_DEB2(kSrc, "%s is NULL", "pReason");
-    return sipRtn_BadArg;
-  }
-  SipRegBindCtx* b = nullptr;
-  SipRtn rtn = sipRegApiFind(kSrc, bindId, &b);
-  if (rtn == sipRtn_OK) *pReason = b->deRegRsn;
-  return rtn;
+  return sReadField(bindId, pReason, "pReason", [](const SipRegBindCtx* b) { return b->deRegRsn; });
 }
 
 SipRtn sipRegGetUserPtr(SipRegBindId bindId, void** ppUserPtr) {
-  if (ppUserPtr == nullptr) {
-    SIP_REG_DEB2(kSrc, "%s is NULL", "ppUserPtr");
-    return sipRtn_BadArg;
-  }
-  SipRegBindCtx* b = nullptr;
-  SipRtn rtn = sipRegApiFind(kSrc, bindId, &b);
-  if (rtn == sipRtn_OK) *ppUserPtr = b->userPtr;
-  return rtn;
+  return sReadField(bindId, ppUserPtr, "ppUserPtr", [](const SipRegBindCtx* b) { return b->userPtr; });
 }
 
 SipRtn sipRegSetUserPtr(SipRegBindId bindId, void* pUserPtr) {
@@ -172,14 +164,7 @@ SipRtn sipRegFindBindingByPrid(const char* prid, uint8_t clustId, SipRegPrid2Bin
 }
 
 SipRtn sipRegGetAssocUriList(SipRegBindId bindId, SipRegAssocUriList* pAssocUriList) {
-  if (pAssocUriList == nullptr) {
-    SIP_REG_DEB2(kSrc, "%s is NULL", "pAssocUriList");
-    return sipRtn_BadArg;
-  }
-  SipRegBindCtx* b = nullptr;
-  SipRtn rtn = sipRegApiFind(kSrc, bindId, &b);
-  if (rtn == sipRtn_OK) *pAssocUriList = b->assocUriList;
-  return rtn;
+  return sReadField(bindId, pAssocUriList, "pAssocUriList", [](const SipRegBindCtx* b) { return b->assocUriList; });
 }
 
 SipRtn sipRegSetAssocUriList(SipRegBindId bindId, const SipRegAssocUriList* pList) {
@@ -196,12 +181,8 @@ SipRtn sipRegSetAssocUriList(SipRegBindId bindId, const SipRegAssocUriList* pLis
   SipRegBindCtx* b = nullptr;
   SipRtn rtn = sipRegApiFind(kSrc, bindId, &b);
   if (rtn != sipRtn_OK) return rtn;
-  SipRegEntity* ent = SipRegEntity::sInstance;
-  if (b->instId != ent->mInstId) {
-    SIP_REG_MAJ(kSrc, "bindId:0x%lx) INSTANCE ID mismatched(binding:%u VS block:%u)", bindId, b->instId,
-                ent->mInstId);
-    return sipRtn_Unexpected;
-  }
+  rtn = sipRegApiOwnInstance(kSrc, b);
+  if (rtn != sipRtn_OK) return rtn;
   if (b->bindState == sipRegBindState_Registering || b->bindState == sipRegBindState_Authenticated) {
     b->assocUriList = *pList;
     return sipRtn_OK;

@@ -397,6 +397,29 @@ void procReRegi(SipRegEvt* evt, SipRegBindCtx* b, xui32 value) {
   evt->bindEvt = sipRegBindEvt_Refreshed;
 }
 
+// The expiry decision of a REGISTER on a Registered binding: an unreadable
+// Contact is answered 400, a too brief expiry 423 (the binding and a running
+// challenge stay as they are), 0 de-registers. true with *pValue when the
+// request goes on.
+bool sRegisteredExpiry(SipRegEvt* evt, SipRegBindCtx* b, xui32* pValue) {
+  switch (sDecideExpiry(b, evt->msgId, true, pValue)) {
+    case kExpUnreadable:
+      sipRegBindSendErrResponse(b, 400);
+      return false;
+    case kExpDereg:
+      b->flags.isChallengingInRegistered = 0;
+      b->expires = 0;
+      procDeRegi(evt, b);
+      return false;
+    case kExpTooBrief:
+      sipRegBindSendErrResponse(b, 423);
+      return false;
+    case kExpOk:
+      break;
+  }
+  return true;
+}
+
 void procAuthRspRegiInRegistered(SipRegEvt* evt, SipRegBindCtx* b) {
   if (checkDigestRsp(b, evt->msgId) != uTrue) {
     b->flags.isChallengingInRegistered = 0;
@@ -404,41 +427,10 @@ void procAuthRspRegiInRegistered(SipRegEvt* evt, SipRegBindCtx* b) {
     return;
   }
   xui32 value = 0;
-  switch (sDecideExpiry(b, evt->msgId, true, &value)) {
-    case kExpUnreadable:
-      sipRegBindSendErrResponse(b, 400);
-      return;
-    case kExpDereg:
-      b->flags.isChallengingInRegistered = 0;
-      b->expires = 0;
-      procDeRegi(evt, b);
-      return;
-    case kExpTooBrief:
-      sipRegBindSendErrResponse(b, 423);
-      return;
-    case kExpOk:
-      break;
-  }
+  if (!sRegisteredExpiry(evt, b, &value)) return;
   b->flags.isChallengingInRegistered = 0;
   b->expires = value;
   evt->bindEvt = sipRegBindEvt_Authenticated;
-}
-
-// The raw Expires header as a number; uFalse when the request has none.
-Boolean sExpiresHeader(SipMsgId msgId, long long* pValue) {
-  SipMsgHdrValue hv = {nullptr, 0};
-  if (sipMsgGetHdrValue(msgId, "Expires", &hv, 0) != sipRtn_OK || hv.mValue == nullptr) return uFalse;
-  long long v = 0;
-  xui32 i = 0;
-  while (i < hv.mLength && (hv.mValue[i] == ' ' || hv.mValue[i] == '\t')) ++i;
-  bool digits = false;
-  for (; i < hv.mLength && hv.mValue[i] >= '0' && hv.mValue[i] <= '9'; ++i) {
-    digits = true;
-    if (v < 0x7FFFFFFF) v = v * 10 + (hv.mValue[i] - '0');
-  }
-  // Text that is no number is not "0".
-  *pValue = digits ? v : -1;
-  return uTrue;
 }
 
 void procReDeRegi(SipRegEvt* evt, SipRegBindCtx* b) {
@@ -458,14 +450,15 @@ void procReDeRegi(SipRegEvt* evt, SipRegBindCtx* b) {
       sipRegBindSendErrResponse(b, 400);
       return;
     }
-    long long hdr = 0;
-    if (sExpiresHeader(evt->msgId, &hdr) != uTrue) {
+    Boolean present = uFalse;
+    const int hdr = sipRegExpiresHeader(evt->msgId, &present);
+    if (present != uTrue) {
       SIP_REG_MIN(kSrc, "bindId:0x%lx) invalid request (no Expires)", b->bindId);
       sipRegBindSendErrResponse(b, 400);
       return;
     }
     if (hdr != 0) {
-      SIP_REG_MIN(kSrc, "bindId:0x%lx) invalid request (Expires(%d) is not zero)", b->bindId, static_cast<int>(hdr));
+      SIP_REG_MIN(kSrc, "bindId:0x%lx) invalid request (Expires(%d) is not zero)", b->bindId, hdr);
       sipRegBindSendErrResponse(b, 400);
       return;
     }
@@ -474,21 +467,7 @@ void procReDeRegi(SipRegEvt* evt, SipRegBindCtx* b) {
     return;
   }
   xui32 value = 0;
-  switch (sDecideExpiry(b, evt->msgId, true, &value)) {
-    case kExpUnreadable:
-      sipRegBindSendErrResponse(b, 400);
-      return;
-    case kExpDereg:
-      b->expires = 0;
-      procDeRegi(evt, b);
-      return;
-    case kExpTooBrief:
-      sipRegBindSendErrResponse(b, 423);
-      return;
-    case kExpOk:
-      break;
-  }
-  procReRegi(evt, b, value);
+  if (sRegisteredExpiry(evt, b, &value)) procReRegi(evt, b, value);
 }
 
 void procRespond(SipRegEvt* evt, SipRegBindCtx* b) {

@@ -65,18 +65,24 @@ Boolean sGetHashValue(const char* key, uint8_t clustId, typename T::Value** ppVa
   return uTrue;
 }
 
+// The checks of an insertion or deletion; the store, or null.
 template <class T>
-Boolean sInsertHash(SipRegBindId bindId, const char* key, uint8_t clustId) {
-  SIP_REG_FUNC(kSrc);
+SipRegCtxMgr* sHashArgs(SipRegBindId bindId, const char* key) {
   if (bindId == 0) {
     SIP_REG_MIN(kSrc, "SipRegBindId is invalid");
-    return uFalse;
+    return nullptr;
   }
   if (sEmpty(key)) {
     SIP_REG_DEB2(kSrc, "%s is NULL or null value", T::kKey);
-    return uFalse;
+    return nullptr;
   }
-  SipRegCtxMgr* m = sipRegTables();
+  return sipRegTables();
+}
+
+template <class T>
+Boolean sInsertHash(SipRegBindId bindId, const char* key, uint8_t clustId) {
+  SIP_REG_FUNC(kSrc);
+  SipRegCtxMgr* m = sHashArgs<T>(bindId, key);
   if (m == nullptr) return uFalse;
   typename T::Value* v = nullptr;
   if (sGetHashValue<T>(key, clustId, &v) == uTrue) {
@@ -112,15 +118,7 @@ Boolean sInsertHash(SipRegBindId bindId, const char* key, uint8_t clustId) {
 template <class T>
 Boolean sDeleteHash(SipRegBindId bindId, const char* key, uint8_t clustId) {
   SIP_REG_FUNC(kSrc);
-  if (bindId == 0) {
-    SIP_REG_MIN(kSrc, "SipRegBindId is invalid");
-    return uFalse;
-  }
-  if (sEmpty(key)) {
-    SIP_REG_DEB2(kSrc, "%s is NULL or null value", T::kKey);
-    return uFalse;
-  }
-  SipRegCtxMgr* m = sipRegTables();
+  SipRegCtxMgr* m = sHashArgs<T>(bindId, key);
   if (m == nullptr) return uFalse;
   typename T::Value* v = nullptr;
   if (sGetHashValue<T>(key, clustId, &v) != uTrue || v->mBindCnt == 0) return uTrue;

@@ -46,6 +46,19 @@ void sCleanHash(Hash* hash, uint8_t clustId, uint8_t instId, const char* tbl, co
   }
 }
 
+// Every used row of the instance in the cluster, in index order; fn may free
+// the row it is given.
+template <class Fn>
+void sEachRow(BindShmUId* t, uint8_t clustId, uint8_t instId, Fn fn) {
+  t->mRewind(clustId);
+  SipRegBindCtx* b = nullptr;
+  xi32 uid = 0;
+  while (t->mNext(clustId, &b, &uid, nullptr) == uTrue)
+    if (b != nullptr && b->instId == instId && b->bindId != 0) fn(b);
+}
+
+bool sStable(SipRegBindState s) { return s == sipRegBindState_Registered || s == sipRegBindState_Deregistered; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -63,22 +76,18 @@ void SipRegDataMgr::mLoadBindCtx(uint8_t clustId, uint8_t instId) {
   SIP_REG_MAJ(kSrc, "@@@ BEFORE :: clusterId(%d) REG_BIND_UID->mGetHoldEleNum(%lu)", clustId,
               static_cast<unsigned long>(t->mGetHoldEleNum(clustId)));
   xui32 kept = 0, dereg = 0, removed = 0;
-  t->mRewind(clustId);
-  SipRegBindCtx* b = nullptr;
-  xi32 uid = 0;
-  while (t->mNext(clustId, &b, &uid, nullptr) == uTrue) {
-    if (b == nullptr || b->instId != instId) continue;
-    if (b->bindState < sipRegBindState_Registered || b->bindState >= sipRegBindState_Max) {
+  sEachRow(t, clustId, instId, [&](SipRegBindCtx* b) {
+    if (!sStable(b->bindState)) {
       sipRegRemoveBindCtx(b, uFalse);
       ++removed;
-      continue;
+      return;
     }
     b->reqTrsId = 0;
     b->flags.isSameUERegistering = 0;
     b->flags.isChallengingInRegistered = 0;
     ++kept;
     if (b->bindState == sipRegBindState_Deregistered) ++dereg;
-  }
+  });
   SIP_REG_MAJ(kSrc, "@@@ stable binding cnt:%u(dereg cnt:%u) unstable binding cnt:%u (clusterId:%d instId:%d) ", kept,
               dereg, removed, clustId, instId);
   SIP_REG_MAJ(kSrc, "@@@ AFTER :: clusterId(%d) REG_BIND_UID->mGetHoldEleNum(%lu)", clustId,
@@ -93,19 +102,15 @@ void SipRegDataMgr::mUnloadBindCtx(uint8_t clustId, uint8_t instId) {
   SIP_REG_MAJ(kSrc, "@@@ BEFORE :: clusterId(%d) REG_BIND_UID->mGetHoldEleNum(%lu)", clustId,
               static_cast<unsigned long>(t->mGetHoldEleNum(clustId)));
   xui32 kept = 0, dereg = 0, unstable = 0;
-  t->mRewind(clustId);
-  SipRegBindCtx* b = nullptr;
-  xi32 uid = 0;
-  while (t->mNext(clustId, &b, &uid, nullptr) == uTrue) {
-    if (b == nullptr || b->instId != instId) continue;
+  sEachRow(t, clustId, instId, [&](SipRegBindCtx* b) {
     sipRegCancelTimer(b, sipRegTimerId_all);
-    if (b->bindState == sipRegBindState_Registered || b->bindState == sipRegBindState_Deregistered) {
-      ++kept;
-      if (b->bindState == sipRegBindState_Deregistered) ++dereg;
-    } else {
+    if (!sStable(b->bindState)) {
       ++unstable;
+      return;
     }
-  }
+    ++kept;
+    if (b->bindState == sipRegBindState_Deregistered) ++dereg;
+  });
   SIP_REG_MAJ(kSrc, "@@@ stable bind cnt:%u(dereg cnt:%u) unstable bind cnt:%u (clusterId:%d instId:%d) ", kept, dereg,
               unstable, clustId, instId);
   SIP_REG_MAJ(kSrc, "@@@ AFTER :: clusterId(%d) REG_BIND_UID->mGetHoldEleNum(%u)", clustId, t->mGetHoldEleNum(clustId));
@@ -148,11 +153,7 @@ Boolean SipRegEntity::mSyncWithUser(uint8_t clustId) {
   struct timeval now;
   gettimeofday(&now, nullptr);
   xui32 synced = 0;
-  t->mRewind(clustId);
-  SipRegBindCtx* b = nullptr;
-  xi32 uid = 0;
-  while (t->mNext(clustId, &b, &uid, nullptr) == uTrue) {
-    if (b == nullptr || b->instId != mInstId || b->bindId == 0) continue;
+  sEachRow(t, clustId, mInstId, [&](SipRegBindCtx* b) {
     char aor[SIP_REG_URI_LEN];
     SIP_REG_COPY(aor, b->aor);
     // Two bindings of one contact (both copied before the switch-over): the
@@ -185,11 +186,11 @@ Boolean SipRegEntity::mSyncWithUser(uint8_t clustId) {
         break;
       }
     }
-    if (dropped) continue;
+    if (dropped) return;
     if (sipRegInsertAorsInHash(b, uTrue) != uTrue) {
       SIP_REG_MIN(kSrc, "FAIL sipRegInsertAorsInHash(bindId:0x%lx aor:%s)", b->bindId, aor);
       sipRegRemoveBindCtx(b, uFalse);
-      continue;
+      return;
     }
     if (b->flags.usePrid) {
       char prid[SIP_REG_URI_LEN];
@@ -197,7 +198,7 @@ Boolean SipRegEntity::mSyncWithUser(uint8_t clustId) {
       if (sipRegInsertPridHash(b->bindId, prid, clustId) != uTrue) {
         SIP_REG_MIN(kSrc, "FAIL sipRegInsertPridHash(bindId:0x%lx prid:%s)", b->bindId, prid);
         sipRegRemoveBindCtx(b, uFalse);
-        continue;
+        return;
       }
     }
     if (b->bindState == sipRegBindState_Registered) {
@@ -212,7 +213,7 @@ Boolean SipRegEntity::mSyncWithUser(uint8_t clustId) {
     }
     if (mRegEvtHandler != nullptr) mRegEvtHandler(b->bindId, sipRegBindEvt_NeedSync, 0, nullptr, nullptr, 0);
     ++synced;
-  }
+  });
   SIP_REG_MAJ(kSrc, "total sync binding count(%u)", synced);
   return uTrue;
 }

@@ -45,6 +45,16 @@ void sAddTimes(TextBuf* tb, const char* fmt, const char* const names[3], const s
   }
 }
 
+// The first lines of both binding copies (their fields share the names).
+template <class T>
+void sAddHead(TextBuf* tb, const T* p) {
+  tb->mAdd("\n\tmContact(%.*s) \n\tmContactInfoFlag(0x%x/%d) \n\tmCanContact(%.*s) \n\tmAor(%.*s) \n\tmBindState(%s) "
+           "\n\tmExpires(%d) ",
+           SIP_REG_FLD(p->mContact), p->mContactInfoFlag, static_cast<int>(p->mContactInfoFlag),
+           SIP_REG_FLD(p->mCanContact), SIP_REG_FLD(p->mAor), STR_SipRegBindState(p->mBindState),
+           static_cast<int>(p->mExpires));
+}
+
 }  // namespace
 
 const char* sipRegTimeText(const struct timeval* tv, char* buf, xui32 bufLen) {
@@ -192,11 +202,7 @@ const char* STR_SipRegBindInfo(const SipRegBindInfo* p) {
   static char buf[40960];
   TextBuf tb(buf, sizeof(buf));
   if (p == nullptr) return buf;
-  tb.mAdd("\n\tmContact(%.*s) \n\tmContactInfoFlag(0x%x/%d) \n\tmCanContact(%.*s) \n\tmAor(%.*s) \n\tmBindState(%s) "
-          "\n\tmExpires(%d) ",
-          SIP_REG_FLD(p->mContact), p->mContactInfoFlag, static_cast<int>(p->mContactInfoFlag),
-          SIP_REG_FLD(p->mCanContact), SIP_REG_FLD(p->mAor), STR_SipRegBindState(p->mBindState),
-          static_cast<int>(p->mExpires));
+  sAddHead(&tb, p);
   if (p->bit_mask & SipRegBindInfo_prid_present) tb.mAdd("\n\tmPrid(%.*s) ", SIP_REG_FLD(p->mPrid));
   if (p->bit_mask & SipRegBindInfo_pathList_present) tb.mAdd("\n\tmPathList(%.*s) ", SIP_REG_FLD(p->mPathList));
   if (p->bit_mask & SipRegBindInfo_uaInfo_present) tb.mAdd("\n\tmUaInfo(%.*s) ", SIP_REG_FLD(p->mUaInfo));
@@ -211,11 +217,7 @@ const char* STR_SipRegBkpBinding(const SipRegBkpBinding* p) {
   static char buf[40960];
   TextBuf tb(buf, sizeof(buf));
   if (p == nullptr) return buf;
-  tb.mAdd("\n\tmContact(%.*s) \n\tmContactInfoFlag(0x%x/%d) \n\tmCanContact(%.*s) \n\tmAor(%.*s) \n\tmBindState(%s) "
-          "\n\tmExpires(%d) ",
-          SIP_REG_FLD(p->mContact), p->mContactInfoFlag, static_cast<int>(p->mContactInfoFlag),
-          SIP_REG_FLD(p->mCanContact), SIP_REG_FLD(p->mAor), STR_SipRegBindState(p->mBindState),
-          static_cast<int>(p->mExpires));
+  sAddHead(&tb, p);
   if (p->mPrid[0] != '\0') tb.mAdd("\n\tmPrid(%.*s) ", SIP_REG_FLD(p->mPrid));
   if (p->mPathList[0] != '\0') tb.mAdd("\n\tmPathList(%.*s) ", SIP_REG_FLD(p->mPathList));
   if (p->mUaInfo[0] != '\0') tb.mAdd("\n\tmUaInfo(%.*s) ", SIP_REG_FLD(p->mUaInfo));

@@ -21,10 +21,6 @@ namespace {
 
 const char* const kSrc = "SipRegUtil";
 
-// The initial vector of every temporary GRUU, both directions.
-const AesBlock kTGruuIv = {0x5a, 0x17, 0xc3, 0x08, 0x9e, 0x41, 0xb2, 0x6d,
-                           0x30, 0xf5, 0x8c, 0x27, 0xd9, 0x64, 0x1b, 0xae};
-
 // Plaintext "%d|aor": at most 4 + 1 + 127 characters, so at most 144 bytes
 // of ciphertext and 192 characters of token.
 constexpr xui32 kMaxPlain = 4 + 1 + SIP_REG_URI_LEN;
@@ -38,6 +34,9 @@ bool sBase64Char(char c) {
 }
 
 }  // namespace
+
+const unsigned char SIP_REG_TGRUU_IV[16] = {0x5a, 0x17, 0xc3, 0x08, 0x9e, 0x41, 0xb2, 0x6d,
+                                            0x30, 0xf5, 0x8c, 0x27, 0xd9, 0x64, 0x1b, 0xae};
 
 const char* STR_SipRegEvt(xui32 evt) {
   switch (evt & 0xFF000000u) {
@@ -111,27 +110,30 @@ Boolean sipRegIsStarContact(SipMsgId msgId) {
   return cv.mSTAR == uTrue ? uTrue : uFalse;
 }
 
+int sipRegExpiresHeader(SipMsgId msgId, Boolean* pPresent) {
+  if (pPresent != nullptr) *pPresent = uFalse;
+  SipMsgHdrValue hv = {nullptr, 0};
+  if (sipMsgGetHdrValue(msgId, "Expires", &hv, 0) != sipRtn_OK || hv.mValue == nullptr) return -1;
+  if (pPresent != nullptr) *pPresent = uTrue;
+  // Leading digits only; a value beyond int stays at its largest.
+  xui32 i = 0;
+  while (i < hv.mLength && (hv.mValue[i] == ' ' || hv.mValue[i] == '\t')) ++i;
+  if (i == hv.mLength || hv.mValue[i] < '0' || hv.mValue[i] > '9') return -1;
+  long long v = 0;
+  for (; i < hv.mLength && hv.mValue[i] >= '0' && hv.mValue[i] <= '9'; ++i) {
+    v = v * 10 + (hv.mValue[i] - '0');
+    if (v > INT_MAX) v = INT_MAX;
+  }
+  return static_cast<int>(v);
+}
+
 Boolean sipRegDetermineExpires(SipMsgId msgId, int* pExpires) {
   if (pExpires == nullptr) {
     SIP_REG_DEB2(kSrc, "%s is NULL", "pExpires");
     return uFalse;
   }
-  int value = -1;
-  SipMsgHdrValue hv = {nullptr, 0};
-  if (sipMsgGetHdrValue(msgId, "Expires", &hv, 0) == sipRtn_OK && hv.mValue != nullptr) {
-    // Leading digits only; a value beyond int stays at its largest.
-    xui32 i = 0;
-    while (i < hv.mLength && (hv.mValue[i] == ' ' || hv.mValue[i] == '\t')) ++i;
-    if (i < hv.mLength && hv.mValue[i] >= '0' && hv.mValue[i] <= '9') {
-      long long v = 0;
-      for (; i < hv.mLength && hv.mValue[i] >= '0' && hv.mValue[i] <= '9'; ++i) {
-        v = v * 10 + (hv.mValue[i] - '0');
-        if (v > INT_MAX) v = INT_MAX;
-      }
-      value = static_cast<int>(v);
-      SIP_REG_DEB3(kSrc, "expires(%d) msgId(0x%lx)", value, msgId);
-    }
-  }
+  int value = sipRegExpiresHeader(msgId, nullptr);
+  if (value >= 0) SIP_REG_DEB3(kSrc, "expires(%d) msgId(0x%lx)", value, msgId);
   SipContactValue cv;
   memset(&cv, 0, sizeof(cv));
   if (sipMsgGetValue(msgId, sipMsgPDU_Contact, &cv, sizeof(cv), 0) != sipRtn_OK) {
@@ -225,7 +227,7 @@ Boolean sipRegUtilSetTGruuValue(const char* aor, const char* uuid, char* tGruu, 
   const xui32 inLen = static_cast<xui32>(plen) < sizeof(plain) ? static_cast<xui32>(plen) : sizeof(plain) - 1;
   unsigned char cipher[kMaxCipher];
   AesBlock iv;
-  memcpy(iv, kTGruuIv, sizeof(iv));
+  memcpy(iv, SIP_REG_TGRUU_IV, sizeof(iv));
   if (secAES(reinterpret_cast<const unsigned char*>(plain), static_cast<xi32>(inLen), ent->mAesKS, 1, &iv, cipher,
              AES_CBC) == nullptr) {
     SIP_REG_MIN(kSrc, "FAIL! secAES Encryption for Temp GRUU");
@@ -285,7 +287,7 @@ Boolean sipRegUtilGetTGruuValue(const char* tGruu, char* aor) {
   secAESInvKey(&inv);
   unsigned char plain[kMaxCipher + 1];
   AesBlock iv;
-  memcpy(iv, kTGruuIv, sizeof(iv));
+  memcpy(iv, SIP_REG_TGRUU_IV, sizeof(iv));
   if (secAES(cipher, static_cast<xi32>(cipherLen), inv, 0, &iv, plain, AES_CBC) == nullptr) {
     SIP_REG_MIN(kSrc, "FAIL! secAES Decryption From Temp GRUU");
     return uFalse;

@@ -33,6 +33,9 @@ constexpr xui32 SIP_REG_UUID_LEN = 1024;
 constexpr xui32 SIP_REG_PGRUU_LEN = SIP_REG_URI_LEN + SIP_REG_UUID_LEN + 32;
 constexpr xui32 SIP_REG_TGRUU_LEN = 352;
 
+// The fixed initial vector of every temporary GRUU, both directions.
+extern const unsigned char SIP_REG_TGRUU_IV[16];
+
 // Text of an event id of any family of the binding state machine.
 const char* STR_SipRegEvt(xui32 evt);
 
@@ -45,6 +48,10 @@ Boolean sipRegIsStarContact(SipMsgId msgId);
 // else the Expires header (leading digits), else -1. uFalse (nothing
 // written) when the message has no readable Contact.
 Boolean sipRegDetermineExpires(SipMsgId msgId, int* pExpires);
+// The Expires header read as a decimal number (leading digits, at most
+// INT_MAX); -1 when the header is absent or starts with no digit.
+// *pPresent (when given) tells whether the header is there.
+int sipRegExpiresHeader(SipMsgId msgId, Boolean* pPresent);
 // uTrue when one raw value of header equals param exactly (case counts).
 Boolean sipRegCheckPrmFromHeader(SipMsgId msgId, const char* header, const char* param);
 // The instance UUID of a Contact text into buf (bufSize bytes): the text

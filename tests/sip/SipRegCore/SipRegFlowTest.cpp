@@ -122,16 +122,17 @@ TEST_F(RegFlow, DeregistrationAnswersWithoutPathOrOtherBindings) {
   EXPECT_EQ(header(mLastSent(), "Contact", 1), "<sip:alice@192.0.2.8:5070>;expires=600");
   EXPECT_EQ(header(mLastSent(), "Service-Route"), "<sip:orig@scscf.ims.example.net;lr>");
 
+  SipRegAssocUriList list;
+  memset(&list, 0, sizeof(list));
+  list.mAssocUriCnt = 1;
+  snprintf(list.mAssocUriList[0], sizeof(list.mAssocUriList[0]), "tel:+10001");
+  ASSERT_EQ(sipRegSetAssocUriList(a, &list), sipRtn_OK);
   mPush(alice.mRegister(";expires=0"));
   ASSERT_EQ(sLastEvent(), sipRegBindEvt_Deregistered);
   EXPECT_EQ(sLastEventId(), a);
   SipRegDeRegRsn rsn = sipRegDeRegRsn_Unknown;
   ASSERT_EQ(sipRegGetDeRegRsn(a, &rsn), sipRtn_OK);
   EXPECT_EQ(rsn, sipRegDeRegRsn_UE_deregistration);
-  SipRegAssocUriList list;
-  memset(&list, 0, sizeof(list));
-  list.mAssocUriCnt = 1;
-  snprintf(list.mAssocUriList[0], sizeof(list.mAssocUriList[0]), "tel:+10001");
   // The list can no longer be changed on a Deregistered binding.
   EXPECT_EQ(sipRegSetAssocUriList(a, &list), sipRtn_BadState);
   ASSERT_EQ(sipRegRespond(a, 200, 0), sipRtn_OK);
@@ -140,6 +141,7 @@ TEST_F(RegFlow, DeregistrationAnswersWithoutPathOrOtherBindings) {
   EXPECT_EQ(headerCount(ok, "Contact"), 0);
   EXPECT_EQ(headerCount(ok, "Path"), 0);
   EXPECT_EQ(headerCount(ok, "Service-Route"), 0);
+  EXPECT_EQ(header(ok, "P-Associated-URI"), "<tel:+10001>");
   // The binding stays until the user removes it.
   ASSERT_EQ(sipRegRemoveBinding(a), sipRtn_OK);
   EXPECT_EQ(sCtx(a), nullptr);
@@ -150,6 +152,34 @@ TEST_F(RegFlow, DeregistrationAnswersWithoutPathOrOtherBindings) {
   mPush(phone2.mRegister("", "Expires: 0\r\n"));
   EXPECT_EQ(sLastEvent(), sipRegBindEvt_Deregistered);
   EXPECT_EQ(sLastEventId(), b2);
+  mDrain();
+}
+
+// The 200 lists the other Registered bindings of the AOR in reverse slot
+// order, then the binding's own Contact.
+TEST_F(RegFlow, OtherBindingsPrecedeTheOwnInReverseSlotOrder) {
+  mStart();
+  Ue ue[4];
+  SipRegBindId id[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    ue[i].mContact = "<sip:alice@192.0.2." + std::to_string(7 + i) + ":5070>";
+    ue[i].mCallId = "cid-" + std::to_string(i);
+    id[i] = mRegister(ue[i]);
+    ASSERT_NE(id[i], 0u);
+  }
+  // A fourth one not yet accepted is not listed.
+  ue[3].mContact = "<sip:alice@192.0.2.20:5070>";
+  ue[3].mCallId = "cid-3";
+  mPush(ue[3].mRegister());
+  ASSERT_EQ(sLastEvent(), sipRegBindEvt_Registering);
+  mPush(ue[1].mRegister());
+  ASSERT_EQ(sLastEvent(), sipRegBindEvt_Refreshed);
+  ASSERT_EQ(sipRegAcceptBinding(id[1], 200, 0), sipRtn_OK);
+  const std::string ok = mLastSent();
+  ASSERT_EQ(headerCount(ok, "Contact"), 3);
+  EXPECT_EQ(header(ok, "Contact", 0), "<sip:alice@192.0.2.9:5070>;expires=3600");
+  EXPECT_EQ(header(ok, "Contact", 1), "<sip:alice@192.0.2.7:5070>;expires=3600");
+  EXPECT_EQ(header(ok, "Contact", 2), "<sip:alice@192.0.2.8:5070>;expires=3600");
   mDrain();
 }
 

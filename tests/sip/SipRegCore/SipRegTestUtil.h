@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <functional>
 #include <string>
