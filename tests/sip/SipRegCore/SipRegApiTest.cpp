@@ -1,6 +1,7 @@
 // The core's interface: start checks and parameters, commands in and out of
 // their states, binding information, lookups, associated URIs, GRUUs in the
 // 200, and a terminated core that the stack still calls.
+#include "BkTTm.h"
 #include "SipRegTestUtil.h"
 #include "SipRegUtil.h"
 
@@ -158,6 +159,12 @@ TEST_F(RegApi, ExpiryAdjustmentVectorsAndDeregistrationByCommand) {
 
   const SipRegBindId reg = mRegister(ue);
   ASSERT_NE(reg, 0u);
+  // Seconds beyond what 32-bit milliseconds hold do not wrap.
+  ASSERT_EQ(sipRegAdjustExpiresTime(reg, 4294968), sipRtn_OK);
+  BkTTm ttm;
+  memset(&ttm, 0, sizeof(ttm));
+  ASSERT_EQ(bkTTmGetUserTTm(sCtx(reg)->refresh_await_timer, &ttm), bkRtn_SUCCESS);
+  EXPECT_EQ(ttm.mGivenTimeMsec, 4294968000LL);
   ASSERT_EQ(sipRegAdjustExpiresTime(reg, 30), sipRtn_OK);
   EXPECT_EQ(sCtx(reg)->expires, 3600u);
   events().clear();

@@ -58,6 +58,7 @@ TEST_F(RegUtil, ExpiryAskedByTheRegister) {
       {"*", "Expires: 0\r\n", 0},  // a star Contact: the header alone
       {"*", "", -1},
       {"<sip:a@192.0.2.7>", "Expires: 99999999999\r\n", 2147483647},
+      {"<sip:a@192.0.2.7>", "Expires: soon\r\n", -1},  // no number: not a de-registration
   };
   for (const auto& c : cases) {
     Ue ue;
