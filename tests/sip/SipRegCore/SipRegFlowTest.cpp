@@ -297,6 +297,8 @@ struct RecvCase {
   int mStatus;
   // Prepares bindings and returns the request to push.
   std::function<std::string(RegCoreTest*, Ue&)> mRequest;
+  // The refused REGISTER goes to the binding's trace, else to the unusual one.
+  bool mBindingTrace = false;
 };
 
 class RegRecvTable : public RegFlow, public ::testing::WithParamInterface<RecvCase> {};
@@ -321,6 +323,11 @@ TEST_P(RegRecvTable, AnswersAndLeavesTheBindingsAlone) {
   auto sent = mPush(req);
   ASSERT_EQ(sent.size(), 1u) << GetParam().mName;
   EXPECT_EQ(status(sent[0]), GetParam().mStatus) << GetParam().mName;
+  const bool inBindingTrace = std::any_of(traces().begin(), traces().end(),
+                                          [&](const Trace& t) { return !t.mIsSend && t.mText == req; });
+  const bool inUnusual = std::find(unusual().begin(), unusual().end(), req) != unusual().end();
+  EXPECT_EQ(inBindingTrace, GetParam().mBindingTrace) << GetParam().mName;
+  EXPECT_EQ(inUnusual, !GetParam().mBindingTrace) << GetParam().mName;
   xui32 after = 0;
   ASSERT_EQ(sipRegGetBindingCnt(1, &after), sipRtn_OK);
   EXPECT_EQ(after, before) << GetParam().mName;
@@ -355,18 +362,21 @@ INSTANTIATE_TEST_SUITE_P(
                    t->mPush(ue.mRegister());
                    ue.mContact = "*";
                    return ue.mRegister("", "Expires: 0\r\n");
-                 }},
+                 },
+                 true},
         RecvCase{"CSeqNotIncreased", 500,
                  [](RegCoreTest* t, Ue& ue) {
                    t->mRegister(ue);
                    ue.mCseq = 1;
                    return ue.mRegister();
-                 }},
+                 },
+                 true},
         RecvCase{"AnswerStillOwed", 491,
                  [](RegCoreTest* t, Ue& ue) {
                    t->mPush(ue.mRegister());
                    return ue.mRegister();
-                 }},
+                 },
+                 true},
         RecvCase{"NewBindingWithContactExpiresZero", 400,
                  [](RegCoreTest*, Ue& ue) { return ue.mRegister(";expires=0"); }},
         RecvCase{"NoFreeBindingRow", 500,
@@ -390,7 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(sipRegPushBinding(1, &k), sipRtn_OK);
                    EXPECT_EQ(sipRegInsertAorHash(k.mBindId, k.mAor, 1), uTrue);
                    return ue.mRegister();
-                 }}),
+                 },
+                 true}),
     [](const ::testing::TestParamInfo<RecvCase>& info) { return std::string(info.param.mName); });
 
 }  // namespace

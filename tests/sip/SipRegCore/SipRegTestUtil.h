@@ -2,7 +2,8 @@
 // relay-mode stack (its own segment key, REGISTER routed to the core by a
 // plug-in), recorders of the core's upward events and traces, a UE that
 // writes REGISTER requests and reads the answers the stack relayed, and
-// OpenSSL as the oracle of MD5 digests and the temporary GRUU cipher.
+// OpenSSL as the oracle of MD5 digests and the temporary GRUU cipher. The
+// scripted peer (tests/sip/SipPeer) reads what the stack sent.
 #ifndef SIPREGTESTUTIL_H
 #define SIPREGTESTUTIL_H
 
@@ -21,6 +22,7 @@
 #include "SipApi.h"
 #include "SipHarness.h"
 #include "SipMsgApi.h"
+#include "SipPeer.h"
 #include "SipRegApi.h"
 #include "SipRegCtxMgr.h"
 #include "SipRegData.h"
@@ -90,30 +92,15 @@ inline SipUserType plugIn(SipEntity*, SipTrsId, SipTpInfo, SipMsgId msgId) {
 // ---------------------------------------------------------------------------
 // Texts.
 
-// The first header line named `name` (value only, without CR LF), or "".
-inline std::string header(const std::string& text, const std::string& name, int nth = 0) {
-  size_t from = 0;
-  for (;;) {
-    size_t p = text.find("\r\n" + name + ":", from);
-    if (p == std::string::npos) return "";
-    size_t e = text.find("\r\n", p + 2);
-    if (nth-- == 0) {
-      size_t v = p + 2 + name.size() + 1;
-      while (v < e && text[v] == ' ') ++v;
-      return text.substr(v, e - v);
-    }
-    from = e;
-  }
+// Readers of captured texts: the scripted peer's.
+using sippeer::status;
+// The nth value line of a header, or "".
+inline std::string header(const std::string& text, const std::string& name, size_t nth = 0) {
+  const std::vector<std::string> v = sippeer::values(text, name);
+  return nth < v.size() ? v[nth] : "";
 }
 inline int headerCount(const std::string& text, const std::string& name) {
-  int n = 0;
-  for (size_t p = text.find("\r\n" + name + ":"); p != std::string::npos; p = text.find("\r\n" + name + ":", p + 2))
-    ++n;
-  return n;
-}
-inline int status(const std::string& text) {
-  if (text.compare(0, 8, "SIP/2.0 ") != 0) return 0;
-  return atoi(text.c_str() + 8);
+  return static_cast<int>(sippeer::values(text, name).size());
 }
 // A digest parameter of a WWW-Authenticate value (quotes removed).
 inline std::string authParam(const std::string& value, const std::string& name) {
@@ -303,7 +290,7 @@ class RegCoreTest : public ::testing::Test {
   // Pushes a request from the UE; the texts the stack relayed for it.
   std::vector<std::string> mPush(const std::string& text) {
     const size_t before = g_sipHarnessRelayed.size();
-    EXPECT_EQ(sipHarnessPush(mEntity, text), sipRtn_OK);
+    EXPECT_EQ(sippeer::push(mEntity, text), sipRtn_OK);
     return mSentSince(before);
   }
   std::vector<std::string> mSentSince(size_t before) const {
