@@ -1,7 +1,7 @@
 // Bind information of a descriptor record: what a parameter was last sent
-// to the server as. Filled when parameters are bound and executed; the
-// descriptor layer only initialises it and marks it unsent when the
-// application changes a record.
+// to the server as. Built before each execution (ulnBind.h); the descriptor
+// layer initialises it and marks it unsent when the application changes a
+// record.
 #ifndef ULN_BIND_INFO_H
 #define ULN_BIND_INFO_H
 
@@ -25,6 +25,7 @@ struct ulnBindInfo {
   acp_uint32_t mInOutType;  // 1, 2, 3; 4 initially
   acp_uint8_t mArguments;
   ulnParamDataInBuildAnyFunc mParamDataInBuildAnyFunc;
+  acp_uint32_t mParamDataInBuildAnyFuncID;  // index into the builder array
 };
 
 inline void ulnBindInfoInitialize(ulnBindInfo* aBindInfo) {
@@ -35,15 +36,9 @@ inline void ulnBindInfoInitialize(ulnBindInfo* aBindInfo) {
   aBindInfo->mInOutType = 4;
   aBindInfo->mArguments = 0;
   aBindInfo->mParamDataInBuildAnyFunc = nullptr;
+  aBindInfo->mParamDataInBuildAnyFuncID = 0;
 }
 inline void ulnBindInfoSetType(ulnBindInfo* aBindInfo, acp_uint32_t aType) { aBindInfo->mType = aType; }
 inline acp_uint32_t ulnBindInfoGetType(const ulnBindInfo* aBindInfo) { return aBindInfo->mType; }
-
-struct ulnStmt;
-
-// Recomputes the statement's parameter-row size estimate and direction masks
-// after a parameter binding or descriptor change: 0. Until parameter binding
-// lands this is the named seam of it and changes nothing.
-acp_sint32_t ulnBindAdjustStmtInfo(ulnStmt* aStmt);
 
 #endif  // ULN_BIND_INFO_H

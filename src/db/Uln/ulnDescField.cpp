@@ -5,6 +5,9 @@
 #include "ulnDataWrite.h"
 #include "ulnDbc.h"
 #include "ulnDesc.h"
+
+#include "ulnBind.h"
+#include "ulnDescribe.h"
 #include "ulnError.h"
 #include "ulnStateMachine.h"
 #include "ulnStmt.h"

@@ -78,7 +78,18 @@ enum ulnErrorCode : acp_uint32_t {
   ulnErrorCode_TooManyStatements = 0x5120008c,
   ulnErrorCode_SslOperationFailure = 0x5120c097,
   ulnErrorCode_OpensslLoadFailed = 0x5120d098,
-  ulnErrorCode_SslLinkFailure = 0x5120e099
+  ulnErrorCode_SslLinkFailure = 0x5120e099,
+  ulnErrorCode_InvalidParameterType = 0x5101a012,
+  ulnErrorCode_RestrictedDataTypeCTypeSqlType = 0x5101b013,
+  ulnErrorCode_IndicatorRequired = 0x5104102c,
+  ulnErrorCode_SomeParamsNotBound = 0x51051039,
+  ulnErrorCode_UnhandledServerDataType = 0x5105203a,
+  ulnErrorCode_BindInfoMissingCase = 0x51070048,
+  ulnErrorCode_ColumnZeroNotBookmark = 0x51071049,
+  ulnErrorCode_InvalidDescFieldIdentifier = 0x5107304b,
+  ulnErrorCode_RestrictedDataTypeNotConvertible = 0x5107604d,
+  ulnErrorCode_FailedToConvertCharset = 0x5108905f,
+  ulnErrorCode_InvalidDataValue = 0x5113e079
 };
 
 constexpr acp_uint32_t ULN_ERROR_TABLE_SIZE = 154;

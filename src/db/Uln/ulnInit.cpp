@@ -1,6 +1,9 @@
 // Client start and stop, and the protocol callback registry: see ulnInit.h.
 #include "ulnInit.h"
 
+#include "ulnDescribe.h"
+#include "ulnPrepare.h"
+
 #include "aceAssert.h"
 #include "acpInit.h"
 #include "acpThr.h"
@@ -157,13 +160,13 @@ ACI_RC ulnCallbackFreeResult(cmiProtocolContext* aPtContext, cmiProtocol* aProto
 const ulnCallbackEntry gUlnCallbackTable[ULN_CALLBACK_COUNT] = {
     {CMP_OP_DB_Message, ulnCallbackMessage, "ulnCallbackMessage"},
     {CMP_OP_DB_ErrorResult, ulnCallbackErrorResult, "ulnCallbackErrorResult"},
-    ULN_NOT_YET(CMP_OP_DB_PrepareResult, "ulnCallbackPrepareResult"),
-    ULN_NOT_YET(CMP_OP_DB_ColumnInfoGetResult, "ulnCallbackColumnInfoGetResult"),
-    ULN_NOT_YET(CMP_OP_DB_ColumnInfoGetListResult, "ulnCallbackColumnInfoGetListResult"),
-    ULN_NOT_YET(CMP_OP_DB_ColumnInfoSetResult, "ulnCallbackColumnInfoSetResult"),
-    ULN_NOT_YET(CMP_OP_DB_ParamInfoSetResult, "ulnCallbackParamInfoSetResult"),
-    ULN_NOT_YET(CMP_OP_DB_ParamInfoSetListResult, "ulnCallbackParamInfoSetListResult"),
-    ULN_NOT_YET(CMP_OP_DB_ParamInfoGetResult, "ulnCallbackParamInfoGetResult"),
+    {CMP_OP_DB_PrepareResult, ulnCallbackPrepareResult, "ulnCallbackPrepareResult"},
+    {CMP_OP_DB_ColumnInfoGetResult, ulnCallbackColumnInfoGetResult, "ulnCallbackColumnInfoGetResult"},
+    {CMP_OP_DB_ColumnInfoGetListResult, ulnCallbackColumnInfoGetListResult, "ulnCallbackColumnInfoGetListResult"},
+    {CMP_OP_DB_ColumnInfoSetResult, ulnCallbackColumnInfoSetResult, "ulnCallbackColumnInfoSetResult"},
+    {CMP_OP_DB_ParamInfoSetResult, ulnCallbackParamInfoSetResult, "ulnCallbackParamInfoSetResult"},
+    {CMP_OP_DB_ParamInfoSetListResult, ulnCallbackParamInfoSetListResult, "ulnCallbackParamInfoSetListResult"},
+    {CMP_OP_DB_ParamInfoGetResult, ulnCallbackParamInfoGetResult, "ulnCallbackParamInfoGetResult"},
     ULN_NOT_YET(CMP_OP_DB_ParamDataInResult, "ulnCallbackParamDataInResult"),
     ULN_NOT_YET(CMP_OP_DB_ParamDataOut, "ulnCallbackParamDataOut"),
     ULN_NOT_YET(CMP_OP_DB_ParamDataOutList, "ulnCallbackParamDataOutList"),

@@ -68,7 +68,25 @@ constexpr acp_uint32_t SQL_CURSOR_KEYSET_DRIVEN = 1;
 constexpr acp_uint32_t SQL_NONSCROLLABLE = 0;
 constexpr acp_uint32_t SQL_INSENSITIVE = 1;
 constexpr acp_uint32_t SQL_CONCUR_READ_ONLY = 1;
+constexpr acp_uint32_t SQL_UB_OFF = 0;
 constexpr acp_uint32_t SQL_UB_VARIABLE = 2;
+constexpr acp_uint32_t SQL_CURSOR_STATIC = 3;
+constexpr acp_uint32_t SQL_SCROLLABLE = 1;
+constexpr acp_uint32_t SQL_CONCUR_ROWVER = 3;
+constexpr acp_uint32_t SQL_CURSOR_HOLD_ON = 1;
+constexpr acp_uint32_t SQL_CURSOR_HOLD_OFF = 0;
+
+// C buffer types the binding checks name.
+constexpr acp_sint16_t SQL_C_CHAR = 1;
+constexpr acp_sint16_t SQL_C_BINARY = -2;
+constexpr acp_sint16_t SQL_C_BOOKMARK = -18;
+constexpr acp_sint16_t SQL_C_VARBOOKMARK = -2;
+constexpr acp_sint16_t SQL_TYPE_DATE = 91;
+constexpr acp_sint16_t SQL_TYPE_TIME = 92;
+
+// SQL types the describe answers name.
+constexpr acp_sint16_t SQL_INTEGER = 4;
+constexpr acp_sint16_t SQL_BIGINT = -5;
 constexpr acp_uint32_t SQL_RD_ON = 1;
 
 // Row and parameter status values.

@@ -2,6 +2,8 @@
 // ulnStmt.h; the attribute accessors are in ulnStmtAttribute.cpp.
 #include "ulnStmt.h"
 
+#include "ulnAnalyzeStmt.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -184,6 +186,15 @@ void ulnStmtInitialize(ulnStmt* aStmt) {
   aStmt->mAttrUseBookMarks = 0;
   aStmt->mLobCache = nullptr;
   aStmt->mAnalyzeStmt = nullptr;
+  aStmt->mParamRowSizeEstimate = 0;
+  aStmt->mInOutTypeMask = 0;
+  aStmt->mInOutTypeWithoutLobMask = 0;
+  aStmt->mBuildBindInfo = 0;
+  aStmt->mHasLobParams = 0;
+  aStmt->mAttrMultiStatement = 0;
+  aStmt->mIsQuery = 0;
+  aStmt->mQstrForRowsetBaseLen = 0;
+  aStmt->mQstrForRowsetParamCount = 0;
 }
 
 acp_sint32_t ulnStmtDestroy(ulnStmt* aStmt) {
@@ -213,6 +224,9 @@ acp_sint32_t ulnStmtDestroy(ulnStmt* aStmt) {
     ulnKeysetDestroy(aStmt->mKeyset);
     aStmt->mKeyset = nullptr;
   }
+  ulnAnalyzeStmt* sAnalyze = static_cast<ulnAnalyzeStmt*>(aStmt->mAnalyzeStmt);
+  ulnAnalyzeStmtDestroy(&sAnalyze);
+  aStmt->mAnalyzeStmt = nullptr;
   acpListDeleteNode(&aStmt->mSubStmtRing);
   ulnObjectSetType(&aStmt->mObj, ULN_OBJ_TYPE_DESTROYED);
   uluMemory* sMemory = aStmt->mObj.mMemory;
@@ -386,10 +400,18 @@ acp_sint32_t ulnStmtBuildTableNameForUpdate(ulnStmt* aStmt) {
     return -1;
   }
   acp_char_t* sOut = aStmt->mTableNameForUpdate;
+  // The name is written whole or not at all: a cut name would address
+  // another table. At most 86 characters fit.
+  acp_rc_t sRc;
   if (sRec->mSchemaName != nullptr && sRec->mSchemaName[0] != '\0') {
-    acpSnprintf(sOut, ULN_STMT_TABLE_NAME_SIZE - 1, "\"%s\".\"%s\"", sRec->mSchemaName, sRec->mBaseTableName);
+    sRc = acpSnprintf(sOut, ULN_STMT_TABLE_NAME_SIZE - 1, "\"%s\".\"%s\"", sRec->mSchemaName,
+                          sRec->mBaseTableName);
   } else {
-    acpSnprintf(sOut, ULN_STMT_TABLE_NAME_SIZE - 1, "\"%s\"", sRec->mBaseTableName);
+    sRc = acpSnprintf(sOut, ULN_STMT_TABLE_NAME_SIZE - 1, "\"%s\"", sRec->mBaseTableName);
+  }
+  if (sRc != ACP_RC_SUCCESS) {
+    sOut[0] = '\0';
+    return -1;
   }
   aStmt->mTableNameForUpdateLen = static_cast<acp_uint32_t>(std::strlen(sOut));
   return 0;

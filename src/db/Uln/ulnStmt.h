@@ -86,6 +86,8 @@ struct ulnStmt {
   acp_char_t* mQstrForRowset;
   acp_uint32_t mQstrForRowsetLen;
   acp_uint32_t mQstrForRowsetSize;
+  acp_uint32_t mQstrForRowsetBaseLen;     // the base up to "IN (?"
+  acp_uint32_t mQstrForRowsetParamCount;  // placeholders of the built text
   acp_char_t* mQstrForUpdate;
   acp_uint32_t mQstrForUpdateLen;
   acp_uint32_t mQstrForUpdateSize;
@@ -120,6 +122,20 @@ struct ulnStmt {
   acp_uint8_t* mParamBuffer;
   acp_uint32_t mParamBufferSize;
   acp_uint32_t mParamBufferUsed;
+
+  // Parameter binding (ulnBind.h): estimated converted bytes of one
+  // parameter row, the OR of the directions (with output added for large
+  // objects bound to buffers) and of the non-LOB parameters' directions, the
+  // rebuild flag, large-object parameters present.
+  acp_uint32_t mParamRowSizeEstimate;
+  acp_uint32_t mInOutTypeMask;
+  acp_uint32_t mInOutTypeWithoutLobMask;
+  acp_uint8_t mBuildBindInfo;
+  acp_uint8_t mHasLobParams;
+
+  // Statement attribute 2051: prepare cuts a multi-statement text.
+  acp_uint8_t mAttrMultiStatement;
+  acp_uint8_t mIsQuery;  // the prepared text starts with SELECT
 
   // Large objects and query analysis (made by their own layers).
   void* mLobCache;

@@ -2,10 +2,11 @@
 // type id (MTYPE), its dense C-type id, and the type description (ulnMeta)
 // that every descriptor record carries.
 //
-// So far this unit holds what descriptors need: the ids, ulnMeta and its
-// initial state, the maps from SQL_C_* codes and SQL types to the dense ids,
-// and the ODBC verbose-type rules. The type table with sizes, names and
-// literal texts comes with binding and metadata.
+// The type table (ulnTypeTableMTYPEs) gives per MTYPE its name text, server
+// type id, SQL type, default C type, column size and decimal digit rules,
+// searchability and literal texts. All functions are pure and may be called
+// from any thread. An MTYPE outside 0..27 where the table is read directly
+// is a programming error (assertion "aMTYPE < ULN_MTYPE_MAX").
 #ifndef ULN_TYPES_H
 #define ULN_TYPES_H
 
@@ -67,11 +68,39 @@ acp_sint16_t ulnTypeGetOdbcVerboseType(acp_sint16_t aConciseType);
 acp_sint16_t ulnTypeGetOdbcDatetimeIntCode(acp_sint16_t aConciseType);
 
 struct ulnStmt;
+struct ulnDbc;
 
-// Rebuilds the type description of IPD record aParamNumber after a
-// descriptor field change (aFieldId SQL_DESC_TYPE, SQL_DESC_PRECISION or
-// SQL_DESC_SCALE with aValue). Until parameter metadata lands this is the
-// named seam of it: the record keeps the field the descriptor stored.
-void ulnMetaBuild4IpdByStmt(ulnStmt* aStmt, acp_uint16_t aParamNumber, acp_sint16_t aFieldId, acp_sint64_t aValue);
+// Server type id -> MTYPE: 30 and 40 give BLOB and CLOB at once; any other
+// id is searched from row 0 up (9 gives TIMESTAMP, 31 BLOB, 41 CLOB, never a
+// locator, DATE or TIME row). An unknown id writes one line to stderr and
+// gives ULN_MTYPE_MAX.
+acp_uint32_t ulnTypeMap_MTD_MTYPE(acp_uint32_t aServerType);
+acp_sint16_t ulnTypeMap_MTYPE_SQL(acp_uint32_t aMTYPE);
+// The default SQL_C_* code (11 for the dates and 9 for INTERVAL, which map
+// to no C-type id).
+acp_sint16_t ulnTypeGetDefault_SQL_C_TYPE(acp_uint32_t aMTYPE);
+// Column size and decimal digits by the type table's rule (the length,
+// precision or scale of aMeta, a constant, or -4 for no total).
+acp_sint32_t ulnTypeGetColumnSizeOfType(acp_uint32_t aMTYPE, const ulnMeta* aMeta);
+acp_sint16_t ulnTypeGetDecimalDigitsOfType(acp_uint32_t aMTYPE, const ulnMeta* aMeta);
+acp_sint16_t ulnTypeGetInfoSearchable(acp_uint32_t aMTYPE);
+// Constant texts (never freed).
+const acp_char_t* ulnTypeGetInfoLiteralPrefix(acp_uint32_t aMTYPE);
+const acp_char_t* ulnTypeGetInfoLiteralSuffix(acp_uint32_t aMTYPE);
+const acp_char_t* ulnTypeGetInfoName(acp_uint32_t aMTYPE);
+acp_sint32_t ulnTypeGetDisplaySize(acp_uint32_t aMTYPE, const ulnMeta* aMeta);
+// 1 for fixed-size MTYPEs, 0 for the variable ones (texts, bits, bytes,
+// large objects, GEOMETRY).
+acp_uint32_t ulnTypeIsFixedMType(acp_uint32_t aMTYPE);
+// Bytes of a fixed-size value (assertion for a variable type).
+acp_uint32_t ulnTypeGetSizeOfFixedType(acp_uint32_t aMTYPE);
+// The largest wire size of one value of aMeta (aDbc may be NULL). NULL takes
+// its one byte and GEOMETRY the BINARY form it is sent as (L + 8).
+acp_uint32_t ulnTypeGetMaxMtSize(ulnDbc* aDbc, const ulnMeta* aMeta);
+// Type arguments a parameter description carries: 1 for the sized types,
+// 2 for NUMBER and NUMERIC, else 0.
+acp_uint8_t ulnTypeGetArgumentCount(acp_uint32_t aMTYPE);
+// 1 for CHAR, VARCHAR, CLOB, NCHAR, NVARCHAR.
+acp_sint32_t ulnTypeIsCaseSensitive(acp_uint32_t aMTYPE);
 
 #endif  // ULN_TYPES_H
