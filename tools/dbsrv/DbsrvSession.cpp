@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "DbsrvServe.h"
+#include "DbsrvSql.h"
 #include "DbsrvWire.h"
 
 namespace dbsrv {
@@ -19,7 +20,8 @@ namespace {
 enum Op : uint8_t {
   kMessage = 0, kErrorResult = 1, kDisconnect = 6, kDisconnectResult = 7, kPropertyGet = 8,
   kPropertyGetResult = 9, kPropertySetResult = 11, kPrepare = 12, kPrepareResult = 13, kPlanGet = 14,
-  kColumnInfoGet = 16, kParamInfoGet = 21, kParamInfoSet = 23, kParamInfoSetResult = 24, kParamInfoSetList = 25,
+  kColumnInfoGet = 16, kColumnInfoGetResult = 17, kColumnInfoGetListResult = 18, kParamInfoGet = 21,
+  kParamInfoGetResult = 22, kParamInfoSet = 23, kParamInfoSetResult = 24, kParamInfoSetList = 25,
   kParamInfoSetListResult = 26, kParamDataIn = 27, kParamDataInList = 30, kParamDataInListResult = 31,
   kExecute = 32, kExecuteResult = 33, kFetchMove = 34, kFetchMoveResult = 35, kFetch = 36, kFree = 41,
   kFreeResult = 42, kCancel = 43, kCancelResult = 44, kTransaction = 45, kTransactionResult = 46,
@@ -81,6 +83,8 @@ uint32_t gNextSessionID = 0;
 
 struct Session {
   bool mLoggedIn = false;
+  std::string mUser;
+  uint32_t mLastPrepared = 0;  // what a request with statement id 0 means
   uint16_t mSessionID = 0;
   uint32_t mNextStatement = 1;
   std::map<int, std::vector<uint8_t>> mProperties;  // as a get answer carries them
@@ -165,7 +169,33 @@ struct Response {
       sAt += n;
     }
   }
+  // A list answer: the head, then entries that never cross a block (an
+  // entry that does not fit the current block starts the next one).
+  void addList(const std::vector<uint8_t>& aHead, const std::vector<std::vector<uint8_t>>& aEntries) {
+    mCount++;
+    if (mBlocks.back().size() + aHead.size() > kMaxPayload) mBlocks.emplace_back();
+    mBlocks.back().insert(mBlocks.back().end(), aHead.begin(), aHead.end());
+    for (const std::vector<uint8_t>& e : aEntries) {
+      if (mBlocks.back().size() + e.size() > kMaxPayload) mBlocks.emplace_back();
+      mBlocks.back().insert(mBlocks.back().end(), e.begin(), e.end());
+    }
+  }
 };
+
+std::vector<uint8_t> columnEntry(const ColumnInfo& c) {
+  std::vector<uint8_t> e;
+  put32(&e, static_cast<uint32_t>(c.mTypeId));
+  put32(&e, c.mLanguage);
+  e.push_back(0);
+  put32(&e, c.mPrecision);
+  put32(&e, static_cast<uint32_t>(c.mScale));
+  e.push_back(c.mFlags);
+  for (const std::string& sName : c.mNames) {
+    e.push_back(static_cast<uint8_t>(sName.size()));
+    e.insert(e.end(), sName.begin(), sName.end());
+  }
+  return e;
+}
 
 // aIndex: the row of an array execution, or the property a property
 // request failed on.
@@ -210,6 +240,8 @@ std::string opSet(const char* aValue, std::set<int>* aSet) {
 
 struct Answer {
   Response mResponse;
+  std::vector<uint8_t> mListHead;  // a list answer of the request just handled
+  std::vector<std::vector<uint8_t>> mListEntries;
   bool mClose = false;    // end the connection after the answer
   bool mSilent = false;   // send nothing
   bool mStop = false;     // the rest of the message goes unread
@@ -261,6 +293,7 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
           aSession->mSessionID = static_cast<uint16_t>(gSession.mFirstSessionID + gNextSessionID++);
         }
         aSession->mLoggedIn = true;
+        aSession->mUser = sUser;
         sReply = {kConnectExResult};
         put32(&sReply, aSession->mSessionID);
         put32(&sReply, gSession.mExpireDays >= 0 ? kPasswordExpires : 0);
@@ -327,7 +360,9 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
     case kFree: {
       sStatement = r->u32();
       const uint16_t sResultSet = r->u16();
-      add(" stmt=%u rs=%u mode=%u", sStatement, sResultSet, static_cast<unsigned>(r->u8()));
+      const uint8_t sMode = r->u8();
+      add(" stmt=%u rs=%u mode=%u", sStatement, sResultSet, static_cast<unsigned>(sMode));
+      if (sMode == 1 && sqlEnabled()) sqlFree(sStatement);
       sOwed = true;
       sReply = {kFreeResult};
       break;
@@ -340,13 +375,24 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       add(" stmt=%u mode=%u length=%zu sum=%lu text=%s", sStatement, static_cast<unsigned>(sMode), sText.size(),
           sumOf(sText), shown(sText).c_str());
       sOwed = true;
+      const uint32_t sId = sStatement != 0 && sOp == kPrepare
+                               ? sStatement
+                               : static_cast<uint32_t>(aSession->mSessionID) << 16 | aSession->mNextStatement++;
+      PrepareInfo sInfo;
+      SqlError sError;
+      aSession->mLastPrepared = sId;
+      if (sqlEnabled() && !sqlPrepare(sId, aSession->mUser, sText, &sInfo, &sError)) {
+        sReply = errorResult(static_cast<uint8_t>(sOp), sError.mCode, sError.mText);
+        add(" error=0x%08X", sError.mCode);
+        break;
+      }
       sReply = {kPrepareResult};
-      put32(&sReply, sStatement != 0 && sOp == kPrepare
-                         ? sStatement
-                         : static_cast<uint32_t>(aSession->mSessionID) << 16 | aSession->mNextStatement++);
-      put32(&sReply, 0);
-      put16(&sReply, 0);
-      put16(&sReply, 0);
+      put32(&sReply, sId);
+      put32(&sReply, sInfo.mStatementType);
+      put16(&sReply, sInfo.mParamCount);
+      put16(&sReply, sInfo.mResultSetCount);
+      if (sqlEnabled()) add(" id=%u type=0x%X params=%u resultsets=%u", sId, sInfo.mStatementType,
+                            sInfo.mParamCount, sInfo.mResultSetCount);
       break;
     }
     case kExecute: {
@@ -406,14 +452,25 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
     }
     case kParamInfoSetList: {
       sStatement = r->u32();
+      // A request in the message of a first prepare names the statement 0.
+      if (sStatement == 0) sStatement = aSession->mLastPrepared;
       const uint16_t sCount = r->u16();
       add(" stmt=%u count=%u", sStatement, sCount);
+      std::vector<ParamInfo> sSet;
       for (uint16_t i = 0; i < sCount && r->mOk; i++) {
-        const uint16_t sParam = r->u16();
-        const uint32_t sType = r->u32();
-        (void)r->bytes(14);
-        if (i < 4) add(" [%u type=%u]", sParam, sType);
+        ParamInfo p;
+        p.mNumber = r->u16();
+        p.mTypeId = static_cast<int32_t>(r->u32());
+        p.mLanguage = r->u32();
+        p.mArguments = r->u8();
+        p.mPrecision = static_cast<int32_t>(r->u32());
+        p.mScale = static_cast<int32_t>(r->u32());
+        const uint8_t sInOut = r->u8();
+        if (i < 4) add(" [%u type=%d precision=%d scale=%d inout=%u]", p.mNumber, p.mTypeId, p.mPrecision, p.mScale,
+                       static_cast<unsigned>(sInOut));
+        sSet.push_back(p);
       }
+      if (sqlEnabled()) sqlParamInfoSet(sStatement, sSet);
       sOwed = true;
       sReply = {kParamInfoSetListResult};
       break;
@@ -487,15 +544,69 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       break;
     case kColumnInfoGet: {
       sStatement = r->u32();
+      // A request in the message of a first prepare names the statement 0.
+      if (sStatement == 0) sStatement = aSession->mLastPrepared;
       const uint16_t sResultSet = r->u16();
-      add(" stmt=%u rs=%u column=%u", sStatement, sResultSet, r->u16());
+      const uint16_t sColumn = r->u16();
+      add(" stmt=%u rs=%u column=%u", sStatement, sResultSet, sColumn);
       sOwed = true;
+      std::vector<ColumnInfo> sColumns;
+      SqlError sError;
+      if (!sqlEnabled() || !r->mOk) break;
+      if (!sqlColumnInfo(sStatement, sColumn, &sColumns, &sError)) {
+        sReply = errorResult(kColumnInfoGet, sError.mCode, sError.mText);
+        break;
+      }
+      std::vector<uint8_t> sHead{sColumn == 0 ? kColumnInfoGetListResult : kColumnInfoGetResult};
+      put32(&sHead, sStatement);
+      put16(&sHead, sResultSet);
+      put16(&sHead, sColumn == 0 ? static_cast<uint16_t>(sColumns.size()) : sColumn);
+      std::vector<std::vector<uint8_t>> sEntries;
+      for (const ColumnInfo& c : sColumns) sEntries.push_back(columnEntry(c));
+      if (sColumn == 0) {
+        add(" columns=%zu", sColumns.size());
+        aAnswer->mListHead = sHead;
+        aAnswer->mListEntries = sEntries;
+      } else {
+        sReply = sHead;
+        sReply.insert(sReply.end(), sEntries[0].begin(), sEntries[0].end());
+      }
       break;
     }
     case kParamInfoGet: {
       sStatement = r->u32();
-      add(" stmt=%u param=%u", sStatement, r->u16());
+      // A request in the message of a first prepare names the statement 0.
+      if (sStatement == 0) sStatement = aSession->mLastPrepared;
+      const uint16_t sParam = r->u16();
+      add(" stmt=%u param=%u", sStatement, sParam);
       sOwed = true;
+      std::vector<ParamInfo> sParams;
+      SqlError sError;
+      if (!sqlEnabled() || !r->mOk) break;
+      if (!sqlParamInfo(sStatement, sParam, &sParams, &sError) || sParams.empty()) {
+        sReply = errorResult(kParamInfoGet, sParams.empty() && sError.mCode == 0 ? kNotServed : sError.mCode,
+                             sError.mText.empty() ? "The statement has no parameters." : sError.mText);
+        break;
+      }
+      for (size_t i = 0; i < sParams.size(); i++) {
+        const ParamInfo& p = sParams[i];
+        std::vector<uint8_t> sOne{kParamInfoGetResult};
+        put32(&sOne, sStatement);
+        put16(&sOne, p.mNumber);
+        put32(&sOne, static_cast<uint32_t>(p.mTypeId));
+        put32(&sOne, p.mLanguage);
+        sOne.push_back(p.mArguments);
+        put32(&sOne, static_cast<uint32_t>(p.mPrecision));
+        put32(&sOne, static_cast<uint32_t>(p.mScale));
+        sOne.push_back(1);  // input
+        sOne.push_back(1);  // nullable
+        if (i + 1 < sParams.size()) {
+          aAnswer->mResponse.add(sOne);
+          logLine("conn=" + std::to_string(aConn->mId) + " reply ParamInfoGetResult");
+        } else {
+          sReply = sOne;
+        }
+      }
       break;
     }
     case kFetch: {
@@ -563,6 +674,12 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
     sReply = errorResult(static_cast<uint8_t>(sOp), kNotServed, "cut short", true);
   } else if (sError != gSession.mErrors.end()) {
     sReply = errorResult(static_cast<uint8_t>(sOp), sError->second, "Scripted error.");
+  } else if (!aAnswer->mListHead.empty()) {
+    logLine("conn=" + std::to_string(aConn->mId) + " reply " + opName(aAnswer->mListHead[0]));
+    aAnswer->mResponse.addList(aAnswer->mListHead, aAnswer->mListEntries);
+    aAnswer->mListHead.clear();
+    aAnswer->mListEntries.clear();
+    return true;
   } else if (sReply.empty()) {
     sReply = errorResult(static_cast<uint8_t>(sOp), kNotServed, "The stand-in serves no database yet.");
   }
@@ -627,6 +744,8 @@ bool sessionConfigure(const char* aItem) {
     opSet(v.c_str(), &gSession.mSilence);
   } else if (k == "truncate") {
     opSet(v.c_str(), &gSession.mTruncate);
+  } else if (k == "sql") {
+    gSession.mSqlPath = v;
   } else {
     return false;
   }
@@ -634,9 +753,29 @@ bool sessionConfigure(const char* aItem) {
 }
 
 bool sessionStart() {
-  if (gSession.mLogPath.empty()) return true;
-  gLog = fopen(gSession.mLogPath.c_str(), "a");
-  return gLog != nullptr;
+  if (!gSession.mLogPath.empty()) {
+    gLog = fopen(gSession.mLogPath.c_str(), "a");
+    if (gLog == nullptr) {
+      fprintf(stderr, "dbsrv cannot open the request log %s\n", gSession.mLogPath.c_str());
+      return false;
+    }
+  }
+  if (gSession.mSqlPath.empty()) {
+    if (!gSession.mInitFile.empty()) {
+      fprintf(stderr, "dbsrv --init needs --session sql=PATH\n");
+      return false;
+    }
+    return true;
+  }
+  std::vector<std::string> sUsers;
+  for (const auto& u : gSession.mUsers) sUsers.push_back(u.first);
+  if (sUsers.empty()) sUsers.push_back("SYS");
+  std::string sMessage;
+  if (!sqlStart(gSession.mSqlPath, gSession.mInitFile, sUsers, gSession.mCharset, &sMessage)) {
+    fprintf(stderr, "dbsrv SQL stage: %s\n", sMessage.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool sessionAnswer(Connection* aConn) {

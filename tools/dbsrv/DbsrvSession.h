@@ -36,13 +36,16 @@ struct SessionOptions {
   std::set<int> mClose;        // close=OP: the connection ends on a message holding OP
   std::set<int> mSilence;      // silence=OP: a message holding OP is never answered
   std::set<int> mTruncate;     // truncate=OP: OP's error answer claims more text than the block holds
+  std::string mSqlPath;        // sql=PATH: the SQL stage on this SQLite database (":memory:" allowed)
+  std::string mInitFile;       // --init FILE: SQL run at start through the SQL stage
 };
 
 extern SessionOptions gSession;
 
 // One "--session" item; false for an unknown key or a bad value.
 bool sessionConfigure(const char* aItem);
-// Opens the request log; false when it cannot be written.
+// Opens the request log and starts the SQL stage when configured; false
+// (with a line on stderr) when either fails.
 bool sessionStart();
 // Answers the connection's assembled message (aConn->mMessage). false ends
 // the connection (malformed request, scripted close, disconnect, write

@@ -25,6 +25,7 @@
 #include "DbsrvIpc.h"
 #include "DbsrvServe.h"
 #include "DbsrvSession.h"
+#include "DbsrvSql.h"
 #include "DbsrvWire.h"
 
 namespace {
@@ -128,7 +129,7 @@ int usage() {
   fprintf(stderr,
           "usage: dbsrv [-a addr[,addr]] [-p port] [-u path] [-b backlog] [-e code:length] [-F fault] [-z] "
           "[-r rcvbuf] [-s sequence] [-q] [--tls --cert file --key file [--ca file] [--verify-client]] "
-          "[--ipc path --shm-key key --sem-key key [--channels n] [--undo N]] [--session key=value]...\n");
+          "[--ipc path --shm-key key --sem-key key [--channels n] [--undo N]] [--session key=value]... [--init FILE]\n");
   return 2;
 }
 
@@ -145,6 +146,7 @@ bool parse(int argc, char** argv) {
                                  {"shm-key", required_argument, nullptr, 'M'},
                                  {"sem-key", required_argument, nullptr, 'S'},
                                  {"session", required_argument, nullptr, 'E'},
+                                 {"init", required_argument, nullptr, 'J'},
                                  {nullptr, 0, nullptr, 0}};
   while ((c = getopt_long(argc, argv, "a:p:u:b:e:F:zr:s:q", sLong, nullptr)) != -1) {
     switch (c) {
@@ -162,6 +164,7 @@ bool parse(int argc, char** argv) {
       case 'E':
         if (!dbsrv::sessionConfigure(optarg)) return false;
         break;
+      case 'J': dbsrv::gSession.mInitFile = optarg; break;
       case 'a': {
         gOptions.mAddresses.clear();
         gOptions.mAddressesGiven = true;
@@ -211,10 +214,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
   if (gOptions.mTls && (gOptions.mCert.empty() || gOptions.mKey.empty())) return usage();
-  if (!dbsrv::sessionStart()) {
-    fprintf(stderr, "dbsrv cannot open the request log %s\n", dbsrv::gSession.mLogPath.c_str());
-    return 1;
-  }
+  if (!dbsrv::sessionStart()) return 1;
   if (gOptions.mTls && !setUpTls()) {
     fprintf(stderr, "dbsrv cannot set up TLS\n");
     ERR_print_errors_fp(stderr);
@@ -350,5 +350,6 @@ int main(int argc, char** argv) {
     close(sIpcListen);
     unlink(gOptions.mIpcPath.c_str());
   }
+  dbsrv::sqlStop();
   return 0;
 }

@@ -1,0 +1,844 @@
+// The SQL stage of the stand-in (see DbsrvSql.h).
+#include "DbsrvSql.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace dbsrv {
+
+namespace {
+
+std::mutex gSqlMutex;
+sqlite3* gDb = nullptr;
+std::vector<std::string> gUsers;
+uint32_t gLanguage = 20000;
+
+struct Statement {
+  std::string mUser;
+  std::string mAdapted;
+  sqlite3_stmt* mFirst = nullptr;   // the first statement of the text
+  sqlite3_stmt* mResult = nullptr;  // the first one with result columns
+  uint32_t mType = kStmtOther;
+  uint16_t mParams = 0;
+  std::vector<ParamInfo> mSetInfo;
+};
+std::map<uint32_t, Statement> gStatements;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool isIdentStart(char c) { return isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isIdentChar(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; }
+
+void finalize(Statement* aStmt) {
+  if (aStmt->mFirst != nullptr) sqlite3_finalize(aStmt->mFirst);
+  if (aStmt->mResult != nullptr && aStmt->mResult != aStmt->mFirst) sqlite3_finalize(aStmt->mResult);
+  aStmt->mFirst = aStmt->mResult = nullptr;
+}
+
+SqlError errorOf(int aRc, const std::string& aText) {
+  SqlError e;
+  e.mText = aText;
+  const int sPrimary = aRc & 0xFF;
+  if (sPrimary == SQLITE_CONSTRAINT) {
+    e.mCode = kErrConstraint;
+  } else if (sPrimary == SQLITE_INTERRUPT) {
+    e.mCode = kErrInterrupt;
+  } else if (sPrimary == SQLITE_BUSY || sPrimary == SQLITE_LOCKED) {
+    e.mCode = kErrBusy;
+  } else if (aText.find("no such table") != std::string::npos) {
+    e.mCode = kErrNoTable;
+  } else if (aText.find("no such column") != std::string::npos) {
+    e.mCode = kErrNoColumn;
+  } else if (aText.find("already exists") != std::string::npos) {
+    e.mCode = kErrTableExists;
+  } else {
+    e.mCode = kErrSyntax;
+  }
+  return e;
+}
+
+// TO_DATE(text, format) with the escape clauses' formats: the value as
+// "YYYY-MM-DD HH:MI:SS.ffffff".
+void toDate(sqlite3_context* aContext, int, sqlite3_value** aArgs) {
+  if (sqlite3_value_type(aArgs[0]) == SQLITE_NULL) {
+    sqlite3_result_null(aContext);
+    return;
+  }
+  const std::string sText = reinterpret_cast<const char*>(sqlite3_value_text(aArgs[0]));
+  const std::string sFormat = upper(reinterpret_cast<const char*>(sqlite3_value_text(aArgs[1])));
+  int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0;
+  long us = 0;
+  size_t at = 0, ft = 0;
+  auto number = [&](int aDigits, long* aOut) {
+    long v = 0;
+    int n = 0;
+    while (n < aDigits && at < sText.size() && isdigit(static_cast<unsigned char>(sText[at]))) {
+      v = v * 10 + (sText[at++] - '0');
+      n++;
+    }
+    *aOut = v;
+    return n > 0;
+  };
+  bool ok = true;
+  while (ok && ft < sFormat.size()) {
+    long v = 0;
+    if (sFormat.compare(ft, 6, "SSSSSS") == 0) {
+      const size_t sFrom = at;
+      ok = number(6, &v);
+      for (size_t k = at - sFrom; k < 6; k++) v *= 10;
+      us = v;
+      ft += 6;
+    } else if (sFormat.compare(ft, 4, "YYYY") == 0) {
+      ok = number(4, &v);
+      y = static_cast<int>(v);
+      ft += 4;
+    } else if (sFormat.compare(ft, 4, "HH24") == 0) {
+      ok = number(2, &v);
+      h = static_cast<int>(v);
+      ft += 4;
+    } else if (sFormat.compare(ft, 2, "MM") == 0 || sFormat.compare(ft, 2, "DD") == 0 ||
+               sFormat.compare(ft, 2, "HH") == 0 || sFormat.compare(ft, 2, "MI") == 0 ||
+               sFormat.compare(ft, 2, "SS") == 0) {
+      ok = number(2, &v);
+      const std::string f = sFormat.substr(ft, 2);
+      (f == "MM" ? mo : f == "DD" ? d : f == "HH" ? h : f == "MI" ? mi : s) = static_cast<int>(v);
+      ft += 2;
+    } else {
+      ok = at < sText.size() && sText[at] == sFormat[ft];
+      at++;
+      ft++;
+    }
+  }
+  if (!ok || at != sText.size() || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) {
+    sqlite3_result_error(aContext, "Invalid date text for the format", -1);
+    return;
+  }
+  char sOut[96];
+  snprintf(sOut, sizeof(sOut), "%04d-%02d-%02d %02d:%02d:%02d.%06ld", y, mo, d, h, mi, s, us);
+  sqlite3_result_text(aContext, sOut, -1, SQLITE_TRANSIENT);
+}
+
+bool executeLocked(const std::string& aUser, const std::string& aText, SqlError* aError);
+
+bool run(const char* aSql) { return sqlite3_exec(gDb, aSql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// SYS_TABLES_ follows the tables of main; new ones belong to aUser.
+void refreshCatalog(const std::string& aUser) {
+  int sUserId = 2;
+  for (size_t i = 0; i < gUsers.size(); i++) {
+    if (upper(gUsers[i]) == upper(aUser)) sUserId = static_cast<int>(i) + 2;
+  }
+  run("DELETE FROM SYSTEM_.SYS_TABLES_ WHERE TABLE_NAME NOT IN (SELECT upper(name) FROM main.sqlite_master "
+      "WHERE type = 'table')");
+  char sSql[512];
+  snprintf(sSql, sizeof(sSql),
+           "INSERT INTO SYSTEM_.SYS_TABLES_ (TABLE_ID, USER_ID, TABLE_NAME, TABLE_TYPE, HIDDEN, TEMPORARY, TBS_ID, "
+           "MAXROW, PCTFREE, PCTUSED) SELECT rowid + 1000, %d, upper(name), 'T', 'N', 'N', 0, 0, 10, 40 FROM "
+           "main.sqlite_master WHERE type = 'table' AND name NOT IN ('DUAL', 'V$DATABASE') AND name NOT LIKE "
+           "'sqlite_%%' AND upper(name) NOT IN (SELECT TABLE_NAME FROM SYSTEM_.SYS_TABLES_)",
+           sUserId);
+  run(sSql);
+}
+
+// The first keyword of a text (upper case).
+std::string firstWord(const std::string& aText) {
+  size_t i = 0;
+  while (i < aText.size() && !isIdentStart(aText[i])) i++;
+  size_t j = i;
+  while (j < aText.size() && isIdentChar(aText[j])) j++;
+  return upper(aText.substr(i, j - i));
+}
+
+struct DeclType {
+  int32_t mTypeId = 12;
+  uint32_t mPrecision = 32000;
+  int32_t mScale = 0;
+};
+
+DeclType declType(const char* aDecl) {
+  DeclType t;
+  if (aDecl == nullptr || *aDecl == '\0') return t;
+  const std::string s = upper(aDecl);
+  unsigned p = 0;
+  int sc = 0;
+  const size_t sParen = s.find('(');
+  const int sArgs = sParen == std::string::npos ? 0 : sscanf(s.c_str() + sParen, "(%u , %d", &p, &sc);
+  auto starts = [&](const char* w) { return s.compare(0, strlen(w), w) == 0; };
+  if (starts("NUMERIC") || starts("DECIMAL") || starts("NUMBER")) {
+    t = {2, sArgs >= 1 ? p : 38, sArgs >= 2 ? sc : 0};
+  } else if (starts("SMALLINT")) {
+    t = {5, 5, 0};
+  } else if (starts("BIGINT")) {
+    t = {-5, 19, 0};
+  } else if (starts("INT")) {
+    t = {4, 10, 0};
+  } else if (starts("VARCHAR")) {
+    t = {12, sArgs >= 1 ? p : 32000, 0};
+  } else if (starts("CHAR")) {
+    t = {1, sArgs >= 1 ? p : 1, 0};
+  } else if (starts("DOUBLE")) {
+    t = {8, 15, 0};
+  } else if (starts("REAL") || starts("FLOAT")) {
+    t = {7, 7, 0};
+  } else if (starts("DATE")) {
+    t = {9, 0, 0};
+  } else if (starts("BLOB")) {
+    t = {30, 0, 0};
+  } else if (starts("CLOB")) {
+    t = {40, 0, 0};
+  }
+  return t;
+}
+
+uint32_t languageOf(int32_t aTypeId) { return aTypeId == 1 || aTypeId == 12 || aTypeId == 40 ? gLanguage : 0; }
+
+uint8_t argumentsOf(int32_t aTypeId) {
+  switch (aTypeId) {
+    case 2: return 2;
+    case 1: case 12: case -7: case -2: case -100: case 20001: case 20002: case 20003: case -8: case -9: return 1;
+    default: return 0;
+  }
+}
+
+struct Token {
+  std::string mText;  // upper case for words
+  char mKind;         // 'w' word, 'q' quoted identifier, 's' string, 'n' number, '?' marker, 'p' punctuation
+};
+
+std::vector<Token> tokenize(const std::string& s) {
+  std::vector<Token> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (isspace(static_cast<unsigned char>(c))) {
+      i++;
+    } else if (c == '\'' || c == '"') {
+      size_t j = i + 1;
+      while (j < s.size()) {
+        if (s[j] == c && (j + 1 >= s.size() || s[j + 1] != c)) break;
+        j += s[j] == c ? 2 : 1;
+      }
+      out.push_back({c == '"' ? upper(s.substr(i + 1, j - i - 1)) : s.substr(i + 1, j - i - 1), c == '"' ? 'q' : 's'});
+      i = j + 1;
+    } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+      while (i < s.size() && s[i] != '\n') i++;
+    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+      const size_t e = s.find("*/", i + 2);
+      i = e == std::string::npos ? s.size() : e + 2;
+    } else if (isIdentStart(c)) {
+      size_t j = i;
+      while (j < s.size() && isIdentChar(s[j])) j++;
+      out.push_back({upper(s.substr(i, j - i)), 'w'});
+      i = j;
+    } else if (isdigit(static_cast<unsigned char>(c))) {
+      size_t j = i;
+      while (j < s.size() && (isalnum(static_cast<unsigned char>(s[j])) || s[j] == '.')) j++;
+      out.push_back({s.substr(i, j - i), 'n'});
+      i = j;
+    } else if (c == '?') {
+      out.push_back({"?", '?'});
+      i++;
+    } else {
+      std::string p(1, c);
+      if (i + 1 < s.size() && strchr("<>!=", c) != nullptr && strchr("<>=", s[i + 1]) != nullptr) p += s[++i];
+      out.push_back({p, 'p'});
+      i++;
+    }
+  }
+  return out;
+}
+
+bool columnType(const std::vector<std::string>& aTables, const std::string& aColumn, DeclType* aType) {
+  for (const std::string& t : aTables) {
+    const char* sDecl = nullptr;
+    int sNotNull = 0, sPk = 0, sAuto = 0;
+    if (sqlite3_table_column_metadata(gDb, nullptr, t.c_str(), aColumn.c_str(), &sDecl, nullptr, &sNotNull, &sPk,
+                                      &sAuto) == SQLITE_OK) {
+      *aType = declType(sDecl);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Parameter types by position: INSERT ... (cols) VALUES (?...) and
+// "column op ?"; VARCHAR(32000) for the rest.
+std::vector<ParamInfo> inferParams(const std::string& aAdapted, uint16_t aCount) {
+  const std::vector<Token> t = tokenize(aAdapted);
+  std::vector<std::string> sTables;
+  for (size_t i = 0; i + 1 < t.size(); i++) {
+    if (t[i].mKind == 'w' && (t[i].mText == "INTO" || t[i].mText == "UPDATE" || t[i].mText == "FROM" ||
+                              t[i].mText == "JOIN")) {
+      size_t j = i + 1;
+      if (j + 2 < t.size() && t[j + 1].mText == ".") j += 2;  // schema.table
+      if (t[j].mKind == 'w' || t[j].mKind == 'q') sTables.push_back(t[j].mText);
+    }
+  }
+  std::vector<ParamInfo> sOut;
+  for (uint16_t n = 1; n <= aCount; n++) {
+    ParamInfo p;
+    p.mNumber = n;
+    p.mTypeId = 12;
+    p.mPrecision = 32000;
+    sOut.push_back(p);
+  }
+  auto apply = [&](uint16_t aNumber, const std::string& aColumn) {
+    DeclType d;
+    if (aNumber < 1 || aNumber > aCount || !columnType(sTables, aColumn, &d)) return;
+    ParamInfo& p = sOut[aNumber - 1];
+    p.mTypeId = d.mTypeId;
+    p.mPrecision = static_cast<int32_t>(d.mPrecision);
+    p.mScale = d.mScale;
+  };
+  // INSERT INTO t (c1, ...) VALUES (v1, ...)
+  std::vector<std::string> sInsertColumns;
+  size_t sValues = std::string::npos;
+  if (!t.empty() && t[0].mText == "INSERT") {
+    for (size_t i = 0; i < t.size(); i++) {
+      if (t[i].mText == "VALUES") {
+        sValues = i;
+        break;
+      }
+    }
+    if (sValues != std::string::npos) {
+      size_t i = 0;
+      while (i < sValues && t[i].mText != "(") i++;
+      for (i++; i < sValues && t[i].mText != ")"; i++) {
+        if (t[i].mKind == 'w' || t[i].mKind == 'q') sInsertColumns.push_back(t[i].mText);
+      }
+    }
+  }
+  uint16_t sNumber = 0;
+  int sDepth = 0;
+  size_t sValueIndex = 0;
+  for (size_t i = 0; i < t.size(); i++) {
+    if (sValues != std::string::npos && i > sValues) {
+      if (t[i].mText == "(") sDepth++;
+      if (t[i].mText == ")") sDepth--;
+      if (t[i].mText == "," && sDepth == 1) sValueIndex++;
+    }
+    if (t[i].mKind != '?') continue;
+    sNumber++;
+    if (sValues != std::string::npos && i > sValues && sDepth == 1 && sValueIndex < sInsertColumns.size() &&
+        t[i - 1].mText != "(" + std::string()) {
+      // a value that is the marker alone
+    }
+    if (sValues != std::string::npos && i > sValues && sDepth == 1 && sValueIndex < sInsertColumns.size() &&
+        (t[i - 1].mText == "(" || t[i - 1].mText == ",")) {
+      apply(sNumber, sInsertColumns[sValueIndex]);
+      continue;
+    }
+    static const std::set<std::string> sOps = {"=", "<", ">", "<=", ">=", "<>", "!=", "LIKE"};
+    if (i >= 2 && sOps.count(t[i - 1].mText) != 0 && (t[i - 2].mKind == 'w' || t[i - 2].mKind == 'q')) {
+      apply(sNumber, t[i - 2].mText);
+    }
+  }
+  for (ParamInfo& p : sOut) {
+    p.mLanguage = languageOf(p.mTypeId);
+    p.mArguments = argumentsOf(p.mTypeId);
+  }
+  return sOut;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Decimal texts and the NUMERIC image
+
+bool canonicalDecimal(const std::string& aText, std::string* aOut) {
+  size_t i = 0;
+  while (i < aText.size() && isspace(static_cast<unsigned char>(aText[i]))) i++;
+  bool sNegative = false;
+  if (i < aText.size() && (aText[i] == '+' || aText[i] == '-')) sNegative = aText[i++] == '-';
+  std::string sDigits;
+  long sPoint = -1;  // digits before the point
+  for (; i < aText.size() && (isdigit(static_cast<unsigned char>(aText[i])) || aText[i] == '.'); i++) {
+    if (aText[i] == '.') {
+      if (sPoint >= 0) return false;
+      sPoint = static_cast<long>(sDigits.size());
+    } else {
+      sDigits += aText[i];
+    }
+  }
+  if (sDigits.empty()) return false;
+  if (sPoint < 0) sPoint = static_cast<long>(sDigits.size());
+  if (i < aText.size() && (aText[i] == 'e' || aText[i] == 'E')) {
+    i++;
+    bool sExpNegative = false;
+    if (i < aText.size() && (aText[i] == '+' || aText[i] == '-')) sExpNegative = aText[i++] == '-';
+    long e = 0;
+    size_t sExpDigits = 0;
+    for (; i < aText.size() && isdigit(static_cast<unsigned char>(aText[i])); i++, sExpDigits++) {
+      if (e < 100000) e = e * 10 + (aText[i] - '0');
+    }
+    if (sExpDigits == 0) return false;
+    sPoint += sExpNegative ? -e : e;
+  }
+  while (i < aText.size() && isspace(static_cast<unsigned char>(aText[i]))) i++;
+  if (i != aText.size()) return false;
+  // Place the point, then trim zeros on both sides.
+  while (sPoint < 0) {
+    sDigits.insert(sDigits.begin(), '0');
+    sPoint++;
+  }
+  while (static_cast<long>(sDigits.size()) < sPoint) sDigits += '0';
+  std::string sInt = sDigits.substr(0, static_cast<size_t>(sPoint));
+  std::string sFrac = sDigits.substr(static_cast<size_t>(sPoint));
+  while (sInt.size() > 1 && sInt[0] == '0') sInt.erase(0, 1);
+  if (sInt.empty()) sInt = "0";
+  while (!sFrac.empty() && sFrac.back() == '0') sFrac.pop_back();
+  std::string s = sInt + (sFrac.empty() ? "" : "." + sFrac);
+  if (s != "0" && sNegative) s = "-" + s;
+  *aOut = s;
+  return true;
+}
+
+bool numericEncode(const std::string& aDecimal, std::vector<uint8_t>* aImage) {
+  std::string c;
+  if (!canonicalDecimal(aDecimal, &c)) return false;
+  aImage->clear();
+  if (c == "0") {
+    *aImage = {1, 0x80};
+    return true;
+  }
+  const bool sNegative = c[0] == '-';
+  if (sNegative) c.erase(0, 1);
+  const size_t sDot = c.find('.');
+  std::string sInt = sDot == std::string::npos ? c : c.substr(0, sDot);
+  std::string sFrac = sDot == std::string::npos ? "" : c.substr(sDot + 1);
+  if (sInt == "0") sInt.clear();
+  // Pad to whole base-100 digits around the point.
+  if (sInt.size() % 2 == 1) sInt.insert(sInt.begin(), '0');
+  if (sFrac.size() % 2 == 1) sFrac += '0';
+  std::string sAll = sInt + sFrac;
+  long e = static_cast<long>(sInt.size() / 2);
+  // Leading zero pairs move the exponent down.
+  while (sAll.size() >= 2 && sAll[0] == '0' && sAll[1] == '0') {
+    sAll.erase(0, 2);
+    e--;
+  }
+  while (sAll.size() >= 2 && sAll[sAll.size() - 1] == '0' && sAll[sAll.size() - 2] == '0') sAll.resize(sAll.size() - 2);
+  if (e > 63 || e < -63 || sAll.size() / 2 > 20) return false;
+  aImage->push_back(static_cast<uint8_t>(1 + sAll.size() / 2));
+  aImage->push_back(static_cast<uint8_t>(sNegative ? 64 - e : 0x80 | (e + 64)));
+  for (size_t k = 0; k < sAll.size(); k += 2) {
+    const int d = (sAll[k] - '0') * 10 + (sAll[k + 1] - '0');
+    aImage->push_back(static_cast<uint8_t>(sNegative ? 99 - d : d));
+  }
+  return true;
+}
+
+bool numericDecode(const uint8_t* aImage, size_t aLength, std::string* aDecimal) {
+  if (aLength < 2 || aImage[0] == 0 || static_cast<size_t>(aImage[0]) + 1 > aLength) return false;
+  if (aImage[0] == 1) {
+    if (aImage[1] != 0x80) return false;
+    *aDecimal = "0";
+    return true;
+  }
+  const bool sNegative = (aImage[1] & 0x80) == 0;
+  const long e = sNegative ? 64 - aImage[1] : (aImage[1] & 0x7F) - 64;
+  std::string sDigits;
+  for (size_t k = 2; k < static_cast<size_t>(aImage[0]) + 1; k++) {
+    const int d = sNegative ? 99 - aImage[k] : aImage[k];
+    if (d < 0 || d > 99) return false;
+    sDigits += static_cast<char>('0' + d / 10);
+    sDigits += static_cast<char>('0' + d % 10);
+  }
+  std::string sText = (sNegative ? "-" : "") + std::string("0.") + sDigits + "e" + std::to_string(2 * e);
+  return canonicalDecimal(sText, aDecimal);
+}
+
+std::vector<uint8_t> dateEncode(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond, int aMicro) {
+  const uint16_t sYear = static_cast<uint16_t>(static_cast<int16_t>(aYear));
+  const uint16_t sMdh = static_cast<uint16_t>(aMonth << 10 | aDay << 5 | aHour);
+  const uint32_t sMsm = static_cast<uint32_t>(aMinute) << 26 | static_cast<uint32_t>(aSecond) << 20 |
+                        static_cast<uint32_t>(aMicro);
+  return {static_cast<uint8_t>(sYear >> 8), static_cast<uint8_t>(sYear), static_cast<uint8_t>(sMdh >> 8),
+          static_cast<uint8_t>(sMdh),       static_cast<uint8_t>(sMsm >> 24), static_cast<uint8_t>(sMsm >> 16),
+          static_cast<uint8_t>(sMsm >> 8),  static_cast<uint8_t>(sMsm)};
+}
+
+bool dateDecode(const uint8_t* aWire, std::string* aText) {
+  const int16_t sYear = static_cast<int16_t>(aWire[0] << 8 | aWire[1]);
+  const uint16_t sMdh = static_cast<uint16_t>(aWire[2] << 8 | aWire[3]);
+  const uint32_t sMsm = static_cast<uint32_t>(aWire[4]) << 24 | static_cast<uint32_t>(aWire[5]) << 16 |
+                        static_cast<uint32_t>(aWire[6]) << 8 | aWire[7];
+  if (sYear == -32768) return false;
+  const int sMonth = sMdh >> 10 & 0xF, sDay = sMdh >> 5 & 0x1F, sHour = sMdh & 0x1F;
+  const int sMinute = static_cast<int>(sMsm >> 26), sSecond = static_cast<int>(sMsm >> 20 & 0x3F);
+  const int sMicro = static_cast<int>(sMsm & 0xFFFFF);
+  if (sMonth < 1 || sMonth > 12 || sDay < 1 || sDay > 31 || sHour > 23 || sMinute > 59 || sSecond > 59 ||
+      sMicro > 999999) {
+    return false;
+  }
+  char s[96];
+  snprintf(s, sizeof(s), "%04d-%02d-%02d %02d:%02d:%02d.%06d", sYear, sMonth, sDay, sHour, sMinute, sSecond, sMicro);
+  *aText = s;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Text adaptation
+
+std::string sqlAdapt(const std::string& aText, const std::string& aUser) {
+  const std::string sUser = upper(aUser);
+  const std::string sFirst = firstWord(aText);
+  const bool sDdl = sFirst == "CREATE" || sFirst == "ALTER";
+  std::string out;
+  size_t i = 0;
+  const size_t n = aText.size();
+  while (i < n) {
+    const char c = aText[i];
+    const char sNext = i + 1 < n ? aText[i + 1] : '\0';
+    if (c == '\'' || c == '"') {
+      size_t j = i + 1;
+      while (j < n) {
+        if (aText[j] == c) {
+          if (j + 1 < n && aText[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        j++;
+      }
+      out.append(aText, i, (j < n ? j + 1 : n) - i);
+      i = j < n ? j + 1 : n;
+    } else if (c == '-' && sNext == '-') {
+      const size_t e = aText.find('\n', i);
+      const size_t sEnd = e == std::string::npos ? n : e;
+      out.append(aText, i, sEnd - i);
+      i = sEnd;
+    } else if (c == '/' && sNext == '*') {
+      const size_t e = aText.find("*/", i + 2);
+      const size_t sEnd = e == std::string::npos ? n : e + 2;
+      out.append(aText, i, sEnd - i);
+      i = sEnd;
+    } else if (c == ':' && (isIdentStart(sNext))) {
+      size_t j = i + 1;
+      while (j < n && (isalnum(static_cast<unsigned char>(aText[j])) || aText[j] == '_')) j++;
+      out += '?';
+      i = j;
+    } else if (isIdentStart(c) && (out.empty() || !isIdentChar(out.back()))) {
+      size_t j = i;
+      while (j < n && isIdentChar(aText[j])) j++;
+      const std::string w = aText.substr(i, j - i);
+      const std::string W = upper(w);
+      size_t k = j;
+      while (k < n && isspace(static_cast<unsigned char>(aText[k]))) k++;
+      if (W == "_PROWID") {
+        out += "rowid";
+      } else if (j < n && aText[j] == '\'' &&
+                 (W == "VARCHAR" || W == "CHAR" || W == "INTEGER" || W == "BIGINT" || W == "SMALLINT" ||
+                  W == "NUMERIC" || W == "DOUBLE")) {
+        // A typed literal is the literal itself.
+      } else if (!sUser.empty() && W == sUser && j < n && aText[j] == '.') {
+        out += "main";
+      } else if (sDdl && (W == "NUMERIC" || W == "DECIMAL" || W == "NUMBER")) {
+        out += "NUMERIC BLOB";
+      } else if (W == "INDEXTYPE") {
+        // INDEXTYPE IS <name>: the index is SQLite's own kind.
+        size_t e = k;
+        while (e < n && isIdentChar(aText[e])) e++;
+        while (e < n && isspace(static_cast<unsigned char>(aText[e]))) e++;
+        while (e < n && isIdentChar(aText[e])) e++;
+        i = e;
+        continue;
+      } else {
+        out += w;
+      }
+      i = j;
+    } else if ((isdigit(static_cast<unsigned char>(c)) || (c == '.' && isdigit(static_cast<unsigned char>(sNext)))) &&
+               (out.empty() || !isIdentChar(out.back()))) {
+      size_t j = i;
+      while (j < n && (isdigit(static_cast<unsigned char>(aText[j])) || aText[j] == '.')) j++;
+      if (j < n && (aText[j] == 'e' || aText[j] == 'E')) {
+        size_t e = j + 1;
+        if (e < n && (aText[e] == '+' || aText[e] == '-')) e++;
+        if (e < n && isdigit(static_cast<unsigned char>(aText[e]))) {
+          while (e < n && isdigit(static_cast<unsigned char>(aText[e]))) e++;
+          j = e;
+        }
+      }
+      std::string sLiteral = aText.substr(i, j - i);
+      // A minus right after an operator, "(" or "," belongs to the literal.
+      bool sSigned = false;
+      if (!out.empty() && out.back() == '-') {
+        const char sBefore = [&]() {
+          for (size_t k2 = out.size() - 1; k2 > 0; k2--) {
+            if (!isspace(static_cast<unsigned char>(out[k2 - 1]))) return out[k2 - 1];
+          }
+          return '\0';
+        }();
+        sSigned = sBefore == '\0' || strchr("(,=<>+-*/", sBefore) != nullptr;
+      }
+      const std::string sValue = sSigned ? "-" + sLiteral : sLiteral;
+      bool sFitsInt64 = sLiteral.find_first_of(".eE") == std::string::npos;
+      if (sFitsInt64) {
+        errno = 0;
+        (void)strtoll(sValue.c_str(), nullptr, 10);
+        sFitsInt64 = errno == 0;
+      }
+      std::string sCanonical;
+      if (sFitsInt64 || sDdl || !canonicalDecimal(sValue, &sCanonical)) {
+        out += sLiteral;
+      } else {
+        if (sSigned) out.pop_back();
+        out += "'" + sCanonical + "'";
+      }
+      i = j;
+    } else {
+      out += c;
+      i++;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Database
+
+bool sqlEnabled() { return gDb != nullptr; }
+
+bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std::vector<std::string>& aUsers,
+              const std::string& aCharset, std::string* aMessage) {
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
+  gUsers = aUsers;
+  gLanguage = aCharset == "UTF8" ? 10000 : aCharset == "KSC5601" ? 30000 : 20000;
+  if (sqlite3_open_v2(aPath.c_str(), &gDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    *aMessage = gDb != nullptr ? sqlite3_errmsg(gDb) : "cannot open";
+    return false;
+  }
+  sqlite3_create_function(gDb, "TO_DATE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, toDate, nullptr, nullptr);
+  bool ok = run("CREATE TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR(1))") &&
+            run("INSERT INTO DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL)") &&
+            run("CREATE TABLE IF NOT EXISTS V$DATABASE (DB_NAME VARCHAR(40), DB_SIGNATURE VARCHAR(64))") &&
+            run("INSERT INTO V$DATABASE SELECT 'mydb', 'dbsrv-sqlite' WHERE NOT EXISTS (SELECT 1 FROM V$DATABASE)") &&
+            run("ATTACH DATABASE ':memory:' AS SYSTEM_") &&
+            run("CREATE TABLE SYSTEM_.SYS_USERS_ (USER_ID INTEGER, USER_NAME VARCHAR(40))") &&
+            run("CREATE TABLE SYSTEM_.SYS_TABLES_ (TABLE_ID INTEGER, USER_ID INTEGER, TABLE_NAME VARCHAR(40), "
+                "TABLE_TYPE CHAR(1), HIDDEN CHAR(1), TEMPORARY CHAR(1), TBS_ID INTEGER, MAXROW BIGINT, "
+                "PCTFREE INTEGER, PCTUSED INTEGER)") &&
+            run("INSERT INTO SYSTEM_.SYS_USERS_ VALUES (1, 'SYSTEM_')");
+  for (size_t i = 0; ok && i < gUsers.size(); i++) {
+    char sSql[200];
+    snprintf(sSql, sizeof(sSql), "INSERT INTO SYSTEM_.SYS_USERS_ VALUES (%zu, '%s')", i + 2, upper(gUsers[i]).c_str());
+    ok = run(sSql);
+  }
+  if (!ok) {
+    *aMessage = sqlite3_errmsg(gDb);
+    return false;
+  }
+  const std::string sOwner = gUsers.empty() ? "SYS" : gUsers.front();
+  refreshCatalog(sOwner);
+  if (aInitFile.empty()) return true;
+  std::ifstream sIn(aInitFile);
+  if (!sIn) {
+    *aMessage = "cannot read " + aInitFile;
+    return false;
+  }
+  std::stringstream sAll;
+  sAll << sIn.rdbuf();
+  // Statements end with ";" at a line end.
+  std::string sStatement;
+  std::string sLine;
+  std::istringstream sLines(sAll.str());
+  while (std::getline(sLines, sLine)) {
+    sStatement += sLine + "\n";
+    size_t e = sLine.find_last_not_of(" \t\r");
+    if (e != std::string::npos && sLine[e] == ';') {
+      SqlError sError;
+      const bool sDone = executeLocked(sOwner, sStatement.substr(0, sStatement.rfind(';')), &sError);
+      if (!sDone) {
+        *aMessage = sError.mText + " in: " + sStatement;
+        return false;
+      }
+      sStatement.clear();
+    }
+  }
+  return true;
+}
+
+void sqlStop() {
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
+  for (auto& s : gStatements) finalize(&s.second);
+  gStatements.clear();
+  if (gDb != nullptr) sqlite3_close(gDb);
+  gDb = nullptr;
+}
+
+namespace {
+
+bool executeLocked(const std::string& aUser, const std::string& aText, SqlError* aError) {
+  const std::string sAdapted = sqlAdapt(aText, aUser);
+  char* sMessage = nullptr;
+  const int sRc = sqlite3_exec(gDb, sAdapted.c_str(), nullptr, nullptr, &sMessage);
+  if (sRc != SQLITE_OK) {
+    *aError = errorOf(sRc, sMessage != nullptr ? sMessage : sqlite3_errmsg(gDb));
+    sqlite3_free(sMessage);
+    return false;
+  }
+  refreshCatalog(aUser);
+  return true;
+}
+
+}  // namespace
+
+bool sqlExecute(const std::string& aUser, const std::string& aText, SqlError* aError) {
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
+  return executeLocked(aUser, aText, aError);
+}
+
+bool sqlPrepare(uint32_t aId, const std::string& aUser, const std::string& aText, PrepareInfo* aInfo,
+                SqlError* aError) {
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
+  auto sOld = gStatements.find(aId);
+  if (sOld != gStatements.end()) {
+    finalize(&sOld->second);
+    gStatements.erase(sOld);
+  }
+  Statement s;
+  s.mUser = aUser;
+  s.mAdapted = sqlAdapt(aText, aUser);
+  const char* sAt = s.mAdapted.c_str();
+  const char* sEnd = sAt + s.mAdapted.size();
+  uint16_t sResultSets = 0;
+  while (sAt < sEnd) {
+    sqlite3_stmt* sStmt = nullptr;
+    const char* sTail = nullptr;
+    const int sRc = sqlite3_prepare_v2(gDb, sAt, static_cast<int>(sEnd - sAt), &sStmt, &sTail);
+    if (sRc != SQLITE_OK) {
+      *aError = errorOf(sRc, sqlite3_errmsg(gDb));
+      finalize(&s);
+      return false;
+    }
+    sAt = sTail;
+    if (sStmt == nullptr) continue;  // white space or a comment
+    s.mParams = static_cast<uint16_t>(s.mParams + sqlite3_bind_parameter_count(sStmt));
+    const bool sColumns = sqlite3_column_count(sStmt) > 0;
+    if (sColumns) sResultSets++;
+    if (s.mFirst == nullptr) {
+      s.mFirst = sStmt;
+      if (sColumns) s.mResult = sStmt;
+    } else if (s.mResult == nullptr && sColumns) {
+      s.mResult = sStmt;
+    } else {
+      sqlite3_finalize(sStmt);
+    }
+  }
+  const std::string w = firstWord(aText);
+  s.mType = w == "SELECT" ? kStmtSelect : w == "INSERT" ? kStmtInsert : w == "UPDATE" ? kStmtUpdate
+            : w == "DELETE" ? kStmtDelete : kStmtOther;
+  aInfo->mStatementType = s.mType;
+  aInfo->mParamCount = s.mParams;
+  aInfo->mResultSetCount = sResultSets;
+  gStatements[aId] = s;
+  return true;
+}
+
+bool sqlColumnInfo(uint32_t aId, uint16_t aColumn, std::vector<ColumnInfo>* aColumns, SqlError* aError) {
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
+  auto f = gStatements.find(aId);
+  if (f == gStatements.end()) {
+    *aError = {kErrSyntax, "The statement is not prepared."};
+    return false;
+  }
+  sqlite3_stmt* sStmt = f->second.mResult;
+  const int sCount = sStmt != nullptr ? sqlite3_column_count(sStmt) : 0;
+  if (aColumn > sCount) {
+    *aError = {kErrNoColumn, "Column number out of range."};
+    return false;
+  }
+  for (int i = aColumn == 0 ? 0 : aColumn - 1; i < (aColumn == 0 ? sCount : aColumn); i++) {
+    ColumnInfo c;
+    const char* sTable = sqlite3_column_table_name(sStmt, i);
+    const char* sOrigin = sqlite3_column_origin_name(sStmt, i);
+    const char* sName = sqlite3_column_name(sStmt, i);
+    const char* sDecl = sqlite3_column_decltype(sStmt, i);
+    DeclType d = declType(sDecl);
+    if (sDecl == nullptr && sName != nullptr && upper(sName).compare(0, 6, "COUNT(") == 0) d = {-5, 19, 0};
+    c.mTypeId = d.mTypeId;
+    c.mPrecision = d.mPrecision;
+    c.mScale = d.mScale;
+    c.mLanguage = languageOf(d.mTypeId);
+    c.mFlags = 1;
+    if (sTable != nullptr && sOrigin != nullptr) {
+      int sNotNull = 0, sPk = 0, sAuto = 0;
+      if (sqlite3_table_column_metadata(gDb, sqlite3_column_database_name(sStmt, i), sTable, sOrigin, nullptr,
+                                        nullptr, &sNotNull, &sPk, &sAuto) == SQLITE_OK) {
+        c.mFlags = static_cast<uint8_t>((sNotNull != 0 || sPk != 0 ? 0 : 1) | 2);
+      }
+    }
+    const bool sOfTable = sTable != nullptr && strcmp(sTable, "DUAL") != 0;
+    c.mNames[0] = sName != nullptr ? sName : "";
+    c.mNames[1] = sOrigin != nullptr ? sOrigin : c.mNames[0];
+    c.mNames[2] = sOrigin != nullptr ? sOrigin : "";
+    c.mNames[3] = sTable != nullptr ? sTable : "";
+    c.mNames[4] = sTable != nullptr ? sTable : "";
+    c.mNames[5] = sOfTable ? upper(f->second.mUser) : "";
+    c.mNames[6] = "";
+    for (std::string& sText : c.mNames) {
+      if (sText.size() > 255) sText.resize(255);
+    }
+    aColumns->push_back(c);
+  }
+  return true;
+}
+
+bool sqlParamInfo(uint32_t aId, uint16_t aParam, std::vector<ParamInfo>* aParams, SqlError* aError) {
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
+  auto f = gStatements.find(aId);
+  if (f == gStatements.end()) {
+    *aError = {kErrSyntax, "The statement is not prepared."};
+    return false;
+  }
+  std::vector<ParamInfo> sAll = inferParams(f->second.mAdapted, f->second.mParams);
+  if (aParam > sAll.size()) {
+    *aError = {kErrNoColumn, "Parameter number out of range."};
+    return false;
+  }
+  if (aParam == 0) {
+    *aParams = sAll;
+  } else {
+    aParams->push_back(sAll[aParam - 1]);
+  }
+  return true;
+}
+
+void sqlParamInfoSet(uint32_t aId, const std::vector<ParamInfo>& aParams) {
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
+  auto f = gStatements.find(aId);
+  if (f != gStatements.end()) f->second.mSetInfo = aParams;
+}
+
+std::vector<ParamInfo> sqlParamInfoOf(uint32_t aId) {
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
+  auto f = gStatements.find(aId);
+  return f != gStatements.end() ? f->second.mSetInfo : std::vector<ParamInfo>();
+}
+
+void sqlFree(uint32_t aId) {
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
+  auto f = gStatements.find(aId);
+  if (f != gStatements.end()) {
+    finalize(&f->second);
+    gStatements.erase(f);
+  }
+}
+
+}  // namespace dbsrv

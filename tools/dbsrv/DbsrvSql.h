@@ -1,0 +1,115 @@
+// The SQL stage of the stand-in: statements prepared on SQLite after a
+// text adaptation, their result columns and parameters described, SQLite
+// errors mapped to the server's codes, and the value codec of the wire
+// layouts. One database serves every connection of the process (a mutex
+// orders the connections' threads).
+//
+// NUMERIC exactness: SQLite's NUMERIC affinity turns integers beyond
+// 2^63 - 1 into REAL and would merge neighbouring 64-bit ids. NUMERIC
+// columns are therefore declared "NUMERIC BLOB(p,s)" inside SQLite (no
+// affinity; p and s kept in the declared type), values that fit a signed
+// 64-bit integer with scale 0 are stored as INTEGER and every other value
+// as canonical decimal text, and numeric literals of a statement that are
+// not such integers become quoted canonical text before SQLite sees them.
+#ifndef DBSRV_SQL_H
+#define DBSRV_SQL_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dbsrv {
+
+struct SqlError {
+  uint32_t mCode = 0;
+  std::string mText;
+};
+
+struct PrepareInfo {
+  uint32_t mStatementType = 0;
+  uint16_t mParamCount = 0;
+  uint16_t mResultSetCount = 0;
+};
+
+struct ColumnInfo {
+  int32_t mTypeId = 0;
+  uint32_t mLanguage = 0;
+  uint32_t mPrecision = 0;
+  int32_t mScale = 0;
+  uint8_t mFlags = 0;  // bit 0 nullable, bit 1 updatable
+  std::string mNames[7];  // display, column, base column, table, base table, schema, catalog
+};
+
+struct ParamInfo {
+  uint16_t mNumber = 0;
+  int32_t mTypeId = 0;
+  uint32_t mLanguage = 0;
+  uint8_t mArguments = 0;
+  int32_t mPrecision = 0;
+  int32_t mScale = 0;
+};
+
+// Statement types answered by prepare.
+constexpr uint32_t kStmtSelect = 0x40000;
+constexpr uint32_t kStmtInsert = 0x10002;
+constexpr uint32_t kStmtUpdate = 0x10003;
+constexpr uint32_t kStmtDelete = 0x10004;
+constexpr uint32_t kStmtOther = 0x20000;
+
+// Server error codes of SQLite failures.
+constexpr uint32_t kErrSyntax = 0x31001000;
+constexpr uint32_t kErrNoTable = 0x31031000;
+constexpr uint32_t kErrNoColumn = 0x31012000;
+constexpr uint32_t kErrTableExists = 0x31022000;
+constexpr uint32_t kErrConstraint = 0x11058000;
+constexpr uint32_t kErrInterrupt = 0x0106A000;
+constexpr uint32_t kErrBusy = 0x01044000;
+
+// Opens the database (":memory:" allowed), makes DUAL, V$DATABASE and the
+// SYSTEM_ catalog for aUsers (the first owns what --init creates), then
+// runs aInitFile (may be empty) statement by statement through the
+// adaptation. false with a message on failure.
+bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std::vector<std::string>& aUsers,
+              const std::string& aCharset, std::string* aMessage);
+bool sqlEnabled();
+void sqlStop();
+
+// The text as SQLite gets it: named markers and "?" as "?", _PROWID as
+// rowid, typed literals (VARCHAR'x') as plain ones, the user's schema as
+// main, NUMERIC types and literals as described above, INDEXTYPE clauses
+// dropped.
+std::string sqlAdapt(const std::string& aText, const std::string& aUser);
+
+// Prepares aText for statement aId of aUser (a later prepare of the same id
+// replaces it). false with aError set.
+bool sqlPrepare(uint32_t aId, const std::string& aUser, const std::string& aText, PrepareInfo* aInfo,
+                SqlError* aError);
+// Columns of the statement's first result set: all for aColumn 0, else one.
+bool sqlColumnInfo(uint32_t aId, uint16_t aColumn, std::vector<ColumnInfo>* aColumns, SqlError* aError);
+// Parameters: all for aParam 0, else one; types inferred from the text.
+bool sqlParamInfo(uint32_t aId, uint16_t aParam, std::vector<ParamInfo>* aParams, SqlError* aError);
+// Remembers what the client said its parameters are.
+void sqlParamInfoSet(uint32_t aId, const std::vector<ParamInfo>& aParams);
+std::vector<ParamInfo> sqlParamInfoOf(uint32_t aId);
+void sqlFree(uint32_t aId);
+// Runs one statement text at once (no parameters), as --init does.
+bool sqlExecute(const std::string& aUser, const std::string& aText, SqlError* aError);
+
+// Value codec of the wire layouts (big-endian).
+// NUMERIC image (length, signExponent, base-100 mantissa) of a decimal text;
+// false for text that is no number or outside 1e-128..1e126.
+bool numericEncode(const std::string& aDecimal, std::vector<uint8_t>* aImage);
+// Canonical decimal text of an image ("0" for zero); false for a bad image.
+bool numericDecode(const uint8_t* aImage, size_t aLength, std::string* aDecimal);
+// The canonical decimal form of a numeric text (sign, no leading or trailing
+// zeros, no exponent); false when it is no number.
+bool canonicalDecimal(const std::string& aText, std::string* aOut);
+// Packed date of the wire: s16 year, u16 month(10-13)/day(5-9)/hour(0-4),
+// u32 minute(26-31)/second(20-25)/microsecond(0-19). NULL: year -32768.
+std::vector<uint8_t> dateEncode(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond, int aMicro);
+// "YYYY-MM-DD HH:MI:SS.ffffff" of a packed date; false for NULL or a bad field.
+bool dateDecode(const uint8_t* aWire, std::string* aText);
+
+}  // namespace dbsrv
+
+#endif  // DBSRV_SQL_H
