@@ -513,7 +513,12 @@ acp_sint32_t ulnBindAdjustStmtInfo(ulnStmt* aStmt) {
       continue;
     }
     ulnDescRec* sDescRecIpd = ulnDescGetDescRec(sIpd, i);
-    ULN_ASSERT(sDescRecIpd != NULL);
+    if (sDescRecIpd == nullptr) {
+      // An APD record the application made through the descriptor
+      // interface without its IPD side: nothing to estimate yet (the
+      // execution reports the missing record).
+      continue;
+    }
     const acp_uint32_t sOctet =
         sDescRecIpd->mMeta.mOctetLength > 0 ? static_cast<acp_uint32_t>(sDescRecIpd->mMeta.mOctetLength) : 0;
     sSize += ulnBindConvSize(aStmt->mParentDbc, sApdRec->mMeta.mCTYPE, sDescRecIpd->mMeta.mMTYPE, sOctet) + 8;
