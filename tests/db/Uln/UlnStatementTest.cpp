@@ -431,6 +431,45 @@ TEST_F(Statement, PrepareByNameBindsEveryPositionOfAName) {
   EXPECT_EQ(nullptr, ulnDescGetDescRec(ulnStmtGetApd(mStmt), 3));
 }
 
+TEST_F(Statement, DirectModeOfANewStatementPreparesByCid) {
+  ulnFnContext sFn;
+  ulnInitializeFnContext(&sFn, ULN_FID_NONE, &mStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnPtContext* sPt = &mDbc->mPtContext;
+  (void)ulnInitializeProtocolContext(&sFn, sPt);
+  ASSERT_EQ(0, ulnPrepareCore(&sFn, sPt, "SELECT I FROM ALLTYPES", SQL_NTS, ULN_PREPARE_MODE_DIRECT));
+  // Nothing is read after a direct prepare: the caller adds the execute.
+  EXPECT_TRUE(statementRequests().empty());
+  ASSERT_EQ(0, ulnFinalizeProtocolContext(&sFn, sPt));
+  const std::vector<std::string> sRequests = statementRequests();
+  ASSERT_EQ(2u, sRequests.size());
+  EXPECT_EQ(0u, sRequests[0].find("PrepareByCID stmt=" + std::to_string(mStmt->mStmtCID) + " mode=3"));
+  EXPECT_NE(0u, mStmt->mStatementID);
+  // Once the statement has its id, direct mode prepares by id.
+  (void)ulnInitializeProtocolContext(&sFn, sPt);
+  ASSERT_EQ(0, ulnPrepareCore(&sFn, sPt, "SELECT V FROM ALLTYPES", SQL_NTS, ULN_PREPARE_MODE_DIRECT));
+  ASSERT_EQ(0, ulnFinalizeProtocolContext(&sFn, sPt));
+  EXPECT_EQ(0u, statementRequests()[2].find("Prepare stmt=" + std::to_string(mStmt->mStatementID) + " mode=3"));
+}
+
+TEST_F(Statement, ColumnListsLongerThanABlockArriveWhole) {
+  // 150 columns of 250-character labels: about 44 KB of column
+  // information, so the list continues in a second block.
+  std::string sText = "SELECT ";
+  for (int i = 0; i < 150; i++) {
+    std::string sLabel(246, 'L');
+    sLabel += std::to_string(1000 + i);
+    sText += (i == 0 ? "I AS " : ", I AS ") + sLabel;
+  }
+  sText += " FROM ALLTYPES";
+  ASSERT_EQ(SQL_SUCCESS, ulnPrepare(mStmt, sText.c_str(), SQL_NTS, nullptr));
+  ASSERT_EQ(150, ulnStmtGetColumnCount(mStmt));
+  for (acp_uint16_t i = 1; i <= 150; i++) {
+    acp_char_t sName[300] = {};
+    ASSERT_EQ(SQL_SUCCESS, ulnDescribeCol(mStmt, i, sName, sizeof(sName), nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(std::string(246, 'L') + std::to_string(999 + i), sName);
+  }
+}
+
 // The stand-in keeps NUMERIC values exact: two 20-digit ids one apart stay
 // two rows (SQLite's NUMERIC affinity would make both the same REAL).
 TEST(StatementServer, NumericIdsBeyondTheSignedRangeStayApart) {
