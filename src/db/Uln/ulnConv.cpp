@@ -35,7 +35,8 @@ constexpr sHexTable<acp_uint16_t, false> kWCharLow;
 
 // NULL into the application's pointers: the length (when it is another
 // pointer) 0, the indicator -1; without an indicator 22002 fails the column.
-void sReportNull(ulnFnContext* aFnContext, ulnAppBuffer* aAppBuffer, acp_uint16_t aRow, ulnIndLenPtrPair* aIndLen) {
+void sReportNull(ulnFnContext* aFnContext, ulnConvBuffer* aAppBuffer, const ulnColumn* aColumn, acp_uint16_t aRow,
+                 ulnIndLenPair* aIndLen) {
   if (aIndLen->mLengthPtr != nullptr && aIndLen->mLengthPtr != aIndLen->mIndicatorPtr) {
     *aIndLen->mLengthPtr = 0;
   }
@@ -43,8 +44,8 @@ void sReportNull(ulnFnContext* aFnContext, ulnAppBuffer* aAppBuffer, acp_uint16_
     *aIndLen->mIndicatorPtr = SQL_NULL_DATA;
     return;
   }
-  (void)ulnErrorExtended(aFnContext, aRow, aAppBuffer->mColumnNumber, ulnErrorCode_IndicatorRequired);
-  aAppBuffer->mColumnStatus = ULN_CONV_STATUS_FAILED;
+  (void)ulnErrorExtended(aFnContext, aRow, aColumn->mColumnNumber, ulnErrorCode_IndicatorRequired);
+  aAppBuffer->mStatus = ULN_CONV_STATUS_FAILED;
 }
 
 bool sBlank(acp_char_t c) { return c == ' ' || c == '\t'; }
@@ -60,36 +61,36 @@ const acp_char_t ulnConvNibbleToCharTable[17] = "0123456789ABCDEF";
 const acp_uint16_t ulnConvNibbleToWCharTable[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                     '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
 
-acp_sint32_t ulnConvert(ulnFnContext* aFnContext, ulnAppBuffer* aAppBuffer, ulnColumn* aColumn,
-                        acp_uint16_t aUserRowNumber, ulnIndLenPtrPair* aIndLen) {
+acp_sint32_t ulnConvert(ulnFnContext* aFnContext, ulnConvBuffer* aAppBuffer, ulnColumn* aColumn,
+                        acp_uint16_t aUserRowNumber, ulnIndLenPair* aIndLen) {
   ulnConvFunction sFunction = ulnConvGetFilter(aAppBuffer->mCTYPE, aColumn->mMTYPE);
   if (sFunction == nullptr) {
-    (void)ulnErrorExtended(aFnContext, aUserRowNumber, aAppBuffer->mColumnNumber,
+    (void)ulnErrorExtended(aFnContext, aUserRowNumber, aColumn->mColumnNumber,
                            ulnErrorCode_RestrictedDataTypeNotConvertible);
-    aAppBuffer->mColumnStatus = ULN_CONV_STATUS_FAILED;
+    aAppBuffer->mStatus = ULN_CONV_STATUS_FAILED;
     return 0;
   }
   if (aColumn->mDataLength == SQL_NULL_DATA) {
-    sReportNull(aFnContext, aAppBuffer, aUserRowNumber, aIndLen);
+    sReportNull(aFnContext, aAppBuffer, aColumn, aUserRowNumber, aIndLen);
     return 0;
   }
-  ulnLengthPair sLength = {0, 0};
+  ulnConvLength sLength = {0, 0};
   if (sFunction(aFnContext, aAppBuffer, aColumn, &sLength, aUserRowNumber) != 0) {
-    aAppBuffer->mColumnStatus = ULN_CONV_STATUS_FAILED;
+    aAppBuffer->mStatus = ULN_CONV_STATUS_FAILED;
     return 0;
   }
-  if (sLength.mNeeded != SQL_NO_TOTAL && sLength.mWritten >= sLength.mNeeded) {
+  if (sLength.mTotal != SQL_NO_TOTAL && sLength.mWritten >= sLength.mTotal) {
     // The whole value is delivered: the next call starts a new one.
     aColumn->mGDState = 0;
-    aColumn->mGDPosition = 0;
+    aColumn->mDeliveredLen = 0;
     aColumn->mRemainTextLen = 0;
   }
-  if (sLength.mNeeded == SQL_NULL_DATA || sLength.mNeeded == 0) {
-    sReportNull(aFnContext, aAppBuffer, aUserRowNumber, aIndLen);
+  if (sLength.mTotal == SQL_NULL_DATA || sLength.mTotal == 0) {
+    sReportNull(aFnContext, aAppBuffer, aColumn, aUserRowNumber, aIndLen);
     return 0;
   }
   if (aIndLen->mLengthPtr != nullptr) {
-    *aIndLen->mLengthPtr = sLength.mNeeded;
+    *aIndLen->mLengthPtr = sLength.mTotal;
   }
   if (aIndLen->mIndicatorPtr != nullptr && aIndLen->mIndicatorPtr != aIndLen->mLengthPtr) {
     *aIndLen->mIndicatorPtr = 0;
@@ -109,8 +110,8 @@ acp_uint32_t ulnConvCopy(acp_uint8_t* aDest, acp_uint32_t aDestSize, const acp_u
 }
 
 acp_sint32_t ulnConvCopyStr(ulnFnContext* aFnContext, const mtlModule* aSrcModule, const mtlModule* aDestModule,
-                            ulnAppBuffer* aAppBuffer, ulnColumn* aColumn, const acp_uint8_t* aSource,
-                            acp_uint32_t aSourceLength, ulnLengthPair* aLength) {
+                            ulnConvBuffer* aAppBuffer, ulnColumn* aColumn, const acp_uint8_t* aSource,
+                            acp_uint32_t aSourceLength, ulnConvLength* aLength) {
   const bool sWideDest = aDestModule != nullptr && aDestModule->id == MTL_UTF16_ID;
   acp_sint32_t sBufferSize = aAppBuffer->mBuffer != nullptr ? aAppBuffer->mBufferSize : 0;
   acp_sint32_t sUsable = 0;
@@ -135,7 +136,7 @@ acp_sint32_t ulnConvCopyStr(ulnFnContext* aFnContext, const mtlModule* aSrcModul
   }
 
   const bool sClob = aColumn->mMTYPE == ULN_MTYPE_CLOB;
-  const acp_uint32_t sFrom = sClob ? 0 : aColumn->mGDPosition;
+  const acp_uint32_t sFrom = sClob ? 0 : aColumn->mDeliveredLen;
   if (aSourceLength < sFrom) {
     return -1;
   }
@@ -145,9 +146,9 @@ acp_sint32_t ulnConvCopyStr(ulnFnContext* aFnContext, const mtlModule* aSrcModul
   if (aSrcModule == aDestModule && !sWideDest) {
     const acp_uint32_t sCopied =
         sUsable > 0 ? ulnConvCopy(sOut + sHeldCopy, static_cast<acp_uint32_t>(sUsable), sRest, sRestLength) : 0;
-    aLength->mNeeded = static_cast<acp_sint32_t>(sRestLength + sHeldCopy + aColumn->mRemainTextLen);
+    aLength->mTotal = static_cast<acp_sint32_t>(sRestLength + sHeldCopy + aColumn->mRemainTextLen);
     aLength->mWritten = static_cast<acp_sint32_t>(sHeldCopy + sCopied);
-    aColumn->mGDPosition += sCopied;
+    aColumn->mDeliveredLen += sCopied;
     return 0;
   }
 
@@ -161,9 +162,9 @@ acp_sint32_t ulnConvCopyStr(ulnFnContext* aFnContext, const mtlModule* aSrcModul
                                    static_cast<acp_sint32_t>(sRestLength),
                                    sUsable > 0 ? sOut + sHeldCopy : nullptr, sUsable > 0 ? sUsable : 0, sFlag);
   aLength->mWritten = static_cast<acp_sint32_t>(sHeldCopy) + sCharSet.mCopiedDesLen;
-  aLength->mNeeded =
+  aLength->mTotal =
       static_cast<acp_sint32_t>(sHeldCopy) + sCharSet.mDstLen + static_cast<acp_sint32_t>(aColumn->mRemainTextLen);
-  aColumn->mGDPosition += static_cast<acp_uint32_t>(sCharSet.mConvedSrcLen);
+  aColumn->mDeliveredLen += static_cast<acp_uint32_t>(sCharSet.mConvedSrcLen);
   if (sCharSet.mRemainTextLen > 0) {
     std::memcpy(aColumn->mRemainText, sCharSet.mRemainText, static_cast<acp_size_t>(sCharSet.mRemainTextLen));
     aColumn->mRemainTextLen = static_cast<acp_uint32_t>(sCharSet.mRemainTextLen);

@@ -28,6 +28,7 @@
 struct ulnFnContext;
 
 constexpr acp_uint32_t ULN_COLUMN_STORAGE_SIZE = 88;  // the largest decoded form (the LOB object, 80)
+constexpr acp_uint32_t ULN_CONV_STATUS_TRUNCATED = 1;
 constexpr acp_uint32_t ULN_CONV_STATUS_FAILED = 2;
 
 struct ulnColumn {
@@ -36,39 +37,39 @@ struct ulnColumn {
   acp_sint32_t mDataLength;     // bytes of the client form; -1 NULL
   acp_uint32_t mMtLength;       // bytes the value took on the wire
   acp_uint32_t mPrecision;      // bits of BIT/VARBIT, nibbles of NIBBLE, else 0
-  acp_uint8_t* mBuffer;         // the value in client form
+  acp_uint8_t* mData;           // the value in client form
   acp_uint32_t mGDState;        // piecewise-retrieval state of the fetch parts
-  acp_uint32_t mGDPosition;     // source bytes already delivered
+  acp_uint32_t mDeliveredLen;   // how much earlier pieces delivered, in the converter's unit
   acp_uint32_t mRemainTextLen;  // converted bytes of a character held over
   acp_uint8_t mRemainText[8];
   alignas(8) acp_uint8_t mStorage[ULN_COLUMN_STORAGE_SIZE];
 };
 
-// The application buffer one conversion writes.
-struct ulnAppBuffer {
+// The application buffer one conversion writes (one row, one column).
+struct ulnConvBuffer {
   acp_uint32_t mCTYPE;
-  acp_uint8_t* mBuffer;
-  acp_sint32_t mBufferSize;
-  acp_uint16_t mColumnNumber;
-  acp_uint32_t mColumnStatus;   // ULN_CONV_STATUS_FAILED after a failed conversion
+  acp_uint8_t* mBuffer;          // may be NULL: lengths are still reported
+  acp_sint32_t mBufferSize;      // octet length
+  acp_uint32_t* mFileOptionPtr;  // FILE targets only
+  acp_uint32_t mStatus;          // set 0 by the caller; 1 after 01004, 2 after a failure
 };
 
 // What a conversion reports: bytes written and the full length (-4 no
 // total, -1 NULL).
-struct ulnLengthPair {
+struct ulnConvLength {
   acp_sint32_t mWritten;
-  acp_sint32_t mNeeded;
+  acp_sint32_t mTotal;
 };
 
 // The application's length and indicator pointers (may be one pointer).
-struct ulnIndLenPtrPair {
+struct ulnIndLenPair {
   acp_sint32_t* mLengthPtr;
   acp_sint32_t* mIndicatorPtr;
 };
 
 // A cell of the fetch matrix: 0, or non-zero after posting its diagnostic.
-typedef acp_sint32_t (*ulnConvFunction)(ulnFnContext* aFnContext, ulnAppBuffer* aAppBuffer, ulnColumn* aColumn,
-                                        ulnLengthPair* aLength, acp_uint16_t aUserRowNumber);
+typedef acp_sint32_t (*ulnConvFunction)(ulnFnContext* aFnContext, ulnConvBuffer* aAppBuffer, ulnColumn* aColumn,
+                                        ulnConvLength* aLength, acp_uint16_t aUserRowNumber);
 
 // The cell of (C-type id, MTYPE); NULL when the pair does not convert.
 ulnConvFunction ulnConvGetFilter(acp_uint32_t aCTYPE, acp_uint32_t aMTYPE);
@@ -108,10 +109,10 @@ acp_sint32_t ulnDataGetNextColumnOffset(acp_uint32_t aMTYPE, const acp_uint8_t* 
 
 // Converts aColumn into aAppBuffer (row aUserRowNumber, 1-based, for the
 // diagnostics) and writes the length and indicator. Always 0: the caller
-// reads aAppBuffer->mColumnStatus. 07006 for a pair the matrix lacks, 22002
+// reads aAppBuffer->mStatus. 07006 for a pair the matrix lacks, 22002
 // for a NULL without an indicator pointer.
-acp_sint32_t ulnConvert(ulnFnContext* aFnContext, ulnAppBuffer* aAppBuffer, ulnColumn* aColumn,
-                        acp_uint16_t aUserRowNumber, ulnIndLenPtrPair* aIndLen);
+acp_sint32_t ulnConvert(ulnFnContext* aFnContext, ulnConvBuffer* aAppBuffer, ulnColumn* aColumn,
+                        acp_uint16_t aUserRowNumber, ulnIndLenPair* aIndLen);
 
 // min(destination, source) bytes copied (0 without a destination).
 acp_uint32_t ulnConvCopy(acp_uint8_t* aDest, acp_uint32_t aDestSize, const acp_uint8_t* aSrc, acp_uint32_t aSrcSize);
@@ -120,8 +121,8 @@ acp_uint32_t ulnConvCopy(acp_uint8_t* aDest, acp_uint32_t aDestSize, const acp_u
 // converting between the modules; the held-over bytes of a split character
 // go first. 0, or -1 when the source is shorter than the position.
 acp_sint32_t ulnConvCopyStr(ulnFnContext* aFnContext, const mtlModule* aSrcModule, const mtlModule* aDestModule,
-                            ulnAppBuffer* aAppBuffer, ulnColumn* aColumn, const acp_uint8_t* aSource,
-                            acp_uint32_t aSourceLength, ulnLengthPair* aLength);
+                            ulnConvBuffer* aAppBuffer, ulnColumn* aColumn, const acp_uint8_t* aSource,
+                            acp_uint32_t aSourceLength, ulnConvLength* aLength);
 // Two hexadecimal characters per byte, as many bytes as leave room for a
 // terminator (none written). Characters written (bytes for the wide form).
 acp_sint32_t ulnConvDumpAsChar(acp_uint8_t* aBuffer, acp_uint32_t aBufferLength, const acp_uint8_t* aData,

@@ -83,7 +83,7 @@ acp_sint32_t ulnDataBuildColumnFromMT(ulnFnContext* aFnContext, const acp_uint8_
   }
   aColumn->mMtLength = static_cast<acp_uint32_t>(sWire);
   aColumn->mPrecision = 0;
-  aColumn->mBuffer = aColumn->mStorage;
+  aColumn->mData = aColumn->mStorage;
   acp_uint8_t* sStorage = aColumn->mStorage;
   switch (sMTYPE) {
     case ULN_MTYPE_NULL:
@@ -93,7 +93,7 @@ acp_sint32_t ulnDataBuildColumnFromMT(ulnFnContext* aFnContext, const acp_uint8_
     case ULN_MTYPE_CHAR: case ULN_MTYPE_VARCHAR: case ULN_MTYPE_NCHAR: case ULN_MTYPE_NVARCHAR:
     case ULN_MTYPE_BYTE: case ULN_MTYPE_VARBYTE: {
       const acp_uint16_t sLength = cmbGetU16(aWire);
-      aColumn->mBuffer = const_cast<acp_uint8_t*>(aWire + 2);
+      aColumn->mData = const_cast<acp_uint8_t*>(aWire + 2);
       aColumn->mDataLength = sLength == 0 ? -1 : sLength;
       break;
     }
@@ -110,7 +110,7 @@ acp_sint32_t ulnDataBuildColumnFromMT(ulnFnContext* aFnContext, const acp_uint8_
     case ULN_MTYPE_BIT: case ULN_MTYPE_VARBIT: {
       const acp_uint32_t sBits = cmbGetU32(aWire);
       aColumn->mPrecision = sBits;
-      aColumn->mBuffer = const_cast<acp_uint8_t*>(aWire + 4);
+      aColumn->mData = const_cast<acp_uint8_t*>(aWire + 4);
       aColumn->mDataLength = sBits == 0 ? -1 : static_cast<acp_sint32_t>((sBits + 7) / 8);
       break;
     }
@@ -146,7 +146,7 @@ acp_sint32_t ulnDataBuildColumnFromMT(ulnFnContext* aFnContext, const acp_uint8_
     }
     case ULN_MTYPE_BINARY: {
       const acp_uint32_t sLength = cmbGetU32(aWire);
-      aColumn->mBuffer = const_cast<acp_uint8_t*>(aWire + 8);
+      aColumn->mData = const_cast<acp_uint8_t*>(aWire + 8);
       aColumn->mDataLength = sLength == 0 ? -1 : static_cast<acp_sint32_t>(sLength);
       break;
     }
@@ -156,7 +156,7 @@ acp_sint32_t ulnDataBuildColumnFromMT(ulnFnContext* aFnContext, const acp_uint8_
         break;
       }
       aColumn->mPrecision = aWire[0];
-      aColumn->mBuffer = const_cast<acp_uint8_t*>(aWire + 1);
+      aColumn->mData = const_cast<acp_uint8_t*>(aWire + 1);
       aColumn->mDataLength = (aWire[0] + 1) / 2;
       break;
     case ULN_MTYPE_TIMESTAMP: {
@@ -191,15 +191,15 @@ void ulnDataBuildColumnZero(ulnFnContext* aFnContext, acp_sint64_t aBookmark, ul
                            aFnContext->mHandle.mObj->mType == ULN_OBJ_TYPE_STMT
                        ? reinterpret_cast<ulnStmt*>(aFnContext->mHandle.mObj)
                        : nullptr;
-  aColumn->mBuffer = aColumn->mStorage;  // 8-byte aligned by its declaration
+  aColumn->mData = aColumn->mStorage;  // 8-byte aligned by its declaration
   aColumn->mPrecision = 0;
   if (sStmt != nullptr && ulnStmtGetAttrUseBookMarks(sStmt) == SQL_UB_VARIABLE) {
-    std::memcpy(aColumn->mBuffer, &aBookmark, 8);
+    std::memcpy(aColumn->mData, &aBookmark, 8);
     aColumn->mDataLength = 8;
     aColumn->mMTYPE = ULN_MTYPE_BIGINT;
   } else {
     const acp_sint32_t sLow = static_cast<acp_sint32_t>(aBookmark);
-    std::memcpy(aColumn->mBuffer, &sLow, 4);
+    std::memcpy(aColumn->mData, &sLow, 4);
     aColumn->mDataLength = 4;
     aColumn->mMTYPE = ULN_MTYPE_INTEGER;
   }

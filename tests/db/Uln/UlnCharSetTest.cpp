@@ -148,18 +148,18 @@ TEST_F(CharSet, SplitCharacterIsCarriedOver) {
   std::string sJoined;
   for (int sPiece = 0; sPiece < 4; sPiece++) {
     acp_uint8_t sApp[4] = {};
-    ulnAppBuffer sBuf = {ULN_CTYPE_CHAR, sApp, 4, 1, 0};
-    ulnLengthPair sLength = {0, 0};
+    ulnConvBuffer sBuf = {ULN_CTYPE_CHAR, sApp, 4, nullptr, 0};
+    ulnConvLength sLength = {0, 0};
     ASSERT_EQ(0, ulnConvCopyStr(&mFn, &mtclMS949, &mtclUTF8, &sBuf, &sColumn,
                                 reinterpret_cast<const acp_uint8_t*>(sSource.data()),
                                 static_cast<acp_uint32_t>(sSource.size()), &sLength));
     if (sPiece == 0) {
       EXPECT_EQ(3, sLength.mWritten);
-      EXPECT_EQ(6, sLength.mNeeded);
+      EXPECT_EQ(6, sLength.mTotal);
       EXPECT_EQ(2u, sColumn.mRemainTextLen);
     }
     sJoined.append(reinterpret_cast<char*>(sApp), static_cast<size_t>(sLength.mWritten));
-    if (sLength.mWritten >= sLength.mNeeded) break;
+    if (sLength.mWritten >= sLength.mTotal) break;
   }
   EXPECT_EQ("ab\xea\xb0\x80" "c", sJoined);
 }

@@ -85,14 +85,17 @@ TEST_F(Data, EveryMTypeDecodesAndWalks) {
   // Values in host order and pointers into the row.
   ASSERT_EQ(0, decode(ULN_MTYPE_SMALLINT, {0xFF, 0xFE}));
   acp_sint16_t sShort = 0;
-  memcpy(&sShort, mColumn.mBuffer, 2);
+  memcpy(&sShort, mColumn.mData, 2);
   EXPECT_EQ(-2, sShort);
   ASSERT_EQ(0, decode(ULN_MTYPE_VARCHAR, {0, 3, 'a', 'b', 'c'}));
-  EXPECT_EQ(mWire.data() + 2, mColumn.mBuffer);
+  EXPECT_EQ(mWire.data() + 2, mColumn.mData);
   ASSERT_EQ(0, decode(ULN_MTYPE_NUMERIC, {3, 194, 1, 23}));
-  const cmtNumeric* sNumeric = reinterpret_cast<const cmtNumeric*>(mColumn.mBuffer);
-  EXPECT_EQ(3, sNumeric->mSize);
-  EXPECT_EQ(194, sNumeric->mSign);
+  const cmtNumeric* sNumeric = reinterpret_cast<const cmtNumeric*>(mColumn.mData);
+  EXPECT_EQ(1, sNumeric->mSize);
+  EXPECT_EQ(123, sNumeric->mMantissa[0]);
+  EXPECT_EQ(3, sNumeric->mPrecision);
+  EXPECT_EQ(0, sNumeric->mScale);
+  EXPECT_EQ(1, sNumeric->mSign);
   // The large objects: the lob header and inline data walk; locator data
   // follows only when its flag says so.
   std::vector<acp_uint8_t> sLob(17, 0);
@@ -167,9 +170,9 @@ TEST_F(Data, BookmarkColumn) {
   EXPECT_EQ(ULN_MTYPE_INTEGER, sColumn.mMTYPE);
   EXPECT_EQ(4, sColumn.mDataLength);
   acp_sint32_t sLow = 0;
-  memcpy(&sLow, sColumn.mBuffer, 4);
+  memcpy(&sLow, sColumn.mData, 4);
   EXPECT_EQ(7, sLow);
-  EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(sColumn.mBuffer) % 8);
+  EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(sColumn.mData) % 8);
   mStmt->mAttrUseBookMarks = SQL_UB_VARIABLE;
   ulnDataBuildColumnZero(&mFn, 0x100000007LL, &sColumn);
   EXPECT_EQ(ULN_MTYPE_BIGINT, sColumn.mMTYPE);
@@ -181,48 +184,48 @@ TEST_F(Data, ConversionEntry) {
   mDbc->mClientCharsetLangModule = &mtclUTF8;
   acp_sint32_t sIndicator = 99;
   acp_sint32_t sLength = 99;
-  ulnIndLenPtrPair sBoth = {&sLength, &sIndicator};
-  ulnIndLenPtrPair sOne = {&sLength, &sLength};
-  ulnIndLenPtrPair sNone = {nullptr, nullptr};
+  ulnIndLenPair sBoth = {&sLength, &sIndicator};
+  ulnIndLenPair sOne = {&sLength, &sLength};
+  ulnIndLenPair sNone = {nullptr, nullptr};
 
   // An empty VARCHAR is NULL: indicator -1, the separate length 0.
   ASSERT_EQ(0, decode(ULN_MTYPE_VARCHAR, {0, 0}));
   acp_char_t sText[16];
-  ulnAppBuffer sBuf = {ULN_CTYPE_CHAR, reinterpret_cast<acp_uint8_t*>(sText), 4, 1, 0};
+  ulnConvBuffer sBuf = {ULN_CTYPE_CHAR, reinterpret_cast<acp_uint8_t*>(sText), 4, nullptr, 0};
   EXPECT_EQ(0, ulnConvert(&mFn, &sBuf, &mColumn, 1, &sBoth));
   EXPECT_EQ(-1, sIndicator);
   EXPECT_EQ(0, sLength);
-  EXPECT_EQ(0u, sBuf.mColumnStatus);
+  EXPECT_EQ(0u, sBuf.mStatus);
   // Without an indicator: 22002 and the column fails.
   EXPECT_EQ(0, ulnConvert(&mFn, &sBuf, &mColumn, 3, &sNone));
-  EXPECT_EQ(ULN_CONV_STATUS_FAILED, sBuf.mColumnStatus);
+  EXPECT_EQ(ULN_CONV_STATUS_FAILED, sBuf.mStatus);
   ulntest::Diag sDiag = ulntest::diagOf(SQL_HANDLE_STMT, mStmt);
   EXPECT_EQ("22002", sDiag.mState);
 
   // Ten characters into a 4-byte buffer: three, needed 10, then the rest
   // continues where the last piece stopped.
   ASSERT_EQ(0, decode(ULN_MTYPE_VARCHAR, {0, 10, '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
-  sBuf.mColumnStatus = 0;
+  sBuf.mStatus = 0;
   EXPECT_EQ(0, ulnConvert(&mFn, &sBuf, &mColumn, 1, &sOne));
   EXPECT_STREQ("012", sText);
   EXPECT_EQ(10, sLength);
-  EXPECT_EQ(3u, mColumn.mGDPosition);
+  EXPECT_EQ(3u, mColumn.mDeliveredLen);
   sBuf.mBufferSize = 16;
   EXPECT_EQ(0, ulnConvert(&mFn, &sBuf, &mColumn, 1, &sOne));
   EXPECT_STREQ("3456789", sText);
   EXPECT_EQ(7, sLength);
-  EXPECT_EQ(0u, mColumn.mGDPosition);  // delivered: ready for a new value
+  EXPECT_EQ(0u, mColumn.mDeliveredLen);  // delivered: ready for a new value
 
   // A pair the matrix lacks: 07006 and the column fails.
-  ulnAppBuffer sDate = {ULN_CTYPE_DATE, reinterpret_cast<acp_uint8_t*>(sText), 16, 2, 0};
+  ulnConvBuffer sDate = {ULN_CTYPE_DATE, reinterpret_cast<acp_uint8_t*>(sText), 16, nullptr, 0};
   EXPECT_EQ(0, ulnConvert(&mFn, &sDate, &mColumn, 1, &sBoth));
-  EXPECT_EQ(ULN_CONV_STATUS_FAILED, sDate.mColumnStatus);
+  EXPECT_EQ(ULN_CONV_STATUS_FAILED, sDate.mStatus);
   EXPECT_EQ("07006", ulntest::diagOf(SQL_HANDLE_STMT, mStmt, ulntest::diagCount(mStmt)).mState);
 
   // Fixed values: the length, and the indicator 0 when it is its own pointer.
   ASSERT_EQ(0, decode(ULN_MTYPE_BIGINT, {0, 0, 0, 0, 0, 0, 0, 7}));
   acp_sint64_t sBig = 0;
-  ulnAppBuffer sBigBuf = {ULN_CTYPE_SBIGINT, reinterpret_cast<acp_uint8_t*>(&sBig), 8, 3, 0};
+  ulnConvBuffer sBigBuf = {ULN_CTYPE_SBIGINT, reinterpret_cast<acp_uint8_t*>(&sBig), 8, nullptr, 0};
   sIndicator = 99;
   EXPECT_EQ(0, ulnConvert(&mFn, &sBigBuf, &mColumn, 1, &sBoth));
   EXPECT_EQ(7, sBig);
@@ -236,9 +239,9 @@ TEST_F(Data, ConversionEntry) {
   EXPECT_EQ(-1, sIndicator);
   // A conversion that fails marks its column.
   ASSERT_EQ(0, decode(ULN_MTYPE_NUMERIC, {2, 193, 1}));
-  ulnAppBuffer sNum = {ULN_CTYPE_NUMERIC, reinterpret_cast<acp_uint8_t*>(sText), 16, 4, 0};
+  ulnConvBuffer sNum = {ULN_CTYPE_NUMERIC, reinterpret_cast<acp_uint8_t*>(sText), 16, nullptr, 0};
   EXPECT_EQ(0, ulnConvert(&mFn, &sNum, &mColumn, 1, &sBoth));
-  EXPECT_EQ(ULN_CONV_STATUS_FAILED, sNum.mColumnStatus);
+  EXPECT_EQ(ULN_CONV_STATUS_FAILED, sNum.mStatus);
 }
 
 TEST(UlnConv, CopyAndHexDumps) {
