@@ -11,6 +11,8 @@
 #ifndef SIPEVT_H
 #define SIPEVT_H
 
+#include "SipMsgTypes.h"
+#include "SipTrsTypes.h"
 #include "UType.h"
 
 enum SipEvt : xui32 {
@@ -55,6 +57,51 @@ inline const char* STR_SipEvt(xui32 evt) {
       "sipEvt_TrsTimeOut",  "sipEvt_TrsNoAck",   "sipEvt_TrsTrptErr", "sipEvt_TrsProvRetransTimeOut",
       "sipEvt_TrsServerTimeOut"};
   return evt < sipEvt_Max ? kText[evt] : "unknown_SipEvt";
+}
+
+// The code of a received request of method `method`; sipEvt_Unknown for
+// EXTENSION and any value outside the methods.
+inline SipEvt sipEvtOfMethod(SipMethod method) {
+  switch (method) {
+    case sipMethod_REGISTER: return sipEvt_REGISTER;
+    case sipMethod_INVITE: return sipEvt_INVITE;
+    case sipMethod_ACK: return sipEvt_ACK;
+    case sipMethod_BYE: return sipEvt_BYE;
+    case sipMethod_CANCEL: return sipEvt_CANCEL;
+    case sipMethod_OPTIONS: return sipEvt_OPTIONS;
+    case sipMethod_SUBSCRIBE: return sipEvt_SUBSCRIBE;
+    case sipMethod_NOTIFY: return sipEvt_NOTIFY;
+    case sipMethod_PRACK: return sipEvt_PRACK;
+    case sipMethod_REFER: return sipEvt_REFER;
+    case sipMethod_MESSAGE: return sipEvt_MESSAGE;
+    case sipMethod_INFO: return sipEvt_INFO;
+    case sipMethod_UPDATE: return sipEvt_UPDATE;
+    case sipMethod_PUBLISH: return sipEvt_PUBLISH;
+    case sipMethod_PING: return sipEvt_PING;
+    default: return sipEvt_Unknown;
+  }
+}
+
+// The code of a received response, by its status alone: 100 Trying, other
+// 1xx Ringing, 2xx Ok, 3xx to 6xx Release, anything else Unknown.
+inline SipEvt sipEvtOfRspCode(xui32 code) {
+  if (code == 100) return sipEvt_Trying;
+  if (code > 100 && code < 200) return sipEvt_Ringing;
+  if (code >= 200 && code < 300) return sipEvt_Ok;
+  if (code >= 300 && code < 700) return sipEvt_Release;
+  return sipEvt_Unknown;
+}
+
+// The code of a transaction event; sipEvt_Unknown for a value outside them.
+inline SipEvt sipEvtOfTrsEvent(SipTrsEvent event) {
+  switch (event) {
+    case sipTrsEventTimeOut: return sipEvt_TrsTimeOut;
+    case sipTrsEventNoACK: return sipEvt_TrsNoAck;
+    case sipTrsEventTransportErr: return sipEvt_TrsTrptErr;
+    case sipTrsEventProvRetransTimeOut: return sipEvt_TrsProvRetransTimeOut;
+    case sipTrsEventServerTimeOut: return sipEvt_TrsServerTimeOut;
+    default: return sipEvt_Unknown;
+  }
 }
 
 #endif  // SIPEVT_H
