@@ -132,10 +132,12 @@ class SipDlgEntity {
 
   // A transaction event of a dialog transaction (also the reliable
   // provisional time-out). The record is the transaction's user pointer; its
-  // first dialog is the one told. Every event but the server time-out ends
-  // the record for that dialog before the usage's transaction-event callback
-  // runs; the server time-out ends it afterwards, when it is still there
-  // (the callback may have ended it, or the dialog). A transaction without a
+  // first dialog is the one told. Every event but the server time-out and
+  // the reliable provisional time-out ends the record for that dialog before
+  // the usage's transaction-event callback runs; those two end it afterwards,
+  // when it is still there (the callback may have ended it, or the dialog),
+  // the provisional time-out only when the callback sent no final response
+  // on it (that response keeps its transaction until the ACK). A transaction without a
   // live record or dialog, or whose usage is not registered, is ended forced
   // in the stack; a vanished dialog or context is only logged. state and
   // tpInfo are only logged.

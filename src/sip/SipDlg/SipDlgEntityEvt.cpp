@@ -3,10 +3,17 @@
 //
 //   event                     record                                usage callback
 //   TimeOut, NoACK,           ended (forced) before the callback    called
-//   TransportErr,
-//   ProvRetransTimeOut
+//   TransportErr
 //   ServerTimeOut             kept during the callback, then ended  called
 //                             (forced) when still there
+//   ProvRetransTimeOut        kept during the callback, then ended  called
+//                             (forced) when still there and no
+//                             final response went out on it
+//
+// The INVITE whose reliable provisional response was never acknowledged
+// must still get its final response (the usage rejects it from the
+// callback, RFC 3262): its transaction stays for that answer, and for the
+// ACK and retransmissions that follow it.
 //
 // The dialog itself and its usage bindings are never ended here: what a
 // failed transaction means for them is the usage's decision.
@@ -78,14 +85,15 @@ void SipDlgEntity::mProcTrsEvent(SipTrsId trsId, SipTrsEvent event, SipTrsState 
   const SipDlgUsage usage = trs->mUsage;
   const SipMethod method = trs->mMethod;
   const xui32 cseq = trs->mCSeq;
-  if (event != sipTrsEventServerTimeOut) tctx->mTermTrs(trs, uTrue);
+  const bool keep = event == sipTrsEventServerTimeOut || event == sipTrsEventProvRetransTimeOut;
+  if (!keep) tctx->mTermTrs(trs, uTrue);
 
   if (usage >= sipDlgUsage_Max || mUsage[usage].mIsUsed != uTrue) {
     SIP_DLG_MIN(kSrc, "<%s> : %s event(%s). but no callback", fn, STR_SipDlgUsage(usage), STR_SipTrsEvent(event));
     // The record kept for a server time-out goes with its transaction: a
     // record naming a deleted transaction could later end another one that
     // got its id.
-    if (event == sipTrsEventServerTimeOut) tctx->mTermTrs(trs, uTrue);
+    if (keep) tctx->mTermTrs(trs, uTrue);
     termInStack();
     return;
   }
@@ -98,7 +106,7 @@ void SipDlgEntity::mProcTrsEvent(SipTrsId trsId, SipTrsEvent event, SipTrsState 
   SIP_DLG_INFO(kSrc, "<%s> : Callback to %s Dialog(%lu) event(%s) %s usageInfo(%p)", fn, STR_SipDlgUsage(usage),
                static_cast<unsigned long>(dlgId), STR_SipTrsEvent(event), STR_SipMethod(method, uTrue), usageInfo);
   if (mUsage[usage].mTrsEventFn != nullptr) mUsage[usage].mTrsEventFn(mSipEntity, dlgId, trsEvent, usageInfo);
-  if (event != sipTrsEventServerTimeOut) return;
+  if (!keep) return;
 
   // The callback may have ended the dialog, its context or the record.
   if (mgr->mFindDlg(dlgId, &row) != sipRtn_OK) {
@@ -114,5 +122,8 @@ void SipDlgEntity::mProcTrsEvent(SipTrsId trsId, SipTrsEvent event, SipTrsState 
     return;
   }
   SipDlgTrs* left = tctx->mFindTrs(method, cseq, uFalse);
-  if (left != nullptr) tctx->mTermTrs(left, uTrue);
+  if (left == nullptr) return;
+  const bool answered = left->mRspCls != sipRspCls_none && left->mRspCls != sipRspCls_1xx;
+  if (event == sipTrsEventProvRetransTimeOut && answered) return;
+  tctx->mTermTrs(left, uTrue);
 }

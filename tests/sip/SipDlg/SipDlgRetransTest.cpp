@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@ using sippeer::response;
 
 std::vector<SipDlgTrsEvent> g_events;
 std::vector<SipDlgId> g_eventDlgs;
+std::function<void(SipDlgId)> g_onEvent;
 void usageTrsEvent(SipEntity*, SipDlgId dlgId, SipDlgTrsEvent ev, void*) {
   g_events.push_back(ev);
   g_eventDlgs.push_back(dlgId);
+  if (g_onEvent) g_onEvent(dlgId);
 }
 
 class SipDlgRetransTest : public dlgtest::StackFixture {
@@ -30,6 +33,7 @@ class SipDlgRetransTest : public dlgtest::StackFixture {
     ASSERT_EQ(sipTrsSetTimeVal(mE, sipTrsTimerProvRetrans, 1000), sipRtn_OK);
     g_events.clear();
     g_eventDlgs.clear();
+    g_onEvent = nullptr;
     // A test usage in place of the call manager.
     SipDlgUsageInfo& u = SipDlgEntity::sGetInstance()->mUsage[sipDlgUsage_Call];
     memset(&u, 0, sizeof(u));
@@ -112,8 +116,9 @@ TEST_F(SipDlgRetransTest, ResentUntilTheTimeOutWhichReachesTheUsage) {
   EXPECT_EQ(g_events[0].mMethod, sipMethod_INVITE);
   EXPECT_EQ(g_events[0].mCSeq, 1u);
   EXPECT_EQ(g_eventDlgs[0], mDlgId);
-  // The record is let go (forced: the INVITE transaction ends), nothing is
-  // resent any more and the context holds nothing.
+  // The usage did not answer: after its callback the record is let go
+  // (forced: the INVITE transaction ends), nothing is resent any more and
+  // the context holds nothing.
   EXPECT_EQ(trsState(mInvTrs), 0u);
   EXPECT_EQ(ctx()->mFindTrs(sipMethod_INVITE, 1, uFalse), nullptr);
   EXPECT_EQ(ctx()->m1xxMsg, 0u);
@@ -122,6 +127,30 @@ TEST_F(SipDlgRetransTest, ResentUntilTheTimeOutWhichReachesTheUsage) {
   EXPECT_EQ(sends183().size(), 4u);
   EXPECT_EQ(g_events.size(), 1u);
   ASSERT_NE(find(mDlgId), nullptr) << "the dialog is the usage's to end";
+}
+
+// Fault mended: the INVITE whose reliable 183 was never acknowledged keeps
+// its transaction during the time-out callback, so the usage can reject it
+// (RFC 3262); the 500 is resent until its ACK, which ends the record.
+TEST_F(SipDlgRetransTest, TheTimeOutCallbackCanStillRejectTheInvite) {
+  g_onEvent = [this](SipDlgId dlgId) {
+    EXPECT_EQ(dlgId, mDlgId);
+    ASSERT_NE(ctx()->mFindTrs(sipMethod_INVITE, 1, uFalse), nullptr);
+    EXPECT_EQ(respond("500 Server Internal Error", ""), sipRtn_OK);
+  };
+  ASSERT_EQ(reliable183(), sipRtn_OK);
+  sipHarnessAdvanceMs(1100);
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(sippeer::status(sippeer::lastSent("SIP/2.0 500")), 500);
+  EXPECT_EQ(trsState(mInvTrs), sipTrsStateCompleted);
+  ASSERT_NE(ctx()->mFindTrs(sipMethod_INVITE, 1, uFalse), nullptr) << "the record waits for the ACK";
+  std::string ack = dlgtest::peerInvite();
+  ack.replace(0, 6, "ACK");
+  ack.replace(ack.find("CSeq: 1 INVITE"), 14, "CSeq: 1 ACK");
+  ack.replace(ack.find("To: <sip:pcscf@ims.example.net>"), 31,
+              "To: " + sippeer::value(sippeer::lastSent("SIP/2.0 500"), "To"));
+  ASSERT_EQ(push(ack), sipRtn_OK);
+  EXPECT_EQ(ctx()->mFindTrs(sipMethod_INVITE, 1, uFalse), nullptr);
 }
 
 // A PRACK whose RAck names the INVITE stops the retransmission, whatever its
