@@ -49,7 +49,8 @@ SipStackPeer* sPeer(SipEntity* e) { return e != nullptr ? static_cast<SipStackPe
 
 }  // namespace
 
-SipStackPeer::SipStackPeer(BkWorld* world, uint8_t instId) : mInst(instId), mOutMsg(new SldMsg), mWorld(world) {
+SipStackPeer::SipStackPeer(BkWorld* world, uint8_t instId, const SipStackPeerCallMode* callMode)
+    : mInst(instId), mOutMsg(new SldMsg), mWorld(world) {
   SipCapaInfo capa;
   memset(&capa, 0, sizeof(capa));
   capa.mInitTpNum = 16;
@@ -57,6 +58,15 @@ SipStackPeer::SipStackPeer(BkWorld* world, uint8_t instId) : mInst(instId), mOut
   capa.mInstID = instId;
   capa.mClustNum = 1;
   capa.mClustIDs[0] = 1;
+  if (callMode != nullptr) {
+    capa.mMaxCallNum = callMode->mMaxCalls;
+    capa.mCallShmKey = callMode->mCallShmKey;
+    capa.mCallTableId[0] = 31;
+    capa.mDlgShmKey = callMode->mDlgShmKey;
+    capa.mDlgTableId[0] = 21;
+    capa.mDlgTableId[1] = 22;
+    capa.mCreateShm = uTrue;
+  }
   SipEntity* e = nullptr;
   if (sipInit(world, sTrsRecv, sTrsEvent, &capa, this, &e) != sipRtn_OK) return;
   SipTpId relay = 0;
@@ -66,11 +76,13 @@ SipStackPeer::SipStackPeer(BkWorld* world, uint8_t instId) : mInst(instId), mOut
     return;
   }
   mEntity = e;
+  if (callMode != nullptr) mStartCallMode(e, *callMode);
 }
 
 SipStackPeer::~SipStackPeer() {
   for (auto& p : mPending) (void)bkMTmCancel(mWorld, p.first);
   mPending.clear();
+  if (mCallMode) mEndCallMode();
   if (mEntity != nullptr) sipTerm(mEntity);
 }
 
@@ -110,7 +122,7 @@ void SipStackPeer::mError(const std::string& what) {
   if (mErrorTexts.size() < 20) mErrorTexts.push_back(what);
 }
 
-// --- the link side (Part 27.107) ---
+// --- the link side ---
 
 void SipStackPeer::sRelay(SipEntity* e, SipTpId, SipTpInfo tpInfo, char* text, xui32 len) {
   SipStackPeer* p = sPeer(e);

@@ -1,6 +1,6 @@
 // The SIP side of the end-to-end harness process: a relay-mode stack made by
-// sipInit and wired to the load-distributor client as piece-16 Part 27.107
-// wires the framework's:
+// sipInit and wired to the load-distributor client as the framework wires
+// it:
 //   - the relay function turns every encoded message into an OutSIPMsg
 //     (header source = {cluster of the SipTpInfo, instance}, protocol and
 //     addresses converted, DSCP) and hands it to sldcSend; while the client
@@ -9,7 +9,7 @@
 //     remote = its mSrc, cluster = the header's mDest.mVC;
 //   - every client event terminates the stack's TCP transports
 //     (sipTpTermAllTcp), then sets the serviceability flag.
-// On top, a small App user of the transaction interface (Part 11.111):
+// On top, a small App user of the transaction interface:
 //   - as UAS it answers INVITE with 180 and, 200 ms later, 200 (To tag and
 //     Contact added),
 //     BYE, OPTIONS and any other request with 200; an ACK with no
@@ -23,7 +23,18 @@
 // The delays matter: the client spreads UDP messages over its LP links, so
 // two messages sent back to back may reach the network in either order, and
 // sipp aborts a call on a 180 after the 200 or an ACK after the BYE.
-// Transaction events end their transaction by force. Test code only.
+// Transaction events end their transaction by force.
+//
+// Call-manager mode (a SipStackPeerCallMode given): every new server
+// transaction goes to the dialog layer, and the call manager runs over it
+// with a small call model of its own (SipStackCallPeer.cpp):
+//   - as UAS it answers a new call with 180, or with a reliable 183 (RSeq 1)
+//     when the INVITE supports 100rel and then the PRACK with 200; 200 ms
+//     after the last of these it answers the INVITE with 200; it answers a
+//     BYE with 200;
+//   - as UAC it places calls with sipCallCreate and sipCallInitiate, ACKs
+//     the 2xx and 200 ms later releases the call with BYE.
+// Test code only.
 #ifndef SIPSTACKPEER_H
 #define SIPSTACKPEER_H
 
@@ -35,13 +46,22 @@
 #include <vector>
 
 #include "SipApi.h"
+#include "SipCallApi.h"
 #include "SldcApp.h"
+
+// The segments and size of the call-manager mode.
+struct SipStackPeerCallMode {
+  key_t mDlgShmKey = 0;
+  key_t mCallShmKey = 0;
+  xui32 mMaxCalls = 32;
+};
 
 class SipStackPeer {
  public:
-  // A relay-mode stack on `world` for instance `instId` (mOk tells).
-  SipStackPeer(BkWorld* world, uint8_t instId);
-  ~SipStackPeer();  // sipTerm
+  // A relay-mode stack on `world` for instance `instId` (mOk tells); with
+  // callMode, the dialog layer and the call manager over it.
+  SipStackPeer(BkWorld* world, uint8_t instId, const SipStackPeerCallMode* callMode = nullptr);
+  ~SipStackPeer();  // the call manager and the dialog store first, then sipTerm
   SipStackPeer(const SipStackPeer&) = delete;
   SipStackPeer& operator=(const SipStackPeer&) = delete;
 
@@ -56,6 +76,14 @@ class SipStackPeer {
   // Places one call from `local` to `remote` (UDP): INVITE now, ACK and BYE
   // as the answers come. False when the INVITE could not be sent.
   bool mPlaceCall(const SipTpInfo& tpInfo, const std::string& target);
+
+  // Places one call through the call manager (call-manager mode): INVITE
+  // now, ACK and BYE as the answers come. False when it could not be sent.
+  bool mPlaceManagedCall(const SipTpInfo& tpInfo, const std::string& target);
+  // Calls the call manager holds (call-manager mode), dialogs the dialog
+  // layer holds in cluster 1.
+  xui32 mCallsHeld() const;
+  xui32 mDialogsHeld() const;
 
   // Transactions the stack holds.
   xui32 mTrsHeld() const;
@@ -82,6 +110,16 @@ class SipStackPeer {
   unsigned mCallsAnswered = 0;  // 2xx of a placed INVITE taken (first one)
   unsigned mCallsDone = 0;      // 2xx of the BYE of a placed call
   unsigned mCallsFailed = 0;    // final >= 300 on a placed INVITE
+  // --- call-manager mode ---
+  unsigned mMgrInitiated = 0;   // terminating calls made for an INVITE
+  unsigned mMgrReliable = 0;    // ... answered with a reliable 183
+  unsigned mMgrPracks = 0;      // PRACKs answered
+  unsigned mMgrAnswered = 0;    // terminating calls answered with 200
+  unsigned mMgrAcks = 0;        // their ACKs
+  unsigned mMgrByes = 0;        // BYEs answered
+  unsigned mMgrPlaced = 0;      // originating calls placed
+  unsigned mMgrConfirmed = 0;   // ... answered (Answered)
+  unsigned mMgrTerminated = 0;  // Terminated of any call
   std::vector<std::string> mErrorTexts;  // of mErrors (the first 20)
   std::vector<std::string> mEventTexts;  // of mEvents (the first 20)
 
@@ -125,6 +163,21 @@ class SipStackPeer {
   BkWorld* mWorld = nullptr;
   std::deque<std::pair<xui32, std::function<void()>>> mPending;  // timer id, action; in expiry order
   void mSendBye(size_t idx);
+
+  // The call model of the call-manager mode.
+  static void sCallEvt(SipCallId callId, SipCallEvt evt, SipMsgId msgId, SipTpInfo* pTpInfo, char* text,
+                       xui32 len);
+  void mOnCallEvt(SipCallId callId, SipCallEvtId evt, const SipTpInfo* pTpInfo, const std::string& text);
+  // Builds the response code to the call's pending request of method,
+  // tagged with the call's To tag and the extra header lines; 0 on failure.
+  SipMsgId mCallRsp(SipCallId callId, SipMethod method, xui16 code, const std::vector<std::string>& extra = {});
+  // Hands a message to a command; a refused one is deleted.
+  void mCommand(const char* what, SipRtn (*cmd)(SipCallId, SipMsgId), SipCallId callId, SipMsgId msgId);
+  void mStartCallMode(SipEntity* e, const SipStackPeerCallMode& mode);
+  void mEndCallMode();
+
+  bool mCallMode = false;
+  static SipStackPeer* sCallPeer;  // the peer of the call manager's callback
 };
 
 #endif  // SIPSTACKPEER_H
