@@ -6,15 +6,20 @@
 #include <iconv.h>
 
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ulnAllocHandle.h"
+#include "ulnBind.h"
 #include "ulnCharSet.h"
 #include "ulnConv.h"
+#include "ulnConvDate.h"
+#include "ulnConvFixed.h"
 #include "ulnDbc.h"
 #include "ulnEnv.h"
+#include "ulnStmt.h"
 #include "ulnTypes.h"
 
 namespace {
@@ -149,5 +154,110 @@ void BM_MemcpyRow20(benchmark::State& aState) {
   }
 }
 BENCHMARK(BM_MemcpyRow20);
+
+// The conversion entry per value (run once per bound column per row).
+// A statement context without a connection to the server: enough for the
+// fixed-size targets.
+struct Statement {
+  Client mClient;
+  ulnStmt* mStmt = nullptr;
+  ulnFnContext mFn;
+  Statement() {
+    mClient.mDbc->mObj.mState = ULN_S_C4;
+    ulnAllocHandle(SQL_HANDLE_STMT, mClient.mDbc, reinterpret_cast<void**>(&mStmt));
+    ulnInitializeFnContext(&mFn, ULN_FID_NONE, &mStmt->mObj, ULN_OBJ_TYPE_STMT);
+  }
+  ~Statement() {
+    mStmt->mObj.mState = ULN_S_S1;
+    ulnFreeHandle(SQL_HANDLE_STMT, mStmt);
+    mClient.mDbc->mObj.mState = ULN_S_C2;
+  }
+};
+
+void runConvert(benchmark::State& aState, acp_uint32_t aMTYPE, const void* aValue, acp_sint32_t aLength,
+                acp_uint32_t aCTYPE, acp_sint32_t aTargetSize) {
+  Statement s;
+  // A bound column: the numeric target reads the row descriptor's record.
+  acp_uint8_t sBound[32];
+  acp_sint32_t sBoundInd = 0;
+  ulnBindCol(s.mStmt, 1, ulnTypeMap_CTYPE_SQLC(aCTYPE), sBound, sizeof(sBound), &sBoundInd);
+  ulnColumn sColumn;
+  ulnColumnInitialize(&sColumn, 1, aMTYPE);
+  std::vector<acp_uint8_t> sValue(static_cast<const acp_uint8_t*>(aValue),
+                                  static_cast<const acp_uint8_t*>(aValue) + aLength);
+  acp_uint8_t sTarget[32];
+  acp_sint32_t sInd = 0;
+  ulnIndLenPair sPair = {&sInd, &sInd};
+  for (auto _ : aState) {
+    sColumn.mData = sValue.data();
+    sColumn.mDataLength = aLength;
+    ulnConvBuffer sBuffer = {aCTYPE, sTarget, aTargetSize, nullptr, 0};
+    ulnConvert(&s.mFn, &sBuffer, &sColumn, 1, &sPair);
+    benchmark::DoNotOptimize(sTarget);
+  }
+}
+
+void BM_UlnConvert_DOUBLE_DOUBLE(benchmark::State& aState) {
+  const double d = 1.25;
+  runConvert(aState, ULN_MTYPE_DOUBLE, &d, 8, ULN_CTYPE_DOUBLE, 8);
+}
+BENCHMARK(BM_UlnConvert_DOUBLE_DOUBLE);
+
+void BM_UlnConvert_BIGINT_DOUBLE(benchmark::State& aState) {
+  const acp_sint64_t v = 123456789;
+  runConvert(aState, ULN_MTYPE_BIGINT, &v, 8, ULN_CTYPE_DOUBLE, 8);
+}
+BENCHMARK(BM_UlnConvert_BIGINT_DOUBLE);
+
+void BM_UlnConvert_NUMERIC_SQLNUMERIC(benchmark::State& aState) {
+  cmtNumeric n = {};
+  n.mSize = 2;
+  n.mPrecision = 5;
+  n.mScale = 2;
+  n.mSign = 1;
+  n.mMantissa[0] = 0x39;
+  n.mMantissa[1] = 0x30;
+  runConvert(aState, ULN_MTYPE_NUMERIC, &n, 22, ULN_CTYPE_NUMERIC, 19);
+}
+BENCHMARK(BM_UlnConvert_NUMERIC_SQLNUMERIC);
+
+void BM_Memcpy8(benchmark::State& aState) {
+  const double d = 1.25;
+  acp_uint8_t sTarget[8];
+  for (auto _ : aState) {
+    memcpy(sTarget, &d, 8);
+    benchmark::DoNotOptimize(sTarget);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Memcpy8);
+
+void BM_UlnDatePrint(benchmark::State& aState) {
+  mtdPackedDate d = {2024, static_cast<acp_uint16_t>(5 << 10 | 1 << 5 | 13), 5u << 26 | 9u << 20};
+  const char* sFormat = "YYYY-MM-DD HH24:MI:SS";
+  acp_uint8_t sOut[128];
+  acp_sint32_t sLength = 0;
+  for (auto _ : aState) {
+    ulnConvMtdDateToChar(&d, sOut, &sLength, sizeof(sOut), reinterpret_cast<const acp_uint8_t*>(sFormat), 21);
+    benchmark::DoNotOptimize(sOut);
+  }
+}
+BENCHMARK(BM_UlnDatePrint);
+
+void BM_Strftime(benchmark::State& aState) {
+  struct tm t = {};
+  t.tm_year = 124;
+  t.tm_mon = 4;
+  t.tm_mday = 1;
+  t.tm_hour = 13;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  char sOut[128];
+  for (auto _ : aState) {
+    strftime(sOut, sizeof(sOut), "%Y-%m-%d %H:%M:%S", &t);
+    benchmark::DoNotOptimize(sOut);
+  }
+}
+BENCHMARK(BM_Strftime);
 
 }  // namespace

@@ -71,7 +71,9 @@ struct ulnIndLenPair {
 typedef acp_sint32_t (*ulnConvFunction)(ulnFnContext* aFnContext, ulnConvBuffer* aAppBuffer, ulnColumn* aColumn,
                                         ulnConvLength* aLength, acp_uint16_t aUserRowNumber);
 
-// The cell of (C-type id, MTYPE); NULL when the pair does not convert.
+// The fetch matrix, CTYPE x 28 + MTYPE, and its cell of (C-type id,
+// MTYPE): NULL when the pair does not convert (or an id is out of range).
+extern const ulnConvFunction* const ulnConvTable_MTYPE_SQLC;
 ulnConvFunction ulnConvGetFilter(acp_uint32_t aCTYPE, acp_uint32_t aMTYPE);
 // A server NUMERIC (length byte, sign-and-exponent byte, base-100 mantissa)
 // into the client's 22-byte numeric. 0 or -1.

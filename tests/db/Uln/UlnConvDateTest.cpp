@@ -39,13 +39,10 @@ TEST(UlnConvDate, CalendarMatchesGlibcFrom1601To2400) {
   EXPECT_TRUE(ulnConvIsLeapYear(-4));
 }
 
-class DateText : public ulntest::Family {
+class DateText : public ulntest::StatementFamily {
  protected:
   void SetUp() override {
-    Family::SetUp();
-    connected();
-    mStmt = newStmt();
-    ulnInitializeFnContext(&mFn, ULN_FID_NONE, &mStmt->mObj, ULN_OBJ_TYPE_STMT);
+    StatementFamily::SetUp();
   }
   mtdPackedDate date(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond, int aMicro) {
     mtdPackedDate d;
@@ -79,8 +76,6 @@ class DateText : public ulntest::Family {
              ulncMtdday(&d), ulncMtdhour(&d), ulncMtdminute(&d), ulncMtdsecond(&d), ulncMtdmicroSecond(&d));
     return s;
   }
-  ulnStmt* mStmt = nullptr;
-  ulnFnContext mFn;
 };
 
 TEST_F(DateText, Printer) {

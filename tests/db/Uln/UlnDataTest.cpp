@@ -13,13 +13,10 @@
 
 namespace {
 
-class Data : public ulntest::Family {
+class Data : public ulntest::StatementFamily {
  protected:
   void SetUp() override {
-    Family::SetUp();
-    connected();
-    mStmt = newStmt();
-    ulnInitializeFnContext(&mFn, ULN_FID_NONE, &mStmt->mObj, ULN_OBJ_TYPE_STMT);
+    StatementFamily::SetUp();
   }
   // Decodes aWire (all of it is the row) as aMTYPE.
   acp_sint32_t decode(acp_uint32_t aMTYPE, const std::vector<acp_uint8_t>& aWire) {
@@ -27,8 +24,6 @@ class Data : public ulntest::Family {
     mWire = aWire;
     return ulnDataBuildColumnFromMT(&mFn, mWire.data(), static_cast<acp_uint32_t>(mWire.size()), &mColumn);
   }
-  ulnStmt* mStmt = nullptr;
-  ulnFnContext mFn;
   ulnColumn mColumn;
   std::vector<acp_uint8_t> mWire;
 };
@@ -180,8 +175,6 @@ TEST_F(Data, BookmarkColumn) {
 }
 
 TEST_F(Data, ConversionEntry) {
-  mDbc->mCharsetLangModule = &mtclUTF8;
-  mDbc->mClientCharsetLangModule = &mtclUTF8;
   acp_sint32_t sIndicator = 99;
   acp_sint32_t sLength = 99;
   ulnIndLenPair sBoth = {&sLength, &sIndicator};
@@ -190,56 +183,59 @@ TEST_F(Data, ConversionEntry) {
 
   // An empty VARCHAR is NULL: indicator -1, the separate length 0.
   ASSERT_EQ(0, decode(ULN_MTYPE_VARCHAR, {0, 0}));
-  acp_char_t sText[16];
-  ulnConvBuffer sBuf = {ULN_CTYPE_CHAR, reinterpret_cast<acp_uint8_t*>(sText), 4, nullptr, 0};
+  acp_uint8_t sBytes[16];
+  ulnConvBuffer sBuf = {ULN_CTYPE_BINARY, sBytes, 4, nullptr, 0};
   EXPECT_EQ(0, ulnConvert(&mFn, &sBuf, &mColumn, 1, &sBoth));
   EXPECT_EQ(-1, sIndicator);
   EXPECT_EQ(0, sLength);
   EXPECT_EQ(0u, sBuf.mStatus);
+  sLength = 99;
+  EXPECT_EQ(0, ulnConvert(&mFn, &sBuf, &mColumn, 1, &sOne));
+  EXPECT_EQ(-1, sLength);  // one pointer for both: the indicator wins
   // Without an indicator: 22002 and the column fails.
   EXPECT_EQ(0, ulnConvert(&mFn, &sBuf, &mColumn, 3, &sNone));
   EXPECT_EQ(ULN_CONV_STATUS_FAILED, sBuf.mStatus);
-  ulntest::Diag sDiag = ulntest::diagOf(SQL_HANDLE_STMT, mStmt);
-  EXPECT_EQ("22002", sDiag.mState);
+  EXPECT_EQ("22002", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mState);
 
-  // Ten characters into a 4-byte buffer: three, needed 10, then the rest
-  // continues where the last piece stopped.
+  // Ten bytes into a 4-byte buffer: pieces of 4, 4 and 2, the total counting
+  // what was left before each piece; delivered whole, the position resets.
   ASSERT_EQ(0, decode(ULN_MTYPE_VARCHAR, {0, 10, '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
   sBuf.mStatus = 0;
-  EXPECT_EQ(0, ulnConvert(&mFn, &sBuf, &mColumn, 1, &sOne));
-  EXPECT_STREQ("012", sText);
-  EXPECT_EQ(10, sLength);
-  EXPECT_EQ(3u, mColumn.mDeliveredLen);
-  sBuf.mBufferSize = 16;
-  EXPECT_EQ(0, ulnConvert(&mFn, &sBuf, &mColumn, 1, &sOne));
-  EXPECT_STREQ("3456789", sText);
-  EXPECT_EQ(7, sLength);
-  EXPECT_EQ(0u, mColumn.mDeliveredLen);  // delivered: ready for a new value
+  const acp_sint32_t sTotals[] = {10, 6, 2};
+  std::string sJoined;
+  for (acp_sint32_t sTotal : sTotals) {
+    EXPECT_EQ(0, ulnConvert(&mFn, &sBuf, &mColumn, 1, &sOne));
+    EXPECT_EQ(sTotal, sLength);
+    sJoined.append(reinterpret_cast<char*>(sBytes), static_cast<size_t>(sTotal < 4 ? sTotal : 4));
+  }
+  EXPECT_EQ("0123456789", sJoined);
+  EXPECT_EQ(0u, mColumn.mDeliveredLen);
+  EXPECT_EQ(ULN_CONV_STATUS_TRUNCATED, sBuf.mStatus);
 
   // A pair the matrix lacks: 07006 and the column fails.
-  ulnConvBuffer sDate = {ULN_CTYPE_DATE, reinterpret_cast<acp_uint8_t*>(sText), 16, nullptr, 0};
-  EXPECT_EQ(0, ulnConvert(&mFn, &sDate, &mColumn, 1, &sBoth));
-  EXPECT_EQ(ULN_CONV_STATUS_FAILED, sDate.mStatus);
+  ulnConvBuffer sInterval = {ULN_CTYPE_INTERVAL, sBytes, 16, nullptr, 0};
+  EXPECT_EQ(0, ulnConvert(&mFn, &sInterval, &mColumn, 1, &sBoth));
+  EXPECT_EQ(ULN_CONV_STATUS_FAILED, sInterval.mStatus);
   EXPECT_EQ("07006", ulntest::diagOf(SQL_HANDLE_STMT, mStmt, ulntest::diagCount(mStmt)).mState);
 
   // Fixed values: the length, and the indicator 0 when it is its own pointer.
   ASSERT_EQ(0, decode(ULN_MTYPE_BIGINT, {0, 0, 0, 0, 0, 0, 0, 7}));
-  acp_sint64_t sBig = 0;
-  ulnConvBuffer sBigBuf = {ULN_CTYPE_SBIGINT, reinterpret_cast<acp_uint8_t*>(&sBig), 8, nullptr, 0};
+  acp_double_t sDouble = 0;
+  ulnConvBuffer sDoubleBuf = {ULN_CTYPE_DOUBLE, reinterpret_cast<acp_uint8_t*>(&sDouble), 8, nullptr, 0};
   sIndicator = 99;
-  EXPECT_EQ(0, ulnConvert(&mFn, &sBigBuf, &mColumn, 1, &sBoth));
-  EXPECT_EQ(7, sBig);
+  EXPECT_EQ(0, ulnConvert(&mFn, &sDoubleBuf, &mColumn, 1, &sBoth));
+  EXPECT_EQ(7.0, sDouble);
   EXPECT_EQ(8, sLength);
   EXPECT_EQ(0, sIndicator);
   // A NULL column never reaches its conversion.
   ASSERT_EQ(0, decode(ULN_MTYPE_BIGINT, {0x80, 0, 0, 0, 0, 0, 0, 0}));
-  sBig = 5;
-  EXPECT_EQ(0, ulnConvert(&mFn, &sBigBuf, &mColumn, 1, &sBoth));
-  EXPECT_EQ(5, sBig);
+  sDouble = 5;
+  EXPECT_EQ(0, ulnConvert(&mFn, &sDoubleBuf, &mColumn, 1, &sBoth));
+  EXPECT_EQ(5.0, sDouble);
   EXPECT_EQ(-1, sIndicator);
   // A conversion that fails marks its column.
-  ASSERT_EQ(0, decode(ULN_MTYPE_NUMERIC, {2, 193, 1}));
-  ulnConvBuffer sNum = {ULN_CTYPE_NUMERIC, reinterpret_cast<acp_uint8_t*>(sText), 16, nullptr, 0};
+  ASSERT_EQ(0, decode(ULN_MTYPE_INTERVAL, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2}));
+  ulnConvBuffer sNum = {ULN_CTYPE_NUMERIC, sBytes, 16, nullptr, 0};
   EXPECT_EQ(0, ulnConvert(&mFn, &sNum, &mColumn, 1, &sBoth));
   EXPECT_EQ(ULN_CONV_STATUS_FAILED, sNum.mStatus);
 }

@@ -138,13 +138,10 @@ TEST(UlnPrepBuild, KeysetTexts) {
   EXPECT_EQ(0, ulnPrepBuildSelectForChkErr(sBuffer, 40, &sLength, sText, len(sText)));
 }
 
-class Prepared : public ulntest::Family {
+class Prepared : public ulntest::StatementFamily {
  protected:
   void SetUp() override {
-    Family::SetUp();
-    connected();
-    mStmt = newStmt();
-    ulnInitializeFnContext(&mFn, ULN_FID_NONE, &mStmt->mObj, ULN_OBJ_TYPE_STMT);
+    StatementFamily::SetUp();
   }
   // IRD records as a column-information answer would leave them.
   void columns(const char* aSchema, const char* aTable, std::initializer_list<const char*> aNames) {
@@ -159,8 +156,6 @@ class Prepared : public ulntest::Family {
       ASSERT_EQ(0, ulnDescAddDescRec(ulnStmtGetIrd(mStmt), sRec));
     }
   }
-  ulnStmt* mStmt = nullptr;
-  ulnFnContext mFn;
 };
 
 TEST_F(Prepared, RowsetQuery) {

@@ -93,6 +93,20 @@ class Family : public ::testing::Test {
   ulnDbc* mDbc = nullptr;
 };
 
+// A connected family with one statement and a function context on it, for
+// the layers that post their diagnostics on a statement.
+class StatementFamily : public Family {
+ protected:
+  void SetUp() override {
+    Family::SetUp();
+    connected();
+    mStmt = newStmt();
+    ulnInitializeFnContext(&mFn, ULN_FID_NONE, &mStmt->mObj, ULN_OBJ_TYPE_STMT);
+  }
+  ulnStmt* mStmt = nullptr;
+  ulnFnContext mFn;
+};
+
 // Runs one gated call with the given body outcome: ulnEnter, then (when it
 // let the call run) the context's return code set to aBodyRc and ulnExit.
 // Returns ulnEnter's result; *aFnContext keeps the call's return code.
