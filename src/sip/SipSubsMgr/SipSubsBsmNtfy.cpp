@@ -239,8 +239,14 @@ void procNotifyEvt(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
     evt->rslt = sipRtn_InvalidMsg;
     return;
   }
-  if (!sipSubsBsmSendCmd(evt, pSubsCtx, sipRtn_InternalErr)) return;
+  // Recorded before the send: the trace of the sent NOTIFY runs inside the
+  // send, and a group finds its member by this CSeq.
+  const xui32 oldCSeq = pSubsCtx->cseq;
   pSubsCtx->cseq = cseq.mCount;
+  if (!sipSubsBsmSendCmd(evt, pSubsCtx, sipRtn_InternalErr)) {
+    pSubsCtx->cseq = oldCSeq;
+    return;
+  }
   SipSubsFlags& f = pSubsCtx->flags;
   const SipSubsStateVal state = sipSubsMapSubState(ss.mSubStateVal);
   if (state == sipSubsStateVal_Terminated) {

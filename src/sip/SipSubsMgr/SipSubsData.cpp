@@ -3,7 +3,8 @@
 //   role change      step (in this order)              what happens to own rows
 //   to active        SipSubsEntity::mLoadSubsData       table recounted; Subscribed
 //                                                       rows flagged for the dialog
-//                                                       check, the others removed
+//                                                       check, the others removed;
+//                                                       groups rebuilt
 //                    dialogs loaded and synchronised   each confirmed row unflagged
 //                    (sipSubsHandleDlgEvt NeedSync)    (SipSubsDlg.cpp)
 //                    SipSubsEntity::mSyncWithUser       flagged and Expires-0 rows
@@ -58,6 +59,10 @@ void SipSubsDataMgr::mLoadSubsCtx(xui32 clustId, xui32 instId) {
                static_cast<int>(clustId), static_cast<int>(instId));
   SIP_SUBS_MAJ(kSrc, "@@@ AFTER :: clustId(%d) SUBS_SHM_UID->mGetHoldEleNum(%u)", static_cast<int>(clustId),
                t->mGetHoldEleNum(clustId));
+  // The dialogs' resynchronisation that follows names a group by its id:
+  // the groups must be back before it, or every grouped row would count as
+  // unconfirmed and be dropped.
+  (void)mRebuildMultiSubsUId(clustId, instId);
 }
 
 void SipSubsDataMgr::mUnloadSubsCtx(xui32 clustId, xui32 instId) {

@@ -58,15 +58,7 @@ class NotifierTest : public SubsFixture {
     Rec::sGet().mEvents.clear();
     EXPECT_EQ(push(mSub), sipRtn_OK);
     const SipSubsId id = lastId(sipSubsEvtId_Subscribing);
-    if (id != 0) {
-      // The user gives the dialog its tag and Contact, as the framework does.
-      SipSubsLocalInfo local;
-      memset(&local, 0, sizeof(local));
-      local.bit_mask = SipSubsLocalInfo_localTarget_present | SipSubsLocalInfo_localTag_present;
-      strcpy(local.mLocalTarget, "<sip:pcscf@198.51.100.1:5060>");
-      strcpy(local.mLocalTag, "pcntfy");
-      EXPECT_EQ(sipSubsSetLocalInfo(id, &local), sipRtn_OK);
-    }
+    if (id != 0) localInfo(id);
     return id;
   }
   // Accepted with the manager's own 200; the peer's side of the dialog into

@@ -178,6 +178,17 @@ class SubsFixture : public dlgtest::StackFixture {
     return dlgtest::peerInvite(fromTag, cseq, extra, callId, "SUBSCRIBE");
   }
 
+  // A notifier's dialog gets its tag and Contact from the user, as the
+  // framework gives them; a 2xx cannot be sent before.
+  void localInfo(SipSubsId id) {
+    SipSubsLocalInfo local;
+    memset(&local, 0, sizeof(local));
+    local.bit_mask = SipSubsLocalInfo_localTarget_present | SipSubsLocalInfo_localTag_present;
+    strcpy(local.mLocalTarget, "<sip:pcscf@198.51.100.1:5060>");
+    strcpy(local.mLocalTag, "pcntfy");
+    EXPECT_EQ(sipSubsSetLocalInfo(id, &local), sipRtn_OK);
+  }
+
   // The id the user was told of last with `evt`, or 0.
   SipSubsId lastId(SipSubsEvtId evt) const {
     const Up* u = Rec::sGet().mLast(evt);
