@@ -232,14 +232,7 @@ bool sipSubsBsmChk(const SipSubsBsmEvt* evt, const SipSubsCtx* pSubsCtx, bool is
     SIP_SUBS_DEB2(kSrc, "%s is NULL", "evt");
     return false;
   }
-  if (pSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pSubsCtx");
-    return false;
-  }
-  if (pSubsCtx->subsId == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return false;
-  }
+  if (!sipSubsChkCtx(kSrc, pSubsCtx)) return false;
   if (isMsg && evt->dlgId == 0) {
     SIP_SUBS_MIN(kSrc, "SipDlgId is invalid");
     return false;
@@ -251,7 +244,7 @@ bool sipSubsBsmChk(const SipSubsBsmEvt* evt, const SipSubsCtx* pSubsCtx, bool is
   return true;
 }
 
-bool sipSubsBsmSendCmd(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx, SipRtn noDlgRslt, bool unsubsLog) {
+bool sipSubsBsmCmdReady(SipSubsBsmEvt* evt, const SipSubsCtx* pSubsCtx, SipRtn noDlgRslt) {
   if (evt->msgId == 0) {
     evt->rslt = sipRtn_InvalidMsg;
     return false;
@@ -260,6 +253,11 @@ bool sipSubsBsmSendCmd(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx, SipRtn noDlgRsl
     evt->rslt = noDlgRslt;
     return false;
   }
+  return true;
+}
+
+bool sipSubsBsmSendCmd(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx, SipRtn noDlgRslt, bool unsubsLog) {
+  if (!sipSubsBsmCmdReady(evt, pSubsCtx, noDlgRslt)) return false;
   if (sipSubsSendMsg(pSubsCtx->dlgId, evt->msgId) != uTrue) {
     if (unsubsLog)
       SIP_SUBS_MIN(kSrc, "subsId:0x%lx) FAIL sipSubsSendMsg(msgId:0x%lx)", pSubsCtx->subsId, evt->msgId);

@@ -24,6 +24,9 @@ SipSubsEvtKind sipSubsBsmKind(const SipSubsBsmEvt* evt);
 // for a received message (isMsg) also its dialog and message. false: logged,
 // the handler returns without a change.
 bool sipSubsBsmChk(const SipSubsBsmEvt* evt, const SipSubsCtx* pSubsCtx, bool isMsg);
+// The checks of a command before anything is read or sent: its message
+// (else sipRtn_InvalidMsg) and the row's dialog (else noDlgRslt).
+bool sipSubsBsmCmdReady(SipSubsBsmEvt* evt, const SipSubsCtx* pSubsCtx, SipRtn noDlgRslt);
 // The send of a command's message (evt->msgId) on the row's dialog:
 // sipRtn_InvalidMsg without message, noDlgRslt without dialog,
 // sipRtn_TransportFail (logged, the message deleted) when not sent. true

@@ -132,15 +132,7 @@ void procSubsInitiated(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
 
 void procAcceptSubs(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
   SIP_SUBS_FUNC(kSrc);
-  if (!sipSubsBsmChk(evt, pSubsCtx, false)) return;
-  if (evt->msgId == 0) {
-    evt->rslt = sipRtn_InvalidMsg;
-    return;
-  }
-  if (pSubsCtx->dlgId == 0) {
-    evt->rslt = sipRtn_InternalErr;
-    return;
-  }
+  if (!sipSubsBsmChk(evt, pSubsCtx, false) || !sipSubsBsmCmdReady(evt, pSubsCtx, sipRtn_InternalErr)) return;
   pSubsCtx->authCnt = 0;
   // Read before the send: the message is the stack's afterwards.
   const xi32 r = sipSubsGetExpires(evt->msgId);
@@ -220,15 +212,7 @@ void procAuthenSubs(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
 
 void procNotifyEvt(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
   SIP_SUBS_FUNC(kSrc);
-  if (!sipSubsBsmChk(evt, pSubsCtx, false)) return;
-  if (evt->msgId == 0) {
-    evt->rslt = sipRtn_InvalidMsg;
-    return;
-  }
-  if (pSubsCtx->dlgId == 0) {
-    evt->rslt = sipRtn_InternalErr;
-    return;
-  }
+  if (!sipSubsBsmChk(evt, pSubsCtx, false) || !sipSubsBsmCmdReady(evt, pSubsCtx, sipRtn_InternalErr)) return;
   // Read before the send: the message is the stack's afterwards.
   SipCSeqValue cseq;
   SipSubStateValue ss;

@@ -60,15 +60,8 @@ Boolean sFreeRow(SipSubsCtxMgr* mgr, SipSubsCtx* pSubsCtx, bool withErr) {
 }
 
 Boolean sRemove(SipSubsCtx* pSubsCtx, Boolean stopTimer, bool unbind) {
-  if (pSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pSubsCtx");
-    return uFalse;
-  }
+  if (!sipSubsChkCtx(kSrc, pSubsCtx)) return uFalse;
   const SipSubsId id = pSubsCtx->subsId;
-  if (id == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return uFalse;
-  }
   SipSubsCtxMgr* mgr = sipSubsGetCtxMgr();
   if (mgr == nullptr) return uFalse;
   SIP_SUBS_DEB1(kSrc, "subsId:0x%lx) sipSubsRemoveCtx::clustId(%d) instId(%d) uid(%d)", id,
@@ -106,6 +99,26 @@ Boolean sSearchGroup(SipSubsId multiSubsId, SipMultiSubsCtx** ppGroup) {
   return uTrue;
 }
 
+// The first member of a group, in slot order, that `match` takes (members
+// that cannot be found are passed over); kRefused stops the search. Logs
+// the group search.
+enum { kMatch, kNoMatch, kRefused };
+template <class Match>
+int sFindMember(SipSubsId multiSubsId, SipSubsCtx** ppSubsCtx, Match match) {
+  sLogGroupFind("sipSubsFindCtx", multiSubsId);
+  SipMultiSubsCtx* group = nullptr;
+  if (sSearchGroup(multiSubsId, &group) != uTrue) return kRefused;
+  for (SipSubsId member : group->subsId) {
+    SipSubsCtx* row = nullptr;
+    if (member == 0 || sipSubsFindCtx(member, &row) != uTrue) continue;
+    const int m = match(row);
+    if (m == kNoMatch) continue;
+    if (m == kMatch) *ppSubsCtx = row;
+    return m;
+  }
+  return kNoMatch;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -138,14 +151,7 @@ Boolean sipSubsGetCtx(xui32 clustId, xui32 instId, SipSubsCtx** ppSubsCtx) {
 
 Boolean sipSubsInitCtx(SipSubsCtx* pSubsCtx, SipSubsType subsType, SipDlgId dlgId, SipSubsState subsState,
                        const char* evtId) {
-  if (pSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pSubsCtx");
-    return uFalse;
-  }
-  if (pSubsCtx->subsId == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return uFalse;
-  }
+  if (!sipSubsChkCtx(kSrc, pSubsCtx)) return uFalse;
   if (dlgId == 0) {
     SIP_SUBS_MIN(kSrc, "SipDlgId is invalid");
     return uFalse;
@@ -176,14 +182,7 @@ Boolean sipSubsInitCtx(SipSubsCtx* pSubsCtx, SipSubsType subsType, SipDlgId dlgI
 }
 
 Boolean sipSubsSetCtx(xui32 clustId, xi32 uid, const SipSubsCtx* pSubsCtx) {
-  if (pSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pSubsCtx");
-    return uFalse;
-  }
-  if (pSubsCtx->subsId == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return uFalse;
-  }
+  if (!sipSubsChkCtx(kSrc, pSubsCtx)) return uFalse;
   SipSubsCtxMgr* mgr = sipSubsGetCtxMgr();
   if (mgr == nullptr) return uFalse;
   if (mgr->mSubsShmUId->mISet(clustId, uid, pSubsCtx, nullptr, uFalse) != uTrue) {
@@ -197,14 +196,7 @@ Boolean sipSubsSetCtx(xui32 clustId, xi32 uid, const SipSubsCtx* pSubsCtx) {
 }
 
 void sipSubsSetState(SipSubsCtx* pSubsCtx, SipSubsState state) {
-  if (pSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pSubsCtx");
-    return;
-  }
-  if (pSubsCtx->subsId == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return;
-  }
+  if (!sipSubsChkCtx(kSrc, pSubsCtx)) return;
   SIP_SUBS_DEB1(kSrc, "subsId:0x%lx) subscription state changed(%s ---> %s)", pSubsCtx->subsId,
                 STR_SipSubsState(pSubsCtx->subsState), STR_SipSubsState(state));
   pSubsCtx->subsState = state;
@@ -252,19 +244,12 @@ Boolean sipSubsFindCtx(SipSubsId multiSubsId, const char* evtId, SipSubsCtx** pp
     SIP_SUBS_DEB2(kSrc, "%s is NULL", "ppSubsCtx");
     return uFalse;
   }
-  sLogGroupFind("sipSubsFindCtx", multiSubsId);
-  SipMultiSubsCtx* group = nullptr;
-  if (sSearchGroup(multiSubsId, &group) != uTrue) return uFalse;
-  for (SipSubsId member : group->subsId) {
-    SipSubsCtx* row = nullptr;
-    if (member == 0 || sipSubsFindCtx(member, &row) != uTrue) continue;
-    if (SIP_SUBS_FIELD_EQ(row->evtId, evtId)) {
-      *ppSubsCtx = row;
-      return uTrue;
-    }
-  }
-  SIP_SUBS_MIN(kSrc, "multiSubsId:0x%lx) NOT FOUND any subscription(evtId:%s)", multiSubsId, evtId);
-  return uFalse;
+  const int found = sFindMember(multiSubsId, ppSubsCtx, [evtId](const SipSubsCtx* row) {
+    return SIP_SUBS_FIELD_EQ(row->evtId, evtId) ? kMatch : kNoMatch;
+  });
+  if (found == kNoMatch)
+    SIP_SUBS_MIN(kSrc, "multiSubsId:0x%lx) NOT FOUND any subscription(evtId:%s)", multiSubsId, evtId);
+  return found == kMatch ? uTrue : uFalse;
 }
 
 Boolean sipSubsFindCtx(SipSubsId multiSubsId, SipMethod method, xui32 cseq, SipSubsCtx** ppSubsCtx) {
@@ -280,29 +265,16 @@ Boolean sipSubsFindCtx(SipSubsId multiSubsId, SipMethod method, xui32 cseq, SipS
     SIP_SUBS_DEB2(kSrc, "%s is NULL", "ppSubsCtx");
     return uFalse;
   }
-  sLogGroupFind("sipSubsFindCtx", multiSubsId);
-  SipMultiSubsCtx* group = nullptr;
-  if (sSearchGroup(multiSubsId, &group) != uTrue) return uFalse;
-  for (SipSubsId member : group->subsId) {
-    SipSubsCtx* row = nullptr;
-    if (member == 0 || sipSubsFindCtx(member, &row) != uTrue) continue;
-    bool match;
-    if (method == sipMethod_SUBSCRIBE) {
-      match = row->subsCSeq == cseq;
-    } else if (method == sipMethod_NOTIFY) {
-      match = row->cseq == cseq;
-    } else {
-      SIP_SUBS_MIN(kSrc, "multiSubsId:0x%lx) invalid SIP method(%s)", multiSubsId, STR_SipMethod(method, uFalse));
-      return uFalse;
-    }
-    if (match) {
-      *ppSubsCtx = row;
-      return uTrue;
-    }
-  }
-  SIP_SUBS_MIN(kSrc, "multiSubsId:0x%lx) NOT FOUND any subscription(method:%s cseq:%u)", multiSubsId,
-               STR_SipMethod(method, uFalse), cseq);
-  return uFalse;
+  const int found = sFindMember(multiSubsId, ppSubsCtx, [multiSubsId, method, cseq](const SipSubsCtx* row) {
+    if (method == sipMethod_SUBSCRIBE) return row->subsCSeq == cseq ? kMatch : kNoMatch;
+    if (method == sipMethod_NOTIFY) return row->cseq == cseq ? kMatch : kNoMatch;
+    SIP_SUBS_MIN(kSrc, "multiSubsId:0x%lx) invalid SIP method(%s)", multiSubsId, STR_SipMethod(method, uFalse));
+    return kRefused;
+  });
+  if (found == kNoMatch)
+    SIP_SUBS_MIN(kSrc, "multiSubsId:0x%lx) NOT FOUND any subscription(method:%s cseq:%u)", multiSubsId,
+                 STR_SipMethod(method, uFalse), cseq);
+  return found == kMatch ? uTrue : uFalse;
 }
 
 Boolean sipSubsRemoveCtx(SipSubsCtx* pSubsCtx, Boolean stopTimer) { return sRemove(pSubsCtx, stopTimer, true); }
@@ -325,15 +297,8 @@ Boolean sipSubsRemoveCtxNoDlgUnbind(SipSubsCtx* pSubsCtx, Boolean stopTimer) {
 }
 
 Boolean sipSubsSyncCtx(SipSubsCtx* pSubsCtx) {
-  if (pSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pSubsCtx");
-    return uFalse;
-  }
+  if (!sipSubsChkCtx(kSrc, pSubsCtx)) return uFalse;
   const SipSubsId id = pSubsCtx->subsId;
-  if (id == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return uFalse;
-  }
   SipSubsCtxMgr* mgr = sipSubsGetCtxMgr();
   if (mgr == nullptr) return uFalse;
   if (mgr->mSubsShmUId->mSync(sipSubsIdClust(id), static_cast<xi32>(sipSubsIdUid(id))) != uTrue) {
@@ -374,14 +339,7 @@ Boolean sipSubsGetMultiSubsCtx(xui32 clustId, SipMultiSubsCtx** ppMultiSubsCtx) 
 }
 
 Boolean sipSubsSetMultiSubsCtx(xui32 clustId, xi32 uid, const SipMultiSubsCtx* pMultiSubsCtx) {
-  if (pMultiSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pMultiSubsCtx");
-    return uFalse;
-  }
-  if (pMultiSubsCtx->multiSubsId == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return uFalse;
-  }
+  if (!sipSubsChkGroup(kSrc, pMultiSubsCtx)) return uFalse;
   SipSubsCtxMgr* mgr = sipSubsGetCtxMgr();
   if (mgr == nullptr) return uFalse;
   MultiSubsUId* table = sGroupTable(mgr, clustId);
@@ -423,15 +381,8 @@ Boolean sipSubsFindMultiSubsCtx(SipSubsId multiSubsId, SipMultiSubsCtx** ppMulti
 }
 
 Boolean sipSubsRemoveMultiSubsCtx(SipMultiSubsCtx* pMultiSubsCtx) {
-  if (pMultiSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pMultiSubsCtx");
-    return uFalse;
-  }
+  if (!sipSubsChkGroup(kSrc, pMultiSubsCtx)) return uFalse;
   const SipSubsId id = pMultiSubsCtx->multiSubsId;
-  if (id == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return uFalse;
-  }
   SipSubsCtxMgr* mgr = sipSubsGetCtxMgr();
   if (mgr == nullptr) return uFalse;
   MultiSubsUId* table = sGroupTable(mgr, sipSubsIdClust(id));
@@ -447,11 +398,8 @@ Boolean sipSubsRemoveMultiSubsCtx(SipMultiSubsCtx* pMultiSubsCtx) {
 }
 
 Boolean sipSubsUpdateMultiSubsCtxAddSubs(SipMultiSubsCtx* pMultiSubsCtx, SipSubsId subsId) {
-  if (pMultiSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pMultiSubsCtx");
-    return uFalse;
-  }
-  if (pMultiSubsCtx->multiSubsId == 0 || subsId == 0) {
+  if (!sipSubsChkGroup(kSrc, pMultiSubsCtx)) return uFalse;
+  if (subsId == 0) {
     SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
     return uFalse;
   }
@@ -473,11 +421,8 @@ Boolean sipSubsUpdateMultiSubsCtxAddSubs(SipMultiSubsCtx* pMultiSubsCtx, SipSubs
 }
 
 Boolean sipSubsUpdateMultiSubsCtxDelSubs(SipMultiSubsCtx* pMultiSubsCtx, SipSubsId subsId, Boolean* pIsRemoved) {
-  if (pMultiSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pMultiSubsCtx");
-    return uFalse;
-  }
-  if (pMultiSubsCtx->multiSubsId == 0 || subsId == 0) {
+  if (!sipSubsChkGroup(kSrc, pMultiSubsCtx)) return uFalse;
+  if (subsId == 0) {
     SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
     return uFalse;
   }

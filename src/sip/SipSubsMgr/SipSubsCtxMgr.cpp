@@ -177,3 +177,27 @@ SipSubsCtxMgr* sipSubsGetCtxMgr() {
   }
   return mgr;
 }
+
+bool sipSubsChkCtx(const char* src, const SipSubsCtx* pSubsCtx) {
+  if (pSubsCtx == nullptr) {
+    SIP_SUBS_DEB2(src, "%s is NULL", "pSubsCtx");
+    return false;
+  }
+  if (pSubsCtx->subsId == 0) {
+    SIP_SUBS_MIN(src, "SipSubsId is invalid");
+    return false;
+  }
+  return true;
+}
+
+bool sipSubsChkGroup(const char* src, const SipMultiSubsCtx* pMultiSubsCtx) {
+  if (pMultiSubsCtx == nullptr) {
+    SIP_SUBS_DEB2(src, "%s is NULL", "pMultiSubsCtx");
+    return false;
+  }
+  if (pMultiSubsCtx->multiSubsId == 0) {
+    SIP_SUBS_MIN(src, "SipSubsId is invalid");
+    return false;
+  }
+  return true;
+}

@@ -172,4 +172,10 @@ Boolean sipSubsUpdateMultiSubsCtxDelSubs(SipMultiSubsCtx* pMultiSubsCtx, SipSubs
 // The store of the running manager, or null (logged) when there is none.
 SipSubsCtxMgr* sipSubsGetCtxMgr();
 
+// The first checks of a function handed a row or a group: given (DEB2 "%s
+// is NULL" with "pSubsCtx" or "pMultiSubsCtx") and with its id (MIN
+// "SipSubsId is invalid"); the lines carry the caller's source name.
+bool sipSubsChkCtx(const char* src, const SipSubsCtx* pSubsCtx);
+bool sipSubsChkGroup(const char* src, const SipMultiSubsCtx* pMultiSubsCtx);
+
 #endif  // SIPSUBSCTXMGR_H

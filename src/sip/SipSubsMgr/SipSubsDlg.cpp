@@ -39,7 +39,9 @@ void sUnusual(SipEntity* pEntity, const SipTraceInfo& info) {
   fn(stack, info);
 }
 
-void sUnusualMsg(SipEntity* pEntity, const SipTpInfo& tpInfo, char* encMsg, xui32 encMsgLen) {
+// The trace record of a received message (neither sent nor resent, no user
+// pointer yet).
+SipTraceInfo sReceived(const SipTpInfo& tpInfo, char* encMsg, xui32 encMsgLen) {
   SipTraceInfo info;
   memset(&info, 0, sizeof(info));
   info.mEncMsg = encMsg;
@@ -48,7 +50,11 @@ void sUnusualMsg(SipEntity* pEntity, const SipTpInfo& tpInfo, char* encMsg, xui3
   info.mIsSend = uFalse;
   info.mIsRetrans = uFalse;
   info.mUserPtr = nullptr;
-  sUnusual(pEntity, info);
+  return info;
+}
+
+void sUnusualMsg(SipEntity* pEntity, const SipTpInfo& tpInfo, char* encMsg, xui32 encMsgLen) {
+  sUnusual(pEntity, sReceived(tpInfo, encMsg, encMsgLen));
 }
 
 void sTrace(const SipSubsCtx* pSubsCtx, SipTraceInfo info) {
@@ -306,14 +312,7 @@ void sipSubsHandleDlgMsg(SipEntity* pEntity, SipDlgId dlgId, SipMsgId msgId, Sip
                    500);
     return;
   }
-  SipTraceInfo trc;
-  memset(&trc, 0, sizeof(trc));
-  trc.mEncMsg = encMsg;
-  trc.mEncMsgLen = encMsgLen;
-  trc.mTpInfo = tpInfo;
-  trc.mIsSend = uFalse;
-  trc.mIsRetrans = uFalse;
-  sTrace(row, trc);
+  sTrace(row, sReceived(tpInfo, encMsg, encMsgLen));
   if (method == sipMethod_SUBSCRIBE && code == 0 && row->scParm.mSendTrying2SUBSCRIBE == uTrue &&
       sipSubsSendRsp(dlgId, sipMethod_SUBSCRIBE, 100) != uTrue)
     SIP_SUBS_MIN(kSrc, "subsId:0x%lx) FAIL sipSubsSendRsp(dlgId:0x%lx method:%s rspCode:%d)", row->subsId, dlgId,

@@ -10,6 +10,7 @@
 #include "SipDlgApi.h"
 #include "SipMsgApi.h"
 #include "SipMsgText.h"
+#include "SipSubsCtxMgr.h"
 #include "SipSubsEntity.h"
 #include "SipSubsLog.h"
 #include "SipUtil.h"
@@ -20,14 +21,7 @@ const char* const kSrc = "SipSubsMsg";
 
 // The checks every adder makes first.
 Boolean sAdderArgs(const SipSubsCtx* pSubsCtx, SipMsgId msgId) {
-  if (pSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pSubsCtx");
-    return uFalse;
-  }
-  if (pSubsCtx->subsId == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return uFalse;
-  }
+  if (!sipSubsChkCtx(kSrc, pSubsCtx)) return uFalse;
   if (msgId == 0) {
     SIP_SUBS_MIN(kSrc, "SipMsgId is invalid");
     return uFalse;
@@ -43,18 +37,21 @@ Boolean sAddRaw(SipMsgId msgId, const char* name, char* text) {
   return sipMsgAddHdrValue(msgId, name, v, uFalse) == sipRtn_OK ? uTrue : uFalse;
 }
 
+// A number of seconds as a raw value (Expires, Min-Expires) formatted in the
+// adder's buffer. Delta-seconds are printed unsigned, so that a large value
+// is not sent as a negative number.
+Boolean sAddSeconds(SipSubsCtx* pSubsCtx, SipMsgId msgId, const char* name, xui32 seconds, char* buff,
+                    size_t buffLen) {
+  if (sAdderArgs(pSubsCtx, msgId) != uTrue) return uFalse;
+  snprintf(buff, buffLen, "%u", seconds);
+  return sAddRaw(msgId, name, buff);
+}
+
 }  // namespace
 
 Boolean sipSubsMsgMakeRequest(SipSubsCtx* pSubsCtx, SipMethod method, SipMsgId* pReqMsgId) {
   SIP_SUBS_FUNC(kSrc);
-  if (pSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pSubsCtx");
-    return uFalse;
-  }
-  if (pSubsCtx->subsId == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return uFalse;
-  }
+  if (!sipSubsChkCtx(kSrc, pSubsCtx)) return uFalse;
   if (pReqMsgId == nullptr) {
     SIP_SUBS_DEB2(kSrc, "%s is NULL", "pReqMsgId");
     return uFalse;
@@ -114,14 +111,7 @@ Boolean sipSubsMsgMakeRequest(SipSubsCtx* pSubsCtx, SipMethod method, SipMsgId* 
 
 Boolean sipSubsMsgMakeResponse(SipSubsCtx* pSubsCtx, SipMethod method, xui16 rspCode, SipMsgId* pRspMsgId) {
   SIP_SUBS_FUNC(kSrc);
-  if (pSubsCtx == nullptr) {
-    SIP_SUBS_DEB2(kSrc, "%s is NULL", "pSubsCtx");
-    return uFalse;
-  }
-  if (pSubsCtx->subsId == 0) {
-    SIP_SUBS_MIN(kSrc, "SipSubsId is invalid");
-    return uFalse;
-  }
+  if (!sipSubsChkCtx(kSrc, pSubsCtx)) return uFalse;
   if (rspCode == 0) {
     SIP_SUBS_DEB2(kSrc, "%s is zero", "rspCode");
     return uFalse;
@@ -275,22 +265,16 @@ Boolean sipSubsMsgAddAcceptHdr(SipSubsCtx* pSubsCtx, SipMsgId msgId) {
   return sAddRaw(msgId, "Accept", sBuff);
 }
 
-// Expires values are delta-seconds: printed unsigned, so that a large value
-// is not sent as a negative number.
 Boolean sipSubsMsgAddExpiresHdr(SipSubsCtx* pSubsCtx, SipMsgId msgId, xui32 expires) {
   SIP_SUBS_FUNC(kSrc);
   static char sBuff[32];
-  if (sAdderArgs(pSubsCtx, msgId) != uTrue) return uFalse;
-  snprintf(sBuff, sizeof(sBuff), "%u", expires);
-  return sAddRaw(msgId, "Expires", sBuff);
+  return sAddSeconds(pSubsCtx, msgId, "Expires", expires, sBuff, sizeof(sBuff));
 }
 
 Boolean sipSubsMsgAddMinExpiresHdr(SipSubsCtx* pSubsCtx, SipMsgId msgId, xui32 expires) {
   SIP_SUBS_FUNC(kSrc);
   static char sBuff[32];
-  if (sAdderArgs(pSubsCtx, msgId) != uTrue) return uFalse;
-  snprintf(sBuff, sizeof(sBuff), "%u", expires);
-  return sAddRaw(msgId, "Min-Expires", sBuff);
+  return sAddSeconds(pSubsCtx, msgId, "Min-Expires", expires, sBuff, sizeof(sBuff));
 }
 
 Boolean sipSubsMsgAddPAssertedIdentityHdr(SipSubsCtx* pSubsCtx, SipMsgId msgId, const char* paid) {

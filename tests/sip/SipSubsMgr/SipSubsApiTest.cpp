@@ -14,18 +14,6 @@ using substest::SubsFixture;
 
 class ApiTest : public SubsFixture {
  protected:
-  SipSubsCreateInfo info(const std::string& callId) {
-    SipSubsCreateInfo i;
-    memset(&i, 0, sizeof(i));
-    strcpy(i.mCallId, callId.c_str());
-    strcpy(i.mFromUri, "<sip:pcscf@ims.example.net>");
-    strcpy(i.mFromTag, "pcsubs");
-    strcpy(i.mToUri, "<sip:alice@ims.example.net>");
-    strcpy(i.mContactUri, "<sip:pcscf@198.51.100.1:5060>");
-    strcpy(i.mReqUri, "sip:alice@ims.example.net");
-    strcpy(i.mEvtPkg, "reg");
-    return i;
-  }
   SipSubsId notifier(const std::string& callId) {
     Rec::sGet().mEvents.clear();
     EXPECT_EQ(push(peerSubscribe("Event: reg\r\nExpires: 600\r\n", callId)), sipRtn_OK);
@@ -66,7 +54,7 @@ TEST_F(ApiTest, CreateChecksTheNextHop) {
     tp.mRemoteAddr.mHost.mType = c.remoteType;
     memset(tp.mRemoteAddr.mHost.mValue, 0, sizeof(tp.mRemoteAddr.mHost.mValue));
     strcpy(tp.mRemoteAddr.mHost.mValue, c.remoteHost);
-    SipSubsCreateInfo i = info("hop-" + std::to_string(++n) + "@pc");
+    SipSubsCreateInfo i = createInfo("hop-" + std::to_string(++n) + "@pc");
     SipSubsId id = 0;
     ASSERT_EQ(sipSubsCreate(&id, tp, &i), c.rtn);
     if (c.rtn != sipRtn_OK) {
@@ -97,13 +85,13 @@ TEST_F(ApiTest, CreateRequiresItsTexts) {
                 {"mEvtPkg", offsetof(SipSubsCreateInfo, mEvtPkg)}};
   for (const Field& f : fields) {
     SCOPED_TRACE(f.name);
-    SipSubsCreateInfo i = info("fields@pc");
+    SipSubsCreateInfo i = createInfo("fields@pc");
     reinterpret_cast<char*>(&i)[f.offset] = '\0';
     SipSubsId id = 0;
     EXPECT_EQ(sipSubsCreate(&id, ueTp(), &i), sipRtn_InvalParam);
     EXPECT_EQ(id, 0u);
   }
-  SipSubsCreateInfo i = info("fields@pc");
+  SipSubsCreateInfo i = createInfo("fields@pc");
   SipSubsId id = 0;
   EXPECT_EQ(sipSubsCreate(nullptr, ueTp(), &i), sipRtn_BadArg);
   EXPECT_EQ(sipSubsCreate(&id, ueTp(), nullptr), sipRtn_BadArg);
@@ -145,7 +133,7 @@ TEST_F(ApiTest, CreateDefaultsAndParameters) {
   EXPECT_EQ(row(second)->expires, 1800u);
   EXPECT_EQ(row(first)->expires, 3600u);
   EXPECT_EQ(row(first)->scParm.mDefaultSubsExpires, 3600u);
-  SipSubsCreateInfo i = info("defaults-3@pc");
+  SipSubsCreateInfo i = createInfo("defaults-3@pc");
   i.mCSeq = 41;
   i.mInitialExpires = 600;
   SipSubsId third = 0;
@@ -247,12 +235,7 @@ TEST_F(ApiTest, CommandChecks) {
 TEST_F(ApiTest, SetAuth) {
   const SipSubsId s = create("auth-s@pc");
   const SipSubsId n = notifier("auth-n@ue");
-  SipAuthInfo a;
-  memset(&a, 0, sizeof(a));
-  strcpy(a.mPrid, "alice@ims.example.net");
-  strcpy(a.mRealm, "ims.example.net");
-  a.mAlg = sipDigestAlg_MD5;
-  strcpy(a.u.digestMD5.u.mPasswd, "secret");
+  const SipAuthInfo a = md5Auth();
   EXPECT_EQ(sipSubsSetAuth(s, &a), sipRtn_ProtocolErr);
   EXPECT_EQ(sipSubsSetAuth(n, &a), sipRtn_OK);
   struct Case {
@@ -376,7 +359,7 @@ TEST_F(ApiTest, ManagerLifeCycle) {
   EXPECT_EQ(sipSubsTerm(id), sipRtn_NotExist);
   EXPECT_EQ(sipSubsSetTraceFn(substest::trcFn), sipRtn_NotExist);
   EXPECT_EQ(sipSubsGetSubsParm(&p), sipRtn_NotExist);
-  SipSubsCreateInfo i = info("after@pc");
+  SipSubsCreateInfo i = createInfo("after@pc");
   SipSubsId other = 0;
   EXPECT_EQ(sipSubsCreate(&other, ueTp(), &i), sipRtn_NotExist);
   EXPECT_EQ(sipSubsLoadData(1), sipRtn_NotExist);

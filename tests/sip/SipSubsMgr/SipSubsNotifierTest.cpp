@@ -275,12 +275,7 @@ TEST_F(NotifierTest, ErrorAnswerToNotify) {
 // dialog the dialog layer keeps, so the request with credentials is handed
 // to the Subscription usage's message callback as the dialog layer would.
 TEST_F(NotifierTest, ChallengeAuthFailedAuthenticatedAndAuthAwait) {
-  SipAuthInfo auth;
-  memset(&auth, 0, sizeof(auth));
-  strcpy(auth.mPrid, "alice@ims.example.net");
-  strcpy(auth.mRealm, "ims.example.net");
-  auth.mAlg = sipDigestAlg_MD5;
-  strcpy(auth.u.digestMD5.u.mPasswd, "secret");
+  const SipAuthInfo auth = md5Auth();
   auto resend = [&](SipSubsId id, const std::string& challenge, const std::string& password) {
     const std::string nonce = param(sippeer::value(challenge, "WWW-Authenticate"), "nonce");
     std::string text = mPeer.mRequest("SUBSCRIBE", "Event: reg\r\n" + authorization(nonce, password));

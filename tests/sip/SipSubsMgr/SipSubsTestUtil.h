@@ -145,9 +145,8 @@ class SubsFixture : public dlgtest::StackFixture {
     StackFixture::TearDown();
   }
 
-  // A subscriber-side "reg" subscription towards the peer.
-  SipSubsId create(const std::string& callId = "subs-call-1@198.51.100.1", xui32 initialExpires = 0,
-                   const char* pkg = "reg") {
+  // What the P-CSCF gives for a "reg" subscription towards the peer.
+  static SipSubsCreateInfo createInfo(const std::string& callId, const char* pkg = "reg") {
     SipSubsCreateInfo info;
     memset(&info, 0, sizeof(info));
     strcpy(info.mCallId, callId.c_str());
@@ -157,6 +156,12 @@ class SubsFixture : public dlgtest::StackFixture {
     strcpy(info.mContactUri, "<sip:pcscf@198.51.100.1:5060>");
     strcpy(info.mReqUri, "sip:alice@ims.example.net");
     strcpy(info.mEvtPkg, pkg);
+    return info;
+  }
+  // A subscriber-side subscription towards the peer, with an Accept value.
+  SipSubsId create(const std::string& callId = "subs-call-1@198.51.100.1", xui32 initialExpires = 0,
+                   const char* pkg = "reg") {
+    SipSubsCreateInfo info = createInfo(callId, pkg);
     strcpy(info.mAccept, "application/reginfo+xml");
     info.mInitialExpires = initialExpires;
     SipSubsId id = 0;
@@ -187,6 +192,17 @@ class SubsFixture : public dlgtest::StackFixture {
     strcpy(local.mLocalTarget, "<sip:pcscf@198.51.100.1:5060>");
     strcpy(local.mLocalTag, "pcntfy");
     EXPECT_EQ(sipSubsSetLocalInfo(id, &local), sipRtn_OK);
+  }
+
+  // Digest credentials of the peer's user (MD5, password "secret").
+  static SipAuthInfo md5Auth() {
+    SipAuthInfo a;
+    memset(&a, 0, sizeof(a));
+    strcpy(a.mPrid, "alice@ims.example.net");
+    strcpy(a.mRealm, "ims.example.net");
+    a.mAlg = sipDigestAlg_MD5;
+    strcpy(a.u.digestMD5.u.mPasswd, "secret");
+    return a;
   }
 
   // The id the user was told of last with `evt`, or 0.
