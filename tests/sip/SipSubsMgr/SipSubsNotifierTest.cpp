@@ -238,6 +238,23 @@ TEST_F(NotifierTest, RefreshAndUnsubscribeInSubscribed) {
   EXPECT_EQ(row(id), nullptr);
 }
 
+// Configured to, the notifier answers every SUBSCRIBE 100 before the
+// machine runs: the initial one and a refresh.
+TEST_F(NotifierTest, TryingToEverySubscribeWhenConfigured) {
+  SipSubsParm p = substest::defaultParm();
+  p.mSendTrying2SUBSCRIBE = uTrue;
+  ASSERT_EQ(sipSubsSetSubsParm(&p), sipRtn_OK);
+  const SipSubsId id = incoming("Event: reg\r\nExpires: 600\r\n");
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(sippeer::sent("SIP/2.0 100").size(), 1u);
+  EXPECT_EQ(sippeer::cseqOf(sippeer::lastSent("SIP/2.0 100")), 1u);
+  accept(id);
+  ASSERT_EQ(push(mPeer.mRequest("SUBSCRIBE", "Event: reg\r\nExpires: 600\r\n")), sipRtn_OK);
+  ASSERT_EQ(sippeer::sent("SIP/2.0 100").size(), 2u);
+  EXPECT_EQ(sippeer::cseqOf(sippeer::lastSent("SIP/2.0 100")), mPeer.mCSeq);
+  EXPECT_EQ(names().back(), "Refreshed");
+}
+
 // A fetch: Expires 0; the accept leads to Unsubscribing, the one NOTIFY and
 // its answer end it.
 TEST_F(NotifierTest, Fetch) {
