@@ -96,4 +96,22 @@ SipRtn sipDlgSetLocalSeq(SipDlgId dlgId, xui32 cseq);
 SipRtn sipDlgSetAuthInfo(SipDlgId dlgId, SipAuthInfo authInfo);
 SipRtn sipDlgCheckAuth(SipDlgId dlgId, SipMsgId msgId);
 
+// Switch-over of virtual cluster clustId, called by the process's SIP
+// switch-over only, in this order for a takeover: (the managers' loads)
+// sipDlgLoadData, sipDlgSyncWithUser, (the managers' syncs), then the
+// cluster's status becomes Active; for giving it up: (the managers' clears)
+// sipDlgClearData, then Standby. Each needs the layer attached to a stack
+// (sipRtn_NotInit, "<%s> : Not initialized.") and a cluster the stack knows
+// (its HA status query's failure is returned).
+//
+// Load: nothing for a cluster already Active (sipRtn_OK); from Init or
+// Standby the store rebuilds the cluster's rows and keys and keeps only
+// this instance's confirmed dialogs, with new transaction contexts.
+SipRtn sipDlgLoadData(uint8_t clustId);
+// Tells the usages of every kept dialog of this instance (NeedSync).
+SipRtn sipDlgSyncWithUser(uint8_t clustId);
+// Ends the transaction contexts of the cluster's dialogs of this instance;
+// the rows stay for the new active process.
+SipRtn sipDlgClearData(uint8_t clustId);
+
 #endif  // SIPDLGAPI_H

@@ -102,6 +102,27 @@ class SipDlgDataMgr {
   // Rows of this instance in the cluster into *pNum (when given).
   SipRtn mGetDlgNum(uint8_t clustID, xui32* pNum);
 
+  // Switch-over of one cluster (SipDlgSwitch.cpp); only rows whose id
+  // carries this instance are touched. sipRtn_NotInit without segment.
+  //
+  // Takeover, first: the id table recounts the cluster's rows, and this
+  // instance's entries leave the key hash (other instances' stay).
+  SipRtn mRebuild(uint8_t clustID);
+  // Takeover, second: every row of this instance loses the context id of
+  // the process that wrote it; a row without SIP_DLG_CONFIRMED is deleted
+  // (replicated Reset); a kept one gets a new, empty context and, when it
+  // was in the key hash, its key again. A row whose context cannot be had
+  // is deleted.
+  SipRtn mProcData(uint8_t clustID);
+  // Takeover, last: each kept dialog is announced (sipDlgEvent_NeedSync)
+  // to its call usage, then to its subscription usage, when this process
+  // registered them; a callback may delete the dialog (its other usage is
+  // then not told).
+  SipRtn mSyncData(uint8_t clustID);
+  // Giving the cluster up: each row's own context (its records, the
+  // reliable provisional retransmission) ends; rows, keys and mTDlgId stay.
+  SipRtn mClearData(uint8_t clustID);
+
  private:
   // Takes a free row of the cluster, zeroed, with its new id.
   SipRtn mAllocRow(const char* fn, uint8_t clustId, SipDlgCTX** ppCTX);

@@ -19,6 +19,7 @@ constexpr xui32 SIP_DLG_TRC_MASK = LIBPSM;
 
 #define SIP_DLG_INFO(src, ...) ULOG(L_INFO, SIP_DLG_ERR_MASK, src, __VA_ARGS__)
 #define SIP_DLG_MIN(src, ...) ULOG(L_MIN, SIP_DLG_ERR_MASK, src, __VA_ARGS__)
+#define SIP_DLG_MAJ(src, ...) ULOG(L_MAJ, SIP_DLG_ERR_MASK, src, __VA_ARGS__)
 #define SIP_DLG_CRIT(src, ...) ULOG(L_CRIT, SIP_DLG_ERR_MASK, src, __VA_ARGS__)
 #define SIP_DLG_DEB0(src, ...) ULOG(L_DEB0, SIP_DLG_TRC_MASK, src, __VA_ARGS__)
 #define SIP_DLG_DEB1(src, ...) ULOG(L_DEB1, SIP_DLG_TRC_MASK, src, __VA_ARGS__)

@@ -82,8 +82,14 @@ class StackFixture : public ::testing::Test {
     g_sipHarnessOnTrsRecv = dialogRecvHook;
     onDialogRecv() = nullptr;
     mBase = new SipHarnessTrsBaseline(mE);
-    mKey = mKeys.mNew();
-    mCapa = capa(mKey, mRows, mSubs, {1});
+    mKey = mDlgKeyPreset != 0 ? mDlgKeyPreset : mKeys.mNew();
+    mCapa = capa(mKey, mRows, mSubs, mClusters, mInstId, mCreateShm);
+    if (mClusters.size() > 1) {
+      // The stack serves the second cluster too (its status starts Init).
+      ASSERT_EQ(mE->mHaTable.mRegClust(static_cast<uint8_t>(mClusters[1])), sipRtn_OK);
+      mE->mCapaInfo.mClustNum = mCapa.mClustNum;
+      mE->mCapaInfo.mClustIDs[1] = mCapa.mClustIDs[1];
+    }
     // The stack's capacity record names the dialog segment of the case.
     mE->mCapaInfo.mMaxCallNum = mCapa.mMaxCallNum;
     mE->mCapaInfo.mMaxSubsNum = mCapa.mMaxSubsNum;
@@ -91,7 +97,15 @@ class StackFixture : public ::testing::Test {
     mE->mCapaInfo.mDlgTableId[0] = mCapa.mDlgTableId[0];
     mE->mCapaInfo.mDlgTableId[1] = mCapa.mDlgTableId[1];
     mE->mCapaInfo.mInstID = mCapa.mInstID;
-    mE->mCapaInfo.mCreateShm = uTrue;
+    mE->mCapaInfo.mCreateShm = mCapa.mCreateShm;
+    mSavedGssFns = g_sipDlgShmGssFns;
+    if (mRecordRepl) {
+      // Dialog rows are replicated to the recorder.
+      Recorder::sGet().mClear();
+      mE->mCapaInfo.mGssHandler = fakeGss();
+      mCapa.mGssHandler = fakeGss();
+      g_sipDlgShmGssFns = SipDlgShmGssFns{Recorder::sAddTbl, Recorder::sSync};
+    }
     if (!attach) return;
     mMgr = SipDlgDataMgr::sGetInstance();
     ASSERT_EQ(mMgr->mInit(&mCapa), sipRtn_OK);
@@ -120,18 +134,20 @@ class StackFixture : public ::testing::Test {
     mE = nullptr;
     dropStore();
     delete SipDlgEntity::sInstance;
+    g_sipDlgShmGssFns = mSavedGssFns;
   }
 
-  // Deletes every dialog of cluster 1.
+  // Deletes every dialog of the case's clusters.
   void dropDialogs() {
     SipDlgDataMgr* mgr = SipDlgDataMgr::sInstance;
     if (mgr == nullptr || mgr->mShm == nullptr || mgr->mShm->mShmUId == nullptr) return;
     std::vector<SipDlgId> ids;
     SipDlgShmUId* t = mgr->mShm->mShmUId;
-    if (t->mRewind(1) == uTrue) {
+    for (xui32 clust : mClusters) {
+      if (t->mRewind(static_cast<uint8_t>(clust)) != uTrue) continue;
       SipDlgCTX* row = nullptr;
       xi32 uid = 0;
-      while (t->mNext(1, &row, &uid, nullptr) == uTrue) ids.push_back(row->mDlgId);
+      while (t->mNext(static_cast<uint8_t>(clust), &row, &uid, nullptr) == uTrue) ids.push_back(row->mDlgId);
     }
     for (SipDlgId id : ids) (void)mgr->mDeleteDlg(id);
   }
@@ -181,6 +197,15 @@ class StackFixture : public ::testing::Test {
   key_t mKey = 0;
   xui32 mRows = 8;
   xui32 mSubs = 0;
+  // The segment's layout and this process's part in it: a preset key (0:
+  // a new one of the case), the clusters (the stack's cluster 1 first), the
+  // instance id, and whether this process creates the segment or attaches.
+  key_t mDlgKeyPreset = 0;
+  std::vector<xui32> mClusters{1};
+  uint8_t mInstId = 1;
+  Boolean mCreateShm = uTrue;
+  bool mRecordRepl = false;  // dialog replication to dlgtest::Recorder
+  SipDlgShmGssFns mSavedGssFns = g_sipDlgShmGssFns;
   SipCapaInfo mCapa;
   SipDlgDataMgr* mMgr = nullptr;
 };

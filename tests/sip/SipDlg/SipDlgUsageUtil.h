@@ -47,13 +47,15 @@ struct UsageRec {
   SipDlgUsage mUsage = sipDlgUsage_None;
   int mSelf = 0;  // the usage's pointer is &mSelf
   std::vector<Created> mCreated;
+  std::vector<Created> mSyncs;  // sipDlgEvent_NeedSync, in order
   std::vector<Msg> mMsgs;
   std::vector<TrsEvt> mEvents;
   std::vector<Trace> mTraces;
-  std::vector<std::string> mOrder;  // "created", "trace", "msg", "event"
+  std::vector<std::string> mOrder;  // "created", "sync", "trace", "msg", "event"
   // Reactions; mOnCreated null: bind with usagePtr() (a copy keeps the
-  // pointer it came with).
+  // pointer it came with). mOnSync: none by default.
   std::function<void(const Created&)> mOnCreated;
+  std::function<void(const Created&)> mOnSync;
   std::function<void(const Msg&)> mOnMsg;
   std::function<void(const TrsEvt&)> mOnEvent;
   bool mBind = true;
@@ -61,11 +63,13 @@ struct UsageRec {
   void* usagePtr() { return &mSelf; }
   void mClear() {
     mCreated.clear();
+    mSyncs.clear();
     mMsgs.clear();
     mEvents.clear();
     mTraces.clear();
     mOrder.clear();
     mOnCreated = nullptr;
+    mOnSync = nullptr;
     mOnMsg = nullptr;
     mOnEvent = nullptr;
     mBind = true;
@@ -95,6 +99,12 @@ template <SipDlgUsage U>
 void usageEventFn(SipEntity*, SipDlgId dlgId, SipDlgEvent event, SipTpInfo tpInfo, void* usageInfo, char* localTag,
                   char* remoteTag) {
   UsageRec& r = UsageRec::sOf(U);
+  if (event == sipDlgEvent_NeedSync) {
+    r.mSyncs.push_back(UsageRec::Created{dlgId, usageInfo, localTag, remoteTag, tpInfo});
+    r.mOrder.push_back("sync");
+    if (r.mOnSync) r.mOnSync(r.mSyncs.back());
+    return;
+  }
   EXPECT_EQ(event, sipDlgEvent_Created);
   r.mCreated.push_back(UsageRec::Created{dlgId, usageInfo, localTag, remoteTag, tpInfo});
   r.mOrder.push_back("created");
