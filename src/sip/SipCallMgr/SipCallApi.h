@@ -60,6 +60,22 @@ SipRtn sipCallMgrInit(SipEntity* pEntity, SipCallEvtRecvFn callEvtHandler, SipCa
 SipRtn sipCallMgrTerm();
 // Replaces the trace callback (it cannot be removed).
 SipRtn sipCallSetTraceFn(SipCallTraceFn callTraceFn);
+// The global parameters: read, or replaced (logged at INFO) for calls
+// created afterwards.
+SipRtn sipCallGetCallParm(SipCallParm* pCcParm);
+SipRtn sipCallSetCallParm(SipCallParm* pCcParm);
+// One call's own parameters, while it is in Null, Trying or Proceeding
+// (sipRtn_BadState after).
+SipRtn sipCallSetCallParm(SipCallId callId, SipCallParm* pCallParm);
+
+// Switch-over of virtual cluster clustId (see SipCallEntity.h), in the
+// order the SIP switch-over drives: sipCallLoadData before the dialog
+// layer's load, sipCallSyncWithUser after its sync; sipCallClearData when
+// going standby. sipRtn_NotExist without manager, sipRtn_InternalErr when
+// the step fails (unknown cluster, status unreadable).
+SipRtn sipCallLoadData(uint8_t clustId);
+SipRtn sipCallSyncWithUser(uint8_t clustId);
+SipRtn sipCallClearData(uint8_t clustId);
 
 // ---------------------------------------------------------------------------
 // Originating call.
@@ -107,8 +123,55 @@ SipRtn sipCallReqAuth(SipCallId callId, Boolean isProxyAuth, SipMsgId msgId);
 // originating call, sipRtn_InvalParam for incomplete credentials.
 SipRtn sipCallSetAuth(SipCallId callId, SipAuthInfo* pAuthInfo);
 
+// Removes the call silently (timers stopped, dialog bindings ended, a
+// dialog without usage deleted); nothing is sent, no event raised.
+SipRtn sipCallTerm(SipCallId callId);
+// Releases the call with the message its state needs (CANCEL, 500 or BYE,
+// see the release protocol in SipCallBsm.h); sipRtn_InternalErr when there
+// is nothing to release or the message cannot be made.
+SipRtn sipCallSendRelSignal(SipCallId callId);
+// Builds, without sending, an in-dialog request of method on the call's
+// current dialog (a PRACK with its RAck); in mode Message the dialog must
+// know its Call-ID, URIs and local tag. The message into *pMsgId is the
+// caller's. sipRtn_InternalErr for a dialog that cannot be read or a build
+// that fails.
+SipRtn sipCallMakeReq(SipCallId callId, SipMethod method, SipMsgId* pMsgId);
+// Builds, without sending, the response rspCode to the call's pending
+// request of method (a 422 to INVITE or UPDATE with Min-SE).
+SipRtn sipCallMakeRsp(SipCallId callId, SipMethod method, xui16 rspCode, SipMsgId* pMsgId);
+
 // ---------------------------------------------------------------------------
 // Per-call data.
+
+// A copy of the call's data with its current dialog's (bit_mask tells the
+// fields set; 0x20 is never set). sipRtn_InternalErr when the current
+// dialog cannot be read.
+SipRtn sipCallGetInfo(SipCallId callId, SipCallInfo* pCallInfo);
+SipRtn sipCallGetState(SipCallId callId, SipCallState* pCallState);
+SipRtn sipCallGetRelCause(SipCallId callId, SipCallRelCause* pCause, SipCallRelLoc* pLoc);
+// The next hop of the current dialog.
+SipRtn sipCallGetNxHop(SipCallId callId, SipTpInfo* pNxHop);
+// A new next hop for every dialog of the call (ports defaulted as in
+// sipCallCreate; a dialog that refuses it is logged and skipped).
+SipRtn sipCallSetNxHop(SipCallId callId, SipTpInfo nxHop);
+// A transport record every later send of the call's dialogs hands to the
+// transaction layer (ports required); the first dialog that refuses it
+// stops the walk with sipRtn_InternalErr, the earlier ones keep it.
+SipRtn sipCallSetTpInfo(SipCallId callId, SipTpInfo tpInfo);
+// Local target, tag and CSeq of a terminating call's current dialog (by
+// bit_mask, in that order; the first failing setter's result is returned,
+// the earlier ones stay), in Null, Trying or Proceeding. sipRtn_Unexpected
+// on an originating call.
+SipRtn sipCallSetLocalInfo(SipCallId callId, SipCallLocalInfo* pLocalInfo);
+// Whether the ACK of the initial INVITE was sent or received.
+SipRtn sipCallIsAcked(SipCallId callId, Boolean* isAcked);
+// Whether the call's session expiration timer is armed.
+SipRtn sipCallCheckSessTimer(SipCallId callId, Boolean* pIsRunning);
+// Whether request msgId's non-zero Session-Expires is below the call's
+// mMinSE (the user then answers 422); sipRtn_InvalidMsg for a response.
+SipRtn sipCallCheckSessExpires(SipCallId callId, SipMsgId msgId, Boolean* sessIntervalTooBrief);
+// The cluster a call id names (no lookup).
+uint8_t sipCallGetClustId(SipCallId callId);
 
 // The user's pointer (null allowed); meaningful in this process only.
 SipRtn sipCallSetUserPtr(SipCallId callId, void* pUserPtr);

@@ -148,6 +148,19 @@ void procServerTrsTimeout(SipCallBsmEvt* evt, SipCallCtx* pCallCtx);
 // The REFER flags of a NOTIFY of event "refer" inside the call.
 void procNOTIFY2REFER(SipCallCtx* pCallCtx, SipMsgId msgId);
 
+// The release protocol (SipCallRel.cpp): builds the message that ends the
+// call in its state and side and feeds it as the user's command would be:
+//
+//   state                       originating        terminating
+//   Trying, Proceeding, Early   CANCEL (Cancel)    500 to the INVITE (Reject)
+//   Confirmed                   BYE (Release)      BYE (Release)
+//   any other                   nothing            nothing
+//
+// uTrue once the command was dispatched, whatever its handler reported;
+// uFalse (logged) when there is nothing to release or the message cannot be
+// built or read.
+Boolean sipCallReleaseProtocol(SipCallCtx* pCallCtx);
+
 // The dialog a message this side sends belongs to, keyed on its local tag
 // (From of a request: useFromTag uTrue; To of a response: uFalse); on a
 // terminating call a new local tag copies slot 0's dialog (at most 5).

@@ -73,6 +73,14 @@ class SipCallDataMgr {
   Boolean mInitialize(const SipCapaInfo* pCapaInfo);
   // Closes the table and deletes the context manager.
   void mTerminate();
+
+  // The walks of the switch-over over the rows of instance instId in
+  // cluster clustId (other instances' rows are never touched): takeover,
+  // step 1 (Confirmed calls flagged needSyncWithDlg, the others removed
+  // with their dialog bindings), and giving up (timers cancelled, rows
+  // kept).
+  void mLoadCallCtx(uint8_t clustId, uint8_t instId);
+  void mUnloadCallCtx(uint8_t clustId, uint8_t instId);
 };
 
 #endif  // SIPCALLDATAMGR_H

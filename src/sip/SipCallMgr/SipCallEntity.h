@@ -64,6 +64,22 @@ class SipCallEntity {
   // uTrue when clustId is one of the manager's ("unknwon cluster ID
   // (clustId:%d)" otherwise).
   Boolean mCheckClustId(uint8_t clustId);
+
+  // Switch-over of one cluster (SipCallSwitch.cpp), rows of this instance
+  // only. uFalse without data manager or for a cluster not the manager's.
+  //
+  // Takeover, step 1 (before the dialog layer loads): from Init or Standby
+  // the Confirmed calls are flagged needSyncWithDlg, the others removed
+  // with their dialog bindings; a cluster already Active is left alone.
+  Boolean mLoadCallData(uint8_t clustId);
+  // Takeover, step 2 (after the dialog layer's NeedSync): calls still
+  // flagged are removed (their dialogs did not survive); the others get
+  // their session timers armed again from the row's times and are announced
+  // with sipCallEvtId_NeedSync. Nothing here is replicated.
+  Boolean mSyncWithUser(uint8_t clustId);
+  // Giving the cluster up: the timers of its calls are cancelled, the rows
+  // stay.
+  Boolean mClearAllCalls(uint8_t clustId);
 };
 
 // The valid manager, or null (logged at MIN with fn) when there is none or

@@ -226,3 +226,31 @@ const char* STR_SipCallCtx(const SipCallCtx* c) {
   b.mAdd(")\n");
   return b.mText();
 }
+
+const char* STR_SipCallInfo(const SipCallInfo* p) {
+  static char sBuf[20480];
+  TextBuf b(sBuf, sizeof(sBuf));
+  if (p == nullptr) return b.mText();
+  b.mAdd("\n\tmCallId(0x%lx) \n\tmType(%s) \n\tmState(%s) \n\tmIsMultiDialog(%s) \n\tmLocalUri(%.*s) \n\tmLocalTag(%.*s) "
+         "\n\tmRemoteUri(%.*s) \n\tmRemoteTag(%.*s) \n\tmSipCallId(%.*s) \n\tmLocalTarget(%.*s) \n\tmRemoteTarget(%.*s) "
+         "\n\tmLocalSeq(%d) \n\tmRemoteSeq(%d) \n\tmNextHop(%s) \n\tmOrigReqUri(%.*s) ",
+         static_cast<unsigned long>(p->mCallId), STR_SipCallType(p->mType), STR_SipCallState(p->mState),
+         p->mIsMultiDialog == uTrue ? "true" : "false", SIP_CALL_FLD(p->mLocalUri), SIP_CALL_FLD(p->mLocalTag),
+         SIP_CALL_FLD(p->mRemoteUri), SIP_CALL_FLD(p->mRemoteTag), SIP_CALL_FLD(p->mSipCallId),
+         SIP_CALL_FLD(p->mLocalTarget), SIP_CALL_FLD(p->mRemoteTarget), static_cast<int>(p->mLocalSeq),
+         static_cast<int>(p->mRemoteSeq), STR_SipTpInfo(&p->mNextHop), SIP_CALL_FLD(p->mOrigReqUri));
+  b.mAdd("mRouteSetNum(%d) ", p->mRouteSetNum);
+  const xui32 routes = p->mRouteSetNum < 10 ? p->mRouteSetNum : 10;
+  if (routes > 0) {
+    b.mAdd("\n\tmRouteSet( ");
+    for (xui32 i = 0; i < routes; ++i) b.mAdd("%.*s ", SIP_CALL_FLD(p->mRouteSet[i]));
+    b.mAdd(") ");
+  }
+  b.mAdd("\n\tmCallTime ( ");
+  for (xui32 i = 0; i < sipCallTimeId_Max; ++i) {
+    b.mAdd("%s:", STR_SipCallTimeId(static_cast<SipCallTimeId>(i)));
+    sAddStamp(&b, p->mCallTime[i]);
+    b.mAdd(" ");
+  }
+  return b.mText();
+}

@@ -279,6 +279,9 @@ const char* STR_SipCallTimerId(SipCallTimerId v);
 const char* STR_SipCallSessRefresher(SipCallSessRefresher v);
 const char* STR_SipCallSessRefresherParm(SipCallSessRefresherParm v);
 const char* STR_SipCallSessExpiredRsn(SipCallSessExpiredRsn v);
+// The whole record in a static 20480-byte buffer overwritten by the next
+// call; the buffer emptied for null.
+const char* STR_SipCallInfo(const SipCallInfo* pInfo);
 // "mNoRespondTimer(%u) mNoAnswerTimer(%u) ... mMinSE(%u)" in a static
 // 1024-byte buffer overwritten by the next call; "" for null.
 const char* STR_SipCallParm(const SipCallParm* pParm);

@@ -180,12 +180,7 @@ TEST_F(SipCallInfoModeTest, CreationDataIsRequired) {
 // sipCallReqAuth.
 TEST_F(SipCallApiTest, CredentialsAndChallenges) {
   const SipCallId orig = outgoing("", "orig-auth@x");
-  SipAuthInfo a;
-  memset(&a, 0, sizeof(a));
-  strcpy(a.mPrid, "alice@ims.example.net");
-  strcpy(a.mRealm, "ims.example.net");
-  a.mAlg = sipDigestAlg_MD5;
-  strcpy(a.u.digestMD5.u.mPasswd, "secret");
+  SipAuthInfo a = md5Auth();
   EXPECT_EQ(sipCallSetAuth(orig, &a), sipRtn_ProtocolErr);
   EXPECT_EQ(sipCallSetAuth(orig, nullptr), sipRtn_InvalParam);
 

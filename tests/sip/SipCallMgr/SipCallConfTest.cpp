@@ -18,14 +18,6 @@ constexpr xui32 kWaitRsp2TermNOTIFY = 1u << 17;
 constexpr xui32 kWaitSndRsp2TermNOTIFY = 1u << 18;
 constexpr xui32 kSessTimer = 1u << 22;
 
-// The time a call timer was armed for (0 when the slot holds none).
-BkTTmMsec64 armedMs(const SipCallCtx* c, SipCallTimerId id) {
-  BkTTm t;
-  memset(&t, 0, sizeof(t));
-  if (c == nullptr || c->timer.tmVal[id] == 0 || bkTTmGetUserTTm(c->timer.tmVal[id], &t) != bkRtn_SUCCESS) return 0;
-  return t.mGivenTimeMsec;
-}
-
 class SipCallConfTest : public CallFixture {
  protected:
   // A terminating call answered with `answer` headers and ACKed; mPeer is

@@ -182,12 +182,7 @@ TEST_F(SipCallTermTest, NoPrackGivesANestedFiveHundred) {
 // first three give AuthFailed, after the fourth a 403 and Rejected.
 TEST_F(SipCallTermTest, FourChallengesEndInForbidden) {
   const SipCallId id = incoming();
-  SipAuthInfo a;
-  memset(&a, 0, sizeof(a));
-  strcpy(a.mPrid, "alice@ims.example.net");
-  strcpy(a.mRealm, "ims.example.net");
-  a.mAlg = sipDigestAlg_MD5;
-  strcpy(a.u.digestMD5.u.mPasswd, "secret");
+  SipAuthInfo a = md5Auth();
   ASSERT_EQ(sipCallSetAuth(id, &a), sipRtn_OK);
   for (unsigned n = 1; n <= 4; ++n) {
     SCOPED_TRACE("challenge " + std::to_string(n));
@@ -225,12 +220,7 @@ TEST_F(SipCallTermTest, FourChallengesEndInForbidden) {
 // Challenging. No new INVITE within 5 s of a challenge ends a call.
 TEST_F(SipCallTermTest, AuthenticatedAndTheAuthTimer) {
   const SipCallId id = incoming();
-  SipAuthInfo a;
-  memset(&a, 0, sizeof(a));
-  strcpy(a.mPrid, "alice@ims.example.net");
-  strcpy(a.mRealm, "ims.example.net");
-  a.mAlg = sipDigestAlg_MD5;
-  strcpy(a.u.digestMD5.u.mPasswd, "secret");
+  SipAuthInfo a = md5Auth();
   ASSERT_EQ(sipCallSetAuth(id, &a), sipRtn_OK);
   ASSERT_EQ(sipCallReqAuth(id, uFalse, 0), sipRtn_OK);
   const std::string unauth = lastSent("SIP/2.0 401");

@@ -84,11 +84,30 @@ inline void callTrcFn(SipCallId, SipTraceInfo info, SipMsgId) {
   m.mTraceTexts.push_back(info.mEncMsg != nullptr ? std::string(info.mEncMsg, info.mEncMsgLen) : "");
 }
 
+// The time a call timer was armed for (0 when the slot holds none).
+inline BkTTmMsec64 armedMs(const SipCallCtx* c, SipCallTimerId id) {
+  BkTTm t;
+  memset(&t, 0, sizeof(t));
+  if (c == nullptr || c->timer.tmVal[id] == 0 || bkTTmGetUserTTm(c->timer.tmVal[id], &t) != bkRtn_SUCCESS) return 0;
+  return t.mGivenTimeMsec;
+}
+
+// Credentials of the challenged user (MD5, password "secret").
+inline SipAuthInfo md5Auth() {
+  SipAuthInfo a;
+  memset(&a, 0, sizeof(a));
+  strcpy(a.mPrid, "alice@ims.example.net");
+  strcpy(a.mRealm, "ims.example.net");
+  a.mAlg = sipDigestAlg_MD5;
+  strcpy(a.u.digestMD5.u.mPasswd, "secret");
+  return a;
+}
+
 // The manager's clock of seconds, paced by the harness's wheel.
 inline time_t harnessTime() { return 1700000000 + static_cast<time_t>(g_sipHarnessNowMs / 1000); }
 
-// Replication recorder of the call table (and a quiet one for the dialog
-// table, which shares the capacity record's replication client).
+// Replication recorder of the call table (the dialog table's changes go to
+// dlgtest::Recorder: both share the capacity record's replication client).
 struct CallRepl {
   std::vector<GenShmChgInfo> mChanges;
   static CallRepl& sGet() {
@@ -101,7 +120,6 @@ struct CallRepl {
     sGet().mChanges.push_back(*static_cast<GenShmChgInfo*>(info));
     return uTrue;
   }
-  static Boolean sQuiet(void* user, void* info) { return user != nullptr && info != nullptr ? uTrue : uFalse; }
   size_t mCount(GenShmOp op) const {
     size_t n = 0;
     for (const GenShmChgInfo& c : mChanges) n += c.mOp == op ? 1 : 0;
@@ -112,22 +130,18 @@ struct CallRepl {
 class CallFixture : public dlgtest::StackFixture {
  protected:
   void SetUp() override {
+    mRecordRepl = mReplicate;
     mStart(false);
-    mCallKey = mKeys.mNew();
+    mCallKey = mCallKeyPreset != 0 ? mCallKeyPreset : mKeys.mNew();
     mE->mCapaInfo.mCallShmKey = mCallKey;
     mE->mCapaInfo.mCallTableId[0] = 31;
     CallModel::sGet().mClear();
     dlgtest::unusual().clear();
     dlgtest::unusualTexts().clear();
     ASSERT_EQ(sipSetUnusualTraceFn(mE, dlgtest::unusualFn), sipRtn_OK);
-    mSavedDlgFns = g_sipDlgShmGssFns;
     mSavedCallFns = g_sipCallShmGssFns;
     CallRepl::sGet().mChanges.clear();
-    if (mReplicate) {
-      mE->mCapaInfo.mGssHandler = dlgtest::fakeGss();
-      g_sipDlgShmGssFns = SipDlgShmGssFns{CallRepl::sAddTbl, CallRepl::sQuiet};
-      g_sipCallShmGssFns = SipCallShmGssFns{CallRepl::sAddTbl, CallRepl::sSync};
-    }
+    if (mReplicate) g_sipCallShmGssFns = SipCallShmGssFns{CallRepl::sAddTbl, CallRepl::sSync};
     mSavedTimeFn = g_sipCallTimeFn;
     g_sipCallTimeFn = harnessTime;
     ASSERT_EQ(sipCallGetDefaultParm(&mParm), sipRtn_OK);
@@ -145,7 +159,6 @@ class CallFixture : public dlgtest::StackFixture {
     }
     delete SipCallEntity::sInstance;
     StackFixture::TearDown();
-    g_sipDlgShmGssFns = mSavedDlgFns;
     g_sipCallShmGssFns = mSavedCallFns;
     g_sipCallTimeFn = mSavedTimeFn;
   }
@@ -153,15 +166,23 @@ class CallFixture : public dlgtest::StackFixture {
   virtual void mTweak(SipCallParm*) {}
 
   void mDropCalls() {
-    CallShmUId* t = sipCallTable();
-    if (t == nullptr) return;
+    for (SipCallId id : rowIds()) (void)sipCallRemoveCtx(id, uTrue);
+  }
+  // The ids of the call rows of the case's clusters, in row order
+  // (instance 0: every instance; cluster 0: every cluster).
+  std::vector<SipCallId> rowIds(uint8_t instId = 0, uint8_t clustId = 0) {
     std::vector<SipCallId> ids;
-    if (t->mRewind(1) == uTrue) {
+    CallShmUId* t = sipCallTable();
+    if (t == nullptr) return ids;
+    for (xui32 clust : mClusters) {
+      if (clustId != 0 && clust != clustId) continue;
+      if (t->mRewind(static_cast<uint8_t>(clust)) != uTrue) continue;
       SipCallCtx* row = nullptr;
       xi32 uid = 0;
-      while (t->mNext(1, &row, &uid, nullptr) == uTrue) ids.push_back(row->callId);
+      while (t->mNext(static_cast<uint8_t>(clust), &row, &uid, nullptr) == uTrue)
+        if (instId == 0 || row->instId == instId) ids.push_back(row->callId);
     }
-    for (SipCallId id : ids) (void)sipCallRemoveCtx(id, uTrue);
+    return ids;
   }
 
   // --- reading ---
@@ -299,9 +320,9 @@ class CallFixture : public dlgtest::StackFixture {
   SipCallMgrType mMgrType = sipCallMgrType_Message;
   bool mReplicate = false;
   key_t mCallKey = 0;
+  key_t mCallKeyPreset = 0;  // 0: a new key of the case
   std::string mInvite;
   std::deque<std::string> mTexts;
-  SipDlgShmGssFns mSavedDlgFns;
   SipCallShmGssFns mSavedCallFns;
   time_t (*mSavedTimeFn)() = nullptr;
 };

@@ -6,11 +6,11 @@
 #include "SipCallCtx.h"
 #include "SipCallDataMgr.h"
 #include "SipCallEntity.h"
-#include "SipCallMsg.h"
 #include "SipDlgApi.h"
 #include "SipDlgDataMgr.h"
 #include "SipDlgEntity.h"
 #include "SipMsgApi.h"
+#include "SipMsgText.h"
 #include "SipStackPeer.h"
 
 SipStackPeer* SipStackPeer::sCallPeer = nullptr;
@@ -19,11 +19,6 @@ namespace {
 
 // Every new server transaction belongs to the dialog layer.
 SipUserType sDialogUser(SipEntity*, SipTrsId, SipTpInfo, SipMsgId) { return sipUserType_Dialog; }
-
-SipCallCtx* sCall(SipCallId callId) {
-  SipCallCtx* c = nullptr;
-  return sipCallFindCtx(callId, &c) == uTrue ? c : nullptr;
-}
 
 bool sAddHeader(SipMsgId msg, const std::string& line) {
   const size_t colon = line.find(':');
@@ -91,24 +86,25 @@ void SipStackPeer::sCallEvt(SipCallId callId, SipCallEvt evt, SipMsgId, SipTpInf
 
 SipMsgId SipStackPeer::mCallRsp(SipCallId callId, SipMethod method, xui16 code,
                                 const std::vector<std::string>& extra) {
-  SipCallCtx* c = sCall(callId);
   SipMsgId rsp = 0;
-  if (c == nullptr || sipCallMsgMakeResponse(c, method, code, &rsp) != uTrue) {
-    mError("make " + std::to_string(code));
+  SipRtn rtn = sipCallMakeRsp(callId, method, code, &rsp);
+  if (rtn != sipRtn_OK) {
+    mError("make " + std::to_string(code) + ": " + STR_SipRtn(rtn));
     return 0;
-  }
-  SipMsgHdrValue to = {};
-  if (sipMsgGetHdrValue(rsp, "To", &to, 0) == sipRtn_OK) {
-    std::string t(to.mValue, to.mLength);
-    if (t.find(";tag=") == std::string::npos) {
-      t += ";tag=mgr" + std::to_string(callId & 0xFFFFFFFFu);
-      SipMsgHdrValue nv{&t[0], static_cast<xui32>(t.size())};
-      if (sipMsgChgHdrValue(rsp, "To", nv, 0) != sipRtn_OK) mError("To tag");
-    }
   }
   for (const std::string& h : extra)
     if (!sAddHeader(rsp, h)) mError("header " + h);
   return rsp;
+}
+
+SipMsgId SipStackPeer::mCallReq(SipCallId callId, SipMethod method) {
+  SipMsgId req = 0;
+  SipRtn rtn = sipCallMakeReq(callId, method, &req);
+  if (rtn != sipRtn_OK) {
+    mError(std::string("make ") + STR_SipMethod(method, uFalse) + ": " + STR_SipRtn(rtn));
+    return 0;
+  }
+  return req;
 }
 
 void SipStackPeer::mCommand(const char* what, SipRtn (*cmd)(SipCallId, SipMsgId), SipCallId callId, SipMsgId msgId) {
@@ -121,19 +117,22 @@ void SipStackPeer::mCommand(const char* what, SipRtn (*cmd)(SipCallId, SipMsgId)
 
 void SipStackPeer::mOnCallEvt(SipCallId callId, SipCallEvtId evt, const SipTpInfo* pTpInfo,
                               const std::string& text) {
-  SipCallCtx* c = sCall(callId);
   switch (evt) {
     case sipCallEvtId_Initiated: {
       ++mMgrInitiated;
-      if (c == nullptr || pTpInfo == nullptr) {
-        mError("Initiated without call or addressing");
+      if (pTpInfo == nullptr) {
+        mError("Initiated without addressing");
         return;
       }
-      // The call model's own Contact for the answers of the dialog.
+      // The call model's own Contact and tag for the answers of the dialog.
       const SipTpInfo& tp = *pTpInfo;
-      const std::string contact =
-          std::string("<sip:mgr@") + tp.mLocalAddr.mHost.mValue + ":" + std::to_string(tp.mLocalAddr.mPort) + ">";
-      if (sipDlgSetLocalTargetURI(c->dlgInfo.dlgList[0].mDlgId, contact.c_str()) != sipRtn_OK) mError("contact");
+      SipCallLocalInfo local;
+      memset(&local, 0, sizeof(local));
+      local.bit_mask = SipCallLocalInfo_mLocalTarget_present | SipCallLocalInfo_mLocalTag_present;
+      snprintf(local.mLocalTarget, sizeof(local.mLocalTarget), "<sip:mgr@%s:%u>", tp.mLocalAddr.mHost.mValue,
+               static_cast<unsigned>(tp.mLocalAddr.mPort));
+      snprintf(local.mLocalTag, sizeof(local.mLocalTag), "mgr%lu", static_cast<unsigned long>(callId & 0xFFFFFFFFu));
+      if (sipCallSetLocalInfo(callId, &local) != sipRtn_OK) mError("local info");
       const bool rel = text.find("100rel") != std::string::npos;
       if (rel) {
         ++mMgrReliable;
@@ -167,21 +166,8 @@ void SipStackPeer::mOnCallEvt(SipCallId callId, SipCallEvtId evt, const SipTpInf
       return;
     case sipCallEvtId_Answered: {
       ++mMgrConfirmed;
-      SipMsgId ack = 0;
-      if (c == nullptr || sipCallMsgMakeRequest(c, sipMethod_ACK, &ack) != uTrue) {
-        mError("make ACK");
-        return;
-      }
-      mCommand("ACK", sipCallAck, callId, ack);
-      mLater([this, callId] {
-        SipCallCtx* x = sCall(callId);
-        SipMsgId bye = 0;
-        if (x == nullptr || sipCallMsgMakeRequest(x, sipMethod_BYE, &bye) != uTrue) {
-          mError("make BYE");
-          return;
-        }
-        mCommand("BYE", sipCallRelease, callId, bye);
-      });
+      mCommand("ACK", sipCallAck, callId, mCallReq(callId, sipMethod_ACK));
+      mLater([this, callId] { mCommand("BYE", sipCallRelease, callId, mCallReq(callId, sipMethod_BYE)); });
       return;
     }
     case sipCallEvtId_Terminated:

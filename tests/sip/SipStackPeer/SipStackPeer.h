@@ -168,9 +168,11 @@ class SipStackPeer {
   static void sCallEvt(SipCallId callId, SipCallEvt evt, SipMsgId msgId, SipTpInfo* pTpInfo, char* text,
                        xui32 len);
   void mOnCallEvt(SipCallId callId, SipCallEvtId evt, const SipTpInfo* pTpInfo, const std::string& text);
-  // Builds the response code to the call's pending request of method,
-  // tagged with the call's To tag and the extra header lines; 0 on failure.
+  // Builds, through the call manager, the response code to the call's
+  // pending request of method with the extra header lines, or an in-dialog
+  // request of the call; 0 on failure.
   SipMsgId mCallRsp(SipCallId callId, SipMethod method, xui16 code, const std::vector<std::string>& extra = {});
+  SipMsgId mCallReq(SipCallId callId, SipMethod method);
   // Hands a message to a command; a refused one is deleted.
   void mCommand(const char* what, SipRtn (*cmd)(SipCallId, SipMsgId), SipCallId callId, SipMsgId msgId);
   void mStartCallMode(SipEntity* e, const SipStackPeerCallMode& mode);
