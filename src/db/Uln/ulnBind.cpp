@@ -1,5 +1,6 @@
 // Binding and bind information: see ulnBind.h.
 #include "ulnBind.h"
+#include "ulnParamDataIn.h"
 
 #include <initializer_list>
 
@@ -550,7 +551,7 @@ acp_sint32_t ulnBindInfoBuild4Param(const ulnMeta* aApdMeta, const ulnMeta* aIpd
   sNew.mLanguage = aApdMeta->mLanguage;
   sNew.mInOutType = sIsLob(aIpdMeta->mMTYPE) && !sIsLocator(aApdMeta->mCTYPE) ? 2 : aDirection;
   sNew.mArguments = ulnTypeGetArgumentCount(sCell.mMTYPE);
-  sNew.mParamDataInBuildAnyFuncID = sCell.mBuilderIndex;
+  sNew.mParamDataInBuildAnyFunc = gUlnParamDataInBuildAnyFuncArray[sCell.mBuilderIndex];
   *aChanged = (sNew.mType != aBindInfo->mType || sNew.mPrecision != aBindInfo->mPrecision ||
                sNew.mScale != aBindInfo->mScale || sNew.mLanguage != aBindInfo->mLanguage ||
                sNew.mInOutType != aBindInfo->mInOutType || sNew.mArguments != aBindInfo->mArguments)

@@ -9,13 +9,15 @@
 #include "ulnTypes.h"
 
 struct ulnFnContext;
+struct ulnDescRec;
+struct ulnCharSet;
 
-// Writes one value of a parameter onto the wire (the conversion layer's
-// parameter builders have this shape).
-typedef acp_sint32_t (*ulnParamDataInBuildAnyFunc)(ulnFnContext* aFnContext, void* aDescRecApd,
-                                                   void* aDescRecIpd, void* aUserDataPtr,
+// Appends one value of a parameter in its wire form to the statement's
+// chunk (the parameter builders of ulnParamDataIn.h have this shape).
+typedef acp_sint32_t (*ulnParamDataInBuildAnyFunc)(ulnFnContext* aFnContext, ulnDescRec* aDescRecApd,
+                                                   ulnDescRec* aDescRecIpd, void* aUserDataPtr,
                                                    acp_sint32_t aUserOctetLength, acp_uint32_t aRowNo,
-                                                   void* aOutValue);
+                                                   acp_uint8_t* aReserved, ulnCharSet* aCharSet);
 
 struct ulnBindInfo {
   acp_uint32_t mType;       // MTYPE sent; ULN_MTYPE_MAX when nothing was sent
@@ -24,8 +26,7 @@ struct ulnBindInfo {
   acp_uint32_t mLanguage;
   acp_uint32_t mInOutType;  // 1, 2, 3; 4 initially
   acp_uint8_t mArguments;
-  ulnParamDataInBuildAnyFunc mParamDataInBuildAnyFunc;
-  acp_uint32_t mParamDataInBuildAnyFuncID;  // index into the builder array
+  ulnParamDataInBuildAnyFunc mParamDataInBuildAnyFunc;  // the builder of the (C type, MTYPE) pair
 };
 
 inline void ulnBindInfoInitialize(ulnBindInfo* aBindInfo) {
@@ -36,7 +37,6 @@ inline void ulnBindInfoInitialize(ulnBindInfo* aBindInfo) {
   aBindInfo->mInOutType = 4;
   aBindInfo->mArguments = 0;
   aBindInfo->mParamDataInBuildAnyFunc = nullptr;
-  aBindInfo->mParamDataInBuildAnyFuncID = 0;
 }
 inline void ulnBindInfoSetType(ulnBindInfo* aBindInfo, acp_uint32_t aType) { aBindInfo->mType = aType; }
 inline acp_uint32_t ulnBindInfoGetType(const ulnBindInfo* aBindInfo) { return aBindInfo->mType; }

@@ -213,12 +213,14 @@ acp_sint32_t ulnCharSetConvertUseBuffer(ulnCharSet* aCharSet, ulnFnContext* aFnC
   const bool sSwapResult = (aFlag & ULN_CHARSET_CONVERT_ENDIAN_RESULT) != 0 && sDestModule->id == MTL_UTF16_ID;
   acp_sint32_t sResult = 0;
   if (sSrcModule == sDestModule) {
-    if (sSwapResult) {
-      ulnConvEndian_ADJUST(const_cast<acp_uint8_t*>(aCharSet->mSrc), aSrcLen);
-    }
     const acp_sint32_t sCopy = aSrcLen < sRoom ? aSrcLen : sRoom;
     if (sCopy > 0) {
       std::memcpy(sOut, aCharSet->mSrc, static_cast<acp_size_t>(sCopy));
+      // The swap goes into the copy: the source is the caller's (a fetched
+      // column read again by the next piece).
+      if (sSwapResult) {
+        ulnConvEndian_ADJUST(sOut, sCopy);
+      }
     }
     aCharSet->mConvedSrcLen = aCharSet->mCopiedDesLen = sCopy;
     sResult = sCopy == aSrcLen ? 0 : -1;

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "ulnCharSet.h"
+#include "ulnDbc.h"
 #include "ulnError.h"
 #include "ulnFnContext.h"
 #include "ulnObject.h"
+#include "ulnStmt.h"
 #include "ulnSql.h"
 #include "ulnTypes.h"
 
@@ -306,4 +308,33 @@ acp_sint32_t ulncIsValidNumericLiterals(const acp_char_t* aText, acp_sint32_t aL
   const acp_sint64_t sScale = sFraction - sExponent;
   *aScale = sScale > 0 ? static_cast<acp_sint32_t>(sScale > INT32_MAX ? INT32_MAX : sScale) : 0;
   return 1;
+}
+
+ulnDbc* ulnConvGetDbc(ulnFnContext* aFnContext) {
+  ulnObject* sObj = aFnContext != nullptr ? aFnContext->mHandle.mObj : nullptr;
+  if (sObj == nullptr) return nullptr;
+  if (ulnObjectGetType(sObj) == ULN_OBJ_TYPE_DBC) return reinterpret_cast<ulnDbc*>(sObj);
+  if (ulnObjectGetType(sObj) == ULN_OBJ_TYPE_STMT) return reinterpret_cast<ulnStmt*>(sObj)->mParentDbc;
+  return nullptr;
+}
+
+const acp_char_t* ulnConvGetDateFormat(const ulnDbc* aDbc) {
+  return aDbc->mDateFormat != nullptr ? aDbc->mDateFormat : "YYYY/MM/DD HH:MI:SS";
+}
+
+bool ulnConvClientText::take(ulnFnContext* aFnContext, const ulnColumn* aColumn, bool aNational) {
+  if (!aNational) {
+    mText = reinterpret_cast<const acp_char_t*>(aColumn->mData);
+    mLength = aColumn->mDataLength;
+    return true;
+  }
+  ulnDbc* sDbc = ulnConvGetDbc(aFnContext);
+  if (sDbc == nullptr ||
+      ulnCharSetConvert(&mCharSet, aFnContext, nullptr, sDbc->mNcharCharsetLangModule, sDbc->mClientCharsetLangModule,
+                        aColumn->mData, aColumn->mDataLength, ULN_CHARSET_CONVERT_ENDIAN_RESULT) != 0) {
+    return false;
+  }
+  mText = reinterpret_cast<const acp_char_t*>(ulnCharSetGetConvertedText(&mCharSet));
+  mLength = ulnCharSetGetConvertedTextLen(&mCharSet);
+  return true;
 }

@@ -24,8 +24,10 @@
 #include "acpTypes.h"
 #include "cmtValue.h"
 #include "mtcl.h"
+#include "ulnCharSet.h"
 
 struct ulnFnContext;
+struct ulnDbc;
 
 constexpr acp_uint32_t ULN_COLUMN_STORAGE_SIZE = 88;  // the largest decoded form (the LOB object, 80)
 constexpr acp_uint32_t ULN_CONV_STATUS_TRUNCATED = 1;
@@ -138,5 +140,28 @@ acp_sint64_t ulncStrToSLong(const acp_char_t* aText, acp_char_t** aEnd, acp_sint
 // too), with *aScale the fraction digits less the exponent (0 when not
 // positive); 0 otherwise with *aScale 0.
 acp_sint32_t ulncIsValidNumericLiterals(const acp_char_t* aText, acp_sint32_t aLength, acp_sint32_t* aScale);
+
+// The connection a conversion works for: the context's connection, or its
+// statement's; NULL for any other handle (the conversion then fails without
+// a diagnostic).
+ulnDbc* ulnConvGetDbc(ulnFnContext* aFnContext);
+// The connection's date format, or the client's default when none is set.
+const acp_char_t* ulnConvGetDateFormat(const ulnDbc* aDbc);
+
+// A text value in the client character set for the conversions that read
+// text: national text is converted (and freed with the object), other text
+// is used where it lies.
+struct ulnConvClientText {
+  ulnCharSet mCharSet;
+  const acp_char_t* mText = nullptr;
+  acp_sint32_t mLength = 0;
+  ulnConvClientText() { ulnCharSetInitialize(&mCharSet); }
+  ~ulnConvClientText() { ulnCharSetFinalize(&mCharSet); }
+  ulnConvClientText(const ulnConvClientText&) = delete;
+  ulnConvClientText& operator=(const ulnConvClientText&) = delete;
+  // false: the caller fails with -1 (the conversion posted its diagnostic,
+  // or the context has no connection).
+  bool take(ulnFnContext* aFnContext, const ulnColumn* aColumn, bool aNational);
+};
 
 #endif  // ULN_CONV_H

@@ -24,25 +24,9 @@ constexpr acp_uint32_t kErrOutOfRange = 0x5107204a;             // 22003
 constexpr acp_uint32_t kErrScaleRange = 0x51078050;             // 22003, scale of SQL_NUMERIC_STRUCT
 constexpr acp_uint32_t kErrPrecisionRange = 0x5120904f;         // 22003, precision of SQL_NUMERIC_STRUCT
 constexpr acp_uint32_t kWarnFractionalTruncation = 0x52046030;  // 01S07
-constexpr const char* kDefaultDateFormat = "YYYY/MM/DD HH:MI:SS";
 
 acp_sint32_t sPost(ulnFnContext* aFnContext, const ulnColumn* aColumn, acp_uint16_t aRow, acp_uint32_t aCode) {
   return ulnErrorExtended(aFnContext, aRow, aColumn->mColumnNumber, aCode);
-}
-
-ulnDbc* sDbcOf(ulnFnContext* aFnContext) {
-  ulnObject* sObj = aFnContext != nullptr ? aFnContext->mHandle.mObj : nullptr;
-  if (sObj == nullptr) return nullptr;
-  if (ulnObjectGetType(sObj) == ULN_OBJ_TYPE_DBC) return reinterpret_cast<ulnDbc*>(sObj);
-  if (ulnObjectGetType(sObj) == ULN_OBJ_TYPE_STMT) return reinterpret_cast<ulnStmt*>(sObj)->mParentDbc;
-  return nullptr;
-}
-
-// A fixed-size target needs its buffer.
-bool sHasBuffer(ulnFnContext* aFnContext, const ulnConvBuffer* aBuffer, const ulnColumn* aColumn, acp_uint16_t aRow) {
-  if (aBuffer->mBuffer != nullptr) return true;
-  (void)sPost(aFnContext, aColumn, aRow, ulnErrorCode_InvalidNullPointer);
-  return false;
 }
 
 void sPut(ulnConvBuffer* aBuffer, ulnConvLength* aLength, const void* aValue, acp_sint32_t aSize) {
@@ -50,34 +34,6 @@ void sPut(ulnConvBuffer* aBuffer, ulnConvLength* aLength, const void* aValue, ac
   aLength->mWritten = aSize;
   aLength->mTotal = aSize;
 }
-
-// The column's text in the client character set: the national members
-// convert it, the others take it as it is. Frees what it converted.
-struct sColumnText {
-  ulnCharSet mCharSet;
-  const acp_char_t* mText = nullptr;
-  acp_sint32_t mLength = 0;
-  sColumnText() { ulnCharSetInitialize(&mCharSet); }
-  ~sColumnText() { ulnCharSetFinalize(&mCharSet); }
-  // false: -1 for the caller (the conversion posted its own diagnostic, or
-  // there is no connection).
-  bool take(ulnFnContext* aFnContext, const ulnColumn* aColumn, bool aNational) {
-    if (!aNational) {
-      mText = reinterpret_cast<const acp_char_t*>(aColumn->mData);
-      mLength = aColumn->mDataLength;
-      return true;
-    }
-    ulnDbc* sDbc = sDbcOf(aFnContext);
-    if (sDbc == nullptr ||
-        ulnCharSetConvert(&mCharSet, aFnContext, nullptr, sDbc->mNcharCharsetLangModule, sDbc->mClientCharsetLangModule,
-                          aColumn->mData, aColumn->mDataLength, ULN_CHARSET_CONVERT_ENDIAN_RESULT) != 0) {
-      return false;
-    }
-    mText = reinterpret_cast<const acp_char_t*>(ulnCharSetGetConvertedText(&mCharSet));
-    mLength = ulnCharSetGetConvertedTextLen(&mCharSet);
-    return true;
-  }
-};
 
 // A double for a float target: beyond the largest float is out of range.
 bool sFitsFloat(acp_double_t aValue) { return !(std::fabs(aValue) > FLT_MAX); }
@@ -95,8 +51,8 @@ acp_sint32_t sStoreFloat(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnCo
 
 acp_sint32_t sTextToDouble(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnColumn* aColumn, ulnConvLength* aLength,
                            acp_uint16_t aRow, bool aNational, bool aFloat) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
-  sColumnText t;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
+  ulnConvClientText t;
   if (!t.take(aFnContext, aColumn, aNational)) return -1;
   acp_sint32_t sScale = 0;
   if (ulncIsValidNumericLiterals(t.mText, t.mLength, &sScale) == 0) {
@@ -125,7 +81,7 @@ T sValue(const ulnColumn* aColumn) {
 template <typename TInt, typename TFloat>
 acp_sint32_t sIntegerToFloating(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnColumn* aColumn,
                                 ulnConvLength* aLength, acp_uint16_t aRow) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
   const TInt sInteger = sValue<TInt>(aColumn);
   const TFloat sStored = static_cast<TFloat>(sInteger);
   sPut(aBuffer, aLength, &sStored, sizeof(TFloat));
@@ -250,13 +206,13 @@ acp_sint32_t sFillDateTime(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, uln
 
 acp_sint32_t sTextToDate(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnColumn* aColumn, ulnConvLength* aLength,
                          acp_uint16_t aRow, bool aNational, sDateTarget aTarget) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
   mtdPackedDate sDate = aTarget == kDate ? mtdPackedDate{0, 0, 0} : mtcdDateNull;
-  sColumnText t;
+  ulnConvClientText t;
   if (!t.take(aFnContext, aColumn, aNational)) return -1;
-  ulnDbc* sDbc = sDbcOf(aFnContext);
+  ulnDbc* sDbc = ulnConvGetDbc(aFnContext);
   if (sDbc == nullptr) return -1;
-  const acp_char_t* sFormat = sDbc->mDateFormat != nullptr ? sDbc->mDateFormat : kDefaultDateFormat;
+  const acp_char_t* sFormat = ulnConvGetDateFormat(sDbc);
   if (ulnConvCharToMtdDate(aFnContext, aColumn->mColumnNumber, aRow, &sDate,
                            reinterpret_cast<const acp_uint8_t*>(t.mText), t.mLength,
                            reinterpret_cast<const acp_uint8_t*>(sFormat),
@@ -268,7 +224,7 @@ acp_sint32_t sTextToDate(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnCo
 
 acp_sint32_t sDateToDate(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnColumn* aColumn, ulnConvLength* aLength,
                          acp_uint16_t aRow, sDateTarget aTarget) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
   mtdPackedDate sDate;
   std::memcpy(&sDate, aColumn->mData, sizeof(sDate));
   return sFillDateTime(aFnContext, aBuffer, aColumn, aLength, aRow, &sDate, aTarget, false);
@@ -310,15 +266,15 @@ acp_sint32_t sTextToStruct(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, uln
 
 acp_sint32_t sColumnTextToStruct(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnColumn* aColumn,
                                  ulnConvLength* aLength, acp_uint16_t aRow, bool aNational) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
-  sColumnText t;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
+  ulnConvClientText t;
   if (!t.take(aFnContext, aColumn, aNational)) return -1;
   return sTextToStruct(aFnContext, aBuffer, aColumn, aLength, aRow, t.mText, t.mLength);
 }
 
 acp_sint32_t sFloatingToStruct(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnColumn* aColumn,
                                ulnConvLength* aLength, acp_uint16_t aRow, bool aDouble) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
   acp_char_t sText[40];
   if (aDouble) {
     (void)acpSnprintf(sText, 40, "%.15G", sValue<acp_double_t>(aColumn));
@@ -330,7 +286,7 @@ acp_sint32_t sFloatingToStruct(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer,
 
 acp_sint32_t sIntegerToStruct(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnColumn* aColumn,
                               ulnConvLength* aLength, acp_uint16_t aRow, acp_sint64_t aValue) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
   SQL_NUMERIC_STRUCT s;
   ulncSLongToSQLNUMERIC(aValue, &s);
   sPut(aBuffer, aLength, &s, 19);
@@ -339,7 +295,7 @@ acp_sint32_t sIntegerToStruct(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, 
 
 acp_sint32_t sBitToStruct(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnColumn* aColumn, ulnConvLength* aLength,
                           acp_uint16_t aRow) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRow)) return -1;
   SQL_NUMERIC_STRUCT s = {};
   s.precision = 1;
   s.scale = 0;
@@ -356,6 +312,13 @@ acp_uint32_t sSignificantBytes(const acp_uint8_t* aVal) {
 }
 
 }  // namespace
+
+bool ulnConvCheckBuffer(ulnFnContext* aFnContext, const ulnConvBuffer* aBuffer, const ulnColumn* aColumn,
+                        acp_uint16_t aRowNumber) {
+  if (aBuffer->mBuffer != nullptr) return true;
+  (void)ulnErrorExtended(aFnContext, aRowNumber, aColumn->mColumnNumber, ulnErrorCode_InvalidNullPointer);
+  return false;
+}
 
 acp_uint8_t ulnConvBitToUChar(const acp_uint8_t* aBits) { return static_cast<acp_uint8_t>(aBits[0] >> 7); }
 
@@ -393,7 +356,7 @@ ULNC_CONVERTER(ulncVARCHAR_FLOAT) { return ulncCHAR_FLOAT(aFnContext, aBuffer, a
 ULNC_CONVERTER(ulncNCHAR_FLOAT) { return sTextToDouble(aFnContext, aBuffer, aColumn, aLength, aRowNumber, true, true); }
 ULNC_CONVERTER(ulncNVARCHAR_FLOAT) { return ulncNCHAR_FLOAT(aFnContext, aBuffer, aColumn, aLength, aRowNumber); }
 ULNC_CONVERTER(ulncBIT_FLOAT) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   const acp_float_t f = ulnConvBitToUChar(aColumn->mData);
   sPut(aBuffer, aLength, &f, 4);
   return 0;
@@ -409,12 +372,12 @@ ULNC_CONVERTER(ulncBIGINT_FLOAT) {
   return sIntegerToFloating<acp_sint64_t, acp_float_t>(aFnContext, aBuffer, aColumn, aLength, aRowNumber);
 }
 ULNC_CONVERTER(ulncREAL_FLOAT) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   sPut(aBuffer, aLength, aColumn->mData, 4);
   return 0;
 }
 ULNC_CONVERTER(ulncDOUBLE_FLOAT) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   const acp_double_t d = sValue<acp_double_t>(aColumn);
   if (sStoreFloat(aFnContext, aBuffer, aColumn, aLength, aRowNumber, d) != 0) return -1;
   acp_float_t f;
@@ -429,11 +392,11 @@ ULNC_CONVERTER(ulncDOUBLE_FLOAT) {
   return 0;
 }
 ULNC_CONVERTER(ulncINTERVAL_FLOAT) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   return sStoreFloat(aFnContext, aBuffer, aColumn, aLength, aRowNumber, sIntervalDays(aColumn));
 }
 ULNC_CONVERTER(ulncNUMERIC_FLOAT) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   return sStoreFloat(aFnContext, aBuffer, aColumn, aLength, aRowNumber,
                      ulncCmtNumericToDouble(reinterpret_cast<const cmtNumeric*>(aColumn->mData)));
 }
@@ -445,7 +408,7 @@ ULNC_CONVERTER(ulncVARCHAR_DOUBLE) { return ulncCHAR_DOUBLE(aFnContext, aBuffer,
 ULNC_CONVERTER(ulncNCHAR_DOUBLE) { return sTextToDouble(aFnContext, aBuffer, aColumn, aLength, aRowNumber, true, false); }
 ULNC_CONVERTER(ulncNVARCHAR_DOUBLE) { return ulncNCHAR_DOUBLE(aFnContext, aBuffer, aColumn, aLength, aRowNumber); }
 ULNC_CONVERTER(ulncBIT_DOUBLE) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   const acp_double_t d = ulnConvBitToUChar(aColumn->mData);
   sPut(aBuffer, aLength, &d, 8);
   return 0;
@@ -461,24 +424,24 @@ ULNC_CONVERTER(ulncBIGINT_DOUBLE) {
   return sIntegerToFloating<acp_sint64_t, acp_double_t>(aFnContext, aBuffer, aColumn, aLength, aRowNumber);
 }
 ULNC_CONVERTER(ulncREAL_DOUBLE) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   const acp_double_t d = sValue<acp_float_t>(aColumn);
   sPut(aBuffer, aLength, &d, 8);
   return 0;
 }
 ULNC_CONVERTER(ulncDOUBLE_DOUBLE) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   sPut(aBuffer, aLength, aColumn->mData, 8);
   return 0;
 }
 ULNC_CONVERTER(ulncINTERVAL_DOUBLE) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   const acp_double_t d = sIntervalDays(aColumn);
   sPut(aBuffer, aLength, &d, 8);
   return 0;
 }
 ULNC_CONVERTER(ulncNUMERIC_DOUBLE) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   const acp_double_t d = ulncCmtNumericToDouble(reinterpret_cast<const cmtNumeric*>(aColumn->mData));
   sPut(aBuffer, aLength, &d, 8);
   return 0;
@@ -555,7 +518,7 @@ ULNC_CONVERTER(ulncBIGINT_NUMERIC) {
   return sIntegerToStruct(aFnContext, aBuffer, aColumn, aLength, aRowNumber, sValue<acp_sint64_t>(aColumn));
 }
 ULNC_CONVERTER(ulncNUMERIC_NUMERIC) {
-  if (!sHasBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
+  if (!ulnConvCheckBuffer(aFnContext, aBuffer, aColumn, aRowNumber)) return -1;
   const cmtNumeric* sNumeric = reinterpret_cast<const cmtNumeric*>(aColumn->mData);
   if (sNumeric->mScale < -128 || sNumeric->mScale > 127) {
     (void)sPost(aFnContext, aColumn, aRowNumber, kErrScaleRange);

@@ -42,6 +42,10 @@ acp_uint8_t ulnConvBitToUChar(const acp_uint8_t* aBits);
 // The CTYPE of the column's default SQL_C type (ULN_CTYPE_MAX for the
 // dates and INTERVAL, whose default codes name no CTYPE).
 acp_uint32_t ulnGetDefaultUlCType(const ulnColumn* aColumn);
+// A fixed-size target needs its buffer: false after HY009 "Invalid use of
+// null pointer." for (row, column) when it has none.
+bool ulnConvCheckBuffer(ulnFnContext* aFnContext, const ulnConvBuffer* aBuffer, const ulnColumn* aColumn,
+                        acp_uint16_t aRowNumber);
 // Prints a working numeric on standard output.
 void debug_dump_numeric(const ulncNumeric* aNumeric);
 

@@ -36,6 +36,7 @@ constexpr ulvSLen SQL_NULL_DATA = -1;
 constexpr ulvSLen SQL_DATA_AT_EXEC = -2;
 constexpr ulvSLen SQL_NTS = -3;
 constexpr ulvSLen SQL_NO_TOTAL = -4;
+constexpr ulvSLen SQL_DEFAULT_PARAM = -5;
 constexpr ulvSLen SQL_LEN_DATA_AT_EXEC_OFFSET = -100;
 
 // Free statement options.

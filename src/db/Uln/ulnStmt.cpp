@@ -122,6 +122,7 @@ acp_sint32_t ulnStmtCreate(ulnDbc* aDbc, ulnStmt** aStmt) {
   sStmt->mAttrIrd = sDescs[3];
   sStmt->mChunk = static_cast<acp_uint8_t*>(sChunk);
   sStmt->mChunkSize = ULN_STMT_CHUNK_SIZE;
+  sStmt->mChunkCursor = 0;
   *aStmt = sStmt;
   return 0;
 }
@@ -339,6 +340,22 @@ acp_sint32_t ulnStmtAllocChunk(ulnStmt* aStmt, acp_uint32_t aSize, acp_uint8_t**
     return -1;
   }
   *aChunk = aStmt->mChunk;
+  return 0;
+}
+
+acp_sint32_t ulnStmtGrowChunk(ulnStmt* aStmt, acp_uint32_t aSize) {
+  if (aStmt->mChunk != nullptr && aStmt->mChunkSize >= aSize) {
+    return 0;
+  }
+  void* sBlock = nullptr;
+  if (sAlloc(aStmt, aSize, &sBlock) != 0) {
+    return -1;
+  }
+  if (aStmt->mChunk != nullptr && aStmt->mChunkCursor > 0) {
+    std::memcpy(sBlock, aStmt->mChunk, aStmt->mChunkCursor);
+  }
+  aStmt->mChunk = static_cast<acp_uint8_t*>(sBlock);
+  aStmt->mChunkSize = aSize;
   return 0;
 }
 

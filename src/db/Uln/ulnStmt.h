@@ -80,6 +80,7 @@ struct ulnStmt {
   // Buffers (from the statement's memory).
   acp_uint8_t* mChunk;
   acp_uint32_t mChunkSize;
+  acp_uint32_t mChunkCursor;        // where the next parameter value is appended
   acp_char_t* mPlanTree;
   acp_char_t* mPrepareTextBuf;
   acp_uint32_t mPrepareTextBufMaxLen;
@@ -245,6 +246,10 @@ acp_bool_t ulnStmtIsLastResult(ulnStmt* aStmt);
 // Buffers: grow to at least the size asked (never shrink); a failed
 // allocation leaves the buffer NULL with capacity 0 and returns -1.
 acp_sint32_t ulnStmtAllocChunk(ulnStmt* aStmt, acp_uint32_t aSize, acp_uint8_t** aChunk);
+// Makes the chunk hold at least aSize bytes, keeping the mChunkCursor bytes
+// already written (an address into the chunk is stale afterwards; offsets
+// stay). 0, or -1 with the chunk unchanged when memory runs out.
+acp_sint32_t ulnStmtGrowChunk(ulnStmt* aStmt, acp_uint32_t aSize);
 acp_sint32_t ulnStmtAllocPlanTree(ulnStmt* aStmt, acp_uint32_t aSize);
 void ulnStmtFreePlanTree(ulnStmt* aStmt);
 acp_sint32_t ulnStmtEnsureAllocPrepareTextBuf(ulnStmt* aStmt, acp_uint32_t aSize);

@@ -1,6 +1,7 @@
-// The fetch matrix cell by cell against its literal transcription, the
-// dispatcher around the converters, and the float, double, binary,
-// SQL_NUMERIC_STRUCT and date-time targets (strtod as the text oracle).
+// The fetch matrix cell by cell against its literal transcription (every
+// cell but the large objects'), the dispatcher around the converters, and
+// the float, double, binary, SQL_NUMERIC_STRUCT and date-time targets
+// (strtod as the text oracle).
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -13,6 +14,8 @@
 #include "UlnTestUtil.h"
 #include "ulnBind.h"
 #include "ulnConvFixed.h"
+#include "ulnConvInteger.h"
+#include "ulnConvToWCHAR.h"
 #include "ulnConvDate.h"
 
 namespace {
@@ -424,6 +427,157 @@ const std::map<std::string, ulnConvFunction> kConverters = {
     {"ulncVARCHAR_NUMERIC", ulncVARCHAR_NUMERIC},
     {"ulncVARCHAR_TIME", ulncVARCHAR_TIME},
     {"ulncVARCHAR_TIMESTAMP", ulncVARCHAR_TIMESTAMP},
+    {"ulncBIGINT_BIT", ulncBIGINT_BIT},
+    {"ulncBIGINT_CHAR", ulncBIGINT_CHAR},
+    {"ulncBIGINT_SBIGINT", ulncBIGINT_SBIGINT},
+    {"ulncBIGINT_SLONG", ulncBIGINT_SLONG},
+    {"ulncBIGINT_SSHORT", ulncBIGINT_SSHORT},
+    {"ulncBIGINT_STINYINT", ulncBIGINT_STINYINT},
+    {"ulncBIGINT_UBIGINT", ulncBIGINT_UBIGINT},
+    {"ulncBIGINT_ULONG", ulncBIGINT_ULONG},
+    {"ulncBIGINT_USHORT", ulncBIGINT_USHORT},
+    {"ulncBIGINT_UTINYINT", ulncBIGINT_UTINYINT},
+    {"ulncBIGINT_WCHAR", ulncBIGINT_WCHAR},
+    {"ulncBINARY_CHAR", ulncBINARY_CHAR},
+    {"ulncBINARY_WCHAR", ulncBINARY_WCHAR},
+    {"ulncBIT_BIT", ulncBIT_BIT},
+    {"ulncBIT_CHAR", ulncBIT_CHAR},
+    {"ulncBIT_SBIGINT", ulncBIT_SBIGINT},
+    {"ulncBIT_SLONG", ulncBIT_SLONG},
+    {"ulncBIT_SSHORT", ulncBIT_SSHORT},
+    {"ulncBIT_STINYINT", ulncBIT_STINYINT},
+    {"ulncBIT_UBIGINT", ulncBIT_UBIGINT},
+    {"ulncBIT_ULONG", ulncBIT_ULONG},
+    {"ulncBIT_USHORT", ulncBIT_USHORT},
+    {"ulncBIT_UTINYINT", ulncBIT_UTINYINT},
+    {"ulncBIT_WCHAR", ulncBIT_WCHAR},
+    {"ulncBYTE_CHAR", ulncBYTE_CHAR},
+    {"ulncBYTE_WCHAR", ulncBYTE_WCHAR},
+    {"ulncCHAR_BIT", ulncCHAR_BIT},
+    {"ulncCHAR_CHAR", ulncCHAR_CHAR},
+    {"ulncCHAR_SBIGINT", ulncCHAR_SBIGINT},
+    {"ulncCHAR_SLONG", ulncCHAR_SLONG},
+    {"ulncCHAR_SSHORT", ulncCHAR_SSHORT},
+    {"ulncCHAR_STINYINT", ulncCHAR_STINYINT},
+    {"ulncCHAR_UBIGINT", ulncCHAR_UBIGINT},
+    {"ulncCHAR_ULONG", ulncCHAR_ULONG},
+    {"ulncCHAR_USHORT", ulncCHAR_USHORT},
+    {"ulncCHAR_UTINYINT", ulncCHAR_UTINYINT},
+    {"ulncCHAR_WCHAR", ulncCHAR_WCHAR},
+    {"ulncDATE_CHAR", ulncDATE_CHAR},
+    {"ulncDATE_WCHAR", ulncDATE_WCHAR},
+    {"ulncDOUBLE_BIT", ulncDOUBLE_BIT},
+    {"ulncDOUBLE_CHAR", ulncDOUBLE_CHAR},
+    {"ulncDOUBLE_SBIGINT", ulncDOUBLE_SBIGINT},
+    {"ulncDOUBLE_SLONG", ulncDOUBLE_SLONG},
+    {"ulncDOUBLE_SSHORT", ulncDOUBLE_SSHORT},
+    {"ulncDOUBLE_STINYINT", ulncDOUBLE_STINYINT},
+    {"ulncDOUBLE_UBIGINT", ulncDOUBLE_UBIGINT},
+    {"ulncDOUBLE_ULONG", ulncDOUBLE_ULONG},
+    {"ulncDOUBLE_USHORT", ulncDOUBLE_USHORT},
+    {"ulncDOUBLE_UTINYINT", ulncDOUBLE_UTINYINT},
+    {"ulncDOUBLE_WCHAR", ulncDOUBLE_WCHAR},
+    {"ulncINTEGER_BIT", ulncINTEGER_BIT},
+    {"ulncINTEGER_CHAR", ulncINTEGER_CHAR},
+    {"ulncINTEGER_SBIGINT", ulncINTEGER_SBIGINT},
+    {"ulncINTEGER_SLONG", ulncINTEGER_SLONG},
+    {"ulncINTEGER_SSHORT", ulncINTEGER_SSHORT},
+    {"ulncINTEGER_STINYINT", ulncINTEGER_STINYINT},
+    {"ulncINTEGER_UBIGINT", ulncINTEGER_UBIGINT},
+    {"ulncINTEGER_ULONG", ulncINTEGER_ULONG},
+    {"ulncINTEGER_USHORT", ulncINTEGER_USHORT},
+    {"ulncINTEGER_UTINYINT", ulncINTEGER_UTINYINT},
+    {"ulncINTEGER_WCHAR", ulncINTEGER_WCHAR},
+    {"ulncINTERVAL_BIT", ulncINTERVAL_BIT},
+    {"ulncINTERVAL_CHAR", ulncINTERVAL_CHAR},
+    {"ulncINTERVAL_SBIGINT", ulncINTERVAL_SBIGINT},
+    {"ulncINTERVAL_SLONG", ulncINTERVAL_SLONG},
+    {"ulncINTERVAL_SSHORT", ulncINTERVAL_SSHORT},
+    {"ulncINTERVAL_STINYINT", ulncINTERVAL_STINYINT},
+    {"ulncINTERVAL_UBIGINT", ulncINTERVAL_UBIGINT},
+    {"ulncINTERVAL_ULONG", ulncINTERVAL_ULONG},
+    {"ulncINTERVAL_USHORT", ulncINTERVAL_USHORT},
+    {"ulncINTERVAL_UTINYINT", ulncINTERVAL_UTINYINT},
+    {"ulncINTERVAL_WCHAR", ulncINTERVAL_WCHAR},
+    {"ulncNCHAR_BIT", ulncNCHAR_BIT},
+    {"ulncNCHAR_CHAR", ulncNCHAR_CHAR},
+    {"ulncNCHAR_SBIGINT", ulncNCHAR_SBIGINT},
+    {"ulncNCHAR_SLONG", ulncNCHAR_SLONG},
+    {"ulncNCHAR_SSHORT", ulncNCHAR_SSHORT},
+    {"ulncNCHAR_STINYINT", ulncNCHAR_STINYINT},
+    {"ulncNCHAR_UBIGINT", ulncNCHAR_UBIGINT},
+    {"ulncNCHAR_ULONG", ulncNCHAR_ULONG},
+    {"ulncNCHAR_USHORT", ulncNCHAR_USHORT},
+    {"ulncNCHAR_UTINYINT", ulncNCHAR_UTINYINT},
+    {"ulncNCHAR_WCHAR", ulncNCHAR_WCHAR},
+    {"ulncNIBBLE_CHAR", ulncNIBBLE_CHAR},
+    {"ulncNIBBLE_WCHAR", ulncNIBBLE_WCHAR},
+    {"ulncNUMERIC_BIT", ulncNUMERIC_BIT},
+    {"ulncNUMERIC_CHAR", ulncNUMERIC_CHAR},
+    {"ulncNUMERIC_SBIGINT", ulncNUMERIC_SBIGINT},
+    {"ulncNUMERIC_SLONG", ulncNUMERIC_SLONG},
+    {"ulncNUMERIC_SSHORT", ulncNUMERIC_SSHORT},
+    {"ulncNUMERIC_STINYINT", ulncNUMERIC_STINYINT},
+    {"ulncNUMERIC_UBIGINT", ulncNUMERIC_UBIGINT},
+    {"ulncNUMERIC_ULONG", ulncNUMERIC_ULONG},
+    {"ulncNUMERIC_USHORT", ulncNUMERIC_USHORT},
+    {"ulncNUMERIC_UTINYINT", ulncNUMERIC_UTINYINT},
+    {"ulncNUMERIC_WCHAR", ulncNUMERIC_WCHAR},
+    {"ulncNVARCHAR_BIT", ulncNVARCHAR_BIT},
+    {"ulncNVARCHAR_CHAR", ulncNVARCHAR_CHAR},
+    {"ulncNVARCHAR_SBIGINT", ulncNVARCHAR_SBIGINT},
+    {"ulncNVARCHAR_SLONG", ulncNVARCHAR_SLONG},
+    {"ulncNVARCHAR_SSHORT", ulncNVARCHAR_SSHORT},
+    {"ulncNVARCHAR_STINYINT", ulncNVARCHAR_STINYINT},
+    {"ulncNVARCHAR_UBIGINT", ulncNVARCHAR_UBIGINT},
+    {"ulncNVARCHAR_ULONG", ulncNVARCHAR_ULONG},
+    {"ulncNVARCHAR_USHORT", ulncNVARCHAR_USHORT},
+    {"ulncNVARCHAR_UTINYINT", ulncNVARCHAR_UTINYINT},
+    {"ulncNVARCHAR_WCHAR", ulncNVARCHAR_WCHAR},
+    {"ulncREAL_BIT", ulncREAL_BIT},
+    {"ulncREAL_CHAR", ulncREAL_CHAR},
+    {"ulncREAL_SBIGINT", ulncREAL_SBIGINT},
+    {"ulncREAL_SLONG", ulncREAL_SLONG},
+    {"ulncREAL_SSHORT", ulncREAL_SSHORT},
+    {"ulncREAL_STINYINT", ulncREAL_STINYINT},
+    {"ulncREAL_UBIGINT", ulncREAL_UBIGINT},
+    {"ulncREAL_ULONG", ulncREAL_ULONG},
+    {"ulncREAL_USHORT", ulncREAL_USHORT},
+    {"ulncREAL_UTINYINT", ulncREAL_UTINYINT},
+    {"ulncREAL_WCHAR", ulncREAL_WCHAR},
+    {"ulncSMALLINT_BIT", ulncSMALLINT_BIT},
+    {"ulncSMALLINT_CHAR", ulncSMALLINT_CHAR},
+    {"ulncSMALLINT_SBIGINT", ulncSMALLINT_SBIGINT},
+    {"ulncSMALLINT_SLONG", ulncSMALLINT_SLONG},
+    {"ulncSMALLINT_SSHORT", ulncSMALLINT_SSHORT},
+    {"ulncSMALLINT_STINYINT", ulncSMALLINT_STINYINT},
+    {"ulncSMALLINT_UBIGINT", ulncSMALLINT_UBIGINT},
+    {"ulncSMALLINT_ULONG", ulncSMALLINT_ULONG},
+    {"ulncSMALLINT_USHORT", ulncSMALLINT_USHORT},
+    {"ulncSMALLINT_UTINYINT", ulncSMALLINT_UTINYINT},
+    {"ulncSMALLINT_WCHAR", ulncSMALLINT_WCHAR},
+    {"ulncVARBIT_BIT", ulncVARBIT_BIT},
+    {"ulncVARBIT_CHAR", ulncVARBIT_CHAR},
+    {"ulncVARBIT_SBIGINT", ulncVARBIT_SBIGINT},
+    {"ulncVARBIT_SLONG", ulncVARBIT_SLONG},
+    {"ulncVARBIT_SSHORT", ulncVARBIT_SSHORT},
+    {"ulncVARBIT_STINYINT", ulncVARBIT_STINYINT},
+    {"ulncVARBIT_UBIGINT", ulncVARBIT_UBIGINT},
+    {"ulncVARBIT_ULONG", ulncVARBIT_ULONG},
+    {"ulncVARBIT_USHORT", ulncVARBIT_USHORT},
+    {"ulncVARBIT_UTINYINT", ulncVARBIT_UTINYINT},
+    {"ulncVARBIT_WCHAR", ulncVARBIT_WCHAR},
+    {"ulncVARCHAR_BIT", ulncVARCHAR_BIT},
+    {"ulncVARCHAR_CHAR", ulncVARCHAR_CHAR},
+    {"ulncVARCHAR_SBIGINT", ulncVARCHAR_SBIGINT},
+    {"ulncVARCHAR_SLONG", ulncVARCHAR_SLONG},
+    {"ulncVARCHAR_SSHORT", ulncVARCHAR_SSHORT},
+    {"ulncVARCHAR_STINYINT", ulncVARCHAR_STINYINT},
+    {"ulncVARCHAR_UBIGINT", ulncVARCHAR_UBIGINT},
+    {"ulncVARCHAR_ULONG", ulncVARCHAR_ULONG},
+    {"ulncVARCHAR_USHORT", ulncVARCHAR_USHORT},
+    {"ulncVARCHAR_UTINYINT", ulncVARCHAR_UTINYINT},
+    {"ulncVARCHAR_WCHAR", ulncVARCHAR_WCHAR},
 };
 
 TEST(UlnConvMatrix, CellsMatchTheTranscription) {
@@ -438,12 +592,11 @@ TEST(UlnConvMatrix, CellsMatchTheTranscription) {
       EXPECT_EQ(f->second, sCell) << t.mName << " at " << t.mCTYPE << "/" << t.mMTYPE;
       sFilled++;
     } else {
-      // Character, integer and bit targets and the large objects come with
-      // their converters.
+      // The large objects come with their reading.
       EXPECT_EQ(nullptr, sCell) << t.mName;
     }
   }
-  EXPECT_EQ(116u, sFilled);
+  EXPECT_EQ(305u, sFilled);
   for (acp_uint32_t c = 0; c < ULN_CTYPE_MAX; c++) {
     for (acp_uint32_t m = 0; m < ULN_MTYPE_MAX; m++) {
       if (!sListed[c][m]) {

@@ -107,6 +107,20 @@ class StatementFamily : public Family {
   ulnFnContext mFn;
 };
 
+// A statement family whose connection has its four character sets: UTF-8
+// client and database text, UTF-16 national and wide text (the conversion
+// and builder tests).
+class CharsetFamily : public StatementFamily {
+ protected:
+  void SetUp() override {
+    StatementFamily::SetUp();
+    mDbc->mClientCharsetLangModule = &mtclUTF8;
+    mDbc->mCharsetLangModule = &mtclUTF8;
+    mDbc->mNcharCharsetLangModule = &mtclUTF16;
+    mDbc->mWcharCharsetLangModule = &mtclUTF16;
+  }
+};
+
 // Runs one gated call with the given body outcome: ulnEnter, then (when it
 // let the call run) the context's return code set to aBodyRc and ulnExit.
 // Returns ulnEnter's result; *aFnContext keeps the call's return code.
