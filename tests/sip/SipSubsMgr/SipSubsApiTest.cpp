@@ -380,6 +380,32 @@ TEST_F(ApiTest, ManagerLifeCycle) {
   mE->mCapaInfo.mClustNum = 3;
   EXPECT_EQ(sipSubsMgrInit(mE, substest::upFn, "reg", p), sipRtn_InternalErr);
   mE->mCapaInfo.mClustNum = clusters;
+  // The failed start leaves an entity without a store: the interface and
+  // whatever the dialog layer or the wheel hand it fail soft.
+  ASSERT_NE(SipSubsEntity::sInstance, nullptr);
+  Rec::sGet().mEvents.clear();
+  EXPECT_EQ(sipSubsCreate(&other, ueTp(), &i), sipRtn_NotExist);
+  EXPECT_EQ(sipSubsGetState(id, &st), sipRtn_NotExist);
+  EXPECT_EQ(sipSubsAccept(id, 200, 0), sipRtn_NotExist);
+  EXPECT_EQ(sipSubsLoadData(1), sipRtn_InternalErr);
+  EXPECT_EQ(sipSubsSyncWithUser(1), sipRtn_InternalErr);
+  const SipDlgId someDlg = 0x0100000100000001ull;
+  sipSubsHandleDlgEvt(mE, someDlg, sipDlgEvent_Created, ueTp(), nullptr, nullptr, nullptr);
+  sipSubsHandleDlgEvt(mE, someDlg, sipDlgEvent_Terminated, ueTp(), reinterpret_cast<void*>(static_cast<uintptr_t>(id)),
+                      nullptr, nullptr);
+  SipDlgTrsEvent trs;
+  memset(&trs, 0, sizeof(trs));
+  trs.mEvent = sipTrsEventTimeOut;
+  trs.mMethod = sipMethod_SUBSCRIBE;
+  trs.mCSeq = 1;
+  sipSubsHandleTrsEvt(mE, someDlg, trs, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+  SipSubsTimerArg arg = {id, sipSubsTimerId_Term_await};
+  BkTTm ttm;
+  memset(&ttm, 0, sizeof(ttm));
+  ttm.mArg = &arg;
+  ttm.mArgSize = sizeof(arg);
+  EXPECT_EQ(sipSubsHandleTimer(&ttm), uFalse);
+  EXPECT_TRUE(Rec::sGet().mEvents.empty());
   EXPECT_EQ(sipSubsMgrTerm(), sipRtn_OK);
 }
 

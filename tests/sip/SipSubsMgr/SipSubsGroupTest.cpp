@@ -185,27 +185,61 @@ TEST_F(GroupTest, TraceOfAGroupIsRoutedByTheCSeqOfItsText) {
 }
 
 // A user callback that ends its subscription and makes a new one, which
-// takes the very row (the table has no other free row): the dispatch that
-// was ending the first must leave the second alone.
-TEST_F(SubsFixture, ReplacementMadeInsideACallbackSurvivesTheDispatch) {
-  std::vector<SipSubsId> fillers;
-  for (xui32 i = 0; i + 1 < mSubsRows; ++i) fillers.push_back(create("filler-" + std::to_string(i) + "@pc"));
-  const SipSubsId id = create("subject@pc");
+// takes the very row (the table has no other free row).
+class ReplacementTest : public SubsFixture {
+ protected:
+  // A subscription in the table's last free row.
+  SipSubsId inTheLastFreeRow() {
+    for (xui32 i = 0; i + 1 < mSubsRows; ++i) (void)create("filler-" + std::to_string(i) + "@pc");
+    const SipSubsId id = create("subject@pc");
+    EXPECT_EQ(rowsHeld(), mSubsRows);
+    return id;
+  }
+  // On the first `evt`, the callback ends the subscription and makes the
+  // replacement, whose id goes to *pReplacement.
+  void replaceOn(SipSubsEvtId evt, SipSubsId* pReplacement) {
+    Rec::sGet().mOnEvent = [this, evt, pReplacement](const substest::Up& u) {
+      if (u.mEvt.evtId != evt || *pReplacement != 0) return;
+      EXPECT_EQ(sipSubsTerm(u.mId), sipRtn_OK);
+      *pReplacement = create("replacement@pc");
+    };
+  }
+};
+
+// The dispatch that was ending the first must leave the second alone.
+TEST_F(ReplacementTest, MadeInsideACallbackSurvivesTheDispatch) {
+  const SipSubsId id = inTheLastFreeRow();
   ASSERT_NE(id, 0u);
-  ASSERT_EQ(rowsHeld(), mSubsRows);
   ASSERT_EQ(sipSubsSubscribe(id, 0), sipRtn_OK);
   SipSubsId replacement = 0;
-  Rec::sGet().mOnEvent = [&](const substest::Up& u) {
-    if (u.mEvt.evtId != sipSubsEvtId_SubsRejected) return;
-    EXPECT_EQ(sipSubsTerm(u.mId), sipRtn_OK);
-    replacement = create("replacement@pc");
-  };
+  replaceOn(sipSubsEvtId_SubsRejected, &replacement);
   ASSERT_EQ(peerAnswer("SUBSCRIBE", "403 Forbidden"), sipRtn_OK);
   ASSERT_NE(replacement, 0u);
   EXPECT_EQ(sipSubsIdUid(replacement), sipSubsIdUid(id)) << "the row was reused";
   EXPECT_EQ(names(), (Names{"SubsRejected"})) << "no Terminated for either";
   ASSERT_NE(row(replacement), nullptr);
   EXPECT_EQ(row(replacement)->subsState, sipSubsState_Null);
+}
+
+// The same when the dialog ends: the Terminated callback ends the
+// subscription and makes another in its row (mostly within the same second,
+// so even with the same id); the end of the dialog leaves the new one alone.
+TEST_F(ReplacementTest, MadeWhileTheDialogEndsSurvives) {
+  const SipSubsId id = inTheLastFreeRow();
+  ASSERT_NE(id, 0u);
+  const SipDlgId dlg = row(id)->dlgId;
+  SipSubsId replacement = 0;
+  replaceOn(sipSubsEvtId_Terminated, &replacement);
+  sipSubsHandleDlgEvt(mE, dlg, sipDlgEvent_Terminated, ueTp(), reinterpret_cast<void*>(static_cast<uintptr_t>(id)),
+                      nullptr, nullptr);
+  ASSERT_EQ(names(), (Names{"Terminated"}));
+  EXPECT_EQ(Rec::sGet().mEvents[0].mEvt.evtInfo.subsTerminated.rsn, sipSubsUnsubsRsn_DialogDestroyed);
+  ASSERT_NE(replacement, 0u);
+  EXPECT_EQ(sipSubsIdUid(replacement), sipSubsIdUid(id)) << "the row was reused";
+  ASSERT_NE(row(replacement), nullptr) << "the new subscription was not ended with the old dialog";
+  EXPECT_NE(row(replacement)->dlgId, dlg);
+  EXPECT_EQ(row(replacement)->subsState, sipSubsState_Null);
+  EXPECT_EQ(rowsHeld(), mSubsRows);
 }
 
 }  // namespace

@@ -297,7 +297,11 @@ TEST_F(StoreFixture, ReaderGivesUpWithoutTheCreatorsFormat) {
   g_logLev |= L_MAJ;
   g_procMask = LIBPS;
   SipSubsCtxMgr reader;
-  const SipCapaInfo c = substest::subsCapa(key, 4, uFalse);
+  SipCapaInfo c = substest::subsCapa(key, 4, uFalse);
+  // More clusters than the record holds are refused, not read past it.
+  c.mClustNum = 3;
+  EXPECT_EQ(reader.mInit(&c), uFalse);
+  c.mClustNum = 2;
   ASSERT_EQ(reader.mInit(&c), uTrue);
   EXPECT_EQ(reader.mOpen(uFalse, uTrue), uFalse);
   EXPECT_TRUE(log.mHas("<SipSubsCtxMgr::mOpenSubsShmUId> polling timeout. err(<mChkInitCompleted> mInit is NOT Completed)"));

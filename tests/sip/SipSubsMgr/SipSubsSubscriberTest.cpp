@@ -169,7 +169,15 @@ TEST_F(SubscriberTest, GrantedExpiresAndRefresh) {
     xui32 granted;
     long long refreshMs;
   } cases[] = {{"Expires: 3600\r\n", 3600, 2400000}, {"", 3600, 2400000}, {"Expires: 100\r\n", 100, 66000},
-               {"Expires: 0\r\n", 0, -1},            {"Expires: 1\r\n", 1, -1}};
+               {"Expires: 0\r\n", 0, -1},            {"Expires: 1\r\n", 1, -1},
+               // A peer's large grants: 2 E and the milliseconds are taken in
+               // 64 bits (in 32 they would wrap into a short refresh); a
+               // refresh beyond the wheel's reach is not armed.
+               {"Expires: 7000000\r\n", 7000000, 4666666000LL},
+               {"Expires: 3000000000\r\n", 3000000000u, -1},
+               // Read as atol does and cut to 32 bits, which makes it -1:
+               // no value, the default.
+               {"Expires: 4294967295\r\n", 3600, 2400000}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hdr);
@@ -274,6 +282,26 @@ TEST_F(SubscriberTest, UnansweredSubscribeTimesOut) {
   ASSERT_EQ(names(), (Names{"Terminated"}));
   EXPECT_EQ(Rec::sGet().mEvents[0].mEvt.evtInfo.subsTerminated.rsn, sipSubsUnsubsRsn_Protocol_timeout);
   EXPECT_EQ(row(id), nullptr);
+}
+
+// A NOTIFY whose text outgrows 16-bit lengths (a full reginfo document;
+// the load-distributor link carries up to 131072 bytes) reaches the user
+// whole.
+TEST_F(SubscriberTest, LongNotifyReachesTheUserWhole) {
+  const SipSubsId id = subscribed();
+  Rec::sGet().mEvents.clear();
+  std::string body = "<?xml version=\"1.0\"?>\n<reginfo>";
+  while (body.size() < 70000) body += "<registration aor=\"sip:alice@ims.example.net\" state=\"active\"/>\n";
+  body += "</reginfo>\n";
+  const std::string text =
+      mPeer.mRequest("NOTIFY", "Event: reg\r\nSubscription-State: active\r\nContent-Type: application/reginfo+xml\r\n",
+                     0, body);
+  ASSERT_GT(text.size(), 65535u);
+  ASSERT_EQ(push(text), sipRtn_OK);
+  ASSERT_EQ(names(), (Names{"Notified"}));
+  EXPECT_EQ(Rec::sGet().mEvents[0].mText.size(), text.size());
+  EXPECT_EQ(Rec::sGet().mEvents[0].mText, text);
+  EXPECT_EQ(state(id), sipSubsState_Subscribed);
 }
 
 // The user refuses a NOTIFY: the subscription ends at once with
