@@ -42,15 +42,12 @@ Boolean SipSubsCtxMgr::mInit(const SipCapaInfo* pCapaInfo) {
     SIP_SUBS_DEB2(kSrc, "%s is NULL", "pCapaInfo");
     return uFalse;
   }
-  // The capacity record has room for two clusters; a larger count would
-  // read past it.
-  if (pCapaInfo->mClustNum > SIP_MULTI_SUBS_UID_MAX_CLUST) {
-    SIP_SUBS_MAJ(kSrc, "invalid cluster count(%u) > max(%u)", pCapaInfo->mClustNum, SIP_MULTI_SUBS_UID_MAX_CLUST);
-    return uFalse;
-  }
   mFreeTables();
   delete[] mClustIds;
-  mClustCnt = pCapaInfo->mClustNum;
+  // The capacity record has room for two clusters; a larger count would
+  // read past it.
+  mClustCnt = pCapaInfo->mClustNum <= SIP_MULTI_SUBS_UID_MAX_CLUST ? pCapaInfo->mClustNum
+                                                                   : SIP_MULTI_SUBS_UID_MAX_CLUST;
   mShmKey = pCapaInfo->mSubsShmKey;
   mTableId = pCapaInfo->mSubsTableId[0];
   mElementCnt = pCapaInfo->mMaxSubsNum;

@@ -95,9 +95,9 @@ class SipSubsCtxMgr {
   SipSubsCtxMgr(const SipSubsCtxMgr&) = delete;
   SipSubsCtxMgr& operator=(const SipSubsCtxMgr&) = delete;
 
-  // Takes key, table id, rows, clusters and the replication client from the
-  // stack's capacity record. uFalse (nothing taken) for null or more than
-  // two clusters (the record, the groups and the HA table know no more).
+  // Takes key, table id, rows, clusters (at most two kept: the groups and
+  // the HA table know no more) and the replication client from the stack's
+  // capacity record. uFalse for null.
   Boolean mInit(const SipCapaInfo* pCapaInfo);
   // Sizes and opens the segment (created when isShmMaster), formats the
   // table (its creator) or waits for the format and attaches (any other

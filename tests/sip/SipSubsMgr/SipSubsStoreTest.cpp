@@ -298,11 +298,12 @@ TEST_F(StoreFixture, ReaderGivesUpWithoutTheCreatorsFormat) {
   g_procMask = LIBPS;
   SipSubsCtxMgr reader;
   SipCapaInfo c = substest::subsCapa(key, 4, uFalse);
-  // More clusters than the record holds are refused, not read past it.
+  // More clusters than the record holds are cut to what it holds, never
+  // read past it (the entity refuses such a start before it gets here).
   c.mClustNum = 3;
-  EXPECT_EQ(reader.mInit(&c), uFalse);
-  c.mClustNum = 2;
   ASSERT_EQ(reader.mInit(&c), uTrue);
+  EXPECT_EQ(reader.mClustCnt, 2u);
+  EXPECT_EQ(reader.mClustIds[1], 5u);
   EXPECT_EQ(reader.mOpen(uFalse, uTrue), uFalse);
   EXPECT_TRUE(log.mHas("<SipSubsCtxMgr::mOpenSubsShmUId> polling timeout. err(<mChkInitCompleted> mInit is NOT Completed)"));
   EXPECT_EQ(reader.mSubsShmUId, nullptr);
