@@ -3,6 +3,7 @@
 // data, and the manager's life cycle (also what reaches it once it is
 // gone).
 #include <gtest/gtest.h>
+#include <sys/shm.h>
 
 #include "SipSubsTestUtil.h"
 
@@ -352,6 +353,7 @@ TEST_F(ApiTest, ManagerLifeCycle) {
   ASSERT_EQ(sipSubsMgrTerm(), sipRtn_OK);
   EXPECT_EQ(SipSubsEntity::sInstance, nullptr);
   EXPECT_EQ(substest::timerMs(refresh), -1);
+  EXPECT_LT(shmget(mE->mCapaInfo.mSubsShmKey, 0, 0), 0) << "its creator removed the segment";
   EXPECT_EQ(sipSubsMgrTerm(), sipRtn_NotExist);
   SipSubsState st;
   EXPECT_EQ(sipSubsGetState(id, &st), sipRtn_NotExist);

@@ -5,6 +5,7 @@
 // synchronises, and goes standby again.
 #include <gtest/gtest.h>
 
+#include <sys/shm.h>
 #include <sys/time.h>
 
 #include <algorithm>
@@ -160,6 +161,10 @@ TEST_F(TakeoverTest, OnlyStableConfirmedRowsSurvive) {
     for (xui32 t = 0; t < sipSubsTimerId_Max; ++t) EXPECT_EQ(substest::timerMs(row(k)->timer.tmVal[t]), -1);
   }
   EXPECT_EQ(rowsHeld(), 7u);
+
+  // The segment both processes shared goes with its creator's manager.
+  ASSERT_EQ(sipSubsMgrTerm(), sipRtn_OK);
+  EXPECT_LT(shmget(mE->mCapaInfo.mSubsShmKey, 0, 0), 0);
 }
 
 // A cluster that is already active loads nothing but still synchronises;
