@@ -254,8 +254,10 @@ struct SipSubsEvt {
 
 // The user's event callback: the subscription, the event, and for events
 // raised by a received message the message, its addressing and its text
-// (else 0, null, null, 0). Runs inside the manager (a command, a timer, a
-// dialog callback) and may call any sipSubs function, sipSubsTerm included.
+// (else 0, null, null, 0); the length is 32 bits, as the load-distributor
+// link carries texts of up to 131072 bytes. Runs inside the manager (a
+// command, a timer, a dialog callback) and may call any sipSubs function,
+// sipSubsTerm included.
 typedef void (*SipSubsEvtRecvFn)(SipSubsId subsId, SipSubsEvt evt, SipMsgId msgId, SipTpInfo* pTpInfo,
                                  char* encMsg, xui32 encMsgLen);
 // The user's message trace: every message received, sent or resent on the
