@@ -206,13 +206,13 @@ SipRtn sipCallCreate(SipCallId* pCallId, SipTpInfo tpInfo, SipCallCreateInfo* pI
   SipDlgCreateInfo info;
   memset(&info, 0, sizeof(info));
   if (pInfo != nullptr) {
-    sipCallCopyText(info.mCallID, sizeof(info.mCallID), pInfo->mCallId, sizeof(pInfo->mCallId));
-    sipCallCopyText(info.mLocalTag, sizeof(info.mLocalTag), pInfo->mFromTag, sizeof(pInfo->mFromTag));
-    sipCallCopyText(info.mLocalURI, sizeof(info.mLocalURI), pInfo->mFromUri, sizeof(pInfo->mFromUri));
-    sipCallCopyText(info.mRemoteURI, sizeof(info.mRemoteURI), pInfo->mToUri, sizeof(pInfo->mToUri));
-    sipCallCopyText(info.mLocalTargetURI, sizeof(info.mLocalTargetURI), pInfo->mContactUri,
+    sipCopyText(info.mCallID, sizeof(info.mCallID), pInfo->mCallId, sizeof(pInfo->mCallId));
+    sipCopyText(info.mLocalTag, sizeof(info.mLocalTag), pInfo->mFromTag, sizeof(pInfo->mFromTag));
+    sipCopyText(info.mLocalURI, sizeof(info.mLocalURI), pInfo->mFromUri, sizeof(pInfo->mFromUri));
+    sipCopyText(info.mRemoteURI, sizeof(info.mRemoteURI), pInfo->mToUri, sizeof(pInfo->mToUri));
+    sipCopyText(info.mLocalTargetURI, sizeof(info.mLocalTargetURI), pInfo->mContactUri,
                     sizeof(pInfo->mContactUri));
-    sipCallCopyText(info.mReqURI, sizeof(info.mReqURI), pInfo->mReqUri, sizeof(pInfo->mReqUri));
+    sipCopyText(info.mReqURI, sizeof(info.mReqURI), pInfo->mReqUri, sizeof(pInfo->mReqUri));
     info.mLocalCSeq = pInfo->mCSeq != 0 ? pInfo->mCSeq : 1;
   }
   SipDlgId dlgId = 0;

@@ -79,7 +79,7 @@ SipRtn sCurrentDialog(const SipCallCtx* c, SipDlgId* pDlgId, SipDlgInfo* pInfo) 
 // not empty.
 void sTake(char* dst, size_t dstLen, const char* src, size_t srcLen, xui32 bit, xui32* mask) {
   if (strnlen(src, srcLen) == 0) return;
-  sipCallCopyText(dst, static_cast<xui32>(dstLen), src, static_cast<xui32>(srcLen));
+  sipCopyText(dst, static_cast<xui32>(dstLen), src, static_cast<xui32>(srcLen));
   *mask |= bit;
 }
 
@@ -173,8 +173,8 @@ SipRtn sipCallMakeReq(SipCallId callId, SipMethod method, SipMsgId* pMsgId) {
       SIP_CALL_MIN(kSrc,
                    "callId:0x%lx) invalid SIP dialog infomation (dlgId:0x%lx CallID(%.*s) LocalURI(%.*s) RemoteURI(%.*s) "
                    "LocalTag(%.*s))",
-                   static_cast<unsigned long>(callId), static_cast<unsigned long>(dlgId), SIP_CALL_FLD(info.mCallID),
-                   SIP_CALL_FLD(info.mLocalURI), SIP_CALL_FLD(info.mRemoteURI), SIP_CALL_FLD(info.mLocalTag));
+                   static_cast<unsigned long>(callId), static_cast<unsigned long>(dlgId), SIP_FLD(info.mCallID),
+                   SIP_FLD(info.mLocalURI), SIP_FLD(info.mRemoteURI), SIP_FLD(info.mLocalTag));
       return sipRtn_InternalErr;
     }
   }
@@ -240,7 +240,7 @@ SipRtn sipCallGetInfo(SipCallId callId, SipCallInfo* pCallInfo) {
   if (d.mRouteSetNum > 0) {
     const xui32 n = d.mRouteSetNum < 10 ? d.mRouteSetNum : 10;
     for (xui32 i = 0; i < n; ++i) {
-      sipCallCopyText(o.mRouteSet[i], sizeof(o.mRouteSet[i]), d.mRouteSet[i], sizeof(d.mRouteSet[i]));
+      sipCopyText(o.mRouteSet[i], sizeof(o.mRouteSet[i]), d.mRouteSet[i], sizeof(d.mRouteSet[i]));
       SIP_CALL_INFO(kSrc, "%d) route[%s]", static_cast<int>(i), o.mRouteSet[i]);
     }
     o.mRouteSetNum = static_cast<uint8_t>(n);
@@ -329,8 +329,8 @@ SipRtn sipCallSetLocalInfo(SipCallId callId, SipCallLocalInfo* pLocalInfo) {
   // Texts of the caller's record, terminated within their fields.
   char target[sizeof(pLocalInfo->mLocalTarget)];
   char tag[sizeof(pLocalInfo->mLocalTag)];
-  sipCallCopyText(target, sizeof(target), pLocalInfo->mLocalTarget, sizeof(pLocalInfo->mLocalTarget));
-  sipCallCopyText(tag, sizeof(tag), pLocalInfo->mLocalTag, sizeof(pLocalInfo->mLocalTag));
+  sipCopyText(target, sizeof(target), pLocalInfo->mLocalTarget, sizeof(pLocalInfo->mLocalTarget));
+  sipCopyText(tag, sizeof(tag), pLocalInfo->mLocalTag, sizeof(pLocalInfo->mLocalTag));
   if ((pLocalInfo->bit_mask & SipCallLocalInfo_mLocalTarget_present) && target[0] != '\0' &&
       (rtn = sipDlgSetLocalTargetURI(dlgId, target)) != sipRtn_OK)
     return rtn;

@@ -209,7 +209,7 @@ Boolean sReadReferNotify(const SipCallCtx* c, SipMsgId msgId, ReferNotify* out) 
   SipEventValue ev;
   memset(&ev, 0, sizeof(ev));
   if (sipMsgGetValue(msgId, sipMsgPDU_Event, &ev, sizeof(ev), 0) != sipRtn_OK) return uFalse;
-  SIP_CALL_DEB3(kSrc, "msgId:0x%lx event:%.*s", static_cast<unsigned long>(msgId), SIP_CALL_FLD(ev.mType));
+  SIP_CALL_DEB3(kSrc, "msgId:0x%lx event:%.*s", static_cast<unsigned long>(msgId), SIP_FLD(ev.mType));
   if (strncmp(ev.mType, "refer", sizeof(ev.mType)) != 0) return uFalse;
   SipSubStateValue st;
   memset(&st, 0, sizeof(st));

@@ -86,7 +86,7 @@ void sForEachTagBit(SipMsgId msgId, const char* header, xui32* pTagBit, Fn fn) {
 }
 
 // Copies a tag into a 64-byte slot field, cut at 63 characters.
-void sCopyTag(char* dst, const char* tag) { sipCallCopyText(dst, 64, tag); }
+void sCopyTag(char* dst, const char* tag) { sipCopyText(dst, 64, tag); }
 
 }  // namespace
 

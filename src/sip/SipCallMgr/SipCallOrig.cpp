@@ -74,7 +74,7 @@ void sRecordCanUri(SipCallCtx* c, SipMsgId msgId, SipMsgPDU pdu, char* field, xu
     return;
   }
   if (len == 0 || buf[0] == '\0') return;
-  sipCallCopyText(field, fieldLen, buf);
+  sipCopyText(field, fieldLen, buf);
 }
 
 // What the call keeps of its initial INVITE: Request-URI, the option tags
@@ -88,7 +88,7 @@ void sRecordInvite(SipCallCtx* c, SipMsgId msgId, bool local) {
     char buf[1024];
     xui32 len = 0;
     if (sipMsgEncodeSipUri2ReqUri(&sl.u.mRequest.mUri, buf, sizeof(buf), &len) == sipRtn_OK)
-      sipCallCopyText(c->origReqUri, sizeof(c->origReqUri), buf);
+      sipCopyText(c->origReqUri, sizeof(c->origReqUri), buf);
   } else {
     SIP_CALL_MIN(kSrc, "callId:0x%lx) FAIL sipMsgGetValue(rtn:%s msgId:0x%lx sipMsgPDU_StartLine)", sId(c),
                  STR_SipRtn(rtn), static_cast<unsigned long>(msgId));
@@ -527,8 +527,8 @@ Boolean determineSipDlg(SipCallCtx* pCallCtx, SipMsgId msgId, SipDlgId* pDlgId, 
     }
   }
   char keyTag[65] = "", secondTag[65] = "";
-  if ((hdr[0].bit_mask & SipFromTo_tag_present) != 0) sipCallCopyText(keyTag, sizeof(keyTag), hdr[0].mTag, 65);
-  if ((hdr[1].bit_mask & SipFromTo_tag_present) != 0) sipCallCopyText(secondTag, sizeof(secondTag), hdr[1].mTag, 65);
+  if ((hdr[0].bit_mask & SipFromTo_tag_present) != 0) sipCopyText(keyTag, sizeof(keyTag), hdr[0].mTag, 65);
+  if ((hdr[1].bit_mask & SipFromTo_tag_present) != 0) sipCopyText(secondTag, sizeof(secondTag), hdr[1].mTag, 65);
   SipCallDlgInfo& info = pCallCtx->dlgInfo;
   SipCallDlgSlot& s0 = info.dlgList[DFLT_SIP_DLG_IDX];
   if (keyTag[0] == '\0') {
@@ -541,7 +541,7 @@ Boolean determineSipDlg(SipCallCtx* pCallCtx, SipMsgId msgId, SipDlgId* pDlgId, 
       (void)sipCallSetDlgInfo(pCallCtx, DFLT_SIP_DLG_IDX, s0.mDlgId, keyTag, nullptr);
     else if (strncmp(s0.mTag, keyTag, sizeof(s0.mTag)) != 0)
       SIP_CALL_MIN(kSrc, "callId:0x%lx) another to-tag received(dlgId:0x%lx orig:%.*s new:%s)", sId(pCallCtx),
-                   static_cast<unsigned long>(s0.mDlgId), SIP_CALL_FLD(s0.mTag), keyTag);
+                   static_cast<unsigned long>(s0.mDlgId), SIP_FLD(s0.mTag), keyTag);
     *pDlgId = s0.mDlgId;
     return uTrue;
   }

@@ -154,7 +154,7 @@ const char* STR_SipCallDlgInfo(const SipCallDlgInfo* p) {
     const SipCallDlgSlot& s = p->dlgList[i];
     b.mAdd("\t\tdlgList[%u](mTag(%.*s) mServeTag(%.*s) mDlgId(0x%lx-%lu) mLocSupportedTagBit(0x%x) "
            "mLocRequireTagBit(0x%x) mRmtSupportedTagBit(0x%x) mRmtRequireTagBit(0x%x) mRequiredPRACK(%s) mRSeq(%u)\n",
-           i, SIP_CALL_FLD(s.mTag), SIP_CALL_FLD(s.mServeTag), static_cast<unsigned long>(s.mDlgId),
+           i, SIP_FLD(s.mTag), SIP_FLD(s.mServeTag), static_cast<unsigned long>(s.mDlgId),
            static_cast<unsigned long>(s.mDlgId), s.mLocSupportedTagBit, s.mLocRequireTagBit, s.mRmtSupportedTagBit,
            s.mRmtRequireTagBit, sTF(s.mRequiredPRACK), s.mRSeq);
   }
@@ -208,7 +208,7 @@ const char* STR_SipCallCtx(const SipCallCtx* c) {
          "callTime(%s)\n\trelLoc(%s) relCause(%s)\n\t",
          static_cast<unsigned long>(c->callId), static_cast<unsigned long>(c->callId), c->instId, c->clustId,
          STR_SipCallType(c->callType), STR_SipCallState(c->callState), STR_SipCallDlgInfo(&c->dlgInfo),
-         SIP_CALL_FLD(c->origReqUri), SIP_CALL_FLD(c->fromCanUri), SIP_CALL_FLD(c->toCanUri), c->invCSeq, c->authCnt,
+         SIP_FLD(c->origReqUri), SIP_FLD(c->fromCanUri), SIP_FLD(c->toCanUri), c->invCSeq, c->authCnt,
          static_cast<unsigned long>(reinterpret_cast<uintptr_t>(c->userPtr)), STR_SipCallTime(&c->callTime),
          STR_SipCallRelLoc(c->relLoc), STR_SipCallRelCause(c->relCause));
   b.mAdd("timer(%s)\n\tflags(%s)\n\tccParm(%s)\n\tcseqOfTermNOTIFY(%u)\n", STR_SipCallTimer(&c->timer),
@@ -235,15 +235,15 @@ const char* STR_SipCallInfo(const SipCallInfo* p) {
          "\n\tmRemoteUri(%.*s) \n\tmRemoteTag(%.*s) \n\tmSipCallId(%.*s) \n\tmLocalTarget(%.*s) \n\tmRemoteTarget(%.*s) "
          "\n\tmLocalSeq(%d) \n\tmRemoteSeq(%d) \n\tmNextHop(%s) \n\tmOrigReqUri(%.*s) ",
          static_cast<unsigned long>(p->mCallId), STR_SipCallType(p->mType), STR_SipCallState(p->mState),
-         p->mIsMultiDialog == uTrue ? "true" : "false", SIP_CALL_FLD(p->mLocalUri), SIP_CALL_FLD(p->mLocalTag),
-         SIP_CALL_FLD(p->mRemoteUri), SIP_CALL_FLD(p->mRemoteTag), SIP_CALL_FLD(p->mSipCallId),
-         SIP_CALL_FLD(p->mLocalTarget), SIP_CALL_FLD(p->mRemoteTarget), static_cast<int>(p->mLocalSeq),
-         static_cast<int>(p->mRemoteSeq), STR_SipTpInfo(&p->mNextHop), SIP_CALL_FLD(p->mOrigReqUri));
+         p->mIsMultiDialog == uTrue ? "true" : "false", SIP_FLD(p->mLocalUri), SIP_FLD(p->mLocalTag),
+         SIP_FLD(p->mRemoteUri), SIP_FLD(p->mRemoteTag), SIP_FLD(p->mSipCallId),
+         SIP_FLD(p->mLocalTarget), SIP_FLD(p->mRemoteTarget), static_cast<int>(p->mLocalSeq),
+         static_cast<int>(p->mRemoteSeq), STR_SipTpInfo(&p->mNextHop), SIP_FLD(p->mOrigReqUri));
   b.mAdd("mRouteSetNum(%d) ", p->mRouteSetNum);
   const xui32 routes = p->mRouteSetNum < 10 ? p->mRouteSetNum : 10;
   if (routes > 0) {
     b.mAdd("\n\tmRouteSet( ");
-    for (xui32 i = 0; i < routes; ++i) b.mAdd("%.*s ", SIP_CALL_FLD(p->mRouteSet[i]));
+    for (xui32 i = 0; i < routes; ++i) b.mAdd("%.*s ", SIP_FLD(p->mRouteSet[i]));
     b.mAdd(") ");
   }
   b.mAdd("\n\tmCallTime ( ");

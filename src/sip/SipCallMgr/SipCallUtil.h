@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "SipCallTypes.h"
+#include "SipText.h"
 #include "UType.h"
 
 // Error and notice levels go under the SIP library bit, traces under the
@@ -53,19 +54,6 @@ class SipCallFnTrace {
   const char* mFn;
 };
 #define SIP_CALL_FN(src) SipCallFnTrace sipCallFnTrace_(src, __LINE__, __func__)
-
-// Copies at most dstLen - 1 characters of src (read up to srcWidth bytes)
-// into dst and terminates it; a null src gives the empty text.
-inline void sipCallCopyText(char* dst, xui32 dstLen, const char* src, xui32 srcWidth = 0xFFFFFFFFu) {
-  if (dst == nullptr || dstLen == 0) return;
-  xui32 n = src == nullptr ? 0 : static_cast<xui32>(strnlen(src, srcWidth));
-  if (n > dstLen - 1) n = dstLen - 1;
-  if (n > 0) memmove(dst, src, n);
-  dst[n] = '\0';
-}
-
-// The length of a text field of a record, read within its width.
-#define SIP_CALL_FLD(f) static_cast<int>(strnlen((f), sizeof(f))), (f)
 
 // The second of the time of day from which the session and REFER times of
 // a call are counted (time() by default). Tests whose wheel is driven put

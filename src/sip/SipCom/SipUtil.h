@@ -9,6 +9,7 @@
 #define SIPUTIL_H
 
 #include "BkType.h"
+#include "SecDigest.h"
 #include "SipAuthInfo.h"
 #include "SipRtn.h"
 #include "SipTpTypes.h"
@@ -89,5 +90,13 @@ SipRtn sipUtilGetKeyValFrom2617Nonce(const char* nonce, unsigned char* buff, xui
                                      xui16* pKeyLen);
 SipRtn sipUtilGetKeyValFrom3310Nonce(const char* nonce, xui16 authInfoLen, unsigned char* buff,
                                      xui32 buffLen, xui16* pKeyLen);
+
+// ---------------------------------------------------------------------------
+// Digest algorithms across the three enumerations: the credential store's,
+// the Authorization header's and the digest engine's. MD5-KT and unknown
+// values map to plain MD5, which is how both credential checks compare them.
+enum DigestAlg : xui32;
+DigestAlg sipUtilGetDigestAlg(SipDigestAlg alg);
+SecDigestAlgo sipUtilGetSecDigestAlgo(DigestAlg alg);
 
 #endif  // SIPUTIL_H

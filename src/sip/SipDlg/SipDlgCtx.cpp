@@ -137,13 +137,13 @@ void SipDlgCTX::mMakeHashKey(SipDlgKey* pKey) {
   static const char* const fn = "SipDlgCTX::mMakeHashKey";
   if (pKey == nullptr) return;
   memset(pKey, 0, sizeof(SipDlgKey));
-  sipDlgCopyText(pKey->mCallID, sizeof(pKey->mCallID), mCallID, sizeof(mCallID));
-  sipDlgCopyText(pKey->mLocalTag, sizeof(pKey->mLocalTag), mLocalTag, sizeof(mLocalTag));
-  sipDlgCopyText(pKey->mRemoteTag, sizeof(pKey->mRemoteTag), mRemoteTag, sizeof(mRemoteTag));
+  sipCopyText(pKey->mCallID, sizeof(pKey->mCallID), mCallID, sizeof(mCallID));
+  sipCopyText(pKey->mLocalTag, sizeof(pKey->mLocalTag), mLocalTag, sizeof(mLocalTag));
+  sipCopyText(pKey->mRemoteTag, sizeof(pKey->mRemoteTag), mRemoteTag, sizeof(mRemoteTag));
   pKey->mRouteNum = mRecRouteNum;
   if (mRecRouteNum <= SIP_DLG_MAX_ROUTE) {
     for (xui32 i = 0; i < mRecRouteNum; ++i)
-      sipDlgCopyText(pKey->mRoute[i], SIP_DLG_URI_LEN, mRecRouteSet[i], SIP_DLG_URI_LEN);
+      sipCopyText(pKey->mRoute[i], SIP_DLG_URI_LEN, mRecRouteSet[i], SIP_DLG_URI_LEN);
   } else {
     SIP_DLG_MIN(kSrc, "<%s> : RecRouteNum(%u) > maxRouteNum(%u)", fn, mRecRouteNum, SIP_DLG_MAX_ROUTE);
     return;
@@ -153,7 +153,7 @@ void SipDlgCTX::mMakeHashKey(SipDlgKey* pKey) {
               "pKey->mRouteNum(%d)",
               pKey->mCallID, pKey->mLocalTag, pKey->mRemoteTag, static_cast<int>(pKey->mRouteNum));
   SIP_DLG_MIN(kSrc, "[SipDlgCTX::mMakeHashKey] mCallID(%.*s), mLocalTag(%.*s), mRemoteTag(%.*s), mRecRouteNum(%d)",
-              SIP_DLG_FLD(mCallID), SIP_DLG_FLD(mLocalTag), SIP_DLG_FLD(mRemoteTag), static_cast<int>(mRecRouteNum));
+              SIP_FLD(mCallID), SIP_FLD(mLocalTag), SIP_FLD(mRemoteTag), static_cast<int>(mRecRouteNum));
 }
 
 SipRtn SipDlgCTX::mInsertToHash(uint8_t clustID) {

@@ -38,21 +38,6 @@ namespace {
 
 const char* const kSrc = "SipDlgCtx";
 
-// The header's algorithm of a credential algorithm (MD5-KT and unknown
-// ones as MD5).
-DigestAlg sipUtilGetDigestAlg(SipDigestAlg alg) {
-  switch (alg) {
-    case sipDigestAlg_MD5_sess:
-      return digestAlg_MD5_sess;
-    case sipDigestAlg_AKAv1_MD5:
-      return digestAlg_AKAv1_MD5;
-    case sipDigestAlg_AKAv1_MD5_sess:
-      return digestAlg_AKAv1_MD5_sess;
-    default:
-      return digestAlg_MD5;
-  }
-}
-
 // The header's qop of a credential qop; 0 for none.
 DigestQop sipUtilGetDigestQop(SipDigestQop qop) {
   switch (qop) {
@@ -62,19 +47,6 @@ DigestQop sipUtilGetDigestQop(SipDigestQop qop) {
       return digestQop_auth_int;
     default:
       return static_cast<DigestQop>(0);
-  }
-}
-
-SecDigestAlgo getAlgorithm(DigestAlg alg) {
-  switch (alg) {
-    case digestAlg_MD5_sess:
-      return secDigestAlgo_MD5_SESS;
-    case digestAlg_AKAv1_MD5:
-      return secDigestAlgo_AKAv1_MD5;
-    case digestAlg_AKAv1_MD5_sess:
-      return secDigestAlgo_AKAv1_MD5_SESS;
-    default:
-      return secDigestAlgo_MD5;
   }
 }
 
@@ -92,8 +64,8 @@ SecDigestQoP getQop(const SipDigestCredential& dc) {
 
 // Two texts of bounded fields are equal: same length, same bytes.
 bool sSame(const char* a, xui32 aWidth, const char* b, xui32 bWidth) {
-  const xui32 la = sipDlgFieldLen(a, aWidth);
-  return la == sipDlgFieldLen(b, bWidth) && memcmp(a, b, la) == 0;
+  const xui32 la = sipFieldLen(a, aWidth);
+  return la == sipFieldLen(b, bWidth) && memcmp(a, b, la) == 0;
 }
 
 // The eight id bytes, least significant first.
@@ -112,8 +84,8 @@ SipRtn SipDlgCTX::mSetAuthInfo(const SipAuthInfo* authInfo) {
     return sipRtn_BadArg;
   }
   SipDlgAuthInfo& av = mAuthInfo;
-  sipDlgCopyText(av.mPrid, sizeof(av.mPrid), authInfo->mPrid, sizeof(authInfo->mPrid));
-  sipDlgCopyText(av.mRealm, sizeof(av.mRealm), authInfo->mRealm, sizeof(authInfo->mRealm));
+  sipCopyText(av.mPrid, sizeof(av.mPrid), authInfo->mPrid, sizeof(authInfo->mPrid));
+  sipCopyText(av.mRealm, sizeof(av.mRealm), authInfo->mRealm, sizeof(authInfo->mRealm));
   av.mAlg = authInfo->mAlg;
   av.mQopCnt = authInfo->mQopCnt;
   av.mQop[0] = authInfo->mQop[0];
@@ -127,14 +99,14 @@ SipRtn SipDlgCTX::mSetAuthInfo(const SipAuthInfo* authInfo) {
           SIP_DLG_MIN(kSrc, "<%s> : passwd is null", fn);
           return sipRtn_InvalParam;
         }
-        sipDlgCopyText(av.mXres, sizeof(av.mXres), md5.u.mPasswd, sizeof(md5.u.mPasswd));
+        sipCopyText(av.mXres, sizeof(av.mXres), md5.u.mPasswd, sizeof(md5.u.mPasswd));
         av.mXresChosen = 1;
       } else if (md5.mChosen == 1) {
         if (md5.u.mHA1[0] == '\0') {
           SIP_DLG_MIN(kSrc, "<%s> : HA1 is null", fn);
           return sipRtn_InvalParam;
         }
-        sipDlgCopyText(av.mXres, sizeof(av.mXres), md5.u.mHA1, sizeof(md5.u.mHA1));
+        sipCopyText(av.mXres, sizeof(av.mXres), md5.u.mHA1, sizeof(md5.u.mHA1));
         av.mXresChosen = 2;
       } else {
         SIP_DLG_MIN(kSrc, "<%s> : invalid mChosen(%u)", fn, md5.mChosen);
@@ -175,8 +147,8 @@ SipRtn SipDlgCTX::mSetAuthInfo(const SipAuthInfo* authInfo) {
         SIP_DLG_MIN(kSrc, "<%s> : secUtilBase64Encode fail. (mNonceLen:%d)", fn, static_cast<int>(kt.mNonceLen));
         return sipRtn_InvalParam;
       }
-      sipDlgCopyText(av.mNonce, sizeof(av.mNonce), reinterpret_cast<const char*>(text), textLen);
-      sipDlgCopyText(av.mXres, sizeof(av.mXres), kt.mResponse, sizeof(kt.mResponse));
+      sipCopyText(av.mNonce, sizeof(av.mNonce), reinterpret_cast<const char*>(text), textLen);
+      sipCopyText(av.mXres, sizeof(av.mXres), kt.mResponse, sizeof(kt.mResponse));
       av.mXresLen = static_cast<xui16>(strnlen(av.mXres, sizeof(av.mXres)));
       av.mXresChosen = 4;
       break;
@@ -207,15 +179,15 @@ SipRtn sipMakeDigestChallenge(SipDigestChallenge* pDC, SipDlgCTX* pCTX) {
     for (xui32 i = 0; i < n; ++i) pDC->mQops.mQop[i] = sipUtilGetDigestQop(av.mQop[i]);
     pDC->bit_mask |= SipDigestChallenge_qops_present;
   }
-  sipDlgCopyText(pDC->mRealm, sizeof(pDC->mRealm), av.mRealm, sizeof(av.mRealm));
+  sipCopyText(pDC->mRealm, sizeof(pDC->mRealm), av.mRealm, sizeof(av.mRealm));
 
   unsigned char idBytes[8];
   sIdBytes(id, idBytes);
   unsigned char opaque[16];
   xui32 opaqueLen = 0;
   if (secUtilBase64Encode(idBytes, sizeof(idBytes), opaque, &opaqueLen) == uTrue) {
-    sipDlgCopyText(av.mOpaque, sizeof(av.mOpaque), reinterpret_cast<const char*>(opaque), opaqueLen);
-    sipDlgCopyText(pDC->mOpaque, sizeof(pDC->mOpaque), av.mOpaque, sizeof(av.mOpaque));
+    sipCopyText(av.mOpaque, sizeof(av.mOpaque), reinterpret_cast<const char*>(opaque), opaqueLen);
+    sipCopyText(pDC->mOpaque, sizeof(pDC->mOpaque), av.mOpaque, sizeof(av.mOpaque));
     pDC->bit_mask |= SipDigestChallenge_opaque_present;
     SIP_DLG_DEB0(kSrc, "<%s> dialog(%lu) opaque(%s)", fn, static_cast<unsigned long>(id), pDC->mOpaque);
   }
@@ -258,8 +230,8 @@ SipRtn sipMakeDigestChallenge(SipDigestChallenge* pDC, SipDlgCTX* pCTX) {
                   static_cast<unsigned long>(id));
       return sipRtn_InvalParam;
   }
-  sipDlgCopyText(av.mNonce, sizeof(av.mNonce), nonce, sizeof(nonce));
-  sipDlgCopyText(pDC->mNonce, sizeof(pDC->mNonce), av.mNonce, sizeof(av.mNonce));
+  sipCopyText(av.mNonce, sizeof(av.mNonce), nonce, sizeof(nonce));
+  sipCopyText(pDC->mNonce, sizeof(pDC->mNonce), av.mNonce, sizeof(av.mNonce));
   return sipRtn_OK;
 }
 
@@ -314,8 +286,8 @@ SipRtn SipDlgCTX::mCheckAuth(SipMsgId msgId) {
     return rtn;
   }
   if (!sSame(dc.mUserName, sizeof(dc.mUserName), av.mPrid, sizeof(av.mPrid))) {
-    SIP_DLG_MIN(kSrc, "<%s> dialog(%lu) PRID not matching(%.*s VS %.*s)", fn, dlg, SIP_DLG_FLD(dc.mUserName),
-                SIP_DLG_FLD(av.mPrid));
+    SIP_DLG_MIN(kSrc, "<%s> dialog(%lu) PRID not matching(%.*s VS %.*s)", fn, dlg, SIP_FLD(dc.mUserName),
+                SIP_FLD(av.mPrid));
     return sipRtn_AuthErr;
   }
   if ((dc.bit_mask & SipDigestCredential_nonce_present) == 0 || dc.mNonce[0] == '\0') {
@@ -335,7 +307,7 @@ SipRtn SipDlgCTX::mCheckAuth(SipMsgId msgId) {
   auto differ = [&](const char* what, const char* n1, const char* v1, xui32 w1, const char* n2, const char* v2,
                     xui32 w2) {
     SIP_DLG_MIN(kSrc, "<%s> dialog(%lu) %s different(%s:%.*s VS %s:%.*s)", fn, dlg, what, n1,
-                static_cast<int>(sipDlgFieldLen(v1, w1)), v1, n2, static_cast<int>(sipDlgFieldLen(v2, w2)), v2);
+                static_cast<int>(sipFieldLen(v1, w1)), v1, n2, static_cast<int>(sipFieldLen(v2, w2)), v2);
     return sipRtn_InvalidMsg;
   };
   if (!sSame(dc.mRealm, sizeof(dc.mRealm), av.mRealm, sizeof(av.mRealm)))
@@ -355,7 +327,7 @@ SipRtn SipDlgCTX::mCheckAuth(SipMsgId msgId) {
     return differ("opaque", "dc.mOpaque", dc.mOpaque, sizeof(dc.mOpaque), "pAV->mOpaque", av.mOpaque,
                   sizeof(av.mOpaque));
   char nc[9];
-  sipDlgCopyText(nc, sizeof(nc), dc.mNonceCount, sizeof(dc.mNonceCount));
+  sipCopyText(nc, sizeof(nc), dc.mNonceCount, sizeof(dc.mNonceCount));
   if (hasQop && hasNc) {
     const xui32 count = static_cast<xui32>(strtoul(nc, nullptr, 16));
     if (count != av.mNonceCnt) {
@@ -373,29 +345,29 @@ SipRtn SipDlgCTX::mCheckAuth(SipMsgId msgId) {
   bool right = false;
   char expected[sizeof(SecDigestHashHex)];
   if (av.mXresChosen == 4) {
-    sipDlgCopyText(expected, sizeof(expected), av.mXres, sizeof(av.mXres));
+    sipCopyText(expected, sizeof(expected), av.mXres, sizeof(av.mXres));
     SIP_DLG_DEB0(kSrc, "<%s> dialog(%lu) expected RES:%s VS response:%s", fn, dlg, expected, dc.mResponse);
     right = sSame(dc.mResponse, sizeof(dc.mResponse), av.mXres, sizeof(av.mXres));
   } else {
-    const SecDigestAlgo algo = getAlgorithm(credAlg);
+    const SecDigestAlgo algo = sipUtilGetSecDigestAlgo(credAlg);
     const SecDigestQoP qop = getQop(dc);
     SecDigestHashHex ha1;
     if (av.mXresChosen == 2) {
-      sipDlgCopyText(ha1, sizeof(ha1), av.mXres, sizeof(av.mXres));
+      sipCopyText(ha1, sizeof(ha1), av.mXres, sizeof(av.mXres));
     } else {
       SecDigestCalHA1_IN in;
       memset(&in, 0, sizeof(in));
       in.algo = algo;
       in.userName = dc.mUserName;
-      in.userNameLen = sipDlgFieldLen(dc.mUserName, sizeof(dc.mUserName));
+      in.userNameLen = sipFieldLen(dc.mUserName, sizeof(dc.mUserName));
       in.realm = dc.mRealm;
-      in.realmLen = sipDlgFieldLen(dc.mRealm, sizeof(dc.mRealm));
+      in.realmLen = sipFieldLen(dc.mRealm, sizeof(dc.mRealm));
       in.passwd = av.mXres;
       in.passwdLen = sBound(av.mXresLen, sizeof(av.mXres));
       in.nonce = dc.mNonce;
-      in.nonceLen = sipDlgFieldLen(dc.mNonce, sizeof(dc.mNonce));
+      in.nonceLen = sipFieldLen(dc.mNonce, sizeof(dc.mNonce));
       in.cnonce = dc.mCnonce;
-      in.cnonceLen = sipDlgFieldLen(dc.mCnonce, sizeof(dc.mCnonce));
+      in.cnonceLen = sipFieldLen(dc.mCnonce, sizeof(dc.mCnonce));
       if (SIP_DLG_ON(L_DEB0, SIP_DLG_TRC_MASK))
         SIP_DLG_DEB0(kSrc,
                      "<%s> dialog(%lu) HA1 algo(%d) userName(%s/%d) realm(%s/%d) passwd(%s/%d) nonce(%s/%d) "
@@ -405,7 +377,7 @@ SipRtn SipDlgCTX::mCheckAuth(SipMsgId msgId) {
                      static_cast<int>(in.passwdLen), dc.mNonce, static_cast<int>(in.nonceLen), dc.mCnonce,
                      static_cast<int>(in.cnonceLen));
       if (secDigestCalHA1(&in, ha1) != uTrue) {
-        SIP_DLG_MIN(kSrc, "<%s> dialog(%lu) cal HA1 fail. PRID(%.*s)", fn, dlg, SIP_DLG_FLD(av.mPrid));
+        SIP_DLG_MIN(kSrc, "<%s> dialog(%lu) cal HA1 fail. PRID(%.*s)", fn, dlg, SIP_FLD(av.mPrid));
         return sipRtn_InternalErr;
       }
     }
@@ -419,7 +391,7 @@ SipRtn SipDlgCTX::mCheckAuth(SipMsgId msgId) {
     in2.method = STR_SipMethod(method, uTrue);
     in2.methodLen = static_cast<xui32>(strlen(in2.method));
     in2.uri = dc.mDigestUri;
-    in2.uriLen = sipDlgFieldLen(dc.mDigestUri, sizeof(dc.mDigestUri));
+    in2.uriLen = sipFieldLen(dc.mDigestUri, sizeof(dc.mDigestUri));
     in2.body = body.mLength > 0 ? body.mValue : nullptr;
     in2.bodyLen = body.mLength > 0 ? body.mLength : 0;
     SIP_DLG_DEB0(kSrc, "<%s> dialog(%lu) HA2 algo(%d) qop(%d) method(%s/%d) uri(%s/%d) body(0x%lx) bodyLen(%d)", fn, dlg,
@@ -428,7 +400,7 @@ SipRtn SipDlgCTX::mCheckAuth(SipMsgId msgId) {
                  static_cast<int>(in2.bodyLen));
     SecDigestHashHex ha2;
     if (secDigestCalHA2(&in2, ha2) != uTrue) {
-      SIP_DLG_MIN(kSrc, "<%s> dialog(%lu) calculate HA2 fai. PRID(%.*s)", fn, dlg, SIP_DLG_FLD(av.mPrid));
+      SIP_DLG_MIN(kSrc, "<%s> dialog(%lu) calculate HA2 fai. PRID(%.*s)", fn, dlg, SIP_FLD(av.mPrid));
       return sipRtn_InternalErr;
     }
     SIP_DLG_DEB0(kSrc, "<%s> dialog(%lu) HA1(%s) HA2(%s)", fn, dlg, ha1, ha2);
@@ -439,29 +411,29 @@ SipRtn SipDlgCTX::mCheckAuth(SipMsgId msgId) {
     memcpy(in3.ha1, ha1, sizeof(in3.ha1));
     memcpy(in3.ha2, ha2, sizeof(in3.ha2));
     in3.nonce = dc.mNonce;
-    in3.nonceLen = sipDlgFieldLen(dc.mNonce, sizeof(dc.mNonce));
-    if (hasNc) sipDlgCopyText(in3.nonceCnt, sizeof(in3.nonceCnt), nc, sizeof(nc));
+    in3.nonceLen = sipFieldLen(dc.mNonce, sizeof(dc.mNonce));
+    if (hasNc) sipCopyText(in3.nonceCnt, sizeof(in3.nonceCnt), nc, sizeof(nc));
     if ((dc.bit_mask & SipDigestCredential_cnonce_present) != 0) {
       in3.cnonce = dc.mCnonce;
-      in3.cnonceLen = sipDlgFieldLen(dc.mCnonce, sizeof(dc.mCnonce));
+      in3.cnonceLen = sipFieldLen(dc.mCnonce, sizeof(dc.mCnonce));
     }
     SIP_DLG_DEB0(kSrc, "<%s> dialog(%lu) algo(%d) qop(%d) nonce(%s/%d) nonceCnt(%s) cnonce(%s/%d)", fn, dlg,
                  static_cast<int>(algo), static_cast<int>(qop), dc.mNonce, static_cast<int>(in3.nonceLen),
                  in3.nonceCnt, dc.mCnonce, static_cast<int>(in3.cnonceLen));
     if (secDigestCal(&in3, expected) != uTrue) {
-      SIP_DLG_MIN(kSrc, "<%s>  dialog(%lu) calculate response fail. PRID(%.*s)", fn, dlg, SIP_DLG_FLD(av.mPrid));
+      SIP_DLG_MIN(kSrc, "<%s>  dialog(%lu) calculate response fail. PRID(%.*s)", fn, dlg, SIP_FLD(av.mPrid));
       return sipRtn_InternalErr;
     }
     SIP_DLG_DEB0(kSrc, "<%s> dialog(%lu) expected RES:%s VS response:%s", fn, dlg, expected, dc.mResponse);
     right = sSame(dc.mResponse, sizeof(dc.mResponse), expected, sizeof(expected));
   }
   if (!right) {
-    SIP_DLG_MIN(kSrc, "<%s> dialog(%lu) PRID(%.*s) digest authentication FAIL", fn, dlg, SIP_DLG_FLD(av.mPrid));
+    SIP_DLG_MIN(kSrc, "<%s> dialog(%lu) PRID(%.*s) digest authentication FAIL", fn, dlg, SIP_FLD(av.mPrid));
     return sipRtn_AuthErr;
   }
   ++av.mNonceCnt;
   SIP_DLG_DEB0(kSrc, "<%s> dialog(%lu) PRID(%.*s) digest authentication OK. nonceCnt(%u)", fn, dlg,
-               SIP_DLG_FLD(av.mPrid), av.mNonceCnt);
+               SIP_FLD(av.mPrid), av.mNonceCnt);
   mSync();
   return sipRtn_OK;
 }

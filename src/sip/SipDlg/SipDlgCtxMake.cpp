@@ -113,18 +113,18 @@ SipRtn SipDlgCTX::mMakeReq(SipMethod method, SipMsgId* pMsgId) {
   const bool localTagged = mLocalTag[0] != '\0';
   const bool remoteTagged = mRemoteTag[0] != '\0';
   bool ok = add(sipMsgPDU2HeaderName(sipMsgPDU_StartLine), "%s %.*s SIP/2.0", token,
-                static_cast<int>(sipDlgFieldLen(reqUri, SIP_DLG_URI_LEN)), reqUri) &&
-            (localTagged ? add("From", "%.*s;tag=%.*s", SIP_DLG_FLD(mLocalURI), SIP_DLG_FLD(mLocalTag))
-                         : add("From", "%.*s", SIP_DLG_FLD(mLocalURI))) &&
-            (remoteTagged ? add("To", "%.*s;tag=%.*s", SIP_DLG_FLD(mRemoteURI), SIP_DLG_FLD(mRemoteTag))
-                          : add("To", "%.*s", SIP_DLG_FLD(mRemoteURI))) &&
-            add("Call-ID", "%.*s", SIP_DLG_FLD(mCallID)) &&
+                static_cast<int>(sipFieldLen(reqUri, SIP_DLG_URI_LEN)), reqUri) &&
+            (localTagged ? add("From", "%.*s;tag=%.*s", SIP_FLD(mLocalURI), SIP_FLD(mLocalTag))
+                         : add("From", "%.*s", SIP_FLD(mLocalURI))) &&
+            (remoteTagged ? add("To", "%.*s;tag=%.*s", SIP_FLD(mRemoteURI), SIP_FLD(mRemoteTag))
+                          : add("To", "%.*s", SIP_FLD(mRemoteURI))) &&
+            add("Call-ID", "%.*s", SIP_FLD(mCallID)) &&
             add("CSeq", "%u %s", method == sipMethod_ACK ? ackCSeq : mLocalCSeq + 1, token);
   const bool withContact = method == sipMethod_INVITE || method == sipMethod_SUBSCRIBE ||
                            method == sipMethod_REFER || method == sipMethod_UPDATE;
-  if (ok && withContact && mLocalTargetURI[0] != '\0') ok = add("Contact", "%.*s", SIP_DLG_FLD(mLocalTargetURI));
+  if (ok && withContact && mLocalTargetURI[0] != '\0') ok = add("Contact", "%.*s", SIP_FLD(mLocalTargetURI));
   const xui32 routes = mRouteNum <= SIP_DLG_MAX_ROUTE ? mRouteNum : SIP_DLG_MAX_ROUTE;
-  for (xui32 i = 0; ok && i < routes; ++i) ok = add("Route", "%.*s", SIP_DLG_FLD(mRouteSet[i]));
+  for (xui32 i = 0; ok && i < routes; ++i) ok = add("Route", "%.*s", SIP_FLD(mRouteSet[i]));
   if (ok) ok = add("Max-Forwards", "%s", "70");
   if (!ok) {
     sipMsgDelete(msg);
@@ -170,7 +170,7 @@ SipRtn SipDlgCTX::mMakeResp(SipMethod method, xui16 respCode, SipMsgId* pMsgId, 
       return fail(rtn);
     }
     if ((to.bit_mask & SipFromTo_tag_present) == 0) {
-      sipDlgCopyText(to.mTag, sizeof(to.mTag), mLocalTag, sizeof(mLocalTag));
+      sipCopyText(to.mTag, sizeof(to.mTag), mLocalTag, sizeof(mLocalTag));
       to.bit_mask |= SipFromTo_tag_present;
       rtn = sipMsgChgValue(msg, sipMsgPDU_To, &to, sizeof(to), 0);
       if (rtn != sipRtn_OK) {
@@ -189,11 +189,11 @@ SipRtn SipDlgCTX::mMakeResp(SipMethod method, xui16 respCode, SipMsgId* pMsgId, 
       (((method == sipMethod_INVITE || method == sipMethod_UPDATE) && (cls == 1 || cls == 2)) ||
        ((method == sipMethod_SUBSCRIBE || method == sipMethod_REFER) && cls == 2));
   if (contact) {
-    SipMsgHdrValue v = {mLocalTargetURI, sipDlgFieldLen(mLocalTargetURI, sizeof(mLocalTargetURI))};
+    SipMsgHdrValue v = {mLocalTargetURI, sipFieldLen(mLocalTargetURI, sizeof(mLocalTargetURI))};
     rtn = sipMsgAddHdrValue(msg, "Contact", v, uFalse);
     if (rtn != sipRtn_OK) {
       SIP_DLG_MIN(kSrc, "<%s> : make response. set header(%s) value(%.*s) fail. err(%u:%s)", fn, "Contact",
-                  SIP_DLG_FLD(mLocalTargetURI), rtn, STR_SipRtn(rtn));
+                  SIP_FLD(mLocalTargetURI), rtn, STR_SipRtn(rtn));
       return fail(rtn);
     }
   }

@@ -17,10 +17,10 @@ char* STR_SipDlgKey(const SipDlgKey* pKey, char* buff, xui32 buffLen) {
   char* out = sipDlgPrintBuf(buff, &buffLen, sBuf, sizeof(sBuf));
   SipDlgTextBuf t(out, buffLen);
   if (pKey == nullptr) return out;
-  t.mAdd("callID(%.*s) localTag(%.*s) remoteTag(%.*s) routeNum(%u)", SIP_DLG_FLD(pKey->mCallID),
-         SIP_DLG_FLD(pKey->mLocalTag), SIP_DLG_FLD(pKey->mRemoteTag), pKey->mRouteNum);
+  t.mAdd("callID(%.*s) localTag(%.*s) remoteTag(%.*s) routeNum(%u)", SIP_FLD(pKey->mCallID),
+         SIP_FLD(pKey->mLocalTag), SIP_FLD(pKey->mRemoteTag), pKey->mRouteNum);
   const xui32 n = pKey->mRouteNum < SIP_DLG_MAX_ROUTE ? pKey->mRouteNum : SIP_DLG_MAX_ROUTE;
-  for (xui32 i = 0; i < n && t.mFull() != uTrue; ++i) t.mAdd(" route(%u:%.*s)", i, SIP_DLG_FLD(pKey->mRoute[i]));
+  for (xui32 i = 0; i < n && t.mFull() != uTrue; ++i) t.mAdd(" route(%u:%.*s)", i, SIP_FLD(pKey->mRoute[i]));
   return out;
 }
 
@@ -47,9 +47,9 @@ char* STR_SipDlgCTX(const SipDlgCTX* pCTX, char* buff, xui32 buffLen) {
          "\trec-route set[%s] num[%u]\n"
          "\tbit_mask[0x%08x] dlgId[%u]",
          static_cast<unsigned long>(pCTX->mDlgId), STR_SipDlgState(pCTX->mDlgState), STR_SipDlgType(pCTX->mDlgType),
-         SIP_DLG_FLD(pCTX->mCallID), SIP_DLG_FLD(pCTX->mLocalTag), SIP_DLG_FLD(pCTX->mRemoteTag),
-         SIP_DLG_FLD(pCTX->mLocalURI), SIP_DLG_FLD(pCTX->mRemoteURI), SIP_DLG_FLD(pCTX->mLocalTargetURI),
-         SIP_DLG_FLD(pCTX->mRemoteTargetURI), SIP_DLG_FLD(pCTX->mReqURI), pCTX->mLocalCSeq, pCTX->mRemoteCSeq,
+         SIP_FLD(pCTX->mCallID), SIP_FLD(pCTX->mLocalTag), SIP_FLD(pCTX->mRemoteTag),
+         SIP_FLD(pCTX->mLocalURI), SIP_FLD(pCTX->mRemoteURI), SIP_FLD(pCTX->mLocalTargetURI),
+         SIP_FLD(pCTX->mRemoteTargetURI), SIP_FLD(pCTX->mReqURI), pCTX->mLocalCSeq, pCTX->mRemoteCSeq,
          pCTX->mCallBind, reinterpret_cast<unsigned long>(pCTX->mCallUsage), pCTX->mSubsBind,
          reinterpret_cast<unsigned long>(pCTX->mSubsUsage), STR_SipTpInfo(&pCTX->mTpInfo), routes, pCTX->mRouteNum,
          recRoutes, pCTX->mRecRouteNum, pCTX->bit_mask, pCTX->mTDlgId);
@@ -70,8 +70,8 @@ char* STR_SipDlgAuthInfo(const SipDlgAuthInfo* pInfo, char* buff, xui32 buffLen)
   }
   const int xresLen = pInfo->mXresLen < sizeof(pInfo->mXres) ? pInfo->mXresLen : sizeof(pInfo->mXres);
   const int authLen = pInfo->mAuthInfoLen < sizeof(pInfo->mAuthInfo) ? pInfo->mAuthInfoLen : sizeof(pInfo->mAuthInfo);
-  t.mAdd("prid(%.*s) realm(%.*s) xres(%.*s) authInfo(%.*s) %s nonce(%.*s) opaque(%.*s)", SIP_DLG_FLD(pInfo->mPrid),
-         SIP_DLG_FLD(pInfo->mRealm), xresLen, pInfo->mXres, authLen, pInfo->mAuthInfo, STR_SipDigestAlg(pInfo->mAlg),
-         SIP_DLG_FLD(pInfo->mNonce), SIP_DLG_FLD(pInfo->mOpaque));
+  t.mAdd("prid(%.*s) realm(%.*s) xres(%.*s) authInfo(%.*s) %s nonce(%.*s) opaque(%.*s)", SIP_FLD(pInfo->mPrid),
+         SIP_FLD(pInfo->mRealm), xresLen, pInfo->mXres, authLen, pInfo->mAuthInfo, STR_SipDigestAlg(pInfo->mAlg),
+         SIP_FLD(pInfo->mNonce), SIP_FLD(pInfo->mOpaque));
   return out;
 }

@@ -103,10 +103,10 @@ static Boolean SIP_DLG_IS_NON_2xx_FINAL(SipRspCls cls) {
 void SipDlgCTX::mSaveToTag(const SipDlgEvt* pEVT, Boolean isSend) {
   // A response's To tag is the answering side's: this side's when sending.
   if (isSend == uTrue) {
-    sipDlgCopyText(mLocalTag, sizeof(mLocalTag), pEVT->mDlgKey.mLocalTag, sizeof(pEVT->mDlgKey.mLocalTag));
+    sipCopyText(mLocalTag, sizeof(mLocalTag), pEVT->mDlgKey.mLocalTag, sizeof(pEVT->mDlgKey.mLocalTag));
     sLogText("SipDlgCTX::mUpdateDlgCtx", mDlgId, "LocalTag", mLocalTag);
   } else {
-    sipDlgCopyText(mRemoteTag, sizeof(mRemoteTag), pEVT->mDlgKey.mRemoteTag, sizeof(pEVT->mDlgKey.mRemoteTag));
+    sipCopyText(mRemoteTag, sizeof(mRemoteTag), pEVT->mDlgKey.mRemoteTag, sizeof(pEVT->mDlgKey.mRemoteTag));
     sLogText("SipDlgCTX::mUpdateDlgCtx", mDlgId, "RemoteTag", mRemoteTag);
   }
 }
@@ -134,7 +134,7 @@ Boolean SipDlgCTX::mRefreshTarget(const SipDlgEvt* pEVT, Boolean isSend, SipRtn*
   }
   char* field = isSend == uTrue ? mLocalTargetURI : mRemoteTargetURI;
   if (target[0] != '\0' && strncmp(field, target, SIP_DLG_URI_LEN) != 0) {
-    sipDlgCopyText(field, SIP_DLG_URI_LEN, target);
+    sipCopyText(field, SIP_DLG_URI_LEN, target);
     SIP_DLG_DEB2(kSrc, "<%s> : dialog(%lu) save %s(%s)", fn, static_cast<unsigned long>(mDlgId),
                  isSend == uTrue ? "LocalTargetURI" : "RemoteTargetURI", field);
   }
@@ -147,7 +147,7 @@ SipRtn SipDlgCTX::mApplySentRequest(SipDlgEvt* pEVT) {
   SipRtn rtn = sipDlgMsgGetReqURI(msgId, mReqURI, sizeof(mReqURI));
   if (rtn != sipRtn_OK) return rtn;
   sLogText(fn, mDlgId, "ReqURI", mReqURI);
-  sipDlgCopyText(mRemoteTargetURI, sizeof(mRemoteTargetURI), mReqURI, sizeof(mReqURI));
+  sipCopyText(mRemoteTargetURI, sizeof(mRemoteTargetURI), mReqURI, sizeof(mReqURI));
   sLogText(fn, mDlgId, "RemoteTargetURI", mRemoteTargetURI);
   if ((rtn = sipDlgMsgGetCallID(msgId, mCallID, sizeof(mCallID))) != sipRtn_OK) return rtn;
   sLogText(fn, mDlgId, "CallID", mCallID);
@@ -353,7 +353,7 @@ SipRtn SipDlgCTX::mConstructRoute(SipMsgId msgId, SipMsgType msgType, SipRspCls 
   if (isReq) {
     // The dialog-creating request: its Record-Route in message order.
     SipDlgURI* set = orig ? mRecRouteSet : mRouteSet;
-    for (xui32 i = 0; i < n; ++i) sipDlgCopyText(set[i], SIP_DLG_URI_LEN, values[i], SIP_DLG_URI_LEN);
+    for (xui32 i = 0; i < n; ++i) sipCopyText(set[i], SIP_DLG_URI_LEN, values[i], SIP_DLG_URI_LEN);
     if (orig) {
       mRecRouteNum = n;
       sLogSet(fn, mDlgId, "RecRoute", mRecRouteNum, mRecRouteSet);
@@ -373,7 +373,7 @@ SipRtn SipDlgCTX::mConstructRoute(SipMsgId msgId, SipMsgType msgType, SipRspCls 
     SIP_DLG_DEB3(kSrc, "routeNum[0] & rspCls is Fail");
     const xui32 num = mRouteNum <= SIP_DLG_MAX_ROUTE ? mRouteNum : SIP_DLG_MAX_ROUTE;
     for (xui32 i = 0; i < num; ++i)
-      sipDlgCopyText(mRecRouteSet[i], SIP_DLG_URI_LEN, mRouteSet[num - 1 - i], SIP_DLG_URI_LEN);
+      sipCopyText(mRecRouteSet[i], SIP_DLG_URI_LEN, mRouteSet[num - 1 - i], SIP_DLG_URI_LEN);
     mRecRouteNum = num;
     sLogSet(fn, mDlgId, "Rec-Route", mRecRouteNum, mRecRouteSet);
     if (fix == uTrue) bit_mask |= fixedBit;
@@ -391,7 +391,7 @@ SipRtn SipDlgCTX::mConstructRoute(SipMsgId msgId, SipMsgType msgType, SipRspCls 
     return sipRtn_InternalErr;
   }
   SipDlgURI* set = orig ? mRouteSet : mRecRouteSet;
-  for (xui32 i = 0; i < num; ++i) sipDlgCopyText(set[i], SIP_DLG_URI_LEN, values[num - 1 - i], SIP_DLG_URI_LEN);
+  for (xui32 i = 0; i < num; ++i) sipCopyText(set[i], SIP_DLG_URI_LEN, values[num - 1 - i], SIP_DLG_URI_LEN);
   if (orig) {
     mRouteNum = num;
     sLogSet(fn, mDlgId, "Route", mRouteNum, mRouteSet);
@@ -411,13 +411,13 @@ SipRtn SipDlgCTX::mGetInfo(SipDlgInfo* info) {
   }
   info->mState = mDlgState;
   info->mType = mDlgType;
-  sipDlgCopyText(info->mCallID, sizeof(info->mCallID), mCallID, sizeof(mCallID));
-  sipDlgCopyText(info->mLocalTag, sizeof(info->mLocalTag), mLocalTag, sizeof(mLocalTag));
-  sipDlgCopyText(info->mRemoteTag, sizeof(info->mRemoteTag), mRemoteTag, sizeof(mRemoteTag));
-  sipDlgCopyText(info->mLocalURI, sizeof(info->mLocalURI), mLocalURI, sizeof(mLocalURI));
-  sipDlgCopyText(info->mRemoteURI, sizeof(info->mRemoteURI), mRemoteURI, sizeof(mRemoteURI));
-  sipDlgCopyText(info->mLocalTargetURI, sizeof(info->mLocalTargetURI), mLocalTargetURI, sizeof(mLocalTargetURI));
-  sipDlgCopyText(info->mRemoteTargetURI, sizeof(info->mRemoteTargetURI), mRemoteTargetURI, sizeof(mRemoteTargetURI));
+  sipCopyText(info->mCallID, sizeof(info->mCallID), mCallID, sizeof(mCallID));
+  sipCopyText(info->mLocalTag, sizeof(info->mLocalTag), mLocalTag, sizeof(mLocalTag));
+  sipCopyText(info->mRemoteTag, sizeof(info->mRemoteTag), mRemoteTag, sizeof(mRemoteTag));
+  sipCopyText(info->mLocalURI, sizeof(info->mLocalURI), mLocalURI, sizeof(mLocalURI));
+  sipCopyText(info->mRemoteURI, sizeof(info->mRemoteURI), mRemoteURI, sizeof(mRemoteURI));
+  sipCopyText(info->mLocalTargetURI, sizeof(info->mLocalTargetURI), mLocalTargetURI, sizeof(mLocalTargetURI));
+  sipCopyText(info->mRemoteTargetURI, sizeof(info->mRemoteTargetURI), mRemoteTargetURI, sizeof(mRemoteTargetURI));
   memcpy(&info->mNextHop, &mTpInfo, sizeof(SipTpInfo));
   info->mLocalCSeq = mLocalCSeq;
   info->mRemoteCSeq = mRemoteCSeq;
@@ -427,7 +427,7 @@ SipRtn SipDlgCTX::mGetInfo(SipDlgInfo* info) {
     return sipRtn_InternalErr;
   }
   for (xui32 i = 0; i < mRouteNum; ++i)
-    sipDlgCopyText(info->mRouteSet[i], SIP_DLG_URI_LEN, mRouteSet[i], SIP_DLG_URI_LEN);
+    sipCopyText(info->mRouteSet[i], SIP_DLG_URI_LEN, mRouteSet[i], SIP_DLG_URI_LEN);
   info->mRouteSetNum = mRouteNum;
   return sipRtn_OK;
 }
@@ -462,7 +462,7 @@ SipRtn SipDlgCTX::mSetLocalTargetURI(const char* targetURI) {
     SIP_DLG_MIN(kSrc, "<%s> : invalid targetURI(%s) err(%u:%s)", fn, targetURI, rtn, STR_SipRtn(rtn));
     return rtn;
   }
-  sipDlgCopyText(mLocalTargetURI, sizeof(mLocalTargetURI), targetURI);
+  sipCopyText(mLocalTargetURI, sizeof(mLocalTargetURI), targetURI);
   mSync();
   SIP_DLG_DEB3(kSrc, "<%s> : dialog(%lu) localtargetURI(%s)", fn, static_cast<unsigned long>(mDlgId), mLocalTargetURI);
   return sipRtn_OK;
@@ -474,7 +474,7 @@ SipRtn SipDlgCTX::mSetLocalTag(const char* tag) {
     SIP_DLG_MIN(kSrc, "<%s> %s is null", fn, "tag");
     return sipRtn_BadArg;
   }
-  sipDlgCopyText(mLocalTag, sizeof(mLocalTag), tag);
+  sipCopyText(mLocalTag, sizeof(mLocalTag), tag);
   mSync();
   SIP_DLG_DEB3(kSrc, "<%s> : dialog(%lu) localtag(%s)", fn, static_cast<unsigned long>(mDlgId), mLocalTag);
   return sipRtn_OK;

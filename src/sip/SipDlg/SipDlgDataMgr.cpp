@@ -197,7 +197,7 @@ SipRtn SipDlgDataMgr::mReadRequest(SipMsgId msgId, SipDlgCTX* pCTX) {
   if (rtn == sipRtn_OK) rtn = sipDlgMsgGetContact(msgId, pCTX->mRemoteTargetURI, sizeof(pCTX->mRemoteTargetURI));
   if (rtn != sipRtn_OK) return rtn;
   if (pCTX->mRemoteTargetURI[0] == '\0')
-    sipDlgCopyText(pCTX->mRemoteTargetURI, sizeof(pCTX->mRemoteTargetURI), pCTX->mRemoteURI,
+    sipCopyText(pCTX->mRemoteTargetURI, sizeof(pCTX->mRemoteTargetURI), pCTX->mRemoteURI,
                    sizeof(pCTX->mRemoteURI));
   return pCTX->mConstructRoute(msgId, sipMsgType_Request, sipRspCls_none);
 }
@@ -252,11 +252,11 @@ SipRtn SipDlgDataMgr::mCopyDlg(SipDlgCTX* ctx, SipDlgCTX** ppCTX, const char* to
     }
     row->mRouteNum = 0;
     row->bit_mask &= ~SIP_DLG_ROUTE_SET_FIXED;
-    sipDlgCopyText(row->mRemoteTag, sizeof(row->mRemoteTag), toTag);
+    sipCopyText(row->mRemoteTag, sizeof(row->mRemoteTag), toTag);
   } else {
     row->mRecRouteNum = 0;
     row->bit_mask &= ~SIP_DLG_REC_ROUTE_SET_FIXED;
-    if (toTag != nullptr) sipDlgCopyText(row->mLocalTag, sizeof(row->mLocalTag), toTag);
+    if (toTag != nullptr) sipCopyText(row->mLocalTag, sizeof(row->mLocalTag), toTag);
   }
   SipDlgTCtx* newCtx = nullptr;
   rtn = mAllocTCtx(fn, row, &srcCtx->mTpInfo, &newCtx);
@@ -330,14 +330,14 @@ SipRtn SipDlgDataMgr::mGetDlgNum(uint8_t clustID, xui32* pNum) {
 
 void sipDlgSetCreateInfo(SipDlgCTX* pDLG, const SipDlgCreateInfo* info) {
   if (pDLG == nullptr || info == nullptr) return;
-  sipDlgCopyText(pDLG->mCallID, sizeof(pDLG->mCallID), info->mCallID, sizeof(info->mCallID));
-  sipDlgCopyText(pDLG->mLocalTag, sizeof(pDLG->mLocalTag), info->mLocalTag, sizeof(info->mLocalTag));
-  sipDlgCopyText(pDLG->mLocalURI, sizeof(pDLG->mLocalURI), info->mLocalURI, sizeof(info->mLocalURI));
-  sipDlgCopyText(pDLG->mRemoteURI, sizeof(pDLG->mRemoteURI), info->mRemoteURI, sizeof(info->mRemoteURI));
-  sipDlgCopyText(pDLG->mLocalTargetURI, sizeof(pDLG->mLocalTargetURI), info->mLocalTargetURI,
+  sipCopyText(pDLG->mCallID, sizeof(pDLG->mCallID), info->mCallID, sizeof(info->mCallID));
+  sipCopyText(pDLG->mLocalTag, sizeof(pDLG->mLocalTag), info->mLocalTag, sizeof(info->mLocalTag));
+  sipCopyText(pDLG->mLocalURI, sizeof(pDLG->mLocalURI), info->mLocalURI, sizeof(info->mLocalURI));
+  sipCopyText(pDLG->mRemoteURI, sizeof(pDLG->mRemoteURI), info->mRemoteURI, sizeof(info->mRemoteURI));
+  sipCopyText(pDLG->mLocalTargetURI, sizeof(pDLG->mLocalTargetURI), info->mLocalTargetURI,
                  sizeof(info->mLocalTargetURI));
-  sipDlgCopyText(pDLG->mReqURI, sizeof(pDLG->mReqURI), info->mReqURI, sizeof(info->mReqURI));
-  sipDlgCopyText(pDLG->mRemoteTargetURI, sizeof(pDLG->mRemoteTargetURI), info->mReqURI, sizeof(info->mReqURI));
+  sipCopyText(pDLG->mReqURI, sizeof(pDLG->mReqURI), info->mReqURI, sizeof(info->mReqURI));
+  sipCopyText(pDLG->mRemoteTargetURI, sizeof(pDLG->mRemoteTargetURI), info->mReqURI, sizeof(info->mReqURI));
   pDLG->mLocalCSeq = info->mLocalCSeq;
 }
 

@@ -157,8 +157,8 @@ SipRtn SipDlgEntity::mCheckUsage(SipDlgEvt* pEVT, SipDlgCTX** ppCTX) {
   // The callback gets texts of its own: the row may be gone when it returns.
   char localTag[SIP_DLG_TAG_LEN];
   char remoteTag[SIP_DLG_TAG_LEN];
-  sipDlgCopyText(localTag, sizeof(localTag), row->mLocalTag, sizeof(row->mLocalTag));
-  sipDlgCopyText(remoteTag, sizeof(remoteTag), row->mRemoteTag, sizeof(row->mRemoteTag));
+  sipCopyText(localTag, sizeof(localTag), row->mLocalTag, sizeof(row->mLocalTag));
+  sipCopyText(remoteTag, sizeof(remoteTag), row->mRemoteTag, sizeof(row->mRemoteTag));
   SIP_DLG_INFO(kSrc, "EVENT : %s dlgId(%lu) TP(%s) usageInfo(%p)", STR_SipDlgEvent(sipDlgEvent_Created),
                static_cast<unsigned long>(id), STR_SipTpInfo(&pEVT->mTpInfo), info);
   if (mUsage[usage].mEventFn != nullptr)

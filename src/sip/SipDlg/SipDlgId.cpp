@@ -81,7 +81,7 @@ SipRtn sipDlgUtilMakeStr(xui32 uriNum, const SipDlgURI* pURI, char* buff, xui32 
   }
   SipDlgTextBuf t(buff, buffLen);
   for (xui32 i = 0; i < uriNum && pURI != nullptr && t.mFull() != uTrue; ++i)
-    t.mAdd("%s%.*s", i == 0 ? "" : ",", SIP_DLG_FLD(pURI[i]));
+    t.mAdd("%s%.*s", i == 0 ? "" : ",", SIP_FLD(pURI[i]));
   return sipRtn_OK;
 }
 

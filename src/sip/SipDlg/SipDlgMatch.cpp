@@ -190,7 +190,7 @@ SipRtn SipDlgEntity::mMatchDlgCtx4Auth(SipDlgEvt* pEVT, SipDlgCTX** ppCTX) {
     return sipRtn_InvalidMsg;
   }
   char nonce[sizeof(dc.mNonce)];
-  sipDlgCopyText(nonce, sizeof(nonce), dc.mNonce, sizeof(dc.mNonce));
+  sipCopyText(nonce, sizeof(nonce), dc.mNonce, sizeof(dc.mNonce));
   xui16 keyLen = 0;
   SipRtn rtn = sipRtn_InvalidMsg;
   switch (dc.mAlgorithm) {
@@ -225,12 +225,12 @@ SipRtn SipDlgEntity::mMatchDlgCtx4Auth(SipDlgEvt* pEVT, SipDlgCTX** ppCTX) {
     return sipRtn_InvalidMsg;
   }
   if (strncmp(row->mCallID, pEVT->mDlgKey.mCallID, SIP_DLG_CALLID_LEN) != 0) {
-    SIP_DLG_MIN(kSrc, "<%s> : Call-ID not macthing. (%.*s) != (%s).", fn, SIP_DLG_FLD(row->mCallID),
+    SIP_DLG_MIN(kSrc, "<%s> : Call-ID not macthing. (%.*s) != (%s).", fn, SIP_FLD(row->mCallID),
                 pEVT->mDlgKey.mCallID);
     return sipRtn_AuthErr;
   }
   if (strncmp(row->mRemoteTag, pEVT->mDlgKey.mRemoteTag, SIP_DLG_TAG_LEN) != 0) {
-    SIP_DLG_MIN(kSrc, "<%s> : Remote-Tag not macthing. (%.*s) != (%s).", fn, SIP_DLG_FLD(row->mRemoteTag),
+    SIP_DLG_MIN(kSrc, "<%s> : Remote-Tag not macthing. (%.*s) != (%s).", fn, SIP_FLD(row->mRemoteTag),
                 pEVT->mDlgKey.mRemoteTag);
     return sipRtn_AuthErr;
   }

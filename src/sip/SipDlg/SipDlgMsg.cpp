@@ -38,10 +38,10 @@ SipRtn sGetFromTo(const char* fn, SipMsgId msgId, SipMsgPDU pdu, char* uri, xui3
   SipFromTo v;
   SipRtn rtn = sGetValue(fn, msgId, pdu, &v);
   if (rtn != sipRtn_OK) return rtn;
-  if (uri != nullptr && uriLen != 0) sipDlgCopyText(uri, uriLen, sipDlgUtilMakeStr(&v.mUri));
+  if (uri != nullptr && uriLen != 0) sipCopyText(uri, uriLen, sipDlgUtilMakeStr(&v.mUri));
   if (tag != nullptr && tagLen != 0) {
     if ((v.bit_mask & SipFromTo_tag_present) != 0)
-      sipDlgCopyText(tag, tagLen, v.mTag, sizeof(v.mTag));
+      sipCopyText(tag, tagLen, v.mTag, sizeof(v.mTag));
     else
       tag[0] = '\0';
   }
@@ -59,7 +59,7 @@ SipRtn sReqUriForm(const char* fn, const SipUri* src, char* uri, xui32 uriLen) {
   }
   if (len >= sizeof(text)) len = sizeof(text) - 1;
   text[len] = '\0';
-  sipDlgCopyText(uri, uriLen, text);
+  sipCopyText(uri, uriLen, text);
   return sipRtn_OK;
 }
 
@@ -97,7 +97,7 @@ SipRtn sGetUriList(const char* fn, SipMsgId msgId, SipMsgPDU pdu, SipDlgURI* uri
                   static_cast<unsigned>(msgId), rtn, STR_SipRtn(rtn));
       return rtn;
     }
-    sipDlgCopyText(uris[*uriNum], SIP_DLG_URI_LEN, sipDlgUtilMakeStr(&v));
+    sipCopyText(uris[*uriNum], SIP_DLG_URI_LEN, sipDlgUtilMakeStr(&v));
     ++*uriNum;
   }
   return sipRtn_OK;

@@ -153,8 +153,8 @@ SipRtn SipDlgDataMgr::mSyncData(uint8_t clustID) {
                                                    : "EVENT : %s dialog(%lu) subsUsage(%p)",
                    STR_SipDlgEvent(sipDlgEvent_NeedSync), static_cast<unsigned long>(r.mId), usageInfo);
       char localTag[SIP_DLG_TAG_LEN], remoteTag[SIP_DLG_TAG_LEN];
-      sipDlgCopyText(localTag, sizeof(localTag), row->mLocalTag, sizeof(row->mLocalTag));
-      sipDlgCopyText(remoteTag, sizeof(remoteTag), row->mRemoteTag, sizeof(row->mRemoteTag));
+      sipCopyText(localTag, sizeof(localTag), row->mLocalTag, sizeof(row->mLocalTag));
+      sipCopyText(remoteTag, sizeof(remoteTag), row->mRemoteTag, sizeof(row->mRemoteTag));
       const SipTpInfo tp = row->mTpInfo;
       e->mUsage[usage].mEventFn(e->mSipEntity, r.mId, sipDlgEvent_NeedSync, tp, usageInfo, localTag, remoteTag);
     }

@@ -64,8 +64,8 @@ char* STR_SipDlgCreateInfo(const SipDlgCreateInfo* info, char* buff, xui32 buffL
   if (info == nullptr) return out;
   t.mAdd("callID(%.*s) localTag(%.*s) localURI(%.*s) remoteURI(%.*s) localTargetURI(%.*s) reqURI(%.*s) "
          "localSeqNum(%u)",
-         SIP_DLG_FLD(info->mCallID), SIP_DLG_FLD(info->mLocalTag), SIP_DLG_FLD(info->mLocalURI),
-         SIP_DLG_FLD(info->mRemoteURI), SIP_DLG_FLD(info->mLocalTargetURI), SIP_DLG_FLD(info->mReqURI),
+         SIP_FLD(info->mCallID), SIP_FLD(info->mLocalTag), SIP_FLD(info->mLocalURI),
+         SIP_FLD(info->mRemoteURI), SIP_FLD(info->mLocalTargetURI), SIP_FLD(info->mReqURI),
          info->mLocalCSeq);
   return out;
 }
@@ -88,12 +88,12 @@ char* STR_SipDlgInfo(const SipDlgInfo* info, char* buff, xui32 buffLen) {
   t.mAdd("%s %s callID(%.*s) localTag(%.*s) remoteTag(%.*s) localURI(%.*s) remoteURI(%.*s) "
          "localTargetURI(%.*s) remoteTargetURI(%.*s) nextHop(%s) localSeqNum(%u) remoteSeqNum(%u) "
          "routeNum(%u) initInvCSeq(%u)",
-         STR_SipDlgState(info->mState), STR_SipDlgType(info->mType), SIP_DLG_FLD(info->mCallID),
-         SIP_DLG_FLD(info->mLocalTag), SIP_DLG_FLD(info->mRemoteTag), SIP_DLG_FLD(info->mLocalURI),
-         SIP_DLG_FLD(info->mRemoteURI), SIP_DLG_FLD(info->mLocalTargetURI), SIP_DLG_FLD(info->mRemoteTargetURI),
+         STR_SipDlgState(info->mState), STR_SipDlgType(info->mType), SIP_FLD(info->mCallID),
+         SIP_FLD(info->mLocalTag), SIP_FLD(info->mRemoteTag), SIP_FLD(info->mLocalURI),
+         SIP_FLD(info->mRemoteURI), SIP_FLD(info->mLocalTargetURI), SIP_FLD(info->mRemoteTargetURI),
          STR_SipTpInfo(&info->mNextHop), info->mLocalCSeq, info->mRemoteCSeq, info->mRouteSetNum,
          info->mInitInvCSeq);
   const xui32 n = info->mRouteSetNum < SIP_DLG_MAX_ROUTE ? info->mRouteSetNum : SIP_DLG_MAX_ROUTE;
-  for (xui32 i = 0; i < n && t.mFull() != uTrue; ++i) t.mAdd(" route(%u:%.*s)", i, SIP_DLG_FLD(info->mRouteSet[i]));
+  for (xui32 i = 0; i < n && t.mFull() != uTrue; ++i) t.mAdd(" route(%u:%.*s)", i, SIP_FLD(info->mRouteSet[i]));
   return out;
 }

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "SipText.h"
 #include "UType.h"
 
 // Error and notice levels go under the SIP library bit, traces under the
@@ -27,26 +28,6 @@ constexpr xui32 SIP_DLG_TRC_MASK = LIBPSM;
 #define SIP_DLG_DEB3(src, ...) ULOG(L_DEB3, SIP_DLG_TRC_MASK, src, __VA_ARGS__)
 // The level tests without the call, for dumps that cost more than the line.
 #define SIP_DLG_ON(lev, mask) ((g_logLev & (lev)) && (g_procMask & (mask)))
-
-// Length of a text stored in a field of `width` bytes: up to its
-// terminator, or the whole field when it has none.
-inline xui32 sipDlgFieldLen(const char* field, xui32 width) {
-  return field == nullptr ? 0 : static_cast<xui32>(strnlen(field, width));
-}
-
-// The "%.*s" arguments of a text field of a record, read within its width.
-#define SIP_DLG_FLD(f) static_cast<int>(sipDlgFieldLen((f), sizeof(f))), (f)
-
-// Copies at most dstLen - 1 characters of src (read up to srcWidth bytes)
-// into dst and terminates it; a null src gives the empty text. Nothing
-// behind the terminator is written. dstLen 0 writes nothing.
-inline void sipDlgCopyText(char* dst, xui32 dstLen, const char* src, xui32 srcWidth = 0xFFFFFFFFu) {
-  if (dst == nullptr || dstLen == 0) return;
-  xui32 n = src == nullptr ? 0 : static_cast<xui32>(strnlen(src, srcWidth));
-  if (n > dstLen - 1) n = dstLen - 1;
-  if (n > 0) memmove(dst, src, n);
-  dst[n] = '\0';
-}
 
 // Builds one text in a caller's buffer; every append is cut at the end of
 // the buffer, which stays terminated.

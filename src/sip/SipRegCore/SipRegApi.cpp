@@ -159,7 +159,7 @@ SipRtn sipRegSetRegParm(const SipRegParm* p) {
                "mSupportServiceRoute(%s) mServiceRte(%.*s) mSupportAssocUri(%s) mAuthReRegi(%s) mSend100Trying(%s) "
                "mMaxAuthCnt(%u) mCheckNonceCount(%s) mUseOpaque(%s)",
                p->mDefaultRegiExpires, p->mMinRegiExpires, p->mMaxRegiExpires, sTF(p->mApplyExpiresOfUE),
-               sTF(p->mSupportPath), sTF(p->mSupportServiceRoute), SIP_REG_FLD(p->mServiceRte),
+               sTF(p->mSupportPath), sTF(p->mSupportServiceRoute), SIP_FLD(p->mServiceRte),
                sTF(p->mSupportAssocUri), sTF(p->mAuthReRegi), sTF(p->mSend100Trying), p->mMaxAuthCnt,
                sTF(p->mCheckNonceCount), sTF(p->mUseOpaque));
   bool bad = sExpiryTooSmall("mDefaultRegiExpires", p->mDefaultRegiExpires);
@@ -188,7 +188,7 @@ SipRtn sipRegSetGruuParm(Boolean useGruu, Boolean useTempGruu, const char* encry
   ent->mRcParm.mUseTempGruu = useTempGruu;
   // A longer key text is cut to the field.
   memset(ent->mRcParm.mGruuEncryptKey, 0, sizeof(ent->mRcParm.mGruuEncryptKey));
-  sipRegCopyText(ent->mRcParm.mGruuEncryptKey, sizeof(ent->mRcParm.mGruuEncryptKey), encryptKey);
+  sipCopyText(ent->mRcParm.mGruuEncryptKey, sizeof(ent->mRcParm.mGruuEncryptKey), encryptKey);
   if (ent->mSetGruuKey() != uTrue) {
     SIP_REG_MAJ(kSrc, "FAIL secAESetKey");
     return sipRtn_InternalErr;

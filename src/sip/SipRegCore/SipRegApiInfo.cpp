@@ -74,11 +74,11 @@ SipRtn sipRegGetBindingInfo(SipRegBindId bindId, SipRegBindInfo* p) {
   if (rtn != sipRtn_OK) return rtn;
   memset(p, 0, sizeof(*p));
   p->mClustId = b->clustId;
-  SIP_REG_COPY(p->mContact, b->contact);
+  sipCopyField(p->mContact, b->contact);
   p->mContactInfoFlag = b->contactInfoFlag;
-  SIP_REG_COPY(p->mCanContact, b->canContact);
-  SIP_REG_COPY(p->mAor, b->aor);
-  SIP_REG_COPY(p->mSipCallId, b->sipCallId);
+  sipCopyField(p->mCanContact, b->canContact);
+  sipCopyField(p->mAor, b->aor);
+  sipCopyField(p->mSipCallId, b->sipCallId);
   p->mBindState = b->bindState;
   p->mInitRegiTime = b->timeInfo.initRegiTime;
   p->mLastRegiTime = b->timeInfo.lastRegiTime;
@@ -86,15 +86,15 @@ SipRtn sipRegGetBindingInfo(SipRegBindId bindId, SipRegBindInfo* p) {
   p->mExpires = b->expires;
   p->mUserPtr = b->userPtr;
   if (b->prid[0] != '\0') {
-    SIP_REG_COPY(p->mPrid, b->prid);
+    sipCopyField(p->mPrid, b->prid);
     p->bit_mask |= SipRegBindInfo_prid_present;
   }
   if (b->pathList[0] != '\0') {
-    SIP_REG_COPY(p->mPathList, b->pathList);
+    sipCopyField(p->mPathList, b->pathList);
     p->bit_mask |= SipRegBindInfo_pathList_present;
   }
   if (b->uaInfo[0] != '\0') {
-    SIP_REG_COPY(p->mUaInfo, b->uaInfo);
+    sipCopyField(p->mUaInfo, b->uaInfo);
     p->bit_mask |= SipRegBindInfo_uaInfo_present;
   }
   if (b->replaceBindId != 0) {
@@ -142,7 +142,7 @@ SipRtn sipRegFindBindingByAor(const char* aor, uint8_t clustId, SipRegAor2Bind* 
   SipRegAor2Bind* v = nullptr;
   if (sipRegGetAor2Bind(can, clustId, &v) != uTrue || v->mBindCnt == 0) return sipRtn_NotExist;
   SipRtn rtn = sCopyExisting(v, pAor2Bind, aor, "aor");
-  if (rtn == sipRtn_OK) sipRegCopyText(pAor2Bind->mAor, sizeof(pAor2Bind->mAor), aor);
+  if (rtn == sipRtn_OK) sipCopyText(pAor2Bind->mAor, sizeof(pAor2Bind->mAor), aor);
   return rtn;
 }
 
@@ -159,7 +159,7 @@ SipRtn sipRegFindBindingByPrid(const char* prid, uint8_t clustId, SipRegPrid2Bin
   SipRegPrid2Bind* v = nullptr;
   if (sipRegGetPrid2Bind(prid, clustId, &v) != uTrue || v->mBindCnt == 0) return sipRtn_NotExist;
   SipRtn rtn = sCopyExisting(v, pPrid2Bind, prid, "prid");
-  if (rtn == sipRtn_OK) sipRegCopyText(pPrid2Bind->mPrid, sizeof(pPrid2Bind->mPrid), prid);
+  if (rtn == sipRtn_OK) sipCopyText(pPrid2Bind->mPrid, sizeof(pPrid2Bind->mPrid), prid);
   return rtn;
 }
 
@@ -188,7 +188,7 @@ SipRtn sipRegSetAssocUriList(SipRegBindId bindId, const SipRegAssocUriList* pLis
     return sipRtn_OK;
   }
   char aor[SIP_REG_URI_LEN];
-  SIP_REG_COPY(aor, b->aor);
+  sipCopyField(aor, b->aor);
   if (b->bindState != sipRegBindState_Registered) {
     SIP_REG_MIN(kSrc, "bindId:0x%lx) invalid binding state(%s) aor(%s)", bindId, STR_SipRegBindState(b->bindState),
                 aor);
@@ -202,12 +202,12 @@ SipRtn sipRegSetAssocUriList(SipRegBindId bindId, const SipRegAssocUriList* pLis
   const xui32 oldCnt = sipRegAssocUriCnt(&b->assocUriList);
   const xui32 newCnt = sipRegAssocUriCnt(pList);
   for (xui32 i = 0; i < oldCnt; ++i) {
-    SIP_REG_COPY(oldText[i], b->assocUriList.mAssocUriList[i]);
+    sipCopyField(oldText[i], b->assocUriList.mAssocUriList[i]);
     oldCan[i][0] = '\0';
     if (oldText[i][0] != '\0' && !sCanonical(oldText[i], oldCan[i])) return sipRtn_InternalErr;
   }
   for (xui32 i = 0; i < newCnt; ++i) {
-    SIP_REG_COPY(newText[i], pList->mAssocUriList[i]);
+    sipCopyField(newText[i], pList->mAssocUriList[i]);
     newCan[i][0] = '\0';
     if (newText[i][0] != '\0' && !sCanonical(newText[i], newCan[i])) return sipRtn_InternalErr;
   }

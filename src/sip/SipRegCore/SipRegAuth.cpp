@@ -19,37 +19,11 @@ namespace {
 
 const char* const kSrc = "SipRegBsm";
 
-DigestAlg sDigestAlgOf(SipDigestAlg alg) {
-  switch (alg) {
-    case sipDigestAlg_MD5_sess:
-      return digestAlg_MD5_sess;
-    case sipDigestAlg_AKAv1_MD5:
-      return digestAlg_AKAv1_MD5;
-    case sipDigestAlg_AKAv1_MD5_sess:
-      return digestAlg_AKAv1_MD5_sess;
-    default:
-      return digestAlg_MD5;
-  }
-}
-
-SecDigestAlgo sSecAlgoOf(DigestAlg alg) {
-  switch (alg) {
-    case digestAlg_MD5_sess:
-      return secDigestAlgo_MD5_SESS;
-    case digestAlg_AKAv1_MD5:
-      return secDigestAlgo_AKAv1_MD5;
-    case digestAlg_AKAv1_MD5_sess:
-      return secDigestAlgo_AKAv1_MD5_SESS;
-    default:
-      return secDigestAlgo_MD5;
-  }
-}
-
 // "%s different(%s:%s VS %s:%s)" of one compared item.
 void sDifferent(SipRegBindId id, const char* item, const char* reqName, const char* reqVal, const char* ownName,
                 const char* ownVal, xui32 ownWidth) {
   SIP_REG_MIN(kSrc, "bindId:0x%lx) %s different(%s:%s VS %s:%.*s)", id, item, reqName, reqVal, ownName,
-              static_cast<int>(sipRegFieldLen(ownVal, ownWidth)), ownVal);
+              static_cast<int>(sipFieldLen(ownVal, ownWidth)), ownVal);
 }
 
 }  // namespace
@@ -77,8 +51,8 @@ Boolean checkDigestRsp(SipRegBindCtx* pBinding, SipMsgId msgId) {
     SIP_REG_MIN(kSrc, "bindId:0x%lx) invalid mCurrAuthItem(%d)", id, pBinding->multiAuthInfo.mCurrAuthItem);
     return uFalse;
   }
-  if (!sipRegFieldEq(pAuth->mPrid, sizeof(pAuth->mPrid), dc.mUserName)) {
-    SIP_REG_MIN(kSrc, "bindId:0x%lx) PRID not matching(%s VS %.*s)", id, dc.mUserName, SIP_REG_FLD(pAuth->mPrid));
+  if (!sipFieldEq(pAuth->mPrid, sizeof(pAuth->mPrid), dc.mUserName)) {
+    SIP_REG_MIN(kSrc, "bindId:0x%lx) PRID not matching(%s VS %.*s)", id, dc.mUserName, SIP_FLD(pAuth->mPrid));
     return uFalse;
   }
   const bool hasQop = (dc.bit_mask & SipDigestCredential_qop_present) != 0;
@@ -96,7 +70,7 @@ Boolean checkDigestRsp(SipRegBindCtx* pBinding, SipMsgId msgId) {
     SIP_REG_MIN(kSrc, "bindId:0x%lx) noncecount is omitted", id);
     return uFalse;
   }
-  if (!sipRegFieldEq(pAuth->mRealm, sizeof(pAuth->mRealm), dc.mRealm)) {
+  if (!sipFieldEq(pAuth->mRealm, sizeof(pAuth->mRealm), dc.mRealm)) {
     sDifferent(id, "realm", "dc.mRealm", dc.mRealm, "pAuth->mRealm", pAuth->mRealm, sizeof(pAuth->mRealm));
     return uFalse;
   }
@@ -104,27 +78,27 @@ Boolean checkDigestRsp(SipRegBindCtx* pBinding, SipMsgId msgId) {
     SIP_REG_MIN(kSrc, "bindId:0x%lx) no nonce parameter", id);
     return uFalse;
   }
-  if (!sipRegFieldEq(pBinding->nonce, sizeof(pBinding->nonce), dc.mNonce)) {
+  if (!sipFieldEq(pBinding->nonce, sizeof(pBinding->nonce), dc.mNonce)) {
     sDifferent(id, "nonce", "dc.mNonce", dc.mNonce, "pBinding->nonce", pBinding->nonce, sizeof(pBinding->nonce));
     return uFalse;
   }
   const DigestAlg reqAlg =
       (dc.bit_mask & SipDigestCredential_algorithm_present) ? dc.mAlgorithm : static_cast<DigestAlg>(0);
-  if (reqAlg != sDigestAlgOf(pAuth->mAlg)) {
+  if (reqAlg != sipUtilGetDigestAlg(pAuth->mAlg)) {
     SIP_REG_MIN(kSrc, "bindId:0x%lx) %s different(%s:%d VS %s:%d)", id, "algorithm", "dc.mAlgorithm",
                 static_cast<int>(reqAlg), "sipUtilGetDigestAlg(pAuth->mAlg)",
-                static_cast<int>(sDigestAlgOf(pAuth->mAlg)));
+                static_cast<int>(sipUtilGetDigestAlg(pAuth->mAlg)));
     return uFalse;
   }
   if ((dc.bit_mask & SipDigestCredential_opaque_present) &&
-      !sipRegFieldEq(pBinding->opaque, sizeof(pBinding->opaque), dc.mOpaque)) {
+      !sipFieldEq(pBinding->opaque, sizeof(pBinding->opaque), dc.mOpaque)) {
     sDifferent(id, "opaque", "dc.mOpaque", dc.mOpaque, "pBinding->opaque", pBinding->opaque,
                sizeof(pBinding->opaque));
     return uFalse;
   }
   if (hasQop && hasNc) {
     char ncText[9];
-    sipRegCopyText(ncText, sizeof(ncText), dc.mNonceCount, sizeof(dc.mNonceCount));
+    sipCopyText(ncText, sizeof(ncText), dc.mNonceCount, sizeof(dc.mNonceCount));
     const unsigned long nc = strtoul(ncText, nullptr, 16);
     if (nc != pBinding->nonceCnt) {
       SIP_REG_MIN(kSrc, "bindId:0x%lx) invalid nonceCount(0x%lx vs 0x%lx)", id, nc,
@@ -134,7 +108,7 @@ Boolean checkDigestRsp(SipRegBindCtx* pBinding, SipMsgId msgId) {
     }
   }
   if (SIP_REG_ON(L_DEB0)) SIP_REG_DEB0(kSrc, "[checkDigestRsp] authInfo(%s)", STR_SipAuthInfo(pAuth, nullptr, 0));
-  const SecDigestAlgo algo = sSecAlgoOf(dc.mAlgorithm);
+  const SecDigestAlgo algo = sipUtilGetSecDigestAlgo(dc.mAlgorithm);
   SecDigestQoP qop = secDigestQoP_none;
   if (hasQop) {
     if (dc.mQoP == digestQop_auth)
@@ -151,11 +125,11 @@ Boolean checkDigestRsp(SipRegBindCtx* pBinding, SipMsgId msgId) {
     case sipDigestAlg_MD5_sess:
       if (pAuth->u.digestMD5.mChosen == 1) {
         SIP_REG_DEB0(kSrc, "useHa1 Chosen");
-        sipRegCopyText(ha1, sizeof(ha1), pAuth->u.digestMD5.u.mHA1, sizeof(pAuth->u.digestMD5.u.mHA1));
+        sipCopyText(ha1, sizeof(ha1), pAuth->u.digestMD5.u.mHA1, sizeof(pAuth->u.digestMD5.u.mHA1));
         break;
       }
       passwd = pAuth->u.digestMD5.u.mPasswd;
-      passwdLen = sipRegFieldLen(passwd, sizeof(pAuth->u.digestMD5.u.mPasswd));
+      passwdLen = sipFieldLen(passwd, sizeof(pAuth->u.digestMD5.u.mPasswd));
       break;
     case sipDigestAlg_AKAv1_MD5:
     case sipDigestAlg_AKAv1_MD5_sess:
@@ -164,13 +138,13 @@ Boolean checkDigestRsp(SipRegBindCtx* pBinding, SipMsgId msgId) {
       passwdLen = pAuth->u.digestAKA.mXresLen <= sizeof(pAuth->u.digestAKA.mXres) ? pAuth->u.digestAKA.mXresLen : 0;
       break;
     case sipDigestAlg_MD5_KT: {
-      SIP_REG_INFO(kSrc, "expected RES:%.*s VS response:%s", SIP_REG_FLD(pAuth->u.digestMD5KT.mResponse),
+      SIP_REG_INFO(kSrc, "expected RES:%.*s VS response:%s", SIP_FLD(pAuth->u.digestMD5KT.mResponse),
                    dc.mResponse);
-      if (!sipRegFieldEq(pAuth->u.digestMD5KT.mResponse, sizeof(pAuth->u.digestMD5KT.mResponse), dc.mResponse)) {
-        SIP_REG_MIN(kSrc, "FAIL digest authentication (bindId:0x%lx prid:%.*s)", id, SIP_REG_FLD(pBinding->prid));
+      if (!sipFieldEq(pAuth->u.digestMD5KT.mResponse, sizeof(pAuth->u.digestMD5KT.mResponse), dc.mResponse)) {
+        SIP_REG_MIN(kSrc, "FAIL digest authentication (bindId:0x%lx prid:%.*s)", id, SIP_FLD(pBinding->prid));
         return uFalse;
       }
-      SIP_REG_DEB0(kSrc, "OK digest authentication (bindId:0x%lx prid:%.*s)", id, SIP_REG_FLD(pBinding->prid));
+      SIP_REG_DEB0(kSrc, "OK digest authentication (bindId:0x%lx prid:%.*s)", id, SIP_FLD(pBinding->prid));
       ++pBinding->nonceCnt;
       return uTrue;
     }
@@ -199,7 +173,7 @@ Boolean checkDigestRsp(SipRegBindCtx* pBinding, SipMsgId msgId) {
                    static_cast<int>(in1.cnonceLen));
     }
     if (secDigestCalHA1(&in1, ha1) != uTrue) {
-      SIP_REG_MIN(kSrc, "FAIL secDigestCalHA1(bindId:0x%lx prid:%.*s)", id, SIP_REG_FLD(pBinding->prid));
+      SIP_REG_MIN(kSrc, "FAIL secDigestCalHA1(bindId:0x%lx prid:%.*s)", id, SIP_FLD(pBinding->prid));
       return uFalse;
     }
   }
@@ -221,7 +195,7 @@ Boolean checkDigestRsp(SipRegBindCtx* pBinding, SipMsgId msgId) {
                static_cast<int>(in2.uriLen), reinterpret_cast<unsigned long>(in2.body), static_cast<int>(in2.bodyLen));
   char ha2[33] = {0};
   if (secDigestCalHA2(&in2, ha2) != uTrue) {
-    SIP_REG_MIN(kSrc, "FAIL secDigestCalHA2(bindId:0x%lx prid:%.*s)", id, SIP_REG_FLD(pBinding->prid));
+    SIP_REG_MIN(kSrc, "FAIL secDigestCalHA2(bindId:0x%lx prid:%.*s)", id, SIP_FLD(pBinding->prid));
     return uFalse;
   }
   SIP_REG_INFO(kSrc, "IN HA1(%s) HA2(%s)", ha1, ha2);
@@ -233,7 +207,7 @@ Boolean checkDigestRsp(SipRegBindCtx* pBinding, SipMsgId msgId) {
   memcpy(in.ha2, ha2, sizeof(in.ha2));
   in.nonce = dc.mNonce;
   in.nonceLen = static_cast<xui32>(strlen(dc.mNonce));
-  if (hasNc) sipRegCopyText(in.nonceCnt, sizeof(in.nonceCnt), dc.mNonceCount, sizeof(dc.mNonceCount));
+  if (hasNc) sipCopyText(in.nonceCnt, sizeof(in.nonceCnt), dc.mNonceCount, sizeof(dc.mNonceCount));
   if (hasCnonce) {
     in.cnonce = dc.mCnonce;
     in.cnonceLen = static_cast<xui32>(strlen(dc.mCnonce));
@@ -243,15 +217,15 @@ Boolean checkDigestRsp(SipRegBindCtx* pBinding, SipMsgId msgId) {
                in.cnonce != nullptr ? in.cnonce : "", static_cast<int>(in.cnonceLen));
   char rsp[33] = {0};
   if (secDigestCal(&in, rsp) != uTrue) {
-    SIP_REG_MIN(kSrc, "FAIL secDigestCal(bindId:0x%lx prid:%.*s)", id, SIP_REG_FLD(pBinding->prid));
+    SIP_REG_MIN(kSrc, "FAIL secDigestCal(bindId:0x%lx prid:%.*s)", id, SIP_FLD(pBinding->prid));
     return uFalse;
   }
   SIP_REG_INFO(kSrc, "expected RES:%s VS response:%s", rsp, dc.mResponse);
   if (strcmp(rsp, dc.mResponse) != 0) {
-    SIP_REG_MIN(kSrc, "FAIL digest authentication (bindId:0x%lx prid:%.*s)", id, SIP_REG_FLD(pBinding->prid));
+    SIP_REG_MIN(kSrc, "FAIL digest authentication (bindId:0x%lx prid:%.*s)", id, SIP_FLD(pBinding->prid));
     return uFalse;
   }
-  SIP_REG_DEB0(kSrc, "OK digest authentication (bindId:0x%lx prid:%.*s)", id, SIP_REG_FLD(pBinding->prid));
+  SIP_REG_DEB0(kSrc, "OK digest authentication (bindId:0x%lx prid:%.*s)", id, SIP_FLD(pBinding->prid));
   ++pBinding->nonceCnt;
   return uTrue;
 }

@@ -160,16 +160,16 @@ Boolean sipRegInitBindCtx(SipRegBindCtx* b, const char* aor, const SipContactVal
     SIP_REG_INFO(kSrc, "-gruuSupport(%s)", sipRegBoolStr(gruu));
   }
 
-  sipRegCopyText(b->aor, sizeof(b->aor), aor);
-  sipRegCopyText(b->canContact, sizeof(b->canContact), canContact);
-  SIP_REG_COPY(b->contact, contact);
+  sipCopyText(b->aor, sizeof(b->aor), aor);
+  sipCopyText(b->canContact, sizeof(b->canContact), canContact);
+  sipCopyField(b->contact, contact);
   b->contactInfoFlag = flag;
   b->qval = pContactVal->mQ;
-  SIP_REG_COPY(b->fromUri, fromText);
-  SIP_REG_COPY(b->sipCallId, callIdText);
+  sipCopyField(b->fromUri, fromText);
+  sipCopyField(b->sipCallId, callIdText);
   b->cseq = cseq.mCount;
-  SIP_REG_COPY(b->uaInfo, uaText);
-  if (hasPrid) sipRegCopyText(b->prid, sizeof(b->prid), prid);
+  sipCopyField(b->uaInfo, uaText);
+  if (hasPrid) sipCopyText(b->prid, sizeof(b->prid), prid);
   b->flags.usePrid = usePrid == uTrue ? 1 : 0;
   b->flags.isGruuSupport = gruu == uTrue ? 1 : 0;
   gettimeofday(&b->timeInfo.initRegiTime, nullptr);
@@ -205,7 +205,7 @@ Boolean sipRegInitBindCtx(SipRegBindCtx* b, const char* aor, const SipContactVal
       return uFalse;
     }
     path[used] = '\0';
-    SIP_REG_COPY(b->pathList, path);
+    sipCopyField(b->pathList, path);
     SIP_REG_INFO(kSrc, "bindId:0x%lx) path list (%s)", b->bindId, path);
   }
 

@@ -259,8 +259,8 @@ void procAcceptBinding(SipRegEvt* evt, SipRegBindCtx* b) {
     return;
   }
   char aor[SIP_REG_URI_LEN], prid[SIP_REG_URI_LEN];
-  SIP_REG_COPY(aor, b->aor);
-  SIP_REG_COPY(prid, b->prid);
+  sipCopyField(aor, b->aor);
+  sipCopyField(prid, b->prid);
   const bool wasRegistered = b->bindState == sipRegBindState_Registered;
   if (sipRegInsertAorsInHash(b, uFalse) != uTrue) {
     SIP_REG_MIN(kSrc, "FAIL sipRegInsertAorsInHash(bindId:0x%lx aor:%s clustId:%d)", b->bindId, aor, b->clustId);

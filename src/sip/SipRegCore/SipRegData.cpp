@@ -44,7 +44,7 @@ struct HashKey {
   char mText[SIP_REG_URI_LEN];
   xui32 mLen;
   explicit HashKey(const char* text) : mText(), mLen(0) {
-    sipRegCopyText(mText, sizeof(mText), text);
+    sipCopyText(mText, sizeof(mText), text);
     mLen = static_cast<xui32>(strlen(mText));
   }
 };
@@ -272,13 +272,13 @@ Boolean sipRegFindBindCtx(uint8_t clustId, const char* aor, const char* key, int
       SIP_REG_MIN(kSrc, "invalid keyType(%d)", keyType);
       return uFalse;
     }
-    if (sipRegFieldEq(k, width, key)) {
+    if (sipFieldEq(k, width, key)) {
       SIP_REG_DEB0(kSrc, "OK find binding(clustId:%d aor:%s key:%s)", clustId, aor, key);
       *ppBindCtx = b;
       return uTrue;
     }
     SIP_REG_INFO(kSrc, "key value are different(bindId:0x%lx key:%s targetKey:%.*s)", id, key,
-                 static_cast<int>(sipRegFieldLen(k, width)), k);
+                 static_cast<int>(sipFieldLen(k, width)), k);
   }
   SIP_REG_DEB0(kSrc, "NOK find binding(clustId:%d aor:%s key:%s)", clustId, aor, key);
   return uFalse;
@@ -334,7 +334,7 @@ Boolean sipRegRemoveBindCtx(SipRegBindCtx* pBindCtx, Boolean stopTimer) {
   sipRegDeleteAorsInHash(pBindCtx, uTrue);
   if (pBindCtx->flags.usePrid) {
     char prid[SIP_REG_URI_LEN];
-    SIP_REG_COPY(prid, pBindCtx->prid);
+    sipCopyField(prid, pBindCtx->prid);
     if (sipRegDeletePridHash(bindId, prid, pBindCtx->clustId) != uTrue)
       SIP_REG_MIN(kSrc, "bindId:0x%lx) FAIL sipRegDataDeletePridHash(prid:%s)", bindId, prid);
   }
@@ -396,11 +396,11 @@ Boolean sAorsInHash(SipRegBindCtx* b, Boolean withAor, bool insert) {
     return uFalse;
   }
   char aor[SIP_REG_URI_LEN];
-  SIP_REG_COPY(aor, b->aor);
+  sipCopyField(aor, b->aor);
   const xui32 cnt = sipRegAssocUriCnt(&b->assocUriList);
   for (xui32 i = 0; i < cnt; ++i) {
     char uri[SIP_REG_URI_LEN];
-    SIP_REG_COPY(uri, b->assocUriList.mAssocUriList[i]);
+    sipCopyField(uri, b->assocUriList.mAssocUriList[i]);
     if (uri[0] == '\0') continue;
     char can[SIP_REG_URI_LEN];
     xui32 len = 0;
@@ -469,20 +469,20 @@ Boolean sipClearAuthRegBindCtx(uint8_t clustId, const char* aor, const char* cal
       if (!sAorStillListed(aor, clustId)) break;
       continue;
     }
-    if (sipRegFieldEq(b->sipCallId, sizeof(b->sipCallId), callId)) continue;
+    if (sipFieldEq(b->sipCallId, sizeof(b->sipCallId), callId)) continue;
     const bool unfinished = b->bindState < sipRegBindState_Registered;
-    if (unfinished && sipRegFieldEq(b->canContact, sizeof(b->canContact), contact)) {
+    if (unfinished && sipFieldEq(b->canContact, sizeof(b->canContact), contact)) {
       SIP_REG_DEB3(kSrc, "Find Garbage BindCtx[%lu] msg's contact:%s VS bind's contact:%.*s", id, contact,
-                   SIP_REG_FLD(b->canContact));
+                   SIP_FLD(b->canContact));
       SipRegCtxRemoveFn fn = SipRegEntity::sInstance->mRegCtxRemoveHandler;
       if (fn != nullptr) fn(id);
       // The callback may have removed it already.
       SipRegBindCtx* again = nullptr;
       if (sipRegFindBindCtx(id, &again) == uTrue) sipRegRemoveBindCtx(again, uTrue);
       ++removed;
-    } else if (!sEmpty(prid) && unfinished && sipRegFieldEq(b->prid, sizeof(b->prid), prid)) {
+    } else if (!sEmpty(prid) && unfinished && sipFieldEq(b->prid, sizeof(b->prid), prid)) {
       SIP_REG_DEB3(kSrc, "Find Garbage BindCtx[%lu] msg's prid:%s VS bind's prid:%.*s", id, prid,
-                   SIP_REG_FLD(b->prid));
+                   SIP_FLD(b->prid));
       sipRegRemoveBindCtx(id, uTrue);
       ++removed;
     } else {
@@ -582,10 +582,10 @@ Boolean sipRegSetAuthBindCtx(SipRegBindCtx* pBindCtx, const SipAuthInfo* pAuthIn
   }
   pBindCtx->multiAuthInfo.mAuthItemNum = static_cast<char>(nNumberAuthItem);
   pBindCtx->multiAuthInfo.mCurrAuthItem = 0;
-  if (!sipRegFieldEq(pBindCtx->prid, sizeof(pBindCtx->prid), a.mPrid)) {
-    SIP_REG_INFO(kSrc, "bindId:0x%lx different prid(%.*s/%.*s)", id, SIP_REG_FLD(pBindCtx->prid),
-                 SIP_REG_FLD(a.mPrid));
-    SIP_REG_COPY(pBindCtx->prid, a.mPrid);
+  if (!sipFieldEq(pBindCtx->prid, sizeof(pBindCtx->prid), a.mPrid)) {
+    SIP_REG_INFO(kSrc, "bindId:0x%lx different prid(%.*s/%.*s)", id, SIP_FLD(pBindCtx->prid),
+                 SIP_FLD(a.mPrid));
+    sipCopyField(pBindCtx->prid, a.mPrid);
   }
   pBindCtx->multiAuthInfo.mAuthInfo[nNumItem] = a;
   return uTrue;
@@ -615,15 +615,15 @@ Boolean sipRegGetBkpCtx(const SipRegBindCtx* b, SipRegBkpBinding* k) {
   }
   memset(k, 0, sizeof(*k));
   k->mBindId = b->bindId;
-  SIP_REG_COPY(k->mCanContact, b->canContact);
-  SIP_REG_COPY(k->mAor, b->aor);
-  SIP_REG_COPY(k->mContact, b->contact);
+  sipCopyField(k->mCanContact, b->canContact);
+  sipCopyField(k->mAor, b->aor);
+  sipCopyField(k->mContact, b->contact);
   k->mContactInfoFlag = b->contactInfoFlag;
-  SIP_REG_COPY(k->mFromUri, b->fromUri);
-  SIP_REG_COPY(k->mSipCallId, b->sipCallId);
+  sipCopyField(k->mFromUri, b->fromUri);
+  sipCopyField(k->mSipCallId, b->sipCallId);
   k->mCseq = b->cseq;
-  SIP_REG_COPY(k->mUaInfo, b->uaInfo);
-  SIP_REG_COPY(k->mPrid, b->prid);
+  sipCopyField(k->mUaInfo, b->uaInfo);
+  sipCopyField(k->mPrid, b->prid);
   k->mDefaultRegiExpires = b->defaultRegiExpires;
   k->mMinRegiExpires = b->minRegiExpires;
   k->mMaxRegiExpires = b->maxRegiExpires;
@@ -635,11 +635,11 @@ Boolean sipRegGetBkpCtx(const SipRegBindCtx* b, SipRegBkpBinding* k) {
   k->mDeRegRsn = b->deRegRsn;
   k->mFlags = b->flags;
   k->mAssocUriList = b->assocUriList;
-  SIP_REG_COPY(k->mPathList, b->pathList);
+  sipCopyField(k->mPathList, b->pathList);
   k->mMultiAuthInfo = b->multiAuthInfo;
-  SIP_REG_COPY(k->mNonce, b->nonce);
+  sipCopyField(k->mNonce, b->nonce);
   k->mNonceCnt = b->nonceCnt;
-  SIP_REG_COPY(k->mOpaque, b->opaque);
+  sipCopyField(k->mOpaque, b->opaque);
   return uTrue;
 }
 
@@ -661,15 +661,15 @@ Boolean sipRegSetBkpCtx(uint8_t clustId, int uid, const SipRegBkpBinding* k) {
   b.clustId = sipRegIdClust(k->mBindId);
   b.instId = sipRegIdInst(k->mBindId);
   b.bindId = k->mBindId;
-  SIP_REG_COPY(b.canContact, k->mCanContact);
-  SIP_REG_COPY(b.aor, k->mAor);
-  SIP_REG_COPY(b.contact, k->mContact);
+  sipCopyField(b.canContact, k->mCanContact);
+  sipCopyField(b.aor, k->mAor);
+  sipCopyField(b.contact, k->mContact);
   b.contactInfoFlag = k->mContactInfoFlag;
-  SIP_REG_COPY(b.fromUri, k->mFromUri);
-  SIP_REG_COPY(b.sipCallId, k->mSipCallId);
+  sipCopyField(b.fromUri, k->mFromUri);
+  sipCopyField(b.sipCallId, k->mSipCallId);
   b.cseq = k->mCseq;
-  SIP_REG_COPY(b.uaInfo, k->mUaInfo);
-  SIP_REG_COPY(b.prid, k->mPrid);
+  sipCopyField(b.uaInfo, k->mUaInfo);
+  sipCopyField(b.prid, k->mPrid);
   b.defaultRegiExpires = k->mDefaultRegiExpires;
   b.minRegiExpires = k->mMinRegiExpires;
   b.maxRegiExpires = k->mMaxRegiExpires;
@@ -681,10 +681,10 @@ Boolean sipRegSetBkpCtx(uint8_t clustId, int uid, const SipRegBkpBinding* k) {
   b.deRegRsn = k->mDeRegRsn;
   b.flags = k->mFlags;
   b.assocUriList = k->mAssocUriList;
-  SIP_REG_COPY(b.pathList, k->mPathList);
+  sipCopyField(b.pathList, k->mPathList);
   b.multiAuthInfo = k->mMultiAuthInfo;
-  SIP_REG_COPY(b.nonce, k->mNonce);
+  sipCopyField(b.nonce, k->mNonce);
   b.nonceCnt = k->mNonceCnt;
-  SIP_REG_COPY(b.opaque, k->mOpaque);
+  sipCopyField(b.opaque, k->mOpaque);
   return sipRegSetBindCtx(clustId, uid, &b);
 }

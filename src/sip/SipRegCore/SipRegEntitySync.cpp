@@ -155,7 +155,7 @@ Boolean SipRegEntity::mSyncWithUser(uint8_t clustId) {
   xui32 synced = 0;
   sEachRow(t, clustId, mInstId, [&](SipRegBindCtx* b) {
     char aor[SIP_REG_URI_LEN];
-    SIP_REG_COPY(aor, b->aor);
+    sipCopyField(aor, b->aor);
     // Two bindings of one contact (both copied before the switch-over): the
     // one created later stays. Every slot is looked at; the slots are not
     // kept compact.
@@ -168,11 +168,11 @@ Boolean SipRegEntity::mSyncWithUser(uint8_t clustId) {
         if (id == 0 || id == b->bindId) continue;
         SipRegBindCtx* o = nullptr;
         if (sipRegFindBindCtx(id, &o) != uTrue) continue;
-        if (!sipRegFieldEq(o->canContact, sizeof(o->canContact), b->canContact)) continue;
+        if (!sipFieldEq(o->canContact, sizeof(o->canContact), b->canContact)) continue;
         if (SIP_REG_ON(L_MIN)) {
           // The dump's buffer is shared: the first one is copied.
           static char first[10240];
-          sipRegCopyText(first, sizeof(first), STR_SipRegBindCtx(b));
+          sipCopyText(first, sizeof(first), STR_SipRegBindCtx(b));
           SIP_REG_MIN(kSrc, "@@@ FIND a same binding(bindId:0x%lx VS bindId:0x%lx)\n%s\n\n%s\n", b->bindId, id, first,
                       STR_SipRegBindCtx(o));
         }
@@ -194,7 +194,7 @@ Boolean SipRegEntity::mSyncWithUser(uint8_t clustId) {
     }
     if (b->flags.usePrid) {
       char prid[SIP_REG_URI_LEN];
-      SIP_REG_COPY(prid, b->prid);
+      sipCopyField(prid, b->prid);
       if (sipRegInsertPridHash(b->bindId, prid, clustId) != uTrue) {
         SIP_REG_MIN(kSrc, "FAIL sipRegInsertPridHash(bindId:0x%lx prid:%s)", b->bindId, prid);
         sipRegRemoveBindCtx(b, uFalse);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "SipText.h"
 #include "UType.h"
 
 constexpr xui32 SIP_REG_LOG_MASK = LIBPS;
@@ -43,38 +44,6 @@ class SipRegFnTrace {
   const char* mFn;
 };
 #define SIP_REG_FUNC(src) SipRegFnTrace sipRegFnTrace_(src, __LINE__, __func__)
-
-// Length of a text kept in a field of `width` bytes: up to its terminator,
-// or the whole field when it has none.
-inline xui32 sipRegFieldLen(const char* field, xui32 width) {
-  return field == nullptr ? 0 : static_cast<xui32>(strnlen(field, width));
-}
-// "%.*s" arguments of a text field, read within its width.
-#define SIP_REG_FLD(f) static_cast<int>(sipRegFieldLen((f), sizeof(f))), (f)
-
-// Copies at most dstLen - 1 characters of src (read up to srcWidth bytes)
-// into dst and terminates it; a null src gives the empty text.
-inline void sipRegCopyText(char* dst, xui32 dstLen, const char* src, xui32 srcWidth = 0xFFFFFFFFu) {
-  if (dst == nullptr || dstLen == 0) return;
-  xui32 n = src == nullptr ? 0 : static_cast<xui32>(strnlen(src, srcWidth));
-  if (n > dstLen - 1) n = dstLen - 1;
-  if (n > 0) memmove(dst, src, n);
-  dst[n] = '\0';
-}
-// The same from a field of a record, bounded by both widths (arrays only: a
-// pointer source does not compile).
-template <size_t D, size_t S>
-inline void sipRegCopyField(char (&dst)[D], const char (&src)[S]) {
-  sipRegCopyText(dst, static_cast<xui32>(D), src, static_cast<xui32>(S));
-}
-#define SIP_REG_COPY(dst, src) sipRegCopyField((dst), (src))
-
-// Equality of a field's text with a terminated text: the field is read
-// within its width, both must end at the same place.
-inline bool sipRegFieldEq(const char* field, xui32 width, const char* text) {
-  xui32 n = sipRegFieldLen(field, width);
-  return strlen(text) == n && memcmp(field, text, n) == 0;
-}
 
 inline const char* sipRegBoolStr(Boolean b) { return b == uTrue ? "uTrue" : "uFalse"; }
 

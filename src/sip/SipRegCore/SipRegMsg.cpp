@@ -32,7 +32,7 @@ void getContactStr(SipRegBindCtx* b, SipMsgId rspMsgId) {
     return;
   }
   char text[SIP_REG_CONTACT_LEN];
-  snprintf(text, sizeof(text), "%.*s;expires=%d", SIP_REG_FLD(b->contact), static_cast<int>(b->expires));
+  snprintf(text, sizeof(text), "%.*s;expires=%d", SIP_FLD(b->contact), static_cast<int>(b->expires));
   SipRtn rtn = sAddHdr(rspMsgId, "Contact", text);
   if (rtn != sipRtn_OK)
     SIP_REG_MIN(kSrc, "bindId:0x%lx) FAIL sipMsgAddHdrValue(rtn:%s Contact sipHdrVal.mValue:%s sipHdrVal.mLength:%d)",
@@ -46,10 +46,10 @@ void sSetGruu(SipRegBindCtx* b, const SipRegParm& parm) {
   if (!(b->contactInfoFlag & SIP_REG_CONTACT_SIPINSTANCE) || !b->flags.isGruuSupport || parm.mUseGruu != uTrue)
     return;
   char aor[SIP_REG_URI_LEN];
-  SIP_REG_COPY(aor, b->aor);
+  sipCopyField(aor, b->aor);
   SIP_REG_DEB3(kSrc, "bindId:0x%lx) aor[%s] : Set GRUU", b->bindId, aor);
   char contact[SIP_REG_CONTACT_LEN];
-  SIP_REG_COPY(contact, b->contact);
+  sipCopyField(contact, b->contact);
   if (strstr(contact, "pub-gruu=") != nullptr) return;
   char uuid[SIP_REG_UUID_LEN];
   if (sipRegUtilGetSipInsValue(contact, uuid, sizeof(uuid)) != uTrue) return;
@@ -60,7 +60,7 @@ void sSetGruu(SipRegBindCtx* b, const SipRegParm& parm) {
       snprintf(b->contact, sizeof(b->contact), "%.*s;%.*s", static_cast<int>(strlen(contact)), contact,
                static_cast<int>(strlen(pGruu)), pGruu);
     SIP_REG_DEB3(kSrc, "SET GRUU : contact(%s) Pgruu(%s) tContact(%.*s) contactSize[%d]", contact,
-                 havePub == uTrue ? pGruu : "", SIP_REG_FLD(b->contact), static_cast<int>(SIP_REG_CONTACT_LEN));
+                 havePub == uTrue ? pGruu : "", SIP_FLD(b->contact), static_cast<int>(SIP_REG_CONTACT_LEN));
     return;
   }
   char tGruu[SIP_REG_TGRUU_LEN];
@@ -69,7 +69,7 @@ void sSetGruu(SipRegBindCtx* b, const SipRegParm& parm) {
     snprintf(b->contact, sizeof(b->contact), "%.*s;%.*s;%.*s", static_cast<int>(strlen(contact)), contact,
              static_cast<int>(strlen(pGruu)), pGruu, static_cast<int>(strlen(tGruu)), tGruu);
   SIP_REG_DEB3(kSrc, "SET GRUU : contact(%s) Pgruu(%s) Tgruu(%s) tContact(%.*s) contactSize[%d]", contact,
-               havePub == uTrue ? pGruu : "", haveTemp == uTrue ? tGruu : "", SIP_REG_FLD(b->contact),
+               havePub == uTrue ? pGruu : "", haveTemp == uTrue ? tGruu : "", SIP_FLD(b->contact),
                static_cast<int>(SIP_REG_CONTACT_LEN));
 }
 
@@ -84,7 +84,7 @@ Boolean make200Response(SipRegBindCtx* b, SipMsgId rspMsgId) {
   }
   const SipRegParm& parm = SipRegEntity::sInstance->mRcParm;
   char aor[SIP_REG_URI_LEN];
-  SIP_REG_COPY(aor, b->aor);
+  sipCopyField(aor, b->aor);
   const bool dereg = b->flags.isDeregistering != 0;
   SipRegAor2Bind* v = nullptr;
   if (sipRegGetAor2Bind(aor, b->clustId, &v) != uTrue) {
@@ -118,7 +118,7 @@ Boolean make200Response(SipRegBindCtx* b, SipMsgId rspMsgId) {
     const xui32 def = b->assocUriList.mDefaultAorIdx;
     auto addAssoc = [&](xui32 i) {
       const char* uri = b->assocUriList.mAssocUriList[i];
-      const int len = static_cast<int>(sipRegFieldLen(uri, SIP_REG_URI_LEN));
+      const int len = static_cast<int>(sipFieldLen(uri, SIP_REG_URI_LEN));
       if (len == 0) return;
       char text[SIP_REG_URI_LEN];
       if (uri[0] == '<')
@@ -142,7 +142,7 @@ Boolean make200Response(SipRegBindCtx* b, SipMsgId rspMsgId) {
   if (dereg) return uTrue;
   if (parm.mSupportPath == uTrue && b->pathList[0] != '\0') {
     char path[SIP_REG_PATH_LEN];
-    SIP_REG_COPY(path, b->pathList);
+    sipCopyField(path, b->pathList);
     SipRtn rtn = sAddHdr(rspMsgId, "Path", path);
     if (rtn != sipRtn_OK)
       SIP_REG_MIN(kSrc, "FAIL sipMsgAddHdrValue(bindId:0x%lx rtn:%s Path sipHdrVal.mValue:%s sipHdrVal.mLength:%d)",
@@ -150,7 +150,7 @@ Boolean make200Response(SipRegBindCtx* b, SipMsgId rspMsgId) {
   }
   if (parm.mSupportServiceRoute == uTrue && parm.mServiceRte[0] != '\0') {
     char route[SIP_REG_SERVICE_ROUTE_LEN];
-    SIP_REG_COPY(route, parm.mServiceRte);
+    sipCopyField(route, parm.mServiceRte);
     SipRtn rtn = sAddHdr(rspMsgId, "Service-Route", route);
     if (rtn != sipRtn_OK)
       SIP_REG_MIN(kSrc,
@@ -207,7 +207,7 @@ Boolean fillSipDigestChallenge(SipRegBindCtx* b, SipDigestChallenge* ch) {
     for (xui32 i = 0; i < n; ++i) ch->mQops.mQop[i] = sQopOf(a->mQop[i]);
     ch->bit_mask |= SipDigestChallenge_qops_present;
   }
-  sipRegCopyText(ch->mRealm, sizeof(ch->mRealm), a->mRealm, sizeof(a->mRealm));
+  sipCopyText(ch->mRealm, sizeof(ch->mRealm), a->mRealm, sizeof(a->mRealm));
 
   // The key of the nonce and the content of the opaque, in host order.
   unsigned char key[16];
@@ -217,10 +217,10 @@ Boolean fillSipDigestChallenge(SipRegBindCtx* b, SipDigestChallenge* ch) {
     unsigned char enc[25];
     xui32 encLen = 0;
     if (secUtilBase64Encode(key, sizeof(key), enc, &encLen) == uTrue) {
-      sipRegCopyText(b->opaque, sizeof(b->opaque), reinterpret_cast<char*>(enc));
-      SIP_REG_COPY(ch->mOpaque, b->opaque);
+      sipCopyText(b->opaque, sizeof(b->opaque), reinterpret_cast<char*>(enc));
+      sipCopyField(ch->mOpaque, b->opaque);
       ch->bit_mask |= SipDigestChallenge_opaque_present;
-      SIP_REG_DEB3(kSrc, "bindId:0x%lx) opaque(%.*s)", b->bindId, SIP_REG_FLD(b->opaque));
+      SIP_REG_DEB3(kSrc, "bindId:0x%lx) opaque(%.*s)", b->bindId, SIP_FLD(b->opaque));
     }
   }
   if (ch->mAlgorithm == digestAlg_MD5 || ch->mAlgorithm == digestAlg_MD5_sess) {
@@ -234,7 +234,7 @@ Boolean fillSipDigestChallenge(SipRegBindCtx* b, SipDigestChallenge* ch) {
         SIP_REG_MIN(kSrc, "FAIL secUtilBase64Encode(bindId:0x%lx mNonceLen(%d))", b->bindId, static_cast<int>(n));
         return uFalse;
       }
-      sipRegCopyText(b->nonce, sizeof(b->nonce), reinterpret_cast<char*>(enc));
+      sipCopyText(b->nonce, sizeof(b->nonce), reinterpret_cast<char*>(enc));
     } else {
       if (sipUtilMake2617NonceExt(key, sizeof(key), b->authCnt, b->nonce, sizeof(b->nonce)) != sipRtn_OK) {
         SIP_REG_MIN(kSrc, "FAIL sipRegUtilMake2617Nonce(bindId:0x%lx authCnt:%d)", b->bindId, b->authCnt);
@@ -263,20 +263,20 @@ Boolean fillSipDigestChallenge(SipRegBindCtx* b, SipDigestChallenge* ch) {
       ch->bit_mask |= SipDigestChallenge_ck_present;
     }
   }
-  SIP_REG_COPY(ch->mNonce, b->nonce);
-  SIP_REG_DEB3(kSrc, "bindId:0x%lx) nonce(%.*s)", b->bindId, SIP_REG_FLD(b->nonce));
+  sipCopyField(ch->mNonce, b->nonce);
+  SIP_REG_DEB3(kSrc, "bindId:0x%lx) nonce(%.*s)", b->bindId, SIP_FLD(b->nonce));
   return uTrue;
 }
 
 Boolean make401Response(SipRegBindCtx* b, SipMsgId rspMsgId) {
   SipDigestChallenge ch;
   if (fillSipDigestChallenge(b, &ch) != uTrue) {
-    SIP_REG_MIN(kSrc, "FAIL fillSipDigestChallenge(bindId:0x%lx prid:%.*s)", b->bindId, SIP_REG_FLD(b->prid));
+    SIP_REG_MIN(kSrc, "FAIL fillSipDigestChallenge(bindId:0x%lx prid:%.*s)", b->bindId, SIP_FLD(b->prid));
     return uFalse;
   }
   if (sipMsgAddValue(rspMsgId, sipMsgPDU_WwwAuthenticate, &ch, sizeof(ch), uFalse) != sipRtn_OK) {
     SIP_REG_MIN(kSrc, "FAIL sipMsgAddValue(bindID:0x%lx prid:%.*s sipMsgPDU_WwwAuthenticate)", b->bindId,
-                SIP_REG_FLD(b->prid));
+                SIP_FLD(b->prid));
     return uFalse;
   }
   return uTrue;

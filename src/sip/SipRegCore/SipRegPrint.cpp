@@ -50,8 +50,8 @@ template <class T>
 void sAddHead(TextBuf* tb, const T* p) {
   tb->mAdd("\n\tmContact(%.*s) \n\tmContactInfoFlag(0x%x/%d) \n\tmCanContact(%.*s) \n\tmAor(%.*s) \n\tmBindState(%s) "
            "\n\tmExpires(%d) ",
-           SIP_REG_FLD(p->mContact), p->mContactInfoFlag, static_cast<int>(p->mContactInfoFlag),
-           SIP_REG_FLD(p->mCanContact), SIP_REG_FLD(p->mAor), STR_SipRegBindState(p->mBindState),
+           SIP_FLD(p->mContact), p->mContactInfoFlag, static_cast<int>(p->mContactInfoFlag),
+           SIP_FLD(p->mCanContact), SIP_FLD(p->mAor), STR_SipRegBindState(p->mBindState),
            static_cast<int>(p->mExpires));
 }
 
@@ -134,7 +134,7 @@ const char* STR_SipRegAssocUriList(const SipRegAssocUriList* p) {
   if (p == nullptr) return buf;
   tb.mAdd("mAssocUriCnt(%u) mDefaultAorIdx(%u) mAssocUriList(", p->mAssocUriCnt, p->mDefaultAorIdx);
   const xui32 cnt = sipRegAssocUriCnt(p);
-  for (xui32 i = 0; i < cnt; ++i) tb.mAdd("%.*s ", SIP_REG_FLD(p->mAssocUriList[i]));
+  for (xui32 i = 0; i < cnt; ++i) tb.mAdd("%.*s ", SIP_FLD(p->mAssocUriList[i]));
   tb.mAdd(")");
   return buf;
 }
@@ -145,7 +145,7 @@ template <class V>
 const char* sHashValueText(const V* p, const char* key, xui32 keyWidth, char* buf, xui32 len, const char* name) {
   TextBuf tb(buf, len);
   if (p == nullptr) return buf;
-  tb.mAdd("%s(%.*s) mBindCnt(%u) mBindList(", name, static_cast<int>(sipRegFieldLen(key, keyWidth)), key,
+  tb.mAdd("%s(%.*s) mBindCnt(%u) mBindList(", name, static_cast<int>(sipFieldLen(key, keyWidth)), key,
           p->mBindCnt);
   for (SipRegBindId id : p->mBindList) tb.mAdd(" 0x%lx", id);
   tb.mAdd(" )");
@@ -170,9 +170,9 @@ const char* STR_SipRegBindCtx(const SipRegBindCtx* p) {
   if (p == nullptr || p->bindId == 0) return buf;
   // The nested texts use their own buffers: copy each before the next.
   char timeText[1024], flagText[512], assocText[2048], authText[1024];
-  sipRegCopyText(timeText, sizeof(timeText), STR_SipRegTime(&p->timeInfo));
-  sipRegCopyText(flagText, sizeof(flagText), STR_SipRegFlags(&p->flags));
-  sipRegCopyText(assocText, sizeof(assocText), STR_SipRegAssocUriList(&p->assocUriList));
+  sipCopyText(timeText, sizeof(timeText), STR_SipRegTime(&p->timeInfo));
+  sipCopyText(flagText, sizeof(flagText), STR_SipRegFlags(&p->flags));
+  sipCopyText(assocText, sizeof(assocText), STR_SipRegAssocUriList(&p->assocUriList));
   const SipAuthInfo* auth = sipRegCurrAuthInfo(p);
   if (auth != nullptr)
     STR_SipAuthInfo(auth, authText, sizeof(authText));
@@ -181,9 +181,9 @@ const char* STR_SipRegBindCtx(const SipRegBindCtx* p) {
   tb.mAdd("BINDING INFO :: bindId(0x%lx-%lu) clustId(%u) instId(%u)\n\n\tcanContact(%.*s) aor(%.*s) contact(%.*s)"
           "\n\tcontactInfoFlag(0x%x) fromUri(%.*s) sipCallId(%.*s)\n\tcseq(%u) uaInfo(%.*s) prid(%.*s)"
           "\n\tdefaultRegiExpires(%u) minRegiExpires(%u) maxRegiExpires(%u)\n\ttimeInfo(%s)",
-          p->bindId, p->bindId, p->clustId, p->instId, SIP_REG_FLD(p->canContact), SIP_REG_FLD(p->aor),
-          SIP_REG_FLD(p->contact), p->contactInfoFlag, SIP_REG_FLD(p->fromUri), SIP_REG_FLD(p->sipCallId), p->cseq,
-          SIP_REG_FLD(p->uaInfo), SIP_REG_FLD(p->prid), p->defaultRegiExpires, p->minRegiExpires,
+          p->bindId, p->bindId, p->clustId, p->instId, SIP_FLD(p->canContact), SIP_FLD(p->aor),
+          SIP_FLD(p->contact), p->contactInfoFlag, SIP_FLD(p->fromUri), SIP_FLD(p->sipCallId), p->cseq,
+          SIP_FLD(p->uaInfo), SIP_FLD(p->prid), p->defaultRegiExpires, p->minRegiExpires,
           p->maxRegiExpires, timeText);
   tb.mAdd("\n\tqval(%3.2f) expires(%u) reg_await_timer(0x%x) refresh_await_timer(0x%x)\n\tbindState(%s) "
           "reqTrsId(0x%lx) userPtr(0x%lx)\n\tdeRegRsn(%s) authCnt(%u) flags(%s)",
@@ -192,8 +192,8 @@ const char* STR_SipRegBindCtx(const SipRegBindCtx* p) {
           STR_SipRegDeRegRsn(p->deRegRsn), p->authCnt, flagText);
   tb.mAdd("\n\tassocUriList(%s) pathList(%.*s)\n\tauthInfo(%s|%d/%d) nonce(%.*s) nonceCnt(%u) opaque(%.*s)"
           "\n\treplaceBindId(0x%lx-%lu)\n",
-          assocText, SIP_REG_FLD(p->pathList), authText, p->multiAuthInfo.mCurrAuthItem,
-          p->multiAuthInfo.mAuthItemNum, SIP_REG_FLD(p->nonce), p->nonceCnt, SIP_REG_FLD(p->opaque),
+          assocText, SIP_FLD(p->pathList), authText, p->multiAuthInfo.mCurrAuthItem,
+          p->multiAuthInfo.mAuthItemNum, SIP_FLD(p->nonce), p->nonceCnt, SIP_FLD(p->opaque),
           p->replaceBindId, p->replaceBindId);
   return buf;
 }
@@ -203,9 +203,9 @@ const char* STR_SipRegBindInfo(const SipRegBindInfo* p) {
   TextBuf tb(buf, sizeof(buf));
   if (p == nullptr) return buf;
   sAddHead(&tb, p);
-  if (p->bit_mask & SipRegBindInfo_prid_present) tb.mAdd("\n\tmPrid(%.*s) ", SIP_REG_FLD(p->mPrid));
-  if (p->bit_mask & SipRegBindInfo_pathList_present) tb.mAdd("\n\tmPathList(%.*s) ", SIP_REG_FLD(p->mPathList));
-  if (p->bit_mask & SipRegBindInfo_uaInfo_present) tb.mAdd("\n\tmUaInfo(%.*s) ", SIP_REG_FLD(p->mUaInfo));
+  if (p->bit_mask & SipRegBindInfo_prid_present) tb.mAdd("\n\tmPrid(%.*s) ", SIP_FLD(p->mPrid));
+  if (p->bit_mask & SipRegBindInfo_pathList_present) tb.mAdd("\n\tmPathList(%.*s) ", SIP_FLD(p->mPathList));
+  if (p->bit_mask & SipRegBindInfo_uaInfo_present) tb.mAdd("\n\tmUaInfo(%.*s) ", SIP_FLD(p->mUaInfo));
   if (p->bit_mask & SipRegBindInfo_qval_present) tb.mAdd("\n\tmQval(%3.2f) ", static_cast<double>(p->mQval));
   static const char* const names[3] = {"mInitRegiTime", "mLastRegiTime", "mExpireTime"};
   const struct timeval* tv[3] = {&p->mInitRegiTime, &p->mLastRegiTime, &p->mExpireTime};
@@ -218,9 +218,9 @@ const char* STR_SipRegBkpBinding(const SipRegBkpBinding* p) {
   TextBuf tb(buf, sizeof(buf));
   if (p == nullptr) return buf;
   sAddHead(&tb, p);
-  if (p->mPrid[0] != '\0') tb.mAdd("\n\tmPrid(%.*s) ", SIP_REG_FLD(p->mPrid));
-  if (p->mPathList[0] != '\0') tb.mAdd("\n\tmPathList(%.*s) ", SIP_REG_FLD(p->mPathList));
-  if (p->mUaInfo[0] != '\0') tb.mAdd("\n\tmUaInfo(%.*s) ", SIP_REG_FLD(p->mUaInfo));
+  if (p->mPrid[0] != '\0') tb.mAdd("\n\tmPrid(%.*s) ", SIP_FLD(p->mPrid));
+  if (p->mPathList[0] != '\0') tb.mAdd("\n\tmPathList(%.*s) ", SIP_FLD(p->mPathList));
+  if (p->mUaInfo[0] != '\0') tb.mAdd("\n\tmUaInfo(%.*s) ", SIP_FLD(p->mUaInfo));
   static const char* const names[3] = {"mTimeInfo.initRegiTime", "mTimeInfo.lastRegiTime", "mTimeInfo.expireTime"};
   const struct timeval* tv[3] = {&p->mTimeInfo.initRegiTime, &p->mTimeInfo.lastRegiTime, &p->mTimeInfo.expireTime};
   sAddTimes(&tb, "\n\t%s(%s) ", names, tv);

@@ -193,7 +193,7 @@ bool sReadRequest(RecvCtx* c) {
   memset(&auth, 0, sizeof(auth));
   rtn = sipMsgGetValue(c->mMsgId, sipMsgPDU_Authorization, &auth, sizeof(auth), 0);
   if (rtn == sipRtn_OK && auth.mUserName[0] != '\0') {
-    sipRegCopyText(c->mPrid, sizeof(c->mPrid), auth.mUserName, sizeof(auth.mUserName));
+    sipCopyText(c->mPrid, sizeof(c->mPrid), auth.mUserName, sizeof(auth.mUserName));
     c->mExistAuthorHdr = uTrue;
     if ((auth.bit_mask & SipDigestCredential_response_present) && auth.mResponse[0] != '\0') {
       if (!(auth.bit_mask & SipDigestCredential_algorithm_present)) {
@@ -292,14 +292,14 @@ void sExistingBinding(RecvCtx* c, SipRegBindCtx* b, SipMethod method) {
   b->cseq = c->mCseq;
   b->reqTrsId = c->mTrsId;
   if (b->bindState == sipRegBindState_Challenging &&
-      !sipRegFieldEq(b->canContact, sizeof(b->canContact), c->mCanContact)) {
+      !sipFieldEq(b->canContact, sizeof(b->canContact), c->mCanContact)) {
     SIP_REG_DEB0(kSrc, "bindId:0x%lx) contact changed(2nd:%s VS 1th:%.*s)", b->bindId, c->mCanContact,
-                 SIP_REG_FLD(b->canContact));
-    SIP_REG_COPY(b->canContact, c->mCanContact);
+                 SIP_FLD(b->canContact));
+    sipCopyField(b->canContact, c->mCanContact);
     char contact[SIP_REG_CONTACT_LEN];
-    if (sipRegReadContactText(c->mMsgId, contact, nullptr) == uTrue) SIP_REG_COPY(b->contact, contact);
+    if (sipRegReadContactText(c->mMsgId, contact, nullptr) == uTrue) sipCopyField(b->contact, contact);
     SIP_REG_DEB0(kSrc, "bindId:0x%lx) contact updated(canContact:%.*s contact:%.*s)", b->bindId,
-                 SIP_REG_FLD(b->canContact), SIP_REG_FLD(b->contact));
+                 SIP_FLD(b->canContact), SIP_FLD(b->contact));
   }
   SIP_REG_DEB3(kSrc, "bindId:0x%lx) trsId(0x%lx) userPtr(0x%lx)", b->bindId, c->mTrsId,
                reinterpret_cast<unsigned long>(b->userPtr));
@@ -397,7 +397,7 @@ void sipRegTrsRecvFn(SipEntity* pEntity, SipTrsId trsId, SipMsgId msgId, SipTpIn
     c.mAnswer(500);
     return;
   }
-  if (sipRegFieldEq(b->sipCallId, sizeof(b->sipCallId), c.mCallId)) {
+  if (sipFieldEq(b->sipCallId, sizeof(b->sipCallId), c.mCallId)) {
     if (c.mCseq <= b->cseq) {
       SIP_REG_MIN(kSrc, "bindId:0x%lx) detect out-of-request(msg's cseq:%u VS bind's cseq:%u)", b->bindId, c.mCseq,
                   b->cseq);
@@ -417,7 +417,7 @@ void sipRegTrsRecvFn(SipEntity* pEntity, SipTrsId trsId, SipMsgId msgId, SipTpIn
   }
   SIP_REG_MIN(kSrc, "bindId:%lu) detect UE's another boot cycle(msg's call-id:%s VS bind's call-id:%.*s) aor(%s) prid(%s) "
               "bindState(%s)",
-              b->bindId, c.mCallId, SIP_REG_FLD(b->sipCallId), c.mAor, c.mPrid, sStateText(b));
+              b->bindId, c.mCallId, SIP_FLD(b->sipCallId), c.mAor, c.mPrid, sStateText(b));
   if (b->bindState < sipRegBindState_Registered) {
     SIP_REG_MIN(kSrc, "bindId:%lu) RECEIVED a new REGISTER request with another Call-ID (aor:%s at '%s'", b->bindId,
                 c.mAor, sStateText(b));

@@ -300,7 +300,7 @@ Boolean sipRegUtilGetTGruuValue(const char* tGruu, char* aor) {
     SIP_REG_MIN(kSrc, "FAIL! GET AOR From Decrypted TempGruu");
     return uFalse;
   }
-  sipRegCopyText(aor, SIP_REG_URI_LEN, bar + 1);
+  sipCopyText(aor, SIP_REG_URI_LEN, bar + 1);
   SIP_REG_DEB3(kSrc, "aor(%s) from tGruu(%s)", aor, tGruu);
   return uTrue;
 }
