@@ -34,11 +34,18 @@ inline void sipCopyField(char (&dst)[D], const char (&src)[S]) {
   sipCopyText(dst, static_cast<xui32>(D), src, static_cast<xui32>(S));
 }
 
+// The same into an array field from any text, bounded by the field.
+template <size_t D>
+inline void sipCopyTo(char (&dst)[D], const char* src, xui32 srcWidth = 0xFFFFFFFFu) {
+  sipCopyText(dst, static_cast<xui32>(D), src, srcWidth);
+}
+
 // Equality of a field's text with a terminated text: the field is read
-// within its width, and both must end at the same place.
+// within its width, and both must end at the same place. A null text
+// equals nothing.
 inline bool sipFieldEq(const char* field, xui32 width, const char* text) {
   const xui32 n = sipFieldLen(field, width);
-  return strlen(text) == n && memcmp(field, text, n) == 0;
+  return text != nullptr && strlen(text) == n && memcmp(field, text, n) == 0;
 }
 
 #endif  // SIPTEXT_H

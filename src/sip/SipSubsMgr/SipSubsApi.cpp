@@ -168,12 +168,12 @@ SipRtn sipSubsCreate(SipSubsId* pSubsId, SipTpInfo tpInfo, const SipSubsCreateIn
   }
   SipDlgCreateInfo info;
   memset(&info, 0, sizeof(info));
-  sipSubsCopyTo(info.mCallID, pInfo->mCallId, sizeof(pInfo->mCallId));
-  sipSubsCopyTo(info.mLocalTag, pInfo->mFromTag, sizeof(pInfo->mFromTag));
-  sipSubsCopyTo(info.mLocalURI, pInfo->mFromUri, sizeof(pInfo->mFromUri));
-  sipSubsCopyTo(info.mRemoteURI, pInfo->mToUri, sizeof(pInfo->mToUri));
-  sipSubsCopyTo(info.mLocalTargetURI, pInfo->mContactUri, sizeof(pInfo->mContactUri));
-  sipSubsCopyTo(info.mReqURI, pInfo->mReqUri, sizeof(pInfo->mReqUri));
+  sipCopyTo(info.mCallID, pInfo->mCallId, sizeof(pInfo->mCallId));
+  sipCopyTo(info.mLocalTag, pInfo->mFromTag, sizeof(pInfo->mFromTag));
+  sipCopyTo(info.mLocalURI, pInfo->mFromUri, sizeof(pInfo->mFromUri));
+  sipCopyTo(info.mRemoteURI, pInfo->mToUri, sizeof(pInfo->mToUri));
+  sipCopyTo(info.mLocalTargetURI, pInfo->mContactUri, sizeof(pInfo->mContactUri));
+  sipCopyTo(info.mReqURI, pInfo->mReqUri, sizeof(pInfo->mReqUri));
   info.mLocalCSeq = pInfo->mCSeq != 0 ? pInfo->mCSeq : 1;
   const SipSubsId subsId = row->subsId;
   SipDlgId dlgId = 0;
@@ -190,8 +190,8 @@ SipRtn sipSubsCreate(SipSubsId* pSubsId, SipTpInfo tpInfo, const SipSubsCreateIn
     (void)sipSubsRemoveCtxNoDlgUnbind(row, uFalse);
     return sipRtn_InternalErr;
   }
-  sipSubsCopyTo(row->event, pInfo->mEvtPkg, sizeof(pInfo->mEvtPkg));
-  if (pInfo->mAccept[0] != '\0') sipSubsCopyTo(row->acceptCont, pInfo->mAccept, sizeof(pInfo->mAccept));
+  sipCopyTo(row->event, pInfo->mEvtPkg, sizeof(pInfo->mEvtPkg));
+  if (pInfo->mAccept[0] != '\0') sipCopyTo(row->acceptCont, pInfo->mAccept, sizeof(pInfo->mAccept));
   if (pInfo->mInitialExpires != 0) row->expires = pInfo->mInitialExpires;
   *pSubsId = subsId;
   return sipRtn_OK;
@@ -367,13 +367,13 @@ SipRtn sipSubsSetLocalInfo(SipSubsId subsId, const SipSubsLocalInfo* pLocalInfo)
   if (pLocalInfo->bit_mask & SipSubsLocalInfo_localTarget_present) {
     if (sEmpty(pLocalInfo->mLocalTarget, "pLocalInfo->mLocalTarget")) return sipRtn_InvalParam;
     char text[sizeof(pLocalInfo->mLocalTarget)];
-    sipSubsCopyTo(text, pLocalInfo->mLocalTarget, sizeof(pLocalInfo->mLocalTarget));
+    sipCopyTo(text, pLocalInfo->mLocalTarget, sizeof(pLocalInfo->mLocalTarget));
     if ((rtn = sipDlgSetLocalTargetURI(row->dlgId, text)) != sipRtn_OK) return rtn;
   }
   if (pLocalInfo->bit_mask & SipSubsLocalInfo_localTag_present) {
     if (sEmpty(pLocalInfo->mLocalTag, "pLocalInfo->mLocalTag")) return sipRtn_InvalParam;
     char text[sizeof(pLocalInfo->mLocalTag)];
-    sipSubsCopyTo(text, pLocalInfo->mLocalTag, sizeof(pLocalInfo->mLocalTag));
+    sipCopyTo(text, pLocalInfo->mLocalTag, sizeof(pLocalInfo->mLocalTag));
     if ((rtn = sipDlgSetLocalTag(row->dlgId, text)) != sipRtn_OK) return rtn;
   }
   if (pLocalInfo->bit_mask & SipSubsLocalInfo_localSeq_present) {
@@ -404,7 +404,7 @@ SipRtn sipSubsGetInfo(SipSubsId subsId, SipSubsInfo* pSubsInfo) {
   i.mSubsId = subsId;
   i.mType = row->subsType;
   i.mState = row->subsState;
-  sipSubsCopyTo(i.mEvtPkg, row->event, sizeof(row->event));
+  sipCopyTo(i.mEvtPkg, row->event, sizeof(row->event));
   i.mInitSubsTime = row->timeInfo.initSubsTime;
   i.mLastSubsTime = row->timeInfo.lastSubsTime;
   i.mExpireTime = row->timeInfo.expireTime;
@@ -430,7 +430,7 @@ SipRtn sipSubsGetInfo(SipSubsId subsId, SipSubsInfo* pSubsInfo) {
   };
   for (const Text& t : texts) {
     if (t.src[0] == '\0') continue;
-    sipSubsCopyText(t.dst, t.dstLen, t.src, t.srcLen);
+    sipCopyText(t.dst, t.dstLen, t.src, t.srcLen);
     i.bit_mask |= t.bit;
   }
   if (dlg.mLocalCSeq != 0) {
@@ -448,7 +448,7 @@ SipRtn sipSubsGetInfo(SipSubsId subsId, SipSubsInfo* pSubsInfo) {
   if (dlg.mRouteSetNum != 0) {
     const xui32 n = dlg.mRouteSetNum < SIP_DLG_MAX_ROUTE ? dlg.mRouteSetNum : SIP_DLG_MAX_ROUTE;
     for (xui32 k = 0; k < n; ++k) {
-      sipSubsCopyTo(i.mRouteSet[k], dlg.mRouteSet[k], sizeof(dlg.mRouteSet[k]));
+      sipCopyTo(i.mRouteSet[k], dlg.mRouteSet[k], sizeof(dlg.mRouteSet[k]));
       SIP_SUBS_INFO(kSrc, "%d) route[%s]", static_cast<int>(k), i.mRouteSet[k]);
     }
     i.mRouteSetNum = static_cast<uint8_t>(n);

@@ -439,7 +439,7 @@ void procSubsTimerEvt(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
     case sipSubsTimerEvt_Notify_await:
       SIP_SUBS_DEB0(kSrc, "subsId:0x%lx) time to send NOTIFY", id);
       sipSubsBsmRaise(evt, sipSubsEvtId_Subscribed);
-      sipSubsCopyTo(evt->subsEvt.evtInfo.subsSubscribing.evtPkg, pSubsCtx->event, sizeof(pSubsCtx->event));
+      sipCopyTo(evt->subsEvt.evtInfo.subsSubscribing.evtPkg, pSubsCtx->event, sizeof(pSubsCtx->event));
       return;
     default:
       SIP_SUBS_MIN(kSrc, "subsId:0x%lx) unexpected timer event(%s-0x%lx)", id, STR_SipSubsBsmEvt(evt->evtId),

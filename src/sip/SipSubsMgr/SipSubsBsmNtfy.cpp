@@ -110,7 +110,7 @@ void procSubsInitiated(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
     sRefuse(evt, pSubsCtx, 489);
     return;
   }
-  sipSubsCopyTo(pSubsCtx->event, ev.mType, sizeof(ev.mType));
+  sipCopyTo(pSubsCtx->event, ev.mType, sizeof(ev.mType));
   if (!sPackageAccepted(pSubsCtx->event)) {
     sRefuse(evt, pSubsCtx, 489);
     return;
@@ -120,12 +120,12 @@ void procSubsInitiated(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
   sipSubsJoinAllowEvents(evt->msgId, allow, sizeof(allow));
   if (allow[0] != '\0') {
     SIP_SUBS_DEB3(kSrc, "subsId:0x%lx) Allow-Events header value(%s)", pSubsCtx->subsId, allow);
-    sipSubsCopyTo(pSubsCtx->rmtAllowEvts, allow);
+    sipCopyTo(pSubsCtx->rmtAllowEvts, allow);
   }
   sipSubsReadUris(pSubsCtx, evt->msgId);
   sipSubsSetState(pSubsCtx, sipSubsState_Subscribing);
   sipSubsBsmRaise(evt, sipSubsEvtId_Subscribing);
-  sipSubsCopyTo(evt->subsEvt.evtInfo.subsSubscribing.evtPkg, pSubsCtx->event, sizeof(pSubsCtx->event));
+  sipCopyTo(evt->subsEvt.evtInfo.subsSubscribing.evtPkg, pSubsCtx->event, sizeof(pSubsCtx->event));
   // A fetch may not end before its NOTIFY has been sent.
   if (pSubsCtx->flags.isInitSubsOfZeroExpires) pSubsCtx->flags.waitSndNOTIFY4Term = 1;
 }

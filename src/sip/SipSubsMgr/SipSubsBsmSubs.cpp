@@ -58,7 +58,7 @@ void sNotified(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
   }
   if (!SIP_SUBS_FIELD_EQ(pSubsCtx->event, ev.mType)) {
     SIP_SUBS_MIN(kSrc, "subsId:0x%lx) invalid event package(msg:%s vs ctx:%.*s)", id, ev.mType,
-                 SIP_SUBS_FLD(pSubsCtx->event));
+                 SIP_FLD(pSubsCtx->event));
     sipSubsBsmAnswer(evt, pSubsCtx, 489);
     return;
   }
@@ -119,7 +119,7 @@ void procInitiateSubs(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
   SipMsgHdrValue paid;
   memset(&paid, 0, sizeof(paid));
   if (sipMsgGetHdrValue(evt->msgId, "P-Asserted-Identity", &paid, 0) == sipRtn_OK && paid.mValue != nullptr)
-    sipSubsCopyTo(pSubsCtx->paid, paid.mValue, paid.mLength);
+    sipCopyTo(pSubsCtx->paid, paid.mValue, paid.mLength);
   // The subscription a REFER makes is never refreshed.
   if (sipSubsBsmIsRefer(pSubsCtx)) pSubsCtx->flags.dontRefresh = 1;
   if (sipSubsSendMsg(pSubsCtx->dlgId, evt->msgId) != uTrue) {
@@ -147,7 +147,7 @@ void procSubsAccepted(SipSubsBsmEvt* evt, SipSubsCtx* pSubsCtx) {
   sipSubsJoinAllowEvents(evt->msgId, allow, sizeof(allow));
   if (allow[0] != '\0') {
     SIP_SUBS_DEB3(kSrc, "subsId:0x%lx) Allow-Events header value(%s)", pSubsCtx->subsId, allow);
-    sipSubsCopyTo(pSubsCtx->rmtAllowEvts, allow);
+    sipCopyTo(pSubsCtx->rmtAllowEvts, allow);
   }
   const xui32 expires = sGranted(pSubsCtx, evt->msgId);
   gettimeofday(&pSubsCtx->timeInfo.lastSubsTime, nullptr);

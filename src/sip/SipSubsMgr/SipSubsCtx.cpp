@@ -174,7 +174,7 @@ Boolean sipSubsInitCtx(SipSubsCtx* pSubsCtx, SipSubsType subsType, SipDlgId dlgI
   pSubsCtx->subsType = subsType;
   pSubsCtx->subsState = subsState;
   pSubsCtx->dlgId = dlgId;
-  sipSubsCopyTo(pSubsCtx->evtId, id);
+  sipCopyTo(pSubsCtx->evtId, id);
   gettimeofday(&pSubsCtx->timeInfo.initSubsTime, nullptr);
   pSubsCtx->scParm = e->mScParm;
   if (subsType == sipSubsType_Subscriber) pSubsCtx->expires = e->mScParm.mDefaultSubsExpires;

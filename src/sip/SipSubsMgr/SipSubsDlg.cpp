@@ -70,9 +70,9 @@ void sEventId(SipMsgId msgId, char (&evtId)[SIP_SUBS_EVTID_LEN]) {
   memset(&ev, 0, sizeof(ev));
   if (sipMsgGetValue(msgId, sipMsgPDU_Event, &ev, sizeof(ev), 0) == sipRtn_OK &&
       (ev.bit_mask & SipEventValue_id_present) != 0 && ev.mID[0] != '\0')
-    sipSubsCopyTo(evtId, ev.mID, sizeof(ev.mID));
+    sipCopyTo(evtId, ev.mID, sizeof(ev.mID));
   else
-    sipSubsCopyTo(evtId, SIP_SUBS_NULL_EVTID);
+    sipCopyTo(evtId, SIP_SUBS_NULL_EVTID);
 }
 
 // A second subscription with another event id on a notifier's dialog: the
@@ -396,9 +396,9 @@ Boolean sipSubsDetermineSubsCtx(SipSubsId subsId, SipDlgId dlgId, SipMsgId msgId
     SipEventValue ev;
     memset(&ev, 0, sizeof(ev));
     if (sipMsgGetValue(msgId, sipMsgPDU_Event, &ev, sizeof(ev), 0) == sipRtn_OK) {
-      sipSubsCopyTo(row->event, ev.mType, sizeof(ev.mType));
+      sipCopyTo(row->event, ev.mType, sizeof(ev.mType));
       if ((ev.bit_mask & SipEventValue_id_present) != 0 && ev.mID[0] != '\0')
-        sipSubsCopyTo(row->evtId, ev.mID, sizeof(ev.mID));
+        sipCopyTo(row->evtId, ev.mID, sizeof(ev.mID));
     }
     row->subsCSeq = cseq;
     SIP_SUBS_DEB3(kSrc, "subsId:0x%lx) subsCSeq:%d", subsId, static_cast<int>(cseq));

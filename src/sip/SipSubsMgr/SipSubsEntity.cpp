@@ -83,7 +83,7 @@ Boolean SipSubsEntity::mInitialize(SipEntity* pEntity, SipSubsEvtRecvFn subsEvtH
   }
   mSipEntity = pEntity;
   mSubsEvtHandler = subsEvtHandler;
-  sipSubsCopyTo(mEvtPkgList, evtPkgList);
+  sipCopyTo(mEvtPkgList, evtPkgList);
   mScParm = scParm;
   SipRtn rtn = sipDlgMgrInit(pEntity, sipDlgUsage_Subscription, sipSubsHandleDlgMsg, sipSubsHandleDlgEvt,
                              sipSubsHandleTrsEvt, sipSubsHandleTrc);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "SipText.h"
 #include "UType.h"
 
 constexpr xui32 SIP_SUBS_LOG_MASK = LIBPS;
@@ -46,36 +47,7 @@ class SipSubsFnTrace {
 };
 #define SIP_SUBS_FUNC(src) SipSubsFnTrace sipSubsFnTrace_(src, __LINE__, __func__)
 
-// Length of a text kept in a field of `width` bytes: up to its terminator,
-// or the whole field when it has none.
-inline xui32 sipSubsFieldLen(const char* field, xui32 width) {
-  return field == nullptr ? 0 : static_cast<xui32>(strnlen(field, width));
-}
-// "%.*s" arguments of a text field, read within its width.
-#define SIP_SUBS_FLD(f) static_cast<int>(sipSubsFieldLen((f), sizeof(f))), (f)
-
-// Copies at most dstLen - 1 characters of src (read up to srcWidth bytes)
-// into dst and terminates it; a null src gives the empty text.
-inline void sipSubsCopyText(char* dst, xui32 dstLen, const char* src, xui32 srcWidth = 0xFFFFFFFFu) {
-  if (dst == nullptr || dstLen == 0) return;
-  xui32 n = src == nullptr ? 0 : static_cast<xui32>(strnlen(src, srcWidth));
-  if (n > dstLen - 1) n = dstLen - 1;
-  if (n > 0) memmove(dst, src, n);
-  dst[n] = '\0';
-}
-// The same into an array field, bounded by its width.
-template <size_t D>
-inline void sipSubsCopyTo(char (&dst)[D], const char* src, xui32 srcWidth = 0xFFFFFFFFu) {
-  sipSubsCopyText(dst, static_cast<xui32>(D), src, srcWidth);
-}
-
-// Equality of a field's text with a terminated text: the field is read
-// within its width and both must end at the same place.
-inline bool sipSubsFieldEq(const char* field, xui32 width, const char* text) {
-  const xui32 n = sipSubsFieldLen(field, width);
-  return text != nullptr && strlen(text) == n && memcmp(field, text, n) == 0;
-}
-#define SIP_SUBS_FIELD_EQ(f, text) sipSubsFieldEq((f), sizeof(f), (text))
+#define SIP_SUBS_FIELD_EQ(f, text) sipFieldEq((f), sizeof(f), (text))
 
 inline const char* sipSubsTF(bool b) { return b ? "T" : "F"; }
 

@@ -95,7 +95,7 @@ Boolean sipSubsMsgMakeRequest(SipSubsCtx* pSubsCtx, SipMethod method, SipMsgId* 
       ok = false;
     } else if (pSubsCtx->paid[0] != '\0') {
       char paid[SIP_SUBS_PAID_LEN];
-      sipSubsCopyTo(paid, pSubsCtx->paid, sizeof(pSubsCtx->paid));
+      sipCopyTo(paid, pSubsCtx->paid, sizeof(pSubsCtx->paid));
       // The request goes out without it rather than not at all.
       if (sipSubsMsgAddPAssertedIdentityHdr(pSubsCtx, msgId, paid) != uTrue)
         SIP_SUBS_MIN(kSrc, "subsId:0x%lx) FAIL sipSubsMsgAddPAssertedIdentityHdr(paid:%s)", id, paid);
@@ -234,10 +234,10 @@ Boolean sipSubsMsgAddEventHdr(SipSubsCtx* pSubsCtx, SipMsgId msgId) {
   }
   SipEventValue v;
   memset(&v, 0, sizeof(v));
-  sipSubsCopyTo(v.mType, pSubsCtx->event, sizeof(pSubsCtx->event));
+  sipCopyTo(v.mType, pSubsCtx->event, sizeof(pSubsCtx->event));
   if (!SIP_SUBS_FIELD_EQ(pSubsCtx->evtId, SIP_SUBS_NULL_EVTID)) {
     v.bit_mask |= SipEventValue_id_present;
-    sipSubsCopyTo(v.mID, pSubsCtx->evtId, sizeof(pSubsCtx->evtId));
+    sipCopyTo(v.mID, pSubsCtx->evtId, sizeof(pSubsCtx->evtId));
   }
   if (sipMsgAddValue(msgId, sipMsgPDU_Event, &v, sizeof(v), uFalse) != sipRtn_OK) {
     SIP_SUBS_MIN(kSrc, "subsId:0x%lx) FAIL sipMsgAddValue(sipMsgPDU_Event)", pSubsCtx->subsId);
@@ -252,7 +252,7 @@ Boolean sipSubsMsgAddAllowEventsHdr(SipSubsCtx* pSubsCtx, SipMsgId msgId) {
   if (sAdderArgs(pSubsCtx, msgId) != uTrue) return uFalse;
   SipSubsEntity* e = SipSubsEntity::sInstance;
   if (e == nullptr) return uFalse;
-  sipSubsCopyTo(sBuff, e->mEvtPkgList, sizeof(e->mEvtPkgList));
+  sipCopyTo(sBuff, e->mEvtPkgList, sizeof(e->mEvtPkgList));
   return sAddRaw(msgId, "Allow-Events", sBuff);
 }
 
@@ -261,7 +261,7 @@ Boolean sipSubsMsgAddAcceptHdr(SipSubsCtx* pSubsCtx, SipMsgId msgId) {
   static char sBuff[32];
   if (sAdderArgs(pSubsCtx, msgId) != uTrue) return uFalse;
   if (pSubsCtx->acceptCont[0] == '\0') return uTrue;
-  sipSubsCopyTo(sBuff, pSubsCtx->acceptCont, sizeof(pSubsCtx->acceptCont));
+  sipCopyTo(sBuff, pSubsCtx->acceptCont, sizeof(pSubsCtx->acceptCont));
   return sAddRaw(msgId, "Accept", sBuff);
 }
 
@@ -285,7 +285,7 @@ Boolean sipSubsMsgAddPAssertedIdentityHdr(SipSubsCtx* pSubsCtx, SipMsgId msgId, 
     SIP_SUBS_DEB2(kSrc, "%s is NULL or null value", "paid");
     return uFalse;
   }
-  sipSubsCopyTo(sBuff, paid);
+  sipCopyTo(sBuff, paid);
   return sAddRaw(msgId, "P-Asserted-Identity", sBuff);
 }
 
@@ -347,7 +347,7 @@ void sipSubsReadUris(SipSubsCtx* pSubsCtx, SipMsgId msgId) {
   } else if ((rtn = sipMsgEncodeSipUri(&line.u.mRequest.mUri, text, sizeof(text), &len)) != sipRtn_OK) {
     SIP_SUBS_MIN(kSrc, "subsId:0x%lx) FAIL sipMsgEncodeSipUri(rtn:%s Request-URI)", id, STR_SipRtn(rtn));
   } else {
-    sipSubsCopyTo(pSubsCtx->origReqUri, text, len);
+    sipCopyTo(pSubsCtx->origReqUri, text, len);
   }
   struct Part {
     SipMsgPDU pdu;
@@ -372,6 +372,6 @@ void sipSubsReadUris(SipSubsCtx* pSubsCtx, SipMsgId msgId) {
                    p.uriName);
       continue;
     }
-    if (len > 0) sipSubsCopyText(p.field, SIP_SUBS_URI_LEN, text, len);
+    if (len > 0) sipCopyText(p.field, SIP_SUBS_URI_LEN, text, len);
   }
 }

@@ -198,9 +198,9 @@ const char* STR_SipSubsCtx(const SipSubsCtx* pCtx) {
            "maxSubsExpires(%u)\n\ttimeInfo(%s)\n\tauthCnt(%u) timer(%s) userPtr(0x%lx)\n\tscParm(%s)\n\tflags(%s)"
            "\n\ttermRsn(%s) termRetryAfter(%u) unsubsRsn(%s)\n",
            c.subsId, c.subsId, c.clustId, c.instId, STR_SipSubsType(c.subsType), STR_SipSubsState(c.subsState),
-           c.dlgId, c.dlgId, SIP_SUBS_FLD(c.origReqUri), SIP_SUBS_FLD(c.fromCanUri), SIP_SUBS_FLD(c.toCanUri),
-           SIP_SUBS_FLD(c.event), SIP_SUBS_FLD(c.evtId), c.cseq, c.subsCSeq, c.expires, c.multiSubsId,
-           c.multiSubsId, SIP_SUBS_FLD(c.rmtAllowEvts), SIP_SUBS_FLD(c.acceptCont), SIP_SUBS_FLD(c.paid),
+           c.dlgId, c.dlgId, SIP_FLD(c.origReqUri), SIP_FLD(c.fromCanUri), SIP_FLD(c.toCanUri),
+           SIP_FLD(c.event), SIP_FLD(c.evtId), c.cseq, c.subsCSeq, c.expires, c.multiSubsId,
+           c.multiSubsId, SIP_FLD(c.rmtAllowEvts), SIP_FLD(c.acceptCont), SIP_FLD(c.paid),
            c.defaultSubsExpires, c.minSubsExpires, c.maxSubsExpires, STR_SipSubsTime(&c.timeInfo),
            static_cast<unsigned>(c.authCnt), STR_SipSubsTimer(&c.timer),
            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(c.userPtr)), STR_SipSubsParm(&c.scParm),
@@ -221,15 +221,15 @@ const char* STR_SipSubsInfo(const SipSubsInfo* pInfo) {
   b.mAdd("\n\tmSubsId(0x%lx) \n\tmType(%s) \n\tmState(%s) \n\tmEvtPkg(%.*s) \n\tmLocalUri(%.*s) \n\tmLocalTag(%.*s) "
          "\n\tmRemoteUri(%.*s) \n\tmRemoteTag(%.*s) \n\tmSipCallId(%.*s) \n\tmLocalTarget(%.*s) "
          "\n\tmRemoteTarget(%.*s) \n\tmLocalSeq(%d) \n\tmRemoteSeq(%d) \n\tmNextHop(%s) ",
-         i.mSubsId, STR_SipSubsType(i.mType), STR_SipSubsState(i.mState), SIP_SUBS_FLD(i.mEvtPkg),
-         SIP_SUBS_FLD(i.mLocalUri), SIP_SUBS_FLD(i.mLocalTag), SIP_SUBS_FLD(i.mRemoteUri), SIP_SUBS_FLD(i.mRemoteTag),
-         SIP_SUBS_FLD(i.mSipCallId), SIP_SUBS_FLD(i.mLocalTarget), SIP_SUBS_FLD(i.mRemoteTarget),
+         i.mSubsId, STR_SipSubsType(i.mType), STR_SipSubsState(i.mState), SIP_FLD(i.mEvtPkg),
+         SIP_FLD(i.mLocalUri), SIP_FLD(i.mLocalTag), SIP_FLD(i.mRemoteUri), SIP_FLD(i.mRemoteTag),
+         SIP_FLD(i.mSipCallId), SIP_FLD(i.mLocalTarget), SIP_FLD(i.mRemoteTarget),
          static_cast<int>(i.mLocalSeq), static_cast<int>(i.mRemoteSeq), STR_SipTpInfo(&i.mNextHop));
   b.mAdd("mRouteSetNum(%d) ", static_cast<int>(i.mRouteSetNum));
   if (i.mRouteSetNum != 0) {
     b.mAdd("\n\tmRouteSet( ");
     const xui32 n = i.mRouteSetNum < SIP_DLG_MAX_ROUTE ? i.mRouteSetNum : SIP_DLG_MAX_ROUTE;
-    for (xui32 k = 0; k < n; ++k) b.mAdd("%.*s ", SIP_SUBS_FLD(i.mRouteSet[k]));
+    for (xui32 k = 0; k < n; ++k) b.mAdd("%.*s ", SIP_FLD(i.mRouteSet[k]));
     b.mAdd(") ");
   }
   b.mAdd("\n\t%s(%s) ", "mInitSubsTime", sTimeText(i.mInitSubsTime, sTime, sizeof(sTime)));
