@@ -227,6 +227,7 @@ TEST_F(SipHaTest, StandbyClearsOnceAndKeepsTheRows) {
   ASSERT_EQ(sipHaSetActive(1), sipRtn_OK);
   EXPECT_EQ(mUp, (std::vector<std::string>{callUp("sipCallEvtId_NeedSync", mL.mCall),
                                            subsUp("sipSubsEvtId_NeedSync", mL.mSubs)}));
+  ASSERT_NE(substest::row(mL.mSubs), nullptr);
   EXPECT_GT(substest::timerMs(substest::row(mL.mSubs)->timer.tmVal[sipSubsTimerId_Subs_refresh]), 0);
 }
 
@@ -311,6 +312,7 @@ TEST_F(SipHaTest, GoingActiveStopsAtTheFirstFailingStep) {
 
   ASSERT_EQ(sipHaSetActive(1), sipRtn_OK);
   EXPECT_EQ(haStatus(1), sipHaStatus_Active);
+  ASSERT_NE(ctx(call), nullptr);
   EXPECT_EQ(ctx(call)->flags.needSyncWithDlg, 0u);
   EXPECT_EQ(mUp, std::vector<std::string>{callUp("sipCallEvtId_NeedSync", call)});
 }
