@@ -31,6 +31,8 @@ struct ulnDbc;
 
 constexpr acp_uint32_t ULN_COLUMN_STORAGE_SIZE = 88;  // the largest decoded form (the LOB object, 80)
 constexpr acp_uint32_t ULN_CONV_STATUS_TRUNCATED = 1;
+constexpr acp_uint32_t ULN_GD_ST_FRESH = 1;
+constexpr acp_uint32_t ULN_GD_ST_IN_PROGRESS = 2;
 constexpr acp_uint32_t ULN_CONV_STATUS_FAILED = 2;
 
 struct ulnColumn {
@@ -44,6 +46,7 @@ struct ulnColumn {
   acp_uint32_t mDeliveredLen;   // how much earlier pieces delivered, in the converter's unit
   acp_uint32_t mRemainTextLen;  // converted bytes of a character held over
   acp_uint8_t mRemainText[8];
+  acp_uint32_t mGDPieceState;   // GetData of the column: ULN_GD_ST_FRESH or ULN_GD_ST_IN_PROGRESS
   alignas(8) acp_uint8_t mStorage[ULN_COLUMN_STORAGE_SIZE];
 };
 

@@ -1,7 +1,10 @@
 // The cursor embedded in every statement: its position over the current
 // result set, its state and the cursor attributes. Opening happens in the
 // exit transitions of executing, catalog and parameter-data calls
-// (ulnStateMachine); moving and fetching belong to the fetch path.
+// (ulnStateMachine). The moves work on absolute positions (1-based; -1
+// before the start, -2 after the end) against the result-set size the cache
+// knows (the largest s64 until the end has been seen); ulnFetch.h fills the
+// rowset the move chose.
 #ifndef ULN_CURSOR_H
 #define ULN_CURSOR_H
 
@@ -36,9 +39,36 @@ void ulnCursorInitialize(ulnCursor* aCursor, ulnStmt* aParent);
 // State open, position -1.
 void ulnCursorOpen(ulnCursor* aCursor);
 acp_uint32_t ulnCursorGetState(const ulnCursor* aCursor);
-// Closes the cursor of aCursor's statement: 0, or -1 with a diagnostic on
-// the context. Until the fetch path lands this is the named seam that only
-// marks the cursor closed (the server never holds a result set before then).
+// Closes the cursor of aCursor's statement: the server's result set is
+// freed when it is still open, the cache reset, the keyset emptied, a
+// keyset-driven child closed as well. 0, or -1 with a diagnostic.
 acp_sint32_t ulnCursorClose(ulnFnContext* aFnContext, ulnCursor* aCursor);
+
+constexpr acp_sint64_t ULN_CURSOR_POS_BEFORE_START = -1;
+constexpr acp_sint64_t ULN_CURSOR_POS_AFTER_END = -2;
+
+// The rowset size: SQL_ROWSET_SIZE during SQLExtendedFetch, else the ARD
+// array size.
+acp_uint32_t ulnCursorGetSize(ulnCursor* aCursor);
+// Stores -1 and -2 as they are; a row position goes after the end when the
+// present position already lies beyond the result-set size.
+void ulnCursorSetPosition(ulnCursor* aCursor, acp_sint64_t aPosition);
+acp_sint64_t ulnCursorGetPosition(const ulnCursor* aCursor);
+acp_sint32_t ulnCursorGetDirection(const ulnCursor* aCursor);
+void ulnCursorSetDirection(ulnCursor* aCursor, acp_sint32_t aDirection);
+acp_uint32_t ulnCursorGetConcurrency(const ulnCursor* aCursor);
+void ulnCursorSetConcurrency(ulnCursor* aCursor, acp_uint32_t aValue);
+acp_uint32_t ulnCursorGetSensitivity(const ulnCursor* aCursor);
+void ulnCursorSetSensitivity(ulnCursor* aCursor, acp_uint32_t aValue);
+// The moves; those that can land before the first rowset post 01S06.
+void ulnCursorMoveNext(ulnFnContext* aFnContext, ulnCursor* aCursor);
+void ulnCursorMovePrior(ulnFnContext* aFnContext, ulnCursor* aCursor);
+void ulnCursorMoveFirst(ulnFnContext* aFnContext, ulnCursor* aCursor);
+void ulnCursorMoveLast(ulnFnContext* aFnContext, ulnCursor* aCursor);
+void ulnCursorMoveAbsolute(ulnFnContext* aFnContext, ulnCursor* aCursor, acp_sint64_t aOffset);
+void ulnCursorMoveRelative(ulnFnContext* aFnContext, ulnCursor* aCursor, acp_sint64_t aOffset);
+void ulnCursorMoveByBookmark(ulnFnContext* aFnContext, ulnCursor* aCursor, acp_sint64_t aOffset);
+// Rows of the current rowset that exist.
+acp_uint32_t ulnCursorCalcRowCountToCopyToUser(ulnCursor* aCursor);
 
 #endif  // ULN_CURSOR_H

@@ -89,7 +89,19 @@ enum ulnErrorCode : acp_uint32_t {
   ulnErrorCode_InvalidDescFieldIdentifier = 0x5107304b,
   ulnErrorCode_RestrictedDataTypeNotConvertible = 0x5107604d,
   ulnErrorCode_FailedToConvertCharset = 0x5108905f,
-  ulnErrorCode_InvalidDataValue = 0x5113e079
+  ulnErrorCode_InvalidDataValue = 0x5113e079,
+  ulnErrorCode_FetchTypeOutOfRange = 0x5104002b,
+  ulnErrorCode_InvalidCursorPosition = 0x5104b033,
+  ulnErrorCode_RowValueOutOfRange = 0x5104c034,
+  ulnErrorCode_FetchBeforeFirstRowset = 0x5206f047,
+  ulnErrorCode_CursorAfterEndOrBeforeStart = 0x5107a051,
+  ulnErrorCode_ValueTooBigForParam = 0x5208705d,
+  ulnErrorCode_PutDataTooBig32KB = 0x5111d067,
+  ulnErrorCode_NonCharBinaryInPieces = 0x5111f068,
+  ulnErrorCode_InvalidBookmarkValue = 0x5120108f,
+  ulnErrorCode_HoleDetected = 0x52203091,
+  ulnErrorCode_RestrictedDataTypeBookmark = 0x51204092,
+  ulnErrorCode_DataTypeOutOfRange = 0x51205093
 };
 
 constexpr acp_uint32_t ULN_ERROR_TABLE_SIZE = 154;

@@ -1,6 +1,11 @@
 // Client start and stop, and the protocol callback registry: see ulnInit.h.
 #include "ulnInit.h"
 
+#include "ulnExecute.h"
+#include "ulnFetch.h"
+#include "ulnParamData.h"
+#include "ulnTransaction.h"
+
 #include "ulnDescribe.h"
 #include "ulnPrepare.h"
 
@@ -167,20 +172,20 @@ const ulnCallbackEntry gUlnCallbackTable[ULN_CALLBACK_COUNT] = {
     {CMP_OP_DB_ParamInfoSetResult, ulnCallbackParamInfoSetResult, "ulnCallbackParamInfoSetResult"},
     {CMP_OP_DB_ParamInfoSetListResult, ulnCallbackParamInfoSetListResult, "ulnCallbackParamInfoSetListResult"},
     {CMP_OP_DB_ParamInfoGetResult, ulnCallbackParamInfoGetResult, "ulnCallbackParamInfoGetResult"},
-    ULN_NOT_YET(CMP_OP_DB_ParamDataInResult, "ulnCallbackParamDataInResult"),
-    ULN_NOT_YET(CMP_OP_DB_ParamDataOut, "ulnCallbackParamDataOut"),
-    ULN_NOT_YET(CMP_OP_DB_ParamDataOutList, "ulnCallbackParamDataOutList"),
-    ULN_NOT_YET(CMP_OP_DB_ParamDataInListResult, "ulnCallbackParamDataInListResult"),
+    {CMP_OP_DB_ParamDataInResult, ulnCallbackParamDataInResult, "ulnCallbackParamDataInResult"},
+    {CMP_OP_DB_ParamDataOut, ulnCallbackParamDataOut, "ulnCallbackParamDataOut"},
+    {CMP_OP_DB_ParamDataOutList, ulnCallbackParamDataOutList, "ulnCallbackParamDataOutList"},
+    {CMP_OP_DB_ParamDataInListResult, ulnCallbackParamDataInListResult, "ulnCallbackParamDataInListResult"},
     {CMP_OP_DB_DisconnectResult, ulnCallbackDisconnectResult, "ulnCallbackDisconnectResult"},
     {CMP_OP_DB_PropertySetResult, ulnCallbackDBPropertySetResult, "ulnCallbackDBPropertySetResult"},
     {CMP_OP_DB_PropertyGetResult, ulnCallbackDBPropertyGetResult, "ulnCallbackDBPropertyGetResult"},
-    ULN_NOT_YET(CMP_OP_DB_FetchMoveResult, "ulnCallbackFetchMoveResult"),
-    ULN_NOT_YET(CMP_OP_DB_FetchBeginResult, "ulnCallbackFetchBeginResult"),
-    ULN_NOT_YET(CMP_OP_DB_FetchResult, "ulnCallbackFetchResult"),
-    ULN_NOT_YET(CMP_OP_DB_FetchListResult, "ulnCallbackFetchListResult"),
-    ULN_NOT_YET(CMP_OP_DB_FetchEndResult, "ulnCallbackFetchEndResult"),
-    ULN_NOT_YET(CMP_OP_DB_ExecuteResult, "ulnCallbackExecuteResult"),
-    ULN_NOT_YET(CMP_OP_DB_TransactionResult, "ulnCallbackTransactionResult"),
+    {CMP_OP_DB_FetchMoveResult, ulnCallbackFetchMoveResult, "ulnCallbackFetchMoveResult"},
+    {CMP_OP_DB_FetchBeginResult, ulnCallbackFetchBeginResult, "ulnCallbackFetchBeginResult"},
+    {CMP_OP_DB_FetchResult, ulnCallbackFetchResult, "ulnCallbackFetchResult"},
+    {CMP_OP_DB_FetchListResult, ulnCallbackFetchListResult, "ulnCallbackFetchListResult"},
+    {CMP_OP_DB_FetchEndResult, ulnCallbackFetchEndResult, "ulnCallbackFetchEndResult"},
+    {CMP_OP_DB_ExecuteResult, ulnCallbackExecuteResult, "ulnCallbackExecuteResult"},
+    {CMP_OP_DB_TransactionResult, ulnCallbackTransactionResult, "ulnCallbackTransactionResult"},
     {CMP_OP_DB_FreeResult, ulnCallbackFreeResult, "ulnCallbackFreeResult"},
     ULN_NOT_YET(CMP_OP_DB_LobGetSizeResult, "ulnCallbackLobGetSizeResult"),
     ULN_NOT_YET(CMP_OP_DB_LobPutBeginResult, "ulnCallbackDBLobPutBeginResult"),
@@ -189,7 +194,7 @@ const ulnCallbackEntry gUlnCallbackTable[ULN_CALLBACK_COUNT] = {
     ULN_NOT_YET(CMP_OP_DB_LobFreeResult, "ulnCallbackLobFreeResult"),
     ULN_NOT_YET(CMP_OP_DB_LobFreeAllResult, "ulnCallbackLobFreeAllResult"),
     ULN_NOT_YET(CMP_OP_DB_LobTrimResult, "ulnCallbackLobTrimResult"),
-    ULN_NOT_YET(CMP_OP_DB_PlanGetResult, "ulnCallbackPlanGetResult"),
+    {CMP_OP_DB_PlanGetResult, ulnCallbackPlanGetResult, "ulnCallbackPlanGetResult"},
     ULN_NOT_YET(CMP_OP_DB_XaResult, "ulxCallbackXaGetResult"),
     ULN_NOT_YET(CMP_OP_DB_XaXid, "ulxCallbackXaXid"),
     {CMP_OP_DB_ConnectResult, ulnCallbackDBConnectResult, "ulnCallbackDBConnectResult"},

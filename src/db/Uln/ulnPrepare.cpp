@@ -715,6 +715,14 @@ acp_sint32_t sResetForPrepare(ulnFnContext* aFnContext, ulnStmt* aStmt) {
   aStmt->mCurrentResultSetID = 0;
   ulnStmtClearBindInfoSentFlagAll(aStmt);
   aStmt->mTotalAffectedRowCount = 0;
+  aStmt->mMaxParamSetSizeSent = 0;
+  if (aStmt->mCache == nullptr) {
+    if (ulnCacheCreate(&aStmt->mCache) != 0) {
+      return ulnError(aFnContext, ulnErrorCode_MemoryAllocError, "PrepareCore");
+    }
+    aStmt->mCache->mStmt = aStmt;
+  }
+  ulnCacheReset(aStmt->mCache);
   return 0;
 }
 

@@ -175,4 +175,31 @@ constexpr acp_sint32_t SQL_COLUMN_NUMBER_UNKNOWN = -2;
 // Text of a return code ("SQL_SUCCESS", ...; others "0x%08X").
 const acp_char_t* STR_SQLRETURN(SQLRETURN aRc);
 
+
+// Execution, fetch and transaction values.
+constexpr acp_uint16_t SQL_ROW_DELETED = 1;
+constexpr acp_uint16_t SQL_ROW_UPDATED = 2;
+constexpr acp_uint16_t SQL_ROW_NOROW = 3;
+constexpr acp_uint16_t SQL_PARAM_SUCCESS = 0;
+constexpr acp_uint16_t SQL_PARAM_UNUSED = 7;
+constexpr acp_uint16_t SQL_PARAM_PROCEED = 0;
+constexpr acp_sint16_t SQL_FETCH_NEXT = 1;
+constexpr acp_sint16_t SQL_FETCH_FIRST = 2;
+constexpr acp_sint16_t SQL_FETCH_LAST = 3;
+constexpr acp_sint16_t SQL_FETCH_PRIOR = 4;
+constexpr acp_sint16_t SQL_FETCH_ABSOLUTE = 5;
+constexpr acp_sint16_t SQL_FETCH_RELATIVE = 6;
+constexpr acp_sint16_t SQL_FETCH_BOOKMARK = 8;
+constexpr acp_sint16_t SQL_C_SBIGINT = -25;
+constexpr acp_sint16_t SQL_C_DEFAULT = 99;
+constexpr acp_sint16_t SQL_ARD_TYPE = -99;
+constexpr acp_uint16_t SQL_COMMIT = 0;
+constexpr acp_uint16_t SQL_ROLLBACK = 1;
+constexpr acp_uint32_t SQL_CURSOR_DYNAMIC = 2;
+constexpr acp_uint32_t SQL_UNSPECIFIED = 0;
+constexpr acp_uint32_t SQL_SENSITIVE = 2;
+constexpr acp_uint32_t SQL_CONCUR_LOCK = 2;
+constexpr acp_uint32_t SQL_CONCUR_VALUES = 4;
+constexpr acp_uint32_t SQL_RD_OFF = 0;
+
 #endif  // ULN_SQL_H

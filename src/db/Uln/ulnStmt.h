@@ -19,6 +19,9 @@ struct ulnDbc;
 constexpr acp_uint32_t ULN_STMT_CHUNK_SIZE = 30720;
 constexpr acp_uint32_t ULN_STMT_ROW_BLOCK_SIZE_THRESHOLD = 65536;
 constexpr acp_uint32_t ULN_STMT_TABLE_NAME_SIZE = 88;
+constexpr acp_sint32_t ULN_GD_COLUMN_NONE = -1;
+constexpr acp_uint8_t ULN_HAS_DATA_AT_EXEC_PARAM = 1;
+constexpr acp_uint8_t ULN_HAS_DATA_AT_EXEC_LOB = 2;
 
 // Result flags.
 constexpr acp_uint32_t ULN_RESULT_TYPE_ROWCOUNT = 1;
@@ -110,6 +113,14 @@ struct ulnStmt {
   ulnKeyset* mKeyset;
   acp_uint32_t mFetchMode;
   acp_uint32_t mAttrPrefetchRows;
+  acp_uint32_t mAttrPrefetchBlocks;
+  acp_uint32_t mAttrPrefetchMemory;
+  acp_uint32_t mPreviousRowsetSize;    // the rowset size before its last change; read once by NEXT
+  acp_uint32_t mRowsReceived;          // rows the last fetch request brought
+  acp_sint32_t mGetDataColumn;         // column read in pieces; ULN_GD_COLUMN_NONE
+  acp_sint64_t mLastRowPosition;       // last row copied or decoded; -1 none
+  ulnStmt* mParentStmt;                // the keyset-driven statement of a child
+  acp_sint64_t mChildFirstKeyPosition; // keyset position of a child's first row
   acp_uint32_t mAttrRowBlockSizeThreshold;
   acp_uint32_t mAttrRowsetSize;     // rowset size of extended fetch
   void* mAttrFetchBookmarkPtr;
@@ -118,6 +129,19 @@ struct ulnStmt {
   acp_uint32_t mAttrQueryTimeout;
   acp_uint32_t mAttrRetrieveData;
   acp_uint32_t mAttrUseBookMarks;
+
+  // Execution progress (kept across SQL_NEED_DATA): parameter-set row,
+  // large-object row, current parameter (1 when no walk is under way), the
+  // data-at-execution flags, rows written to the buffer and not yet sent,
+  // the largest parameter-set size whose information was sent.
+  acp_uint32_t mProcessingRow;
+  acp_uint32_t mProcessingLobRow;
+  acp_uint16_t mProcessingParamNumber;
+  acp_uint8_t mHasDataAtExecParam;     // ULN_HAS_DATA_AT_EXEC_PARAM | ULN_HAS_DATA_AT_EXEC_LOB
+  acp_uint32_t mParamBufferRowCount;
+  acp_uint32_t mMaxParamSetSizeSent;
+  acp_uint32_t mAttrAtomicExecution;   // 2027
+  acp_uint8_t mAttrNtsForNoLength;     // 20011
 
   // Parameter data to send (rows in the server's value format).
   acp_uint8_t* mParamBuffer;
