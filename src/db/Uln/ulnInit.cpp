@@ -1,6 +1,7 @@
 // Client start and stop, and the protocol callback registry: see ulnInit.h.
 #include "ulnInit.h"
 
+#include "ulnCancel.h"
 #include "ulnExecute.h"
 #include "ulnFetch.h"
 #include "ulnParamData.h"
@@ -198,6 +199,6 @@ const ulnCallbackEntry gUlnCallbackTable[ULN_CALLBACK_COUNT] = {
     ULN_NOT_YET(CMP_OP_DB_XaResult, "ulxCallbackXaGetResult"),
     ULN_NOT_YET(CMP_OP_DB_XaXid, "ulxCallbackXaXid"),
     {CMP_OP_DB_ConnectResult, ulnCallbackDBConnectResult, "ulnCallbackDBConnectResult"},
-    ULN_NOT_YET(CMP_OP_DB_CancelResult, "ulnCallbackCancelResult"),
+    {CMP_OP_DB_CancelResult, ulnCallbackCancelResult, "ulnCallbackCancelResult"},
     {CMP_OP_DB_ConnectExResult, ulnCallbackDBConnectExResult, "ulnCallbackDBConnectExResult"},
 };

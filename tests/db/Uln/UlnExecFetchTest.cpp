@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "UlnTestUtil.h"
+#include "ulnAllocHandle.h"
 #include "cmbEndian.h"
 #include "ulnBind.h"
 #include "ulnCache.h"
+#include "ulnCancel.h"
 #include "ulnCursor.h"
 #include "ulnError.h"
 #include "ulnExecute.h"
@@ -18,6 +20,7 @@
 #include "ulnGetData.h"
 #include "ulnParamData.h"
 #include "ulnPrepare.h"
+#include "ulnStmtAttr.h"
 #include "ulnTransaction.h"
 
 namespace {
@@ -474,9 +477,17 @@ TEST_F(ExecFetch, PutDataPiecesAndLimits) {
   setState(mStmt, ULN_S_S10);
   EXPECT_EQ(SQL_ERROR, ulnPutData(mStmt, &sNumber, 4));
   EXPECT_EQ("HY019", diagOf(SQL_HANDLE_STMT, mStmt).mState);
-  ulnCancelNeedDataParam(mStmt);
+  // SQLCancel of a statement waiting for data abandons the sequence without
+  // a server: the next execution starts from the first row.
+  mStmt->mNeedDataFuncID = ULN_FID_EXECUTE;
+  mStmt->mProcessingRow = 1;
+  setState(mStmt, ULN_S_S10);
+  EXPECT_EQ(SQL_SUCCESS, ulnCancel(mStmt));
   EXPECT_EQ(1, mStmt->mProcessingParamNumber);
+  EXPECT_EQ(0u, mStmt->mProcessingRow);
+  EXPECT_EQ(static_cast<acp_uint32_t>(ULN_FID_NONE), mStmt->mNeedDataFuncID);
   EXPECT_EQ(static_cast<acp_uint32_t>(ULN_PD_ST_INITIAL), sFixed->mPDContext.mState);
+  EXPECT_TRUE(acpListIsEmpty(&ulnStmtGetApd(mStmt)->mPDContextList) == ACP_TRUE);
   setState(mStmt, ULN_S_S1);
 }
 
@@ -520,6 +531,148 @@ TEST_F(ExecFetch, EndTranChecks) {
   EXPECT_EQ(SQL_SUCCESS, ulnEndTran(SQL_HANDLE_DBC, mDbc, SQL_ROLLBACK));
   EXPECT_EQ(SQL_ERROR, ulnEndTran(SQL_HANDLE_STMT, mStmt, SQL_COMMIT));
   mDbc->mIsConnected = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The cursor rules and their warnings, the attribute limits, prefetch
+// exclusivity and the environment attributes.
+class StmtAttr : public ulntest::StatementFamily {
+ protected:
+  std::vector<std::string> messages() {
+    std::vector<std::string> sOut;
+    for (acp_sint16_t i = 1; i <= ulntest::diagCount(mStmt); i++) {
+      sOut.push_back(ulntest::diagOf(SQL_HANDLE_STMT, mStmt, i).mMessage);
+    }
+    return sOut;
+  }
+  acp_uint32_t get(acp_sint32_t aAttribute) {
+    acp_uint32_t sValue = 0xDEAD;
+    acp_sint32_t sLength = 0;
+    EXPECT_EQ(SQL_SUCCESS, ulnGetStmtAttr(mStmt, aAttribute, &sValue, 0, &sLength));
+    EXPECT_EQ(4, sLength);
+    return sValue;
+  }
+  static void* val(acp_uint64_t aValue) { return reinterpret_cast<void*>(aValue); }
+};
+
+TEST_F(StmtAttr, CursorRules) {
+  EXPECT_EQ(SQL_SUCCESS_WITH_INFO, ulnSetStmtAttr(mStmt, SQL_ATTR_CURSOR_TYPE, val(SQL_CURSOR_DYNAMIC)));
+  const std::vector<std::string> sDynamic = {
+      "Option value changed. SQL_ATTR_CURSOR_TYPE changed to SQL_CURSOR_KEYSET_DRIVEN.",
+      "Option value changed. SQL_ATTR_CURSOR_SCROLLABLE automatically changed to SQL_SCROLLABLE as a result of "
+      "setting SQL_ATTR_CURSOR_TYPE to SQL_CURSOR_KEYSET_DRIVEN.",
+      "Option value changed. SQL_ATTR_CURSOR_SENSITIVITY automatically changed to SQL_SENSITIVE as a result of "
+      "setting SQL_ATTR_CURSOR_TYPE to SQL_CURSOR_KEYSET_DRIVEN."};
+  EXPECT_EQ(sDynamic, messages());
+  EXPECT_EQ("01S02", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mState);
+  EXPECT_EQ(SQL_CURSOR_KEYSET_DRIVEN, get(SQL_ATTR_CURSOR_TYPE));
+
+  // Scrollable with read-only concurrency: static; with ROWVER: keyset.
+  ulnStmt* sOther = newStmt();
+  std::swap(sOther, mStmt);
+  EXPECT_EQ(SQL_SUCCESS_WITH_INFO, ulnSetStmtAttr(mStmt, SQL_ATTR_CURSOR_SCROLLABLE, val(SQL_SCROLLABLE)));
+  EXPECT_EQ(SQL_CURSOR_STATIC, get(SQL_ATTR_CURSOR_TYPE));
+  EXPECT_EQ(SQL_SUCCESS_WITH_INFO, ulnSetStmtAttr(mStmt, SQL_ATTR_CURSOR_SCROLLABLE, val(SQL_NONSCROLLABLE)));
+  EXPECT_EQ(SQL_CURSOR_FORWARD_ONLY, get(SQL_ATTR_CURSOR_TYPE));
+  EXPECT_EQ(SQL_SUCCESS_WITH_INFO, ulnSetStmtAttr(mStmt, SQL_ATTR_CONCURRENCY, val(SQL_CONCUR_ROWVER)));
+  EXPECT_EQ(SQL_CONCUR_ROWVER, get(SQL_ATTR_CONCURRENCY));
+  EXPECT_EQ(SQL_SUCCESS_WITH_INFO, ulnSetStmtAttr(mStmt, SQL_ATTR_CURSOR_SCROLLABLE, val(SQL_SCROLLABLE)));
+  EXPECT_EQ(SQL_CURSOR_KEYSET_DRIVEN, get(SQL_ATTR_CURSOR_TYPE));
+  // Unspecified sensitivity changes nothing and says so.
+  EXPECT_EQ(SQL_SUCCESS_WITH_INFO, ulnSetStmtAttr(mStmt, SQL_ATTR_CURSOR_SENSITIVITY, val(SQL_UNSPECIFIED)));
+  EXPECT_EQ("Option value changed. SQL_UNSPECIFIED is not supported.", messages().back());
+  EXPECT_EQ(SQL_SENSITIVE, get(SQL_ATTR_CURSOR_SENSITIVITY));
+  EXPECT_EQ(SQL_ERROR, ulnSetStmtAttr(mStmt, SQL_ATTR_CURSOR_TYPE, val(7)));
+  EXPECT_EQ("HY024", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mState);
+  // A prepared statement keeps its cursor.
+  mStmt->mIsPrepared = 1;
+  EXPECT_EQ(SQL_ERROR, ulnSetStmtAttr(mStmt, SQL_ATTR_CURSOR_TYPE, val(SQL_CURSOR_STATIC)));
+  EXPECT_EQ("HY011", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mState);
+  std::swap(sOther, mStmt);
+}
+
+TEST_F(StmtAttr, LimitsAndExclusiveValues) {
+  constexpr acp_sint32_t kRetrieve = 11, kParamset = 22, kRowArray = 27, kRows = 12001, kBlocks = 12002,
+                         kMemory = 12003, kTotal = 2023;
+  EXPECT_EQ(SQL_SUCCESS_WITH_INFO, ulnSetStmtAttr(mStmt, kRetrieve, val(0)));
+  EXPECT_EQ(SQL_RD_ON, get(kRetrieve));
+  EXPECT_EQ(SQL_ERROR, ulnSetStmtAttr(mStmt, kRetrieve, val(2)));
+  EXPECT_EQ(SQL_SUCCESS, ulnSetStmtAttr(mStmt, kParamset, val(65535)));
+  EXPECT_EQ(SQL_ERROR, ulnSetStmtAttr(mStmt, kParamset, val(65536)));
+  EXPECT_EQ("Invalid array size. Please decrease the array size.", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  EXPECT_EQ(65535u, get(kParamset));
+  EXPECT_EQ(SQL_SUCCESS, ulnSetStmtAttr(mStmt, kRowArray, val(8)));
+  EXPECT_EQ(SQL_SUCCESS, ulnSetStmtAttr(mStmt, kRowArray, val(0)));
+  EXPECT_EQ(8u, get(kRowArray));
+  EXPECT_EQ(1u, mStmt->mPreviousRowsetSize);
+  EXPECT_EQ(SQL_SUCCESS, ulnSetStmtAttr(mStmt, kRows, val(50)));
+  EXPECT_EQ(SQL_SUCCESS, ulnSetStmtAttr(mStmt, kBlocks, val(3)));
+  EXPECT_EQ(0u, get(kRows));
+  EXPECT_EQ(3u, get(kBlocks));
+  EXPECT_EQ(SQL_SUCCESS, ulnSetStmtAttr(mStmt, kMemory, val(4096)));
+  EXPECT_EQ(0u, get(kBlocks));
+  EXPECT_EQ(SQL_SUCCESS, ulnSetStmtAttr(mStmt, kRows, val(0xFFFFFFFFu)));
+  EXPECT_EQ(2147483647u, get(kRows));
+  EXPECT_EQ(0u, get(kMemory));
+  mStmt->mTotalAffectedRowCount = 5000000000LL;
+  acp_sint64_t sTotal = 0;
+  acp_sint32_t sLength = 0;
+  EXPECT_EQ(SQL_SUCCESS, ulnGetStmtAttr(mStmt, kTotal, &sTotal, 0, &sLength));
+  EXPECT_EQ(5000000000LL, sTotal);
+  EXPECT_EQ(8, sLength);
+  EXPECT_EQ(SQL_ERROR, ulnSetStmtAttr(mStmt, 4, val(1)));
+  EXPECT_EQ("HYC00", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mState);
+  EXPECT_EQ(SQL_ERROR, ulnSetStmtAttr(mStmt, 9999, val(1)));
+  EXPECT_EQ("Invalid attribute/option identifier : 9999.", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  EXPECT_EQ(SQL_ERROR, ulnSetStmtAttr(mStmt, 10010, nullptr));
+  EXPECT_EQ("HY009", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mState);
+  EXPECT_EQ(SQL_ERROR, ulnSetStmtAttr(mStmt, 10010, ulnStmtGetIrd(mStmt)));
+  EXPECT_EQ("HY017", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mState);
+}
+
+// The ODBC 2 scroll options against the connection's cursor attributes.
+TEST_F(StmtAttr, ScrollOptions) {
+  EXPECT_EQ(SQL_SUCCESS, ulnSetScrollOptions(mStmt, SQL_CONCUR_READ_ONLY, -3, 10));
+  EXPECT_EQ(SQL_CURSOR_STATIC, get(SQL_ATTR_CURSOR_TYPE));
+  EXPECT_EQ(SQL_SCROLLABLE, get(SQL_ATTR_CURSOR_SCROLLABLE));
+  EXPECT_EQ(SQL_INSENSITIVE, get(SQL_ATTR_CURSOR_SENSITIVITY));
+  EXPECT_EQ(10u, get(9));
+  EXPECT_EQ(SQL_ERROR, ulnSetScrollOptions(mStmt, SQL_CONCUR_READ_ONLY, -2, 10));
+  EXPECT_EQ("This option is ignored.", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  EXPECT_EQ(SQL_ERROR, ulnSetScrollOptions(mStmt, SQL_CONCUR_LOCK, -1, 10));
+  EXPECT_EQ("HYC00", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mState);
+  EXPECT_EQ(SQL_ERROR, ulnSetScrollOptions(mStmt, SQL_CONCUR_READ_ONLY, -4, 10));
+  EXPECT_EQ("Row value out of range.", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  // A keyset size is refused by the keyset-size attribute.
+  EXPECT_EQ(SQL_ERROR, ulnSetScrollOptions(mStmt, SQL_CONCUR_READ_ONLY, 100, 10));
+  EXPECT_EQ("HYC00", ulntest::diagOf(SQL_HANDLE_STMT, mStmt).mState);
+}
+
+// An environment without connections (with one, the state table refuses
+// the set with HY011).
+TEST(UlnEnvAttr, EnvironmentAttributes) {
+  ulnEnv* mEnv = nullptr;
+  ASSERT_EQ(SQL_SUCCESS, ulnAllocHandle(SQL_HANDLE_ENV, nullptr, reinterpret_cast<void**>(&mEnv)));
+  EXPECT_EQ(SQL_ERROR, ulnSetEnvAttr(mEnv, SQL_ATTR_ODBC_VERSION, 380));
+  EXPECT_EQ("HY092", ulntest::diagOf(SQL_HANDLE_ENV, mEnv).mState);
+  acp_sint32_t sVersion = 0;
+  acp_sint32_t sLength = 0;
+  EXPECT_EQ(SQL_SUCCESS, ulnGetEnvAttr(mEnv, SQL_ATTR_ODBC_VERSION, &sVersion, 0, &sLength));
+  EXPECT_EQ(2, sVersion);
+  EXPECT_EQ(SQL_ERROR, ulnGetEnvAttr(mEnv, SQL_ATTR_ODBC_VERSION, &sVersion, 0, nullptr));
+  EXPECT_EQ("HY009", ulntest::diagOf(SQL_HANDLE_ENV, mEnv).mState);
+  EXPECT_EQ(SQL_ERROR, ulnSetEnvAttr(mEnv, 10001, 0));
+  EXPECT_EQ("HYC00", ulntest::diagOf(SQL_HANDLE_ENV, mEnv).mState);
+  EXPECT_EQ(SQL_ERROR, ulnSetEnvAttr(mEnv, 10001, 2));
+  EXPECT_EQ("HY024", ulntest::diagOf(SQL_HANDLE_ENV, mEnv).mState);
+  EXPECT_EQ(SQL_SUCCESS, ulnSetEnvAttr(mEnv, 10001, 1));
+  EXPECT_EQ(SQL_SUCCESS, ulnSetEnvAttr(mEnv, SQL_ATTR_ODBC_VERSION, 3));
+  EXPECT_EQ(SQL_SUCCESS, ulnGetEnvAttr(mEnv, SQL_ATTR_ODBC_VERSION, &sVersion, 0, &sLength));
+  EXPECT_EQ(3, sVersion);
+  EXPECT_EQ(SQL_SUCCESS, ulnFreeHandle(SQL_HANDLE_ENV, mEnv));
 }
 
 }  // namespace
