@@ -5,26 +5,23 @@
 #include "aceAssert.h"
 #include "acpCStr.h"
 #include "acpMem.h"
-#include "ulnInit.h"
 #include "ulpLibError.h"
-#include "ulpLibOps.h"
-#include "ulxConnection.h"
 
 ulpLibConnMgr gUlpConnMgr;
 
 namespace {
 
-int sCompName(const char* aLeft, const char* aRight, acp_size_t aLength) {
+}  // namespace
+
+int ulpLibCompName(const char* aLeft, const char* aRight, acp_size_t aLength) {
   return std::strncmp(aLeft, aRight, aLength);
 }
+
+namespace {
 
 bool sNameEqual(ulpCompFunc aComp, const char* aLeft, const char* aRight) {
   return aComp(aLeft, aRight, ULP_NAME_MAX_SIZE) == 0;
 }
-
-void sXaOpen(acp_sint32_t aRmid, ulnEnv* aEnv, ulnDbc* aDbc) { ulpAfterXAOpen(aRmid, aEnv, aDbc); }
-
-void sXaClose() { ulpAfterXAClose(); }
 
 void sCopyName(char* aTarget, const char* aName) {
   acp_size_t sLen = (aName == nullptr) ? 0 : acpCStrLen(aName, ULP_NAME_MAX_SIZE);
@@ -41,9 +38,12 @@ bool sNameTooLong(const char* aName) {
 }  // namespace
 
 acp_uint32_t ulpHashFunc(const char* aName) {
+  // Keys are equal when their first 50 characters are: the hash must not
+  // look further, or two equal keys would land in different buckets.
   acp_uint32_t sHash = 0;
-  for (const unsigned char* sByte = reinterpret_cast<const unsigned char*>(aName); *sByte != '\0'; ++sByte) {
-    sHash = sHash * 31 + *sByte;
+  const unsigned char* sByte = reinterpret_cast<const unsigned char*>(aName);
+  for (int i = 0; i < ULP_NAME_MAX_SIZE && sByte[i] != '\0'; ++i) {
+    sHash = sHash * 31 + sByte[i];
   }
   return sHash;
 }
@@ -102,36 +102,11 @@ void ulpLatchReleaseMT(acp_thr_rwlock_t* aLatch, const char* aFile, int aLine) {
 // ---------------------------------------------------------------------------
 // Connection registry
 
-int ulpLibConInitConnMgr() {
-  ulpLibConInitialize();
-  gUlpLibDoInitProc = 0;
-  (void)ulnLoadOpenedXaConnections2APRE();
-  return 0;
-}
-
-int ulpLibConInitialize() {
-  ulpLibConnHashTab* sTab = &gUlpConnMgr.mConnHashTab;
-  ulpLibConnNode* sDefault = ulpLibConNewNode(nullptr);
-  ulpLatchInit(&sTab->mLatch, __FILE__, __LINE__);
-  ulpLatchInit(&gUlpConnMgr.mConnLatch, __FILE__, __LINE__);
-  sTab->mBucketCount = ULP_CONN_BUCKETS;
-  sTab->mCount = 0;
-  sTab->mHashFunc = ulpHashFunc;
-  sTab->mCompFunc = sCompName;
-  sTab->mTable[0] = sDefault;
-  for (acp_uint32_t i = 1; i < ULP_CONN_BUCKETS; ++i) {
-    sTab->mTable[i] = nullptr;
-  }
-  ulxSetCallbackSesConn(sXaOpen);
-  ulxSetCallbackSesDisConn(sXaClose);
-  return 0;
-}
-
 void ulpLibStInitHashTab(ulpLibStmtHashTab* aTable) {
   aTable->mBucketCount = ULP_STMT_BUCKETS;
   aTable->mCount = 0;
   aTable->mHashFunc = ulpHashFunc;
-  aTable->mCompFunc = sCompName;
+  aTable->mCompFunc = ulpLibCompName;
   for (acp_uint32_t i = 0; i < ULP_STMT_BUCKETS; ++i) {
     ulpLatchInit(&aTable->mTable[i].mLatch, __FILE__, __LINE__);
     aTable->mTable[i].mList = nullptr;

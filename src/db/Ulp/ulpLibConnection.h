@@ -12,8 +12,8 @@
 //   conn->mUnnamedStmtList     newest first, 1000 at most; at capacity the
 //                              oldest goes (first in, first out)
 //
-// h = h * 31 + byte over the name's bytes (unsigned, 32 bits). Keys compare
-// equal on their first 50 characters.
+// h = h * 31 + byte over the name's bytes (unsigned, 32 bits; at most the
+// first 50, since keys compare equal on their first 50 characters).
 //
 // Records are plain heap memory owned by the registry holding them. The CLI
 // handles inside are released by the statement operations before a record
@@ -147,7 +147,10 @@ struct ulpLibConnMgr {
 
 extern ulpLibConnMgr gUlpConnMgr;
 
-// The name hash (h = h * 31 + byte, unsigned 32 bits; "" hashes to 0).
+// Key comparison: strncmp over at most aLength (50) characters.
+int ulpLibCompName(const char* aLeft, const char* aRight, acp_size_t aLength);
+// The name hash (h = h * 31 + byte over at most 50 bytes, unsigned 32 bits;
+// "" hashes to 0).
 acp_uint32_t ulpHashFunc(const char* aName);
 
 // Latch operations: a failure is fatal (rows 5..9).

@@ -108,6 +108,11 @@ const aci_client_error_factory_t* const gClientFactory[10] = {nullptr, nullptr, 
 
 namespace {
 
+// The outcome objects of each thread, zero at its start.
+thread_local ulpSqlca tUlpSqlca;
+thread_local ulpSqlcode tUlpSqlcode;
+thread_local ulpSqlstate tUlpSqlstate;
+
 void sFill(ulpErrorRecord* aRecord, acp_uint32_t aCode, va_list aArgs) {
   aci_client_error_mgr_t sMgr;
   std::memset(&sMgr, 0, sizeof(sMgr));
@@ -125,6 +130,10 @@ void sFill(ulpErrorRecord* aRecord, acp_uint32_t aCode, va_list aArgs) {
 }
 
 }  // namespace
+
+ulpSqlca* ulpGetSqlca() { return &tUlpSqlca; }
+ulpSqlcode* ulpGetSqlcode() { return &tUlpSqlcode; }
+char* ulpGetSqlstate() { return tUlpSqlstate; }
 
 void ulpSetErrorCode(ulpErrorRecord* aRecord, acp_uint32_t aCode, ...) {
   va_list sArgs;

@@ -6,6 +6,7 @@
 #include "ulpLibConnection.h"
 #include "ulpLibError.h"
 #include "ulpLibOps.h"
+#include "ulxConnection.h"
 
 acp_uint8_t gUlpLibOption[5] = {0, 0, 0, 1, 0};
 acp_uint8_t gUlpLibDoInitProc = 1;
@@ -15,10 +16,6 @@ namespace {
 acp_thr_once_t sUlpLibInitOnce = ACP_THR_ONCE_INITIALIZER;
 acp_thr_rwlock_t gUlpLibLatch4Init;
 
-thread_local ulpSqlca tUlpSqlca;
-thread_local ulpSqlcode tUlpSqlcode;
-thread_local ulpSqlstate tUlpSqlstate;
-
 void ulpLibInit() {
   ACE_ASSERT(ulnInitialize() == ACI_SUCCESS);
   if (acpThrRwlockCreate(&gUlpLibLatch4Init) != ACP_RC_SUCCESS) {
@@ -26,7 +23,36 @@ void ulpLibInit() {
   }
 }
 
+void sXaOpen(acp_sint32_t aRmid, ulnEnv* aEnv, ulnDbc* aDbc) { ulpAfterXAOpen(aRmid, aEnv, aDbc); }
+
+void sXaClose() { ulpAfterXAClose(); }
+
 }  // namespace
+
+int ulpLibConInitConnMgr() {
+  ulpLibConInitialize();
+  gUlpLibDoInitProc = 0;
+  (void)ulnLoadOpenedXaConnections2APRE();
+  return 0;
+}
+
+int ulpLibConInitialize() {
+  ulpLibConnHashTab* sTab = &gUlpConnMgr.mConnHashTab;
+  ulpLibConnNode* sDefault = ulpLibConNewNode(nullptr);
+  ulpLatchInit(&sTab->mLatch, __FILE__, __LINE__);
+  ulpLatchInit(&gUlpConnMgr.mConnLatch, __FILE__, __LINE__);
+  sTab->mBucketCount = ULP_CONN_BUCKETS;
+  sTab->mCount = 0;
+  sTab->mHashFunc = ulpHashFunc;
+  sTab->mCompFunc = ulpLibCompName;
+  sTab->mTable[0] = sDefault;
+  for (acp_uint32_t i = 1; i < ULP_CONN_BUCKETS; ++i) {
+    sTab->mTable[i] = nullptr;
+  }
+  ulxSetCallbackSesConn(sXaOpen);
+  ulxSetCallbackSesDisConn(sXaClose);
+  return 0;
+}
 
 ulpLibInterFunc gUlpLibInterFuncArray[ulpStmtType_MAX] = {
     ulpSetOptionThread, ulpConnect,       ulpDisconnect,   ulpRunDirectQuery, ulpRunDirectQuery,
@@ -34,10 +60,6 @@ ulpLibInterFunc gUlpLibInterFuncArray[ulpStmtType_MAX] = {
     ulpExecute,         ulpExecute,       ulpDeclareCursor, ulpOpen,          ulpFetch,
     ulpClose,           ulpCloseRelease,  ulpDeclareStmt,  ulpAutoCommit,     ulpCommit,
     ulpBatch,           ulpFree,          ulpAlterSession, ulpFreeLob,        ulpFailOver};
-
-ulpSqlca* ulpGetSqlca() { return &tUlpSqlca; }
-ulpSqlcode* ulpGetSqlcode() { return &tUlpSqlcode; }
-char* ulpGetSqlstate() { return tUlpSqlstate; }
 
 void ulpLibOptionSets(short* aOpts) {
   // A caller without options gets the plain behaviour rather than a crash.
