@@ -16,9 +16,15 @@
 #include "ulnDescribe.h"
 #include "ulnDiagnostic.h"
 #include "ulnEscape.h"
+#include "ulnExecute.h"
+#include "ulnFetch.h"
+#include "ulnGetData.h"
+#include "ulnGetInfo.h"
+#include "ulnParamData.h"
 #include "ulnObject.h"
 #include "ulnPrepare.h"
 #include "ulnProperties.h"
+#include "ulnTransaction.h"
 
 namespace {
 
@@ -362,3 +368,75 @@ SQLRETURN ulnEntryDriverConnect(SQLHDBC aDbc, SQLHWND aWindow, const acp_char_t*
   }
   return gSQLDriverConnectModule.mDriverConnect(aDbc, aIn, aInLength, aOut, aOutLength, aOutLengthPtr);
 }
+
+// ---------------------------------------------------------------------------
+// Execution, fetching, results and transactions
+
+extern "C" {
+
+SQLRETURN SQLExecute(SQLHSTMT aStmt) { return ulnExecute(sStmt(aStmt)); }
+
+SQLRETURN SQLExecDirect(SQLHSTMT aStmt, SQLCHAR* aText, SQLINTEGER aLength) {
+  return ulnExecDirect(sStmt(aStmt), sText(aText), aLength);
+}
+
+SQLRETURN SQLFetch(SQLHSTMT aStmt) { return ulnFetch(sStmt(aStmt)); }
+
+SQLRETURN SQLFetchScroll(SQLHSTMT aStmt, SQLSMALLINT aOrientation, SQLLEN aOffset) {
+  return ulnFetchScroll(sStmt(aStmt), aOrientation, aOffset);
+}
+
+SQLRETURN SQLExtendedFetch(SQLHSTMT aStmt, SQLUSMALLINT aOrientation, SQLLEN aOffset, SQLULEN* aRowCount,
+                           SQLUSMALLINT* aRowStatus) {
+  return ulnExtendedFetch(sStmt(aStmt), aOrientation, aOffset, aRowCount, aRowStatus);
+}
+
+SQLRETURN SQLGetData(SQLHSTMT aStmt, SQLUSMALLINT aColumn, SQLSMALLINT aTargetType, SQLPOINTER aTarget,
+                     SQLLEN aBufferLength, SQLLEN* aIndicator) {
+  return ulnGetData(sStmt(aStmt), aColumn, aTargetType, aTarget, aBufferLength, aIndicator);
+}
+
+SQLRETURN SQLPutData(SQLHSTMT aStmt, SQLPOINTER aData, SQLLEN aLength) {
+  return ulnPutData(sStmt(aStmt), aData, aLength);
+}
+
+SQLRETURN SQLParamData(SQLHSTMT aStmt, SQLPOINTER* aValue) { return ulnParamData(sStmt(aStmt), aValue); }
+
+SQLRETURN SQLRowCount(SQLHSTMT aStmt, SQLLEN* aCount) { return ulnRowCount(sStmt(aStmt), aCount); }
+
+SQLRETURN SQLRowCountByMultiStmt(SQLHSTMT aStmt, SQLLEN* aCount) {
+  return ulnRowCountByMultiStmt(sStmt(aStmt), aCount);
+}
+
+SQLRETURN SQLMoreResults(SQLHSTMT aStmt) { return ulnMoreResults(sStmt(aStmt)); }
+
+SQLRETURN SQLCloseCursor(SQLHSTMT aStmt) { return ulnCloseCursor(sStmt(aStmt)); }
+
+SQLRETURN SQLGetPlan(SQLHSTMT aStmt, SQLCHAR** aPlan) {
+  return ulnGetPlan(sStmt(aStmt), reinterpret_cast<acp_char_t**>(aPlan));
+}
+
+SQLRETURN SQLEndTran(SQLSMALLINT aHandleType, SQLHANDLE aHandle, SQLSMALLINT aCompletion) {
+  return ulnEndTran(aHandleType, aHandle, static_cast<acp_uint16_t>(aCompletion));
+}
+
+SQLRETURN SQLTransact(SQLHENV aEnv, SQLHDBC aDbc, SQLUSMALLINT aCompletion) {
+  if (aDbc != nullptr) {
+    return ulnEndTran(SQL_HANDLE_DBC, aDbc, aCompletion);
+  }
+  if (aEnv != nullptr) {
+    return ulnEndTran(SQL_HANDLE_ENV, aEnv, aCompletion);
+  }
+  return SQL_INVALID_HANDLE;
+}
+
+SQLRETURN SQLGetInfo(SQLHDBC aDbc, SQLUSMALLINT aInfoType, SQLPOINTER aValue, SQLSMALLINT aBufferLength,
+                     SQLSMALLINT* aLength) {
+  return ulnGetInfo(sDbc(aDbc), aInfoType, aValue, aBufferLength, aLength);
+}
+
+SQLRETURN SQLGetFunctions(SQLHDBC aDbc, SQLUSMALLINT aFunctionId, SQLUSMALLINT* aSupported) {
+  return ulnGetFunctions(sDbc(aDbc), aFunctionId, aSupported);
+}
+
+}  // extern "C"

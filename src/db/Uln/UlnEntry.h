@@ -276,8 +276,27 @@ SQLRETURN SQLSetDescRec(SQLHDESC aDesc, SQLSMALLINT aRecNumber, SQLSMALLINT aTyp
                         SQLLEN aLength, SQLSMALLINT aPrecision, SQLSMALLINT aScale, SQLPOINTER aData,
                         SQLLEN* aStringLength, SQLLEN* aIndicator);
 
-// Execution, fetching, statement attributes, transactions and large objects
-// (entry points over the execution stage of the core).
+// Execution, fetching, results and transactions. SQLTransact ends the
+// connection's transaction when a connection is given, else the
+// environment's; with neither it returns SQL_INVALID_HANDLE.
+SQLRETURN SQLExtendedFetch(SQLHSTMT aStmt, SQLUSMALLINT aOrientation, SQLLEN aOffset, SQLULEN* aRowCount,
+                           SQLUSMALLINT* aRowStatus);
+SQLRETURN SQLGetData(SQLHSTMT aStmt, SQLUSMALLINT aColumn, SQLSMALLINT aTargetType, SQLPOINTER aTarget,
+                     SQLLEN aBufferLength, SQLLEN* aIndicator);
+SQLRETURN SQLPutData(SQLHSTMT aStmt, SQLPOINTER aData, SQLLEN aLength);
+SQLRETURN SQLParamData(SQLHSTMT aStmt, SQLPOINTER* aValue);
+SQLRETURN SQLRowCount(SQLHSTMT aStmt, SQLLEN* aCount);
+SQLRETURN SQLRowCountByMultiStmt(SQLHSTMT aStmt, SQLLEN* aCount);
+SQLRETURN SQLMoreResults(SQLHSTMT aStmt);
+SQLRETURN SQLCloseCursor(SQLHSTMT aStmt);
+SQLRETURN SQLGetPlan(SQLHSTMT aStmt, SQLCHAR** aPlan);
+SQLRETURN SQLTransact(SQLHENV aEnv, SQLHDBC aDbc, SQLUSMALLINT aCompletion);
+SQLRETURN SQLGetInfo(SQLHDBC aDbc, SQLUSMALLINT aInfoType, SQLPOINTER aValue, SQLSMALLINT aBufferLength,
+                     SQLSMALLINT* aLength);
+SQLRETURN SQLGetFunctions(SQLHDBC aDbc, SQLUSMALLINT aFunctionId, SQLUSMALLINT* aSupported);
+
+// Entry points whose core operations come with the statement attributes and
+// large objects; declared for the embedded-SQL runtime, which calls them.
 SQLRETURN SQLSetStmtAttr(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aLength);
 SQLRETURN SQLGetStmtAttr(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aBufferLength,
                          SQLINTEGER* aLengthPtr);

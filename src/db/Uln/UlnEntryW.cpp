@@ -15,6 +15,8 @@
 #include "ulnDescribe.h"
 #include "ulnDiagnostic.h"
 #include "ulnEscape.h"
+#include "ulnExecute.h"
+#include "ulnGetInfo.h"
 #include "ulnObject.h"
 #include "ulnPrepare.h"
 
@@ -54,6 +56,22 @@ bool sIsTextDescField(SQLINTEGER aField) {
     case SQL_DESC_LITERAL_SUFFIX:
     case SQL_DESC_LOCAL_TYPE_NAME:
     case SQL_DESC_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Information types whose values are texts.
+bool sIsTextInfo(SQLUSMALLINT aType) {
+  switch (aType) {
+    case 2: case 6: case 7: case 10: case 11: case 13: case 14:
+    case 16: case 17: case 18: case 19: case 20: case 21:
+    case 25: case 27: case 29:
+    case 36: case 37: case 38: case 39: case 40: case 41: case 42:
+    case 45: case 47: case 73: case 77: case 87: case 89: case 90: case 94:
+    case 103: case 111: case 113: case 171:
+    case 10002: case 10003: case 10004:
       return true;
     default:
       return false;
@@ -268,8 +286,8 @@ SQLRETURN SQLSetConnectAttrW(SQLHDBC aDbc, SQLINTEGER aAttribute, SQLPOINTER aVa
   });
 }
 
-SQLRETURN SQLSetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, SQLULEN aValue) {
-  void* sValue = reinterpret_cast<void*>(static_cast<acp_uint64_t>(aValue));
+SQLRETURN SQLSetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, acp_uint64_t aValue) {
+  void* sValue = reinterpret_cast<void*>(aValue);
   if (!sIsTextConnAttr(aOption)) {
     return ulnSetConnectAttr(static_cast<ulnDbc*>(aDbc), aOption, sValue, 0);
   }
@@ -472,6 +490,14 @@ SQLRETURN SQLPrepareW(SQLHSTMT aStmt, SQLWCHAR* aText, SQLINTEGER aLength) {
   return ulnPrepare(static_cast<ulnStmt*>(aStmt), sText.mText, sText.mLength, nullptr);
 }
 
+SQLRETURN SQLExecDirectW(SQLHSTMT aStmt, SQLWCHAR* aText, SQLINTEGER aLength) {
+  WideIn sText;
+  if (sText.convert(sObj(aStmt), nullptr, aText, aLength, false) != 0) {
+    return SQL_ERROR;
+  }
+  return ulnExecDirect(static_cast<ulnStmt*>(aStmt), sText.mText, sText.mLength);
+}
+
 SQLRETURN SQLNativeSqlW(SQLHDBC aDbc, SQLWCHAR* aIn, SQLINTEGER aInLength, SQLWCHAR* aOut, SQLINTEGER aOutLength,
                         SQLINTEGER* aOutLengthPtr) {
   WideIn sText;
@@ -492,6 +518,30 @@ SQLRETURN SQLNativeSqlW(SQLHDBC aDbc, SQLWCHAR* aIn, SQLINTEGER aInLength, SQLWC
                   &sReported);
   if (aOutLengthPtr != nullptr && sRc != SQL_ERROR) {
     *aOutLengthPtr = sReported;
+  }
+  return sRc;
+}
+
+SQLRETURN SQLGetInfoW(SQLHDBC aDbc, SQLUSMALLINT aInfoType, SQLPOINTER aValue, SQLSMALLINT aBufferLength,
+                      SQLSMALLINT* aLength) {
+  SQLSMALLINT sNarrow = 0;
+  SQLRETURN sRc = ulnGetInfo(static_cast<ulnDbc*>(aDbc), aInfoType, aValue, aBufferLength, &sNarrow);
+  if (aLength != nullptr) {
+    *aLength = sNarrow;
+  }
+  if (!sIsTextInfo(aInfoType)) {
+    return sRc;
+  }
+  if (aValue == nullptr) {
+    if (aLength != nullptr) {
+      *aLength = static_cast<SQLSMALLINT>(2 * sNarrow);
+    }
+    return sRc;
+  }
+  acp_sint32_t sReported = sNarrow;
+  sRc = sOutBytes(sObj(aDbc), aValue, aBufferLength, sNarrow, sRc, &sReported);
+  if (aLength != nullptr && sRc != SQL_ERROR) {
+    *aLength = static_cast<SQLSMALLINT>(sReported);
   }
   return sRc;
 }

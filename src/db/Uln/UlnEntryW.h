@@ -26,6 +26,9 @@
 //   SQLGetDiagFieldW       BufferLength - 2      bytes        BufferLength, 1
 //   SQLGetDiagRecW         2 x BufferLength - 2  characters   kept, 1
 //   SQLErrorW              2 x BufferLength - 2  2 x chars    kept, 1
+//   SQLGetInfoW            BufferLength - 2      bytes (no    BufferLength, 1
+//                                                buffer: 2 x
+//                                                the narrow)
 //   SQLNativeSqlW          2 x BufferLength      characters   BufferLength - 1, kept
 //   SQLDriverConnectW      2 x BufferLength - 2  characters   BufferLength, 1
 //
@@ -41,7 +44,8 @@ extern "C" {
 SQLRETURN SQLSetConnectAttrW(SQLHDBC aDbc, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aLength);
 SQLRETURN SQLGetConnectAttrW(SQLHDBC aDbc, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aBufferLength,
                              SQLINTEGER* aLengthPtr);
-SQLRETURN SQLSetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, SQLULEN aValue);
+// The value is pointer-sized (a number, or the address of a text).
+SQLRETURN SQLSetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, acp_uint64_t aValue);
 SQLRETURN SQLGetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, SQLPOINTER aValue);
 SQLRETURN SQLSetDescFieldW(SQLHDESC aDesc, SQLSMALLINT aRecNumber, SQLSMALLINT aField, SQLPOINTER aValue,
                            SQLINTEGER aBufferLength);
@@ -64,6 +68,9 @@ SQLRETURN SQLGetDiagRecW(SQLSMALLINT aHandleType, SQLHANDLE aHandle, SQLSMALLINT
 SQLRETURN SQLErrorW(SQLHENV aEnv, SQLHDBC aDbc, SQLHSTMT aStmt, SQLWCHAR* aState, SQLINTEGER* aNative, SQLWCHAR* aText,
                     SQLSMALLINT aBufferLength, SQLSMALLINT* aTextLength);
 SQLRETURN SQLPrepareW(SQLHSTMT aStmt, SQLWCHAR* aText, SQLINTEGER aLength);
+SQLRETURN SQLExecDirectW(SQLHSTMT aStmt, SQLWCHAR* aText, SQLINTEGER aLength);
+SQLRETURN SQLGetInfoW(SQLHDBC aDbc, SQLUSMALLINT aInfoType, SQLPOINTER aValue, SQLSMALLINT aBufferLength,
+                      SQLSMALLINT* aLength);
 SQLRETURN SQLNativeSqlW(SQLHDBC aDbc, SQLWCHAR* aIn, SQLINTEGER aInLength, SQLWCHAR* aOut, SQLINTEGER aOutLength,
                         SQLINTEGER* aOutLengthPtr);
 SQLRETURN SQLConnectW(SQLHDBC aDbc, SQLWCHAR* aServer, SQLSMALLINT aServerLength, SQLWCHAR* aUser,

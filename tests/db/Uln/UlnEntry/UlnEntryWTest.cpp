@@ -88,7 +88,7 @@ TEST_F(UlnEntryW, TextAttributesBothWays) {
   // The ODBC 2 forms measure the text up to its zero unit.
   std::u16string sOther = wide("DD-MM-YYYY");
   ASSERT_EQ(SQL_SUCCESS, SQLSetConnectOptionW(mDbc, VUVUZURE_ATTR_DATE_FORMAT,
-                                             reinterpret_cast<SQLULEN>(reinterpret_cast<std::uintptr_t>(w(sOther)))));
+                                             static_cast<acp_uint64_t>(reinterpret_cast<std::uintptr_t>(w(sOther)))));
   SQLWCHAR sOption[128];
   ASSERT_EQ(SQL_SUCCESS, SQLGetConnectOptionW(mDbc, VUVUZURE_ATTR_DATE_FORMAT, sOption));
   EXPECT_EQ(sOther, units(sOption));
@@ -113,9 +113,9 @@ TEST_F(UlnEntryW, DiagnosticsInWideForm) {
   EXPECT_EQ(sNarrowLength, sLength);
   EXPECT_EQ(sNarrowNative, sNative);
 
-  // Buffer length 0: the SQLSTATE only.
+  // Buffer length 0: the SQLSTATE only (the core reports the cut message).
   SQLWCHAR sUntouched[4] = {7, 7, 7, 7};
-  ASSERT_EQ(SQL_SUCCESS, SQLGetDiagRecW(SQL_HANDLE_DBC, mDbc, 1, sState, &sNative, sUntouched, 0, &sLength));
+  ASSERT_EQ(SQL_SUCCESS_WITH_INFO, SQLGetDiagRecW(SQL_HANDLE_DBC, mDbc, 1, sState, &sNative, sUntouched, 0, &sLength));
   EXPECT_EQ(7, sUntouched[0]);
   EXPECT_EQ(5u, units(sState).size());
 
