@@ -4,6 +4,8 @@
 // say so where they do it.
 #include "UlnEntry.h"
 
+#include <cstdint>
+
 #include "UlnEntryInternal.h"
 #include "acpCStr.h"
 #include "acpEnv.h"
@@ -24,6 +26,8 @@
 #include "ulnObject.h"
 #include "ulnPrepare.h"
 #include "ulnProperties.h"
+#include "ulnStmtAttr.h"
+#include "ulnCancel.h"
 #include "ulnTransaction.h"
 
 namespace {
@@ -438,5 +442,54 @@ SQLRETURN SQLGetInfo(SQLHDBC aDbc, SQLUSMALLINT aInfoType, SQLPOINTER aValue, SQ
 SQLRETURN SQLGetFunctions(SQLHDBC aDbc, SQLUSMALLINT aFunctionId, SQLUSMALLINT* aSupported) {
   return ulnGetFunctions(sDbc(aDbc), aFunctionId, aSupported);
 }
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------
+// Statement and environment attributes
+
+extern "C" {
+
+SQLRETURN SQLSetStmtAttr(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER) {
+  return ulnSetStmtAttr(sStmt(aStmt), aAttribute, aValue);
+}
+
+SQLRETURN SQLGetStmtAttr(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aBufferLength,
+                         SQLINTEGER* aLengthPtr) {
+  return ulnGetStmtAttr(sStmt(aStmt), aAttribute, aValue, aBufferLength, aLengthPtr);
+}
+
+SQLRETURN SQLSetStmtOption(SQLHSTMT aStmt, SQLUSMALLINT aOption, SQLUINTEGER aValue) {
+  return ulnSetStmtAttr(sStmt(aStmt), aOption, reinterpret_cast<void*>(static_cast<acp_uint64_t>(aValue)));
+}
+
+SQLRETURN SQLGetStmtOption(SQLHSTMT aStmt, SQLUSMALLINT aOption, SQLPOINTER aValue) {
+  return ulnGetStmtAttr(sStmt(aStmt), aOption, aValue, 256, nullptr);
+}
+
+SQLRETURN SQLParamOptions(SQLHSTMT aStmt, SQLULEN aRows, SQLULEN* aProcessed) {
+  SQLRETURN sRc = ulnSetStmtAttr(sStmt(aStmt), SQL_ATTR_PARAMSET_SIZE,
+                                 reinterpret_cast<void*>(static_cast<acp_uint64_t>(aRows)));
+  if (sRc != SQL_SUCCESS) {
+    return sRc;
+  }
+  return ulnSetStmtAttr(sStmt(aStmt), SQL_ATTR_PARAMS_PROCESSED_PTR, aProcessed);
+}
+
+SQLRETURN SQLSetEnvAttr(SQLHENV aEnv, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER) {
+  return ulnSetEnvAttr(static_cast<ulnEnv*>(aEnv), aAttribute,
+                       static_cast<acp_sint64_t>(reinterpret_cast<std::intptr_t>(aValue)));
+}
+
+SQLRETURN SQLGetEnvAttr(SQLHENV aEnv, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aBufferLength,
+                        SQLINTEGER* aLengthPtr) {
+  return ulnGetEnvAttr(static_cast<ulnEnv*>(aEnv), aAttribute, aValue, aBufferLength, aLengthPtr);
+}
+
+SQLRETURN SQLSetScrollOptions(SQLHSTMT aStmt, SQLUSMALLINT aConcurrency, SQLLEN aKeyset, SQLUSMALLINT aRowsetSize) {
+  return ulnSetScrollOptions(sStmt(aStmt), aConcurrency, aKeyset, aRowsetSize);
+}
+
+SQLRETURN SQLCancel(SQLHSTMT aStmt) { return ulnCancel(sStmt(aStmt)); }
 
 }  // extern "C"

@@ -295,11 +295,25 @@ SQLRETURN SQLGetInfo(SQLHDBC aDbc, SQLUSMALLINT aInfoType, SQLPOINTER aValue, SQ
                      SQLSMALLINT* aLength);
 SQLRETURN SQLGetFunctions(SQLHDBC aDbc, SQLUSMALLINT aFunctionId, SQLUSMALLINT* aSupported);
 
-// Entry points whose core operations come with the statement attributes and
-// large objects; declared for the embedded-SQL runtime, which calls them.
+// Statement and environment attributes. The ODBC 2 option calls take the
+// value as a number (an address for pointer options) and read into a
+// 256-byte buffer; SQLParamOptions sets the parameter-set size, then, only
+// after SQL_SUCCESS, the rows-processed pointer, and returns the last
+// result.
 SQLRETURN SQLSetStmtAttr(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aLength);
 SQLRETURN SQLGetStmtAttr(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aBufferLength,
                          SQLINTEGER* aLengthPtr);
+SQLRETURN SQLSetStmtOption(SQLHSTMT aStmt, SQLUSMALLINT aOption, SQLUINTEGER aValue);
+SQLRETURN SQLGetStmtOption(SQLHSTMT aStmt, SQLUSMALLINT aOption, SQLPOINTER aValue);
+SQLRETURN SQLParamOptions(SQLHSTMT aStmt, SQLULEN aRows, SQLULEN* aProcessed);
+SQLRETURN SQLSetEnvAttr(SQLHENV aEnv, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aLength);
+SQLRETURN SQLGetEnvAttr(SQLHENV aEnv, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aBufferLength,
+                        SQLINTEGER* aLengthPtr);
+SQLRETURN SQLSetScrollOptions(SQLHSTMT aStmt, SQLUSMALLINT aConcurrency, SQLLEN aKeyset, SQLUSMALLINT aRowsetSize);
+SQLRETURN SQLCancel(SQLHSTMT aStmt);
+
+// Large objects. Their core operations are not part of the client yet:
+// declared for the embedded-SQL runtime, which calls them.
 SQLRETURN SQLExecDirect(SQLHSTMT aStmt, SQLCHAR* aText, SQLINTEGER aLength);
 SQLRETURN SQLExecute(SQLHSTMT aStmt);
 SQLRETURN SQLFetch(SQLHSTMT aStmt);

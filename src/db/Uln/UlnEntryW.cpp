@@ -600,6 +600,18 @@ SQLRETURN SQLDriverConnectW(SQLHDBC aDbc, SQLHWND aWindow, SQLWCHAR* aIn, SQLSMA
 }
 
 // ---------------------------------------------------------------------------
+// No text to convert: as the narrow forms
+
+SQLRETURN SQLSetStmtAttrW(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aLength) {
+  return SQLSetStmtAttr(aStmt, aAttribute, aValue, aLength);
+}
+
+SQLRETURN SQLGetStmtAttrW(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aBufferLength,
+                          SQLINTEGER* aLengthPtr) {
+  return SQLGetStmtAttr(aStmt, aAttribute, aValue, aBufferLength, aLengthPtr);
+}
+
+// ---------------------------------------------------------------------------
 // Fixed results
 
 SQLRETURN SQLDataSourcesW(SQLHENV, SQLUSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLWCHAR*, SQLSMALLINT,

@@ -77,6 +77,10 @@ SQLRETURN SQLConnectW(SQLHDBC aDbc, SQLWCHAR* aServer, SQLSMALLINT aServerLength
                       SQLSMALLINT aUserLength, SQLWCHAR* aPassword, SQLSMALLINT aPasswordLength);
 SQLRETURN SQLDriverConnectW(SQLHDBC aDbc, SQLHWND aWindow, SQLWCHAR* aIn, SQLSMALLINT aInLength, SQLWCHAR* aOut,
                             SQLSMALLINT aBufferLength, SQLSMALLINT* aOutLengthPtr, SQLUSMALLINT aCompletion);
+// No text to convert: exactly the narrow forms.
+SQLRETURN SQLSetStmtAttrW(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aLength);
+SQLRETURN SQLGetStmtAttrW(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aBufferLength,
+                          SQLINTEGER* aLengthPtr);
 SQLRETURN SQLDataSourcesW(SQLHENV aEnv, SQLUSMALLINT aDirection, SQLWCHAR* aName, SQLSMALLINT aNameLength,
                           SQLSMALLINT* aNameLengthPtr, SQLWCHAR* aDesc, SQLSMALLINT aDescLength,
                           SQLSMALLINT* aDescLengthPtr);

@@ -194,6 +194,28 @@ TEST(UlnEntry, ConnectToTheServerThroughTheEntryPoints) {
                                           sizeof(sOut), &sOutLength, SQL_DRIVER_NOPROMPT));
   EXPECT_GT(sOutLength, 0);
   ASSERT_EQ(SQL_SUCCESS, SQLAllocStmt(sDbc, &sStmt));
+
+  // SQLParamOptions: the processed-rows pointer only after a set size that
+  // succeeded.
+  SQLULEN sProcessed = 0;
+  SQLULEN* sSeen = nullptr;
+  EXPECT_EQ(SQL_ERROR, SQLParamOptions(sStmt, 70000, &sProcessed));
+  ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(sStmt, SQL_ATTR_PARAMS_PROCESSED_PTR, &sSeen, 0, nullptr));
+  EXPECT_EQ(nullptr, sSeen);
+  EXPECT_EQ(SQL_SUCCESS, SQLParamOptions(sStmt, 3, &sProcessed));
+  ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(sStmt, SQL_ATTR_PARAMS_PROCESSED_PTR, &sSeen, 0, nullptr));
+  EXPECT_EQ(&sProcessed, sSeen);
+  SQLUINTEGER sSize = 0;
+  ASSERT_EQ(SQL_SUCCESS, SQLGetStmtOption(sStmt, SQL_ATTR_PARAMSET_SIZE, &sSize));
+  EXPECT_EQ(3u, sSize);
+  EXPECT_EQ(SQL_SUCCESS, SQLSetStmtOption(sStmt, SQL_ATTR_PARAMSET_SIZE, 5));
+  ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(sStmt, SQL_ATTR_PARAMSET_SIZE, &sSize, 0, nullptr));
+  EXPECT_EQ(5u, sSize);
+
+  // Transactions through the ODBC 2 call: the connection first, else the
+  // environment, else no handle at all.
+  EXPECT_EQ(SQL_SUCCESS, SQLTransact(nullptr, sDbc, SQL_COMMIT));
+  EXPECT_EQ(SQL_INVALID_HANDLE, SQLTransact(nullptr, nullptr, SQL_COMMIT));
   EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(sStmt, SQL_DROP));
   EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(sDbc));
   EXPECT_EQ(SQL_SUCCESS, SQLFreeConnect(sDbc));
