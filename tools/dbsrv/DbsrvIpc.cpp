@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "DbsrvServe.h"
+#include "DbsrvSession.h"
 #include "DbsrvWire.h"
 
 namespace dbsrv {
@@ -292,6 +293,7 @@ void serve(int aFd, int aId) {
   if (sOk) {
     fprintf(stderr, "dbsrv conn=%d ipc channel=%d granted\n", aId, c->mIndex);
     serveChannel(c, aId);
+    sessionEnd(aId);
   }
   release(c);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "DbsrvExec.h"
+#include "DbsrvProto.h"
 #include "DbsrvServe.h"
 #include "DbsrvSql.h"
 #include "DbsrvWire.h"
@@ -16,46 +18,11 @@ SessionOptions gSession;
 
 namespace {
 
-// Operation codes of the database module.
-enum Op : uint8_t {
-  kMessage = 0, kErrorResult = 1, kDisconnect = 6, kDisconnectResult = 7, kPropertyGet = 8,
-  kPropertyGetResult = 9, kPropertySetResult = 11, kPrepare = 12, kPrepareResult = 13, kPlanGet = 14,
-  kColumnInfoGet = 16, kColumnInfoGetResult = 17, kColumnInfoGetListResult = 18, kParamInfoGet = 21,
-  kParamInfoGetResult = 22, kParamInfoSet = 23, kParamInfoSetResult = 24, kParamInfoSetList = 25,
-  kParamInfoSetListResult = 26, kParamDataIn = 27, kParamDataInList = 30, kParamDataInListResult = 31,
-  kExecute = 32, kExecuteResult = 33, kFetchMove = 34, kFetchMoveResult = 35, kFetch = 36, kFree = 41,
-  kFreeResult = 42, kCancel = 43, kCancelResult = 44, kTransaction = 45, kTransactionResult = 46,
-  kLobGetSize = 47, kLobGet = 49, kLobPutBegin = 51, kLobPutBeginResult = 52, kLobPut = 53, kLobPutEnd = 54,
-  kLobPutEndResult = 55, kLobFree = 56, kLobFreeResult = 57, kLobFreeAll = 58, kLobFreeAllResult = 59,
-  kXaOperation = 60, kXaTransaction = 63, kParamDataInResult = 71, kPrepareByCID = 74, kCancelByCID = 75,
-  kLobTrim = 76, kLobTrimResult = 77, kConnectEx = 78, kConnectExResult = 79, kFetchV2 = 80,
-  kPropertySetV2 = 81
-};
-
 constexpr uint32_t kLoginRefused = 0x4106E000u;
 constexpr uint32_t kWrongPassword = 0x4102D000u;
 constexpr uint32_t kPasswordExpires = 0x420E1000u;
 constexpr uint32_t kPropertyUnknown = 0x420DB000u;
 constexpr uint32_t kNotServed = 0x41001000u;
-
-const char* opName(int aOp) {
-  static const char* const sNames[] = {
-      "Message", "ErrorResult", "ErrorInfo", "ErrorInfoResult", "Connect", "ConnectResult", "Disconnect",
-      "DisconnectResult", "PropertyGet", "PropertyGetResult", "PropertySet", "PropertySetResult", "Prepare",
-      "PrepareResult", "PlanGet", "PlanGetResult", "ColumnInfoGet", "ColumnInfoGetResult",
-      "ColumnInfoGetListResult", "ColumnInfoSet", "ColumnInfoSetResult", "ParamInfoGet", "ParamInfoGetResult",
-      "ParamInfoSet", "ParamInfoSetResult", "ParamInfoSetList", "ParamInfoSetListResult", "ParamDataIn",
-      "ParamDataOut", "ParamDataOutList", "ParamDataInList", "ParamDataInListResult", "Execute", "ExecuteResult",
-      "FetchMove", "FetchMoveResult", "Fetch", "FetchBeginResult", "FetchResult", "FetchListResult",
-      "FetchEndResult", "Free", "FreeResult", "Cancel", "CancelResult", "Transaction", "TransactionResult",
-      "LobGetSize", "LobGetSizeResult", "LobGet", "LobGetResult", "LobPutBegin", "LobPutBeginResult", "LobPut",
-      "LobPutEnd", "LobPutEndResult", "LobFree", "LobFreeResult", "LobFreeAll", "LobFreeAllResult",
-      "XaOperation", "XaXid", "XaResult", "XaTransaction", "LobGetBytePosCharLen", "LobGetBytePosCharLenResult",
-      "LobGetCharPosCharLen", "LobBytePos", "LobBytePosResult", "LobCharLength", "LobCharLengthResult",
-      "ParamDataInResult", "Handshake", "HandshakeResult", "PrepareByCID", "CancelByCID", "LobTrim",
-      "LobTrimResult", "ConnectEx", "ConnectExResult", "FetchV2", "PropertySetV2"};
-  return aOp >= 0 && aOp < static_cast<int>(sizeof(sNames) / sizeof(sNames[0])) ? sNames[aOp] : "Unknown";
-}
 
 // Property kinds as the wire carries them.
 enum class Kind { kText, kU8, kU32, kU64, kNone };
@@ -86,7 +53,8 @@ struct Session {
   std::string mUser;
   uint32_t mLastPrepared = 0;  // what a request with statement id 0 means
   uint16_t mSessionID = 0;
-  uint32_t mNextStatement = 1;
+  uint32_t mNextStatement = 0;
+  ExecSession* mExec = nullptr;  // the execution stage's side of the session
   std::map<int, std::vector<uint8_t>> mProperties;  // as a get answer carries them
 };
 std::map<int, Session> gSessions;  // by connection id
@@ -98,16 +66,6 @@ void logLine(const std::string& aLine) {
   fflush(gLog);
 }
 
-void put16(std::vector<uint8_t>* aOut, uint16_t v) {
-  aOut->push_back(static_cast<uint8_t>(v >> 8));
-  aOut->push_back(static_cast<uint8_t>(v));
-}
-void put32(std::vector<uint8_t>* aOut, uint32_t v) {
-  for (int i = 3; i >= 0; i--) aOut->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put64(std::vector<uint8_t>* aOut, uint64_t v) {
-  for (int i = 7; i >= 0; i--) aOut->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 void putText32(std::vector<uint8_t>* aOut, const std::string& aText) {
   put32(aOut, static_cast<uint32_t>(aText.size()));
   aOut->insert(aOut->end(), aText.begin(), aText.end());
@@ -169,6 +127,16 @@ struct Response {
       sAt += n;
     }
   }
+  // An operation whose first aOp.mFixed bytes stay in one block while the
+  // rest may run on (see ReplyOp).
+  void addOp(const ReplyOp& aOp) {
+    if (aOp.mFixed == 0) {
+      add(aOp.mBytes);
+      return;
+    }
+    if (mBlocks.back().size() + aOp.mFixed > kMaxPayload) mBlocks.emplace_back();
+    add(aOp.mBytes, true);
+  }
   // A list answer: the head, then entries that never cross a block (an
   // entry that does not fit the current block starts the next one).
   void addList(const std::vector<uint8_t>& aHead, const std::vector<std::vector<uint8_t>>& aEntries) {
@@ -197,17 +165,9 @@ std::vector<uint8_t> columnEntry(const ColumnInfo& c) {
   return e;
 }
 
-// aIndex: the row of an array execution, or the property a property
-// request failed on.
 std::vector<uint8_t> errorResult(uint8_t aOp, uint32_t aCode, const std::string& aText, bool aTruncate = false,
                                  uint32_t aIndex = 0) {
-  std::vector<uint8_t> r{kErrorResult, aOp};
-  put32(&r, aIndex);
-  put32(&r, aCode);
-  // A truncated answer claims 200 more bytes than it carries.
-  put16(&r, static_cast<uint16_t>(aText.size() + (aTruncate ? 200 : 0)));
-  r.insert(r.end(), aText.begin(), aText.end());
-  return r;
+  return errorReply(aOp, aCode, aText, aIndex, aTruncate);
 }
 
 std::vector<uint8_t> defaultProperty(int aId) {
@@ -258,6 +218,7 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
     sLog += sLine;
   };
   std::vector<uint8_t> sReply;
+  std::vector<ReplyOp> sOps;  // the execution stage's answers, when it answered
   bool sOwed = false;     // the request is owed one reply
   uint32_t sStatement = 0;
   switch (sOp) {
@@ -294,6 +255,12 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
         }
         aSession->mLoggedIn = true;
         aSession->mUser = sUser;
+        if (sqlEnabled() && aSession->mExec == nullptr) {
+          std::string sWhy;
+          aSession->mExec = execOpen(aSession->mSessionID, sUser, &sWhy);
+          if (aSession->mExec == nullptr) fprintf(stderr, "dbsrv conn=%d database: %s\n", aConn->mId, sWhy.c_str());
+          execBind(aSession->mExec);
+        }
         sReply = {kConnectExResult};
         put32(&sReply, aSession->mSessionID);
         put32(&sReply, gSession.mExpireDays >= 0 ? kPasswordExpires : 0);
@@ -332,6 +299,7 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
         sReply = errorResult(kPropertySetV2, kPropertyUnknown, "Unknown property.", false, sId);
       } else {
         aSession->mProperties[sId] = sStored;
+        if (aSession->mExec != nullptr) execProperty(aSession->mExec, sId, sStored);
         sReply = {kPropertySetResult};
       }
       break;
@@ -362,7 +330,12 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       const uint16_t sResultSet = r->u16();
       const uint8_t sMode = r->u8();
       add(" stmt=%u rs=%u mode=%u", sStatement, sResultSet, static_cast<unsigned>(sMode));
-      if (sMode == 1 && sqlEnabled()) sqlFree(sStatement);
+      if (sStatement == 0) sStatement = aSession->mLastPrepared;
+      if (aSession->mExec != nullptr) {
+        execFree(aSession->mExec, sStatement, sMode);
+      } else if (sMode == 1 && sqlEnabled()) {
+        sqlFree(sStatement);
+      }
       sOwed = true;
       sReply = {kFreeResult};
       break;
@@ -375,9 +348,14 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       add(" stmt=%u mode=%u length=%zu sum=%lu text=%s", sStatement, static_cast<unsigned>(sMode), sText.size(),
           sumOf(sText), shown(sText).c_str());
       sOwed = true;
-      const uint32_t sId = sStatement != 0 && sOp == kPrepare
-                               ? sStatement
-                               : static_cast<uint32_t>(aSession->mSessionID) << 16 | aSession->mNextStatement++;
+      // A prepare by client id keeps that id, so that a cancel by the same id
+      // finds the statement; the server's own ids stay above 0x8000 in the
+      // session's range, away from the client's low sequence numbers.
+      uint32_t sId = sStatement;
+      if (sStatement == 0) {
+        sId = static_cast<uint32_t>(aSession->mSessionID) << 16 | (0x8000 + (aSession->mNextStatement++ & 0x7FFF));
+      }
+      if (aSession->mExec != nullptr) execForget(aSession->mExec, sId);
       PrepareInfo sInfo;
       SqlError sError;
       aSession->mLastPrepared = sId;
@@ -400,6 +378,11 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       const uint32_t sRow = r->u32();
       const uint8_t sOption = r->u8();
       add(" stmt=%u row=%u option=%u", sStatement, sRow, static_cast<unsigned>(sOption));
+      if (aSession->mExec != nullptr && r->mOk) {
+        if (sStatement == 0) sStatement = aSession->mLastPrepared;
+        execExecute(aSession->mExec, sStatement, sRow, sOption, &sOps);
+        break;
+      }
       sOwed = sOption < 3 || sOption > 6;
       sReply = {kExecuteResult};
       put32(&sReply, sStatement);
@@ -416,6 +399,11 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       const std::string sData = r->bytes(r->u64());
       add(" stmt=%u from=%u to=%u option=%u length=%zu sum=%lu", sStatement, sFrom, sTo,
           static_cast<unsigned>(sOption), sData.size(), sumOf(sData));
+      if (aSession->mExec != nullptr && r->mOk) {
+        if (sStatement == 0) sStatement = aSession->mLastPrepared;
+        execParamDataInList(aSession->mExec, sStatement, sFrom, sTo, sOption, sData, &sOps);
+        break;
+      }
       sOwed = true;
       sReply = {kParamDataInListResult};
       put32(&sReply, sStatement);
@@ -430,6 +418,9 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       const uint16_t sParam = r->u16();
       const std::string sData = r->bytes(r->u32());
       add(" stmt=%u param=%u length=%zu sum=%lu", sStatement, sParam, sData.size(), sumOf(sData));
+      if (aSession->mExec != nullptr && r->mOk) {
+        execParamDataIn(aSession->mExec, sStatement != 0 ? sStatement : aSession->mLastPrepared, sParam, sData);
+      }
       // Only an IPC link has this answered.
       sOwed = isIpc(aConn);
       sReply = {kParamDataInResult};
@@ -466,6 +457,7 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
         p.mPrecision = static_cast<int32_t>(r->u32());
         p.mScale = static_cast<int32_t>(r->u32());
         const uint8_t sInOut = r->u8();
+        p.mInOut = sInOut;
         if (i < 4) add(" [%u type=%d precision=%d scale=%d inout=%u]", p.mNumber, p.mTypeId, p.mPrecision, p.mScale,
                        static_cast<unsigned>(sInOut));
         sSet.push_back(p);
@@ -494,15 +486,20 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       sReply = {kLobFreeAllResult};
       break;
     }
-    case kTransaction:
-      add(" operation=%u", static_cast<unsigned>(r->u8()));
+    case kTransaction: {
+      const uint8_t sOperation = r->u8();
+      add(" operation=%u", static_cast<unsigned>(sOperation));
       sOwed = true;
-      sReply = {kTransactionResult};
+      if (aSession->mExec != nullptr) execTransaction(aSession->mExec, sOperation, &sOps);
+      if (sOps.empty()) sReply = {kTransactionResult};
       break;
+    }
     case kCancel:
     case kCancelByCID:
+      // Comes on a link of its own, without a login.
       sStatement = r->u32();
       add(" stmt=%u", sStatement);
+      if (sqlEnabled() && r->mOk) add(" found=%d", execCancel(sStatement) ? 1 : 0);
       sOwed = true;
       sReply = {kCancelResult};
       break;
@@ -539,8 +536,12 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
     // Requests that need a database: decoded and logged, answered with an
     // error until the stand-in has one.
     case kPlanGet:
-      add(" stmt=%u", r->u32());
+      sStatement = r->u32();
+      add(" stmt=%u", sStatement);
       sOwed = true;
+      if (aSession->mExec != nullptr && r->mOk) {
+        execPlan(aSession->mExec, sStatement != 0 ? sStatement : aSession->mLastPrepared, &sOps);
+      }
       break;
     case kColumnInfoGet: {
       sStatement = r->u32();
@@ -553,7 +554,7 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       std::vector<ColumnInfo> sColumns;
       SqlError sError;
       if (!sqlEnabled() || !r->mOk) break;
-      if (!sqlColumnInfo(sStatement, sColumn, &sColumns, &sError)) {
+      if (!sqlColumnInfoOf(sStatement, sResultSet, sColumn, &sColumns, &sError)) {
         sReply = errorResult(kColumnInfoGet, sError.mCode, sError.mText);
         break;
       }
@@ -627,6 +628,10 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       add(" stmt=%u rs=%u records=%u from=%u to=%u reserved=%llu", sStatement, sResultSet, sRecords, sFrom, sTo,
           static_cast<unsigned long long>(r->u64()));
       sOwed = true;
+      if (aSession->mExec != nullptr && r->mOk) {
+        execFetch(aSession->mExec, sStatement != 0 ? sStatement : aSession->mLastPrepared, sResultSet, sRecords,
+                  sFrom, sTo, &sOps);
+      }
       break;
     }
     case kLobGetSize:
@@ -668,12 +673,18 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
   logLine(sLog);
   if (aScripted && gSession.mClose.count(sOp) != 0) aAnswer->mClose = aAnswer->mSilent = aAnswer->mStop = true;
   if (aScripted && gSession.mSilence.count(sOp) != 0) aAnswer->mSilent = true;
-  if (!sOwed) return true;
+  if (!sOwed && sOps.empty()) return true;
   auto sError = aScripted ? gSession.mErrors.find(sOp) : gSession.mErrors.end();
   if (aScripted && gSession.mTruncate.count(sOp) != 0) {
     sReply = errorResult(static_cast<uint8_t>(sOp), kNotServed, "cut short", true);
   } else if (sError != gSession.mErrors.end()) {
     sReply = errorResult(static_cast<uint8_t>(sOp), sError->second, "Scripted error.");
+  } else if (!sOps.empty()) {
+    for (const ReplyOp& o : sOps) {
+      logLine("conn=" + std::to_string(aConn->mId) + " reply " + opName(o.mBytes[0]));
+      aAnswer->mResponse.addOp(o);
+    }
+    return true;
   } else if (!aAnswer->mListHead.empty()) {
     logLine("conn=" + std::to_string(aConn->mId) + " reply " + opName(aAnswer->mListHead[0]));
     aAnswer->mResponse.addList(aAnswer->mListHead, aAnswer->mListEntries);
@@ -706,6 +717,35 @@ bool send(Connection* aConn, const Response& aResponse, uint16_t aSessionID) {
 }
 
 }  // namespace
+
+const char* opName(int aOp) {
+  static const char* const sNames[] = {
+      "Message", "ErrorResult", "ErrorInfo", "ErrorInfoResult", "Connect", "ConnectResult", "Disconnect",
+      "DisconnectResult", "PropertyGet", "PropertyGetResult", "PropertySet", "PropertySetResult", "Prepare",
+      "PrepareResult", "PlanGet", "PlanGetResult", "ColumnInfoGet", "ColumnInfoGetResult",
+      "ColumnInfoGetListResult", "ColumnInfoSet", "ColumnInfoSetResult", "ParamInfoGet", "ParamInfoGetResult",
+      "ParamInfoSet", "ParamInfoSetResult", "ParamInfoSetList", "ParamInfoSetListResult", "ParamDataIn",
+      "ParamDataOut", "ParamDataOutList", "ParamDataInList", "ParamDataInListResult", "Execute", "ExecuteResult",
+      "FetchMove", "FetchMoveResult", "Fetch", "FetchBeginResult", "FetchResult", "FetchListResult",
+      "FetchEndResult", "Free", "FreeResult", "Cancel", "CancelResult", "Transaction", "TransactionResult",
+      "LobGetSize", "LobGetSizeResult", "LobGet", "LobGetResult", "LobPutBegin", "LobPutBeginResult", "LobPut",
+      "LobPutEnd", "LobPutEndResult", "LobFree", "LobFreeResult", "LobFreeAll", "LobFreeAllResult",
+      "XaOperation", "XaXid", "XaResult", "XaTransaction", "LobGetBytePosCharLen", "LobGetBytePosCharLenResult",
+      "LobGetCharPosCharLen", "LobBytePos", "LobBytePosResult", "LobCharLength", "LobCharLengthResult",
+      "ParamDataInResult", "Handshake", "HandshakeResult", "PrepareByCID", "CancelByCID", "LobTrim",
+      "LobTrimResult", "ConnectEx", "ConnectExResult", "FetchV2", "PropertySetV2"};
+  return aOp >= 0 && aOp < static_cast<int>(sizeof(sNames) / sizeof(sNames[0])) ? sNames[aOp] : "Unknown";
+}
+
+std::vector<uint8_t> errorReply(uint8_t aOp, uint32_t aCode, const std::string& aText, uint32_t aIndex,
+                                bool aTruncate) {
+  std::vector<uint8_t> r{kErrorResult, aOp};
+  put32(&r, aIndex);
+  put32(&r, aCode);
+  put16(&r, static_cast<uint16_t>(aText.size() + (aTruncate ? 200 : 0)));
+  r.insert(r.end(), aText.begin(), aText.end());
+  return r;
+}
 
 bool sessionConfigure(const char* aItem) {
   gSession.mEnabled = true;
@@ -778,12 +818,35 @@ bool sessionStart() {
   return true;
 }
 
+void sessionEnd(int aConnId) {
+  ExecSession* sExec = nullptr;
+  {
+    std::lock_guard<std::mutex> sLock(gStateMutex);
+    auto f = gSessions.find(aConnId);
+    if (f == gSessions.end()) return;
+    sExec = f->second.mExec;
+    gSessions.erase(f);
+  }
+  execClose(sExec);
+}
+
+uint32_t sessionIdleTimeout(int aConnId) {
+  std::lock_guard<std::mutex> sLock(gStateMutex);
+  auto f = gSessions.find(aConnId);
+  if (f == gSessions.end()) return 0;
+  auto p = f->second.mProperties.find(12);
+  if (p == f->second.mProperties.end() || p->second.size() != 4) return 0;
+  return static_cast<uint32_t>(p->second[0]) << 24 | static_cast<uint32_t>(p->second[1]) << 16 |
+         static_cast<uint32_t>(p->second[2]) << 8 | p->second[3];
+}
+
 bool sessionAnswer(Connection* aConn) {
   Session* sSession;
   {
     std::lock_guard<std::mutex> sLock(gStateMutex);
     sSession = &gSessions[aConn->mId];
   }
+  execBind(sSession->mExec);
   Reader r(aConn->mMessage);
   Answer sAnswer;
   const bool sScripted = sSession->mLoggedIn;
@@ -792,10 +855,7 @@ bool sessionAnswer(Connection* aConn) {
     if (sAnswer.mStop) break;
   }
   const uint16_t sSessionID = sSession->mSessionID;
-  if (sAnswer.mClose) {
-    std::lock_guard<std::mutex> sLock(gStateMutex);
-    gSessions.erase(aConn->mId);
-  }
+  if (sAnswer.mClose) sessionEnd(aConn->mId);
   if (sAnswer.mSilent || sAnswer.mResponse.mCount == 0) return !sAnswer.mClose;
   if (!send(aConn, sAnswer.mResponse, sSessionID)) return false;
   return !sAnswer.mClose;

@@ -51,6 +51,13 @@ bool sessionStart();
 // the connection (malformed request, scripted close, disconnect, write
 // failure).
 bool sessionAnswer(Connection* aConn);
+// The connection aConnId is gone: its session ends (an open transaction is
+// rolled back, its statements dropped). Harmless for a connection without
+// a session.
+void sessionEnd(int aConnId);
+// The idle time-out the session asked for with property 12, in seconds
+// (0: none).
+uint32_t sessionIdleTimeout(int aConnId);
 
 }  // namespace dbsrv
 

@@ -14,6 +14,11 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <chrono>
+#include <unistd.h>
+
+#include "DbsrvValue.h"
 
 namespace dbsrv {
 
@@ -24,16 +29,14 @@ sqlite3* gDb = nullptr;
 std::vector<std::string> gUsers;
 uint32_t gLanguage = 20000;
 
-struct Statement {
-  std::string mUser;
-  std::string mAdapted;
-  sqlite3_stmt* mFirst = nullptr;   // the first statement of the text
-  sqlite3_stmt* mResult = nullptr;  // the first one with result columns
-  uint32_t mType = kStmtOther;
-  uint16_t mParams = 0;
-  std::vector<ParamInfo> mSetInfo;
-};
-std::map<uint32_t, Statement> gStatements;
+std::map<uint32_t, SqlStatement> gStatements;
+std::string gMainUri;    // what sessions open
+std::string gSystemUri;  // the shared SYSTEM_ catalog
+int gBusyMs = 100;
+const std::atomic<bool> gNeverCancelled{false};
+thread_local sqlite3* tDb = nullptr;
+
+sqlite3* db() { return tDb != nullptr ? tDb : gDb; }
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -43,10 +46,9 @@ std::string upper(std::string s) {
 bool isIdentStart(char c) { return isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isIdentChar(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; }
 
-void finalize(Statement* aStmt) {
-  if (aStmt->mFirst != nullptr) sqlite3_finalize(aStmt->mFirst);
-  if (aStmt->mResult != nullptr && aStmt->mResult != aStmt->mFirst) sqlite3_finalize(aStmt->mResult);
-  aStmt->mFirst = aStmt->mResult = nullptr;
+void finalize(SqlStatement* aStmt) {
+  for (sqlite3_stmt* p : aStmt->mParts) sqlite3_finalize(p);
+  aStmt->mParts.clear();
 }
 
 SqlError errorOf(int aRc, const std::string& aText) {
@@ -71,70 +73,43 @@ SqlError errorOf(int aRc, const std::string& aText) {
   return e;
 }
 
-// TO_DATE(text, format) with the escape clauses' formats: the value as
-// "YYYY-MM-DD HH:MI:SS.ffffff".
+// TO_DATE(text, format): the value in the stored form of dates.
 void toDate(sqlite3_context* aContext, int, sqlite3_value** aArgs) {
   if (sqlite3_value_type(aArgs[0]) == SQLITE_NULL) {
     sqlite3_result_null(aContext);
     return;
   }
   const std::string sText = reinterpret_cast<const char*>(sqlite3_value_text(aArgs[0]));
-  const std::string sFormat = upper(reinterpret_cast<const char*>(sqlite3_value_text(aArgs[1])));
-  int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0;
-  long us = 0;
-  size_t at = 0, ft = 0;
-  auto number = [&](int aDigits, long* aOut) {
-    long v = 0;
-    int n = 0;
-    while (n < aDigits && at < sText.size() && isdigit(static_cast<unsigned char>(sText[at]))) {
-      v = v * 10 + (sText[at++] - '0');
-      n++;
-    }
-    *aOut = v;
-    return n > 0;
-  };
-  bool ok = true;
-  while (ok && ft < sFormat.size()) {
-    long v = 0;
-    if (sFormat.compare(ft, 6, "SSSSSS") == 0) {
-      const size_t sFrom = at;
-      ok = number(6, &v);
-      for (size_t k = at - sFrom; k < 6; k++) v *= 10;
-      us = v;
-      ft += 6;
-    } else if (sFormat.compare(ft, 4, "YYYY") == 0) {
-      ok = number(4, &v);
-      y = static_cast<int>(v);
-      ft += 4;
-    } else if (sFormat.compare(ft, 4, "HH24") == 0) {
-      ok = number(2, &v);
-      h = static_cast<int>(v);
-      ft += 4;
-    } else if (sFormat.compare(ft, 2, "MM") == 0 || sFormat.compare(ft, 2, "DD") == 0 ||
-               sFormat.compare(ft, 2, "HH") == 0 || sFormat.compare(ft, 2, "MI") == 0 ||
-               sFormat.compare(ft, 2, "SS") == 0) {
-      ok = number(2, &v);
-      const std::string f = sFormat.substr(ft, 2);
-      (f == "MM" ? mo : f == "DD" ? d : f == "HH" ? h : f == "MI" ? mi : s) = static_cast<int>(v);
-      ft += 2;
-    } else {
-      ok = at < sText.size() && sText[at] == sFormat[ft];
-      at++;
-      ft++;
-    }
-  }
-  if (!ok || at != sText.size() || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) {
+  const std::string sFormat = reinterpret_cast<const char*>(sqlite3_value_text(aArgs[1]));
+  DateFields d;
+  if (!dateParse(sText, sFormat, &d)) {
     sqlite3_result_error(aContext, "Invalid date text for the format", -1);
     return;
   }
-  char sOut[96];
-  snprintf(sOut, sizeof(sOut), "%04d-%02d-%02d %02d:%02d:%02d.%06ld", y, mo, d, h, mi, s, us);
-  sqlite3_result_text(aContext, sOut, -1, SQLITE_TRANSIENT);
+  sqlite3_result_text(aContext, dateText(d).c_str(), -1, SQLITE_TRANSIENT);
 }
 
-bool executeLocked(const std::string& aUser, const std::string& aText, SqlError* aError);
+// SLEEP_MS(n): waits n milliseconds and answers n; a cancel of the session
+// ends the wait at once with an interrupt.
+void sleepMs(sqlite3_context* aContext, int, sqlite3_value** aArgs) {
+  const auto* sCancel = static_cast<const std::atomic<bool>*>(sqlite3_user_data(aContext));
+  const sqlite3_int64 sWanted = sqlite3_value_int64(aArgs[0]);
+  const auto sEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(sWanted);
+  while (std::chrono::steady_clock::now() < sEnd) {
+    if (sCancel != nullptr && sCancel->load()) {
+      sqlite3_result_error_code(aContext, SQLITE_INTERRUPT);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  sqlite3_result_int64(aContext, sWanted);
+}
 
-bool run(const char* aSql) { return sqlite3_exec(gDb, aSql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+// ECHO(x): x as it is (the test function of output parameters).
+void echo(sqlite3_context* aContext, int, sqlite3_value** aArgs) { sqlite3_result_value(aContext, aArgs[0]); }
+
+
+bool run(const char* aSql) { return sqlite3_exec(db(), aSql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // SYS_TABLES_ follows the tables of main; new ones belong to aUser.
 void refreshCatalog(const std::string& aUser) {
@@ -266,7 +241,7 @@ bool columnType(const std::vector<std::string>& aTables, const std::string& aCol
   for (const std::string& t : aTables) {
     const char* sDecl = nullptr;
     int sNotNull = 0, sPk = 0, sAuto = 0;
-    if (sqlite3_table_column_metadata(gDb, nullptr, t.c_str(), aColumn.c_str(), &sDecl, nullptr, &sNotNull, &sPk,
+    if (sqlite3_table_column_metadata(db(), nullptr, t.c_str(), aColumn.c_str(), &sDecl, nullptr, &sNotNull, &sPk,
                                       &sAuto) == SQLITE_OK) {
       *aType = declType(sDecl);
       return true;
@@ -614,22 +589,46 @@ std::string sqlAdapt(const std::string& aText, const std::string& aUser) {
 
 bool sqlEnabled() { return gDb != nullptr; }
 
+namespace {
+
+int gUriCounter = 0;
+
+// What every connection to the database has: the functions, the SYSTEM_
+// catalog and the busy time-out.
+bool setUpConnection(sqlite3* aDb, const std::atomic<bool>* aCancel) {
+  sqlite3_create_function(aDb, "TO_DATE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, toDate, nullptr, nullptr);
+  sqlite3_create_function(aDb, "SLEEP_MS", 1, SQLITE_UTF8, const_cast<std::atomic<bool>*>(aCancel), sleepMs, nullptr,
+                          nullptr);
+  sqlite3_create_function(aDb, "ECHO", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, echo, nullptr, nullptr);
+  sqlite3_busy_timeout(aDb, gBusyMs);
+  const std::string sAttach = "ATTACH DATABASE '" + gSystemUri + "' AS SYSTEM_";
+  return sqlite3_exec(aDb, sAttach.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+
+}  // namespace
+
 bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std::vector<std::string>& aUsers,
               const std::string& aCharset, std::string* aMessage) {
-  std::lock_guard<std::mutex> sLock(gSqlMutex);
   gUsers = aUsers;
   gLanguage = aCharset == "UTF8" ? 10000 : aCharset == "KSC5601" ? 30000 : 20000;
-  if (sqlite3_open_v2(aPath.c_str(), &gDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+  const std::string sTag = std::to_string(getpid()) + "-" + std::to_string(++gUriCounter);
+  // ":memory:" would give every session a database of its own.
+  gMainUri = aPath == ":memory:" ? "file:dbsrv-main-" + sTag + "?mode=memory&cache=shared" : aPath;
+  gSystemUri = "file:dbsrv-system-" + sTag + "?mode=memory&cache=shared";
+  if (sqlite3_open_v2(gMainUri.c_str(), &gDb, kOpenFlags, nullptr) != SQLITE_OK) {
     *aMessage = gDb != nullptr ? sqlite3_errmsg(gDb) : "cannot open";
+    sqlite3_close(gDb);
+    gDb = nullptr;
     return false;
   }
-  sqlite3_create_function(gDb, "TO_DATE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, toDate, nullptr, nullptr);
-  bool ok = run("CREATE TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR(1))") &&
+  if (aPath != ":memory:") run("PRAGMA journal_mode=WAL");
+  bool ok = setUpConnection(gDb, &gNeverCancelled) &&
+            run("CREATE TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR(1))") &&
             run("INSERT INTO DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL)") &&
             run("CREATE TABLE IF NOT EXISTS V$DATABASE (DB_NAME VARCHAR(40), DB_SIGNATURE VARCHAR(64))") &&
             run("INSERT INTO V$DATABASE SELECT 'mydb', 'dbsrv-sqlite' WHERE NOT EXISTS (SELECT 1 FROM V$DATABASE)") &&
-            run("ATTACH DATABASE ':memory:' AS SYSTEM_") &&
             run("CREATE TABLE SYSTEM_.SYS_USERS_ (USER_ID INTEGER, USER_NAME VARCHAR(40))") &&
             run("CREATE TABLE SYSTEM_.SYS_TABLES_ (TABLE_ID INTEGER, USER_ID INTEGER, TABLE_NAME VARCHAR(40), "
                 "TABLE_TYPE CHAR(1), HIDDEN CHAR(1), TEMPORARY CHAR(1), TBS_ID INTEGER, MAXROW BIGINT, "
@@ -663,8 +662,7 @@ bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std:
     size_t e = sLine.find_last_not_of(" \t\r");
     if (e != std::string::npos && sLine[e] == ';') {
       SqlError sError;
-      const bool sDone = executeLocked(sOwner, sStatement.substr(0, sStatement.rfind(';')), &sError);
-      if (!sDone) {
+      if (!sqlExecute(sOwner, sStatement.substr(0, sStatement.rfind(';')), &sError)) {
         *aMessage = sError.mText + " in: " + sStatement;
         return false;
       }
@@ -675,21 +673,63 @@ bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std:
 }
 
 void sqlStop() {
-  std::lock_guard<std::mutex> sLock(gSqlMutex);
-  for (auto& s : gStatements) finalize(&s.second);
-  gStatements.clear();
-  if (gDb != nullptr) sqlite3_close(gDb);
+  {
+    std::lock_guard<std::mutex> sLock(gSqlMutex);
+    for (auto& s : gStatements) finalize(&s.second);
+    gStatements.clear();
+  }
+  if (gDb != nullptr) sqlite3_close_v2(gDb);
   gDb = nullptr;
 }
 
-namespace {
+sqlite3* sqlOpenSession(const std::atomic<bool>* aCancel, std::string* aMessage) {
+  sqlite3* sDb = nullptr;
+  if (sqlite3_open_v2(gMainUri.c_str(), &sDb, kOpenFlags, nullptr) != SQLITE_OK ||
+      !setUpConnection(sDb, aCancel)) {
+    *aMessage = sDb != nullptr ? sqlite3_errmsg(sDb) : "cannot open";
+    sqlite3_close_v2(sDb);
+    return nullptr;
+  }
+  return sDb;
+}
 
-bool executeLocked(const std::string& aUser, const std::string& aText, SqlError* aError) {
+void sqlCloseSession(sqlite3* aDb) {
+  if (aDb == nullptr) return;
+  {
+    std::lock_guard<std::mutex> sLock(gSqlMutex);
+    for (auto i = gStatements.begin(); i != gStatements.end();) {
+      if (i->second.mDb == aDb) {
+        finalize(&i->second);
+        i = gStatements.erase(i);
+      } else {
+        ++i;
+      }
+    }
+  }
+  if (tDb == aDb) tDb = nullptr;
+  // An open transaction is rolled back by the close.
+  sqlite3_close_v2(aDb);
+}
+
+void sqlUseDb(sqlite3* aDb) { tDb = aDb; }
+sqlite3* sqlCurrentDb() { return db(); }
+
+SqlStatement* sqlStatement(uint32_t aId) {
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
+  auto f = gStatements.find(aId);
+  return f == gStatements.end() ? nullptr : &f->second;
+}
+
+void sqlRefreshCatalog(const std::string& aUser) { refreshCatalog(aUser); }
+
+SqlError sqlErrorOf(sqlite3* aDb, int aRc) { return errorOf(aRc, sqlite3_errmsg(aDb)); }
+
+bool sqlExecute(const std::string& aUser, const std::string& aText, SqlError* aError) {
   const std::string sAdapted = sqlAdapt(aText, aUser);
   char* sMessage = nullptr;
-  const int sRc = sqlite3_exec(gDb, sAdapted.c_str(), nullptr, nullptr, &sMessage);
+  const int sRc = sqlite3_exec(db(), sAdapted.c_str(), nullptr, nullptr, &sMessage);
   if (sRc != SQLITE_OK) {
-    *aError = errorOf(sRc, sMessage != nullptr ? sMessage : sqlite3_errmsg(gDb));
+    *aError = errorOf(sRc, sMessage != nullptr ? sMessage : sqlite3_errmsg(db()));
     sqlite3_free(sMessage);
     return false;
   }
@@ -697,68 +737,85 @@ bool executeLocked(const std::string& aUser, const std::string& aText, SqlError*
   return true;
 }
 
-}  // namespace
+namespace {
 
-bool sqlExecute(const std::string& aUser, const std::string& aText, SqlError* aError) {
-  std::lock_guard<std::mutex> sLock(gSqlMutex);
-  return executeLocked(aUser, aText, aError);
+// "EXECUTE ? := F(...)": the text after ":=", or empty for other texts.
+std::string callExpression(const std::string& aText) {
+  const std::vector<Token> t = tokenize(aText);
+  if (t.size() < 4 || t[0].mText != "EXECUTE" || t[1].mKind != '?' || t[2].mText != ":" || t[3].mText != "=") {
+    return std::string();
+  }
+  const size_t sAssign = aText.find(":=");
+  return sAssign == std::string::npos ? std::string() : aText.substr(sAssign + 2);
 }
+
+}  // namespace
 
 bool sqlPrepare(uint32_t aId, const std::string& aUser, const std::string& aText, PrepareInfo* aInfo,
                 SqlError* aError) {
-  std::lock_guard<std::mutex> sLock(gSqlMutex);
-  auto sOld = gStatements.find(aId);
-  if (sOld != gStatements.end()) {
-    finalize(&sOld->second);
-    gStatements.erase(sOld);
-  }
-  Statement s;
+  sqlFree(aId);
+  SqlStatement s;
+  s.mDb = db();
   s.mUser = aUser;
-  s.mAdapted = sqlAdapt(aText, aUser);
+  const std::string sCall = callExpression(aText);
+  s.mCall = !sCall.empty();
+  s.mAdapted = sqlAdapt(s.mCall ? "SELECT " + sCall : aText, aUser);
   const char* sAt = s.mAdapted.c_str();
   const char* sEnd = sAt + s.mAdapted.size();
   uint16_t sResultSets = 0;
   while (sAt < sEnd) {
     sqlite3_stmt* sStmt = nullptr;
     const char* sTail = nullptr;
-    const int sRc = sqlite3_prepare_v2(gDb, sAt, static_cast<int>(sEnd - sAt), &sStmt, &sTail);
+    const int sRc = sqlite3_prepare_v2(s.mDb, sAt, static_cast<int>(sEnd - sAt), &sStmt, &sTail);
     if (sRc != SQLITE_OK) {
-      *aError = errorOf(sRc, sqlite3_errmsg(gDb));
+      *aError = errorOf(sRc, sqlite3_errmsg(s.mDb));
       finalize(&s);
       return false;
     }
     sAt = sTail;
     if (sStmt == nullptr) continue;  // white space or a comment
+    s.mFirstParam.push_back(static_cast<uint16_t>(s.mParams + (s.mCall ? 1 : 0)));
     s.mParams = static_cast<uint16_t>(s.mParams + sqlite3_bind_parameter_count(sStmt));
-    const bool sColumns = sqlite3_column_count(sStmt) > 0;
-    if (sColumns) sResultSets++;
-    if (s.mFirst == nullptr) {
-      s.mFirst = sStmt;
-      if (sColumns) s.mResult = sStmt;
-    } else if (s.mResult == nullptr && sColumns) {
-      s.mResult = sStmt;
-    } else {
-      sqlite3_finalize(sStmt);
+    if (sqlite3_column_count(sStmt) > 0) {
+      if (s.mResult < 0) s.mResult = static_cast<int>(s.mParts.size());
+      sResultSets++;
     }
+    s.mParts.push_back(sStmt);
   }
-  const std::string w = firstWord(aText);
-  s.mType = w == "SELECT" ? kStmtSelect : w == "INSERT" ? kStmtInsert : w == "UPDATE" ? kStmtUpdate
-            : w == "DELETE" ? kStmtDelete : kStmtOther;
+  if (s.mCall) {
+    s.mParams++;  // the result's marker
+    sResultSets = 0;
+    s.mType = kStmtExecute;
+  } else {
+    const std::string w = firstWord(aText);
+    s.mType = w == "SELECT" ? kStmtSelect : w == "INSERT" ? kStmtInsert : w == "UPDATE" ? kStmtUpdate
+              : w == "DELETE" ? kStmtDelete : kStmtOther;
+  }
+  s.mInferred = inferParams(s.mCall ? std::string() : s.mAdapted, s.mParams);
   aInfo->mStatementType = s.mType;
   aInfo->mParamCount = s.mParams;
   aInfo->mResultSetCount = sResultSets;
+  std::lock_guard<std::mutex> sLock(gSqlMutex);
   gStatements[aId] = s;
   return true;
 }
 
-bool sqlColumnInfo(uint32_t aId, uint16_t aColumn, std::vector<ColumnInfo>* aColumns, SqlError* aError) {
-  std::lock_guard<std::mutex> sLock(gSqlMutex);
-  auto f = gStatements.find(aId);
-  if (f == gStatements.end()) {
+bool sqlColumnInfoOf(uint32_t aId, uint16_t aResultSet, uint16_t aColumn, std::vector<ColumnInfo>* aColumns,
+                     SqlError* aError) {
+  SqlStatement* f = sqlStatement(aId);
+  if (f == nullptr) {
     *aError = {kErrSyntax, "The statement is not prepared."};
     return false;
   }
-  sqlite3_stmt* sStmt = f->second.mResult;
+  sqlite3_stmt* sStmt = nullptr;
+  uint16_t sSet = 0;
+  for (sqlite3_stmt* p : f->mParts) {
+    if (sqlite3_column_count(p) == 0 || f->mCall) continue;
+    if (sSet++ == aResultSet) {
+      sStmt = p;
+      break;
+    }
+  }
   const int sCount = sStmt != nullptr ? sqlite3_column_count(sStmt) : 0;
   if (aColumn > sCount) {
     *aError = {kErrNoColumn, "Column number out of range."};
@@ -771,7 +828,18 @@ bool sqlColumnInfo(uint32_t aId, uint16_t aColumn, std::vector<ColumnInfo>* aCol
     const char* sName = sqlite3_column_name(sStmt, i);
     const char* sDecl = sqlite3_column_decltype(sStmt, i);
     DeclType d = declType(sDecl);
-    if (sDecl == nullptr && sName != nullptr && upper(sName).compare(0, 6, "COUNT(") == 0) d = {-5, 19, 0};
+    const std::string sUpperName = sName != nullptr ? upper(sName) : std::string();
+    if (sDecl == nullptr && sUpperName.compare(0, 6, "COUNT(") == 0) d = {-5, 19, 0};
+    // The row key of keyset cursors: _PROWID, an 8-byte BIGINT.
+    bool sRowKey = sDecl == nullptr && (sUpperName == "ROWID" || sUpperName == "_PROWID");
+    if (i == 0) {
+      // _PROWID (adapted to rowid) leading the select list; SQLite names and
+      // types it after an INTEGER PRIMARY KEY column when the table has one.
+      const std::vector<Token> t = tokenize(sqlite3_sql(sStmt));
+      sRowKey = sRowKey || (t.size() > 2 && t[0].mText == "SELECT" && t[1].mText == "ROWID" &&
+                            (t[2].mText == "," || t[2].mText == "FROM"));
+    }
+    if (sRowKey) d = {-5, 19, 0};
     c.mTypeId = d.mTypeId;
     c.mPrecision = d.mPrecision;
     c.mScale = d.mScale;
@@ -779,18 +847,19 @@ bool sqlColumnInfo(uint32_t aId, uint16_t aColumn, std::vector<ColumnInfo>* aCol
     c.mFlags = 1;
     if (sTable != nullptr && sOrigin != nullptr) {
       int sNotNull = 0, sPk = 0, sAuto = 0;
-      if (sqlite3_table_column_metadata(gDb, sqlite3_column_database_name(sStmt, i), sTable, sOrigin, nullptr,
+      if (sqlite3_table_column_metadata(f->mDb, sqlite3_column_database_name(sStmt, i), sTable, sOrigin, nullptr,
                                         nullptr, &sNotNull, &sPk, &sAuto) == SQLITE_OK) {
         c.mFlags = static_cast<uint8_t>((sNotNull != 0 || sPk != 0 ? 0 : 1) | 2);
       }
     }
+    if (sRowKey) c.mFlags = 0;
     const bool sOfTable = sTable != nullptr && strcmp(sTable, "DUAL") != 0;
-    c.mNames[0] = sName != nullptr ? sName : "";
-    c.mNames[1] = sOrigin != nullptr ? sOrigin : c.mNames[0];
+    c.mNames[0] = sRowKey ? "_PROWID" : sName != nullptr ? sName : "";
+    c.mNames[1] = sRowKey ? "_PROWID" : sOrigin != nullptr ? sOrigin : c.mNames[0];
     c.mNames[2] = sOrigin != nullptr ? sOrigin : "";
     c.mNames[3] = sTable != nullptr ? sTable : "";
     c.mNames[4] = sTable != nullptr ? sTable : "";
-    c.mNames[5] = sOfTable ? upper(f->second.mUser) : "";
+    c.mNames[5] = sOfTable ? upper(f->mUser) : "";
     c.mNames[6] = "";
     for (std::string& sText : c.mNames) {
       if (sText.size() > 255) sText.resize(255);
@@ -800,14 +869,17 @@ bool sqlColumnInfo(uint32_t aId, uint16_t aColumn, std::vector<ColumnInfo>* aCol
   return true;
 }
 
+bool sqlColumnInfo(uint32_t aId, uint16_t aColumn, std::vector<ColumnInfo>* aColumns, SqlError* aError) {
+  return sqlColumnInfoOf(aId, 0, aColumn, aColumns, aError);
+}
+
 bool sqlParamInfo(uint32_t aId, uint16_t aParam, std::vector<ParamInfo>* aParams, SqlError* aError) {
-  std::lock_guard<std::mutex> sLock(gSqlMutex);
-  auto f = gStatements.find(aId);
-  if (f == gStatements.end()) {
+  SqlStatement* f = sqlStatement(aId);
+  if (f == nullptr) {
     *aError = {kErrSyntax, "The statement is not prepared."};
     return false;
   }
-  std::vector<ParamInfo> sAll = inferParams(f->second.mAdapted, f->second.mParams);
+  const std::vector<ParamInfo>& sAll = f->mInferred;
   if (aParam > sAll.size()) {
     *aError = {kErrNoColumn, "Parameter number out of range."};
     return false;
@@ -821,15 +893,13 @@ bool sqlParamInfo(uint32_t aId, uint16_t aParam, std::vector<ParamInfo>* aParams
 }
 
 void sqlParamInfoSet(uint32_t aId, const std::vector<ParamInfo>& aParams) {
-  std::lock_guard<std::mutex> sLock(gSqlMutex);
-  auto f = gStatements.find(aId);
-  if (f != gStatements.end()) f->second.mSetInfo = aParams;
+  SqlStatement* f = sqlStatement(aId);
+  if (f != nullptr) f->mSetInfo = aParams;
 }
 
 std::vector<ParamInfo> sqlParamInfoOf(uint32_t aId) {
-  std::lock_guard<std::mutex> sLock(gSqlMutex);
-  auto f = gStatements.find(aId);
-  return f != gStatements.end() ? f->second.mSetInfo : std::vector<ParamInfo>();
+  SqlStatement* f = sqlStatement(aId);
+  return f != nullptr ? f->mSetInfo : std::vector<ParamInfo>();
 }
 
 void sqlFree(uint32_t aId) {

@@ -1,8 +1,11 @@
 // The SQL stage of the stand-in: statements prepared on SQLite after a
 // text adaptation, their result columns and parameters described, SQLite
 // errors mapped to the server's codes, and the value codec of the wire
-// layouts. One database serves every connection of the process (a mutex
-// orders the connections' threads).
+// layouts. One database serves every connection of the process: a file in
+// WAL mode (or, for ":memory:", one shared in-memory database), which each
+// session opens on its own SQLite connection and uses from its own thread;
+// the SYSTEM_ catalog is one shared in-memory database attached to every
+// connection. A mutex guards only the table of prepared statements.
 //
 // NUMERIC exactness: SQLite's NUMERIC affinity turns integers beyond
 // 2^63 - 1 into REAL and would merge neighbouring 64-bit ids. NUMERIC
@@ -14,9 +17,13 @@
 #ifndef DBSRV_SQL_H
 #define DBSRV_SQL_H
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dbsrv {
 
@@ -47,6 +54,7 @@ struct ParamInfo {
   uint8_t mArguments = 0;
   int32_t mPrecision = 0;
   int32_t mScale = 0;
+  uint8_t mInOut = 1;  // as the wire carries it: 1 input, 4 output, 2 input-output
 };
 
 // Statement types answered by prepare.
@@ -55,6 +63,7 @@ constexpr uint32_t kStmtInsert = 0x10002;
 constexpr uint32_t kStmtUpdate = 0x10003;
 constexpr uint32_t kStmtDelete = 0x10004;
 constexpr uint32_t kStmtOther = 0x20000;
+constexpr uint32_t kStmtExecute = 0x80000;  // EXECUTE ? := F(...)
 
 // Server error codes of SQLite failures.
 constexpr uint32_t kErrSyntax = 0x31001000;
@@ -65,6 +74,27 @@ constexpr uint32_t kErrConstraint = 0x11058000;
 constexpr uint32_t kErrInterrupt = 0x0106A000;
 constexpr uint32_t kErrBusy = 0x01044000;
 
+constexpr uint32_t kErrCursor = 0x31166000;     // 24000: no open cursor
+constexpr uint32_t kErrValue = 0x2100C000;      // 22018: a value the type cannot carry
+constexpr uint32_t kErrDate = 0x21022000;       // 22008: date text outside the format
+constexpr uint32_t kErrProtocol = 0x41001000;   // HY000: a request the stage cannot serve
+
+// One prepared text: its statements in order, with the parameters each
+// takes (the markers of the whole text are numbered across them).
+struct SqlStatement {
+  sqlite3* mDb = nullptr;  // the session's connection it was prepared on
+  std::string mUser;
+  std::string mAdapted;
+  std::vector<sqlite3_stmt*> mParts;
+  std::vector<uint16_t> mFirstParam;  // 0-based number of each part's first marker
+  int mResult = -1;                   // the first part with result columns
+  uint32_t mType = kStmtOther;
+  uint16_t mParams = 0;
+  bool mCall = false;  // EXECUTE ? := F(...): marker 1 takes F's result
+  std::vector<ParamInfo> mSetInfo;   // what the client said the parameters are
+  std::vector<ParamInfo> mInferred;  // what the text says they are
+};
+
 // Opens the database (":memory:" allowed), makes DUAL, V$DATABASE and the
 // SYSTEM_ catalog for aUsers (the first owns what --init creates), then
 // runs aInitFile (may be empty) statement by statement through the
@@ -73,6 +103,24 @@ bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std:
               const std::string& aCharset, std::string* aMessage);
 bool sqlEnabled();
 void sqlStop();
+
+// A session's own connection to the database (functions, SYSTEM_ and the
+// busy time-out set up); aCancel is the flag SLEEP_MS watches. Null with
+// aMessage on failure. The caller closes it with sqlCloseSession, which
+// drops the statements prepared on it.
+sqlite3* sqlOpenSession(const std::atomic<bool>* aCancel, std::string* aMessage);
+void sqlCloseSession(sqlite3* aDb);
+// The connection the calling thread's requests use (null: the main one).
+void sqlUseDb(sqlite3* aDb);
+sqlite3* sqlCurrentDb();
+// The prepared statement aId, or null; it belongs to the session that
+// prepared it and only that session's thread uses it.
+SqlStatement* sqlStatement(uint32_t aId);
+// SYS_TABLES_ brought in step with the tables after DDL; new tables belong
+// to aUser.
+void sqlRefreshCatalog(const std::string& aUser);
+// The server error of a failed SQLite call on aDb.
+SqlError sqlErrorOf(sqlite3* aDb, int aRc);
 
 // The text as SQLite gets it: named markers and "?" as "?", _PROWID as
 // rowid, typed literals (VARCHAR'x') as plain ones, the user's schema as
@@ -86,6 +134,9 @@ bool sqlPrepare(uint32_t aId, const std::string& aUser, const std::string& aText
                 SqlError* aError);
 // Columns of the statement's first result set: all for aColumn 0, else one.
 bool sqlColumnInfo(uint32_t aId, uint16_t aColumn, std::vector<ColumnInfo>* aColumns, SqlError* aError);
+// The same for result set aResultSet (0 is the first).
+bool sqlColumnInfoOf(uint32_t aId, uint16_t aResultSet, uint16_t aColumn, std::vector<ColumnInfo>* aColumns,
+                     SqlError* aError);
 // Parameters: all for aParam 0, else one; types inferred from the text.
 bool sqlParamInfo(uint32_t aId, uint16_t aParam, std::vector<ParamInfo>* aParams, SqlError* aError);
 // Remembers what the client said its parameters are.

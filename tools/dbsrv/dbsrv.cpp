@@ -1,6 +1,8 @@
 // dbsrv: the database server stand-in (see README.md). One thread, one
 // poll loop over the listeners, the connections and standard input; IPC
-// channels are served on threads of their own (DbsrvIpc.cpp).
+// channels are served on threads of their own (DbsrvIpc.cpp), and so is
+// every connection once the SQL stage is on: a session may wait in SQLite
+// (a lock, SLEEP_MS) while another connection cancels it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,14 +16,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <getopt.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include "DbsrvExec.h"
 #include "DbsrvIpc.h"
 #include "DbsrvServe.h"
 #include "DbsrvSession.h"
@@ -78,6 +83,55 @@ void closeConnection(Connection* aConn) {
   aConn->mFd = -1;
 }
 
+// A connection served on a thread of its own (SQL stage).
+struct Worker {
+  std::thread mThread;
+  int mFd = -1;
+  std::atomic<bool> mDone{false};
+};
+
+// Reads into mIn until a block arrives, the peer goes, or the session's
+// idle time-out passes; false ends the connection.
+bool readSome(Connection* aConn) {
+  const uint32_t sIdle = dbsrv::sessionIdleTimeout(aConn->mId);
+  if (aConn->mSsl == nullptr || SSL_pending(aConn->mSsl) == 0) {
+    pollfd p = {aConn->mFd, POLLIN, 0};
+    int n;
+    while ((n = poll(&p, 1, sIdle > 0 ? static_cast<int>(std::min<uint32_t>(sIdle, 2000000u)) * 1000 : -1)) < 0 &&
+           errno == EINTR) {
+    }
+    if (n == 0) {
+      fprintf(stderr, "dbsrv conn=%d idle-timeout=%u\n", aConn->mId, sIdle);
+      return false;
+    }
+    if (n < 0) return false;
+  }
+  uint8_t sBuf[65536];
+  if (aConn->mSsl != nullptr) {
+    const int n = SSL_read(aConn->mSsl, sBuf, sizeof(sBuf));
+    if (n <= 0) return false;
+    aConn->mIn.insert(aConn->mIn.end(), sBuf, sBuf + n);
+    return true;
+  }
+  ssize_t n;
+  while ((n = recv(aConn->mFd, sBuf, sizeof(sBuf), 0)) < 0 && errno == EINTR) {
+  }
+  if (n <= 0) return false;
+  aConn->mIn.insert(aConn->mIn.end(), sBuf, sBuf + n);
+  return true;
+}
+
+void serveWorker(Connection* aConn, Worker* aWorker) {
+  std::unique_ptr<Connection> sConn(aConn);
+  if (!gOptions.mTls || acceptTls(aConn)) {
+    while (readSome(aConn) && dbsrv::consume(aConn)) {
+    }
+  }
+  fprintf(stderr, "dbsrv conn=%d closed\n", aConn->mId);
+  dbsrv::sessionEnd(aConn->mId);
+  closeConnection(aConn);
+  aWorker->mDone = true;
+}
 
 int listenTcp(const std::string& aAddress, int* aPort) {
   const bool sV6 = aAddress.find(':') != std::string::npos;
@@ -254,6 +308,8 @@ int main(int argc, char** argv) {
   fflush(stdout);
 
   std::vector<std::unique_ptr<Connection>> sConns;
+  std::vector<std::unique_ptr<Worker>> sWorkers;
+  const bool sThreaded = dbsrv::sqlEnabled();
   int sNextId = 1;
   std::string sStdin;
   while (!gStop) {
@@ -294,6 +350,13 @@ int main(int argc, char** argv) {
       c->mFd = fd;
       c->mId = sNextId++;
       fprintf(stderr, "dbsrv conn=%d accepted\n", c->mId);
+      if (sThreaded) {
+        auto w = std::make_unique<Worker>();
+        w->mFd = fd;
+        w->mThread = std::thread(serveWorker, c.release(), w.get());
+        sWorkers.push_back(std::move(w));
+        continue;
+      }
       if (gOptions.mTls && !acceptTls(c.get())) {
         closeConnection(c.get());
         continue;
@@ -330,6 +393,7 @@ int main(int argc, char** argv) {
       if (sOpen) sOpen = dbsrv::consume(c);
       if (!sOpen) {
         fprintf(stderr, "dbsrv conn=%d closed\n", c->mId);
+        dbsrv::sessionEnd(c->mId);
         closeConnection(c);
       }
     }
@@ -340,8 +404,22 @@ int main(int argc, char** argv) {
     for (size_t i = sConns.size(); i-- > 0;) {
       if (sConns[i]->mFd < 0) sConns.erase(sConns.begin() + static_cast<long>(i));
     }
+    for (size_t i = sWorkers.size(); i-- > 0;) {
+      if (!sWorkers[i]->mDone) continue;
+      sWorkers[i]->mThread.join();
+      sWorkers.erase(sWorkers.begin() + static_cast<long>(i));
+    }
   }
-  for (auto& c : sConns) closeConnection(c.get());
+  for (auto& c : sConns) {
+    dbsrv::sessionEnd(c->mId);
+    closeConnection(c.get());
+  }
+  // Workers end once their peer is gone and SQLite lets go of them.
+  dbsrv::execCancelAll();
+  for (auto& w : sWorkers) {
+    if (!w->mDone) shutdown(w->mFd, SHUT_RDWR);
+    w->mThread.join();
+  }
   if (gTlsContext != nullptr) SSL_CTX_free(gTlsContext);
   for (int l : sListeners) close(l);
   if (!gOptions.mPath.empty()) unlink(gOptions.mPath.c_str());
