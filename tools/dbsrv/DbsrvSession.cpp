@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <cctype>
 #include <mutex>
 
 #include "DbsrvExec.h"
@@ -44,6 +46,23 @@ Kind kindOf(int aId) {
 
 std::mutex gLogMutex;
 FILE* gLog = nullptr;
+FILE* gStatementLog = nullptr;
+std::atomic<int> gCloseNext{0};  // "close-next" lines not yet used
+
+std::string upperOf(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The statement log: what the server prepared, executed and freed, with
+// whole texts and the session's count of open statements.
+void statementLine(const Connection* aConn, const std::string& aLine) {
+  if (gStatementLog == nullptr) return;
+  std::lock_guard<std::mutex> sLock(gLogMutex);
+  fprintf(gStatementLog, "conn=%d %s\n", aConn->mId, aLine.c_str());
+  fflush(gStatementLog);
+}
+
 std::mutex gStateMutex;
 int gLoginsRefused = 0;
 uint32_t gNextSessionID = 0;
@@ -55,9 +74,23 @@ struct Session {
   uint16_t mSessionID = 0;
   uint32_t mNextStatement = 0;
   ExecSession* mExec = nullptr;  // the execution stage's side of the session
+  std::map<uint32_t, std::string> mTexts;  // the statements prepared and not dropped
   std::map<int, std::vector<uint8_t>> mProperties;  // as a get answer carries them
 };
 std::map<int, Session> gSessions;  // by connection id
+
+// The scripted error of a statement whose text holds a configured text.
+bool scriptedFailure(const Session* aSession, uint32_t aStmt, uint32_t* aCode) {
+  auto t = aSession->mTexts.find(aStmt);
+  if (t == aSession->mTexts.end()) return false;
+  for (const auto& f : gSession.mFailures) {
+    if (t->second.find(f.second) != std::string::npos) {
+      *aCode = f.first;
+      return true;
+    }
+  }
+  return false;
+}
 
 void logLine(const std::string& aLine) {
   if (gLog == nullptr) return;
@@ -237,9 +270,10 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
           sRefused = true;
         }
       }
+      // Names and passwords are kept in upper case and compared so.
       bool sKnown = false;
       for (const auto& u : gSession.mUsers) {
-        if (u.first == sUser && u.second == sPassword) sKnown = true;
+        if (u.first == upperOf(sUser) && u.second == upperOf(sPassword)) sKnown = true;
       }
       if (gSession.mUsers.empty()) sKnown = sUser == "SYS" && sPassword == "MANAGER";
       if (sRefused) {
@@ -254,10 +288,10 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
           aSession->mSessionID = static_cast<uint16_t>(gSession.mFirstSessionID + gNextSessionID++);
         }
         aSession->mLoggedIn = true;
-        aSession->mUser = sUser;
+        aSession->mUser = upperOf(sUser);
         if (sqlEnabled() && aSession->mExec == nullptr) {
           std::string sWhy;
-          aSession->mExec = execOpen(aSession->mSessionID, sUser, &sWhy);
+          aSession->mExec = execOpen(aSession->mSessionID, aSession->mUser, &sWhy);
           if (aSession->mExec == nullptr) fprintf(stderr, "dbsrv conn=%d database: %s\n", aConn->mId, sWhy.c_str());
           execBind(aSession->mExec);
         }
@@ -331,6 +365,9 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       const uint8_t sMode = r->u8();
       add(" stmt=%u rs=%u mode=%u", sStatement, sResultSet, static_cast<unsigned>(sMode));
       if (sStatement == 0) sStatement = aSession->mLastPrepared;
+      if (sMode == 1) aSession->mTexts.erase(sStatement);
+      statementLine(aConn, "free id=" + std::to_string(sStatement) + " mode=" + std::to_string(sMode) +
+                               " open=" + std::to_string(aSession->mTexts.size()));
       if (aSession->mExec != nullptr) {
         execFree(aSession->mExec, sStatement, sMode);
       } else if (sMode == 1 && sqlEnabled()) {
@@ -362,8 +399,14 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       if (sqlEnabled() && !sqlPrepare(sId, aSession->mUser, sText, &sInfo, &sError)) {
         sReply = errorResult(static_cast<uint8_t>(sOp), sError.mCode, sError.mText);
         add(" error=0x%08X", sError.mCode);
+        aSession->mTexts.erase(sId);
+        statementLine(aConn, "prepare id=" + std::to_string(sId) + " error open=" +
+                                 std::to_string(aSession->mTexts.size()) + " text=" + sText);
         break;
       }
+      aSession->mTexts[sId] = sText;
+      statementLine(aConn, "prepare id=" + std::to_string(sId) + " open=" + std::to_string(aSession->mTexts.size()) +
+                               " text=" + sText);
       sReply = {kPrepareResult};
       put32(&sReply, sId);
       put32(&sReply, sInfo.mStatementType);
@@ -380,6 +423,13 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       add(" stmt=%u row=%u option=%u", sStatement, sRow, static_cast<unsigned>(sOption));
       if (aSession->mExec != nullptr && r->mOk) {
         if (sStatement == 0) sStatement = aSession->mLastPrepared;
+        statementLine(aConn, "execute id=" + std::to_string(sStatement) + " rows=" + std::to_string(sRow) + "-" +
+                                 std::to_string(sRow) + " option=" + std::to_string(sOption));
+        uint32_t sCode = 0;
+        if ((sOption == 1 || sOption == 2) && scriptedFailure(aSession, sStatement, &sCode)) {
+          sOps.push_back({errorResult(kExecute, sCode, "Scripted error.", false, sRow), 0});
+          break;
+        }
         execExecute(aSession->mExec, sStatement, sRow, sOption, &sOps);
         break;
       }
@@ -401,6 +451,13 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
           static_cast<unsigned>(sOption), sData.size(), sumOf(sData));
       if (aSession->mExec != nullptr && r->mOk) {
         if (sStatement == 0) sStatement = aSession->mLastPrepared;
+        statementLine(aConn, "execute id=" + std::to_string(sStatement) + " rows=" + std::to_string(sFrom) + "-" +
+                                 std::to_string(sTo) + " option=" + std::to_string(sOption));
+        uint32_t sCode = 0;
+        if (sOption != 5 && scriptedFailure(aSession, sStatement, &sCode)) {
+          sOps.push_back({errorResult(kParamDataInList, sCode, "Scripted error.", false, sFrom), 0});
+          break;
+        }
         execParamDataInList(aSession->mExec, sStatement, sFrom, sTo, sOption, sData, &sOps);
         break;
       }
@@ -672,6 +729,12 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
   }
   logLine(sLog);
   if (aScripted && gSession.mClose.count(sOp) != 0) aAnswer->mClose = aAnswer->mSilent = aAnswer->mStop = true;
+  const bool sStatementRequest = sOp == kPrepare || sOp == kPrepareByCID || sOp == kExecute ||
+                                 sOp == kParamDataInList || sOp == kFetchV2;
+  if (aScripted && sStatementRequest && gCloseNext > 0 && gCloseNext.fetch_sub(1) > 0) {
+    logLine("conn=" + std::to_string(aConn->mId) + " close-next");
+    aAnswer->mClose = aAnswer->mSilent = aAnswer->mStop = true;
+  }
   if (aScripted && gSession.mSilence.count(sOp) != 0) aAnswer->mSilent = true;
   if (!sOwed && sOps.empty()) return true;
   auto sError = aScripted ? gSession.mErrors.find(sOp) : gSession.mErrors.end();
@@ -760,7 +823,7 @@ bool sessionConfigure(const char* aItem) {
   } else if (k == "user") {
     const size_t c = v.find(':');
     if (c == std::string::npos) return false;
-    gSession.mUsers.emplace_back(v.substr(0, c), v.substr(c + 1));
+    gSession.mUsers.emplace_back(upperOf(v.substr(0, c)), upperOf(v.substr(c + 1)));
   } else if (k == "charset") {
     if (v != "US7ASCII" && v != "UTF8" && v != "KSC5601") return false;
     gSession.mCharset = v;
@@ -784,6 +847,12 @@ bool sessionConfigure(const char* aItem) {
     opSet(v.c_str(), &gSession.mSilence);
   } else if (k == "truncate") {
     opSet(v.c_str(), &gSession.mTruncate);
+  } else if (k == "stmtlog") {
+    gSession.mStatementLogPath = v;
+  } else if (k == "fail") {
+    const size_t c = v.find(':');
+    if (c == std::string::npos || c + 1 == v.size()) return false;
+    gSession.mFailures.emplace_back(static_cast<uint32_t>(strtoul(v.substr(0, c).c_str(), nullptr, 0)), v.substr(c + 1));
   } else if (k == "sql") {
     gSession.mSqlPath = v;
   } else {
@@ -797,6 +866,13 @@ bool sessionStart() {
     gLog = fopen(gSession.mLogPath.c_str(), "a");
     if (gLog == nullptr) {
       fprintf(stderr, "dbsrv cannot open the request log %s\n", gSession.mLogPath.c_str());
+      return false;
+    }
+  }
+  if (!gSession.mStatementLogPath.empty()) {
+    gStatementLog = fopen(gSession.mStatementLogPath.c_str(), "a");
+    if (gStatementLog == nullptr) {
+      fprintf(stderr, "dbsrv cannot open the statement log %s\n", gSession.mStatementLogPath.c_str());
       return false;
     }
   }
@@ -816,6 +892,13 @@ bool sessionStart() {
     return false;
   }
   return true;
+}
+
+void sessionCloseNext() {
+  gCloseNext++;
+  // Tests wait for this line before they send the statement.
+  printf("dbsrv close-next armed\n");
+  fflush(stdout);
 }
 
 void sessionEnd(int aConnId) {

@@ -38,6 +38,8 @@ struct SessionOptions {
   std::set<int> mTruncate;     // truncate=OP: OP's error answer claims more text than the block holds
   std::string mSqlPath;        // sql=PATH: the SQL stage on this SQLite database (":memory:" allowed)
   std::string mInitFile;       // --init FILE: SQL run at start through the SQL stage
+  std::string mStatementLogPath;  // stmtlog=PATH: prepares, executions and frees
+  std::vector<std::pair<uint32_t, std::string>> mFailures;  // fail=CODE:TEXT
 };
 
 extern SessionOptions gSession;
@@ -51,6 +53,10 @@ bool sessionStart();
 // the connection (malformed request, scripted close, disconnect, write
 // failure).
 bool sessionAnswer(Connection* aConn);
+// A "close-next" line: the next statement request (Prepare, PrepareByCID,
+// Execute, ParamDataInList, FetchV2) of any logged-in session closes its
+// connection without an answer.
+void sessionCloseNext();
 // The connection aConnId is gone: its session ends (an open transaction is
 // rolled back, its statements dropped). Harmless for a connection without
 // a session.

@@ -327,7 +327,13 @@ int main(int argc, char** argv) {
       const ssize_t n = read(STDIN_FILENO, sBuf, sizeof(sBuf));
       if (n <= 0) break;  // the starter went away
       sStdin.append(sBuf, static_cast<size_t>(n));
-      if (sStdin.find("resume") != std::string::npos) {
+      bool sResume = false;
+      for (size_t sEnd; (sEnd = sStdin.find('\n')) != std::string::npos; sStdin.erase(0, sEnd + 1)) {
+        const std::string sLine = sStdin.substr(0, sEnd);
+        if (sLine == "close-next") dbsrv::sessionCloseNext();
+        if (sLine.find("resume") != std::string::npos) sResume = true;
+      }
+      if (sResume || sStdin.find("resume") != std::string::npos) {
         sStdin.clear();
         dbsrv::ipcResume();
         for (auto& c : sConns) {

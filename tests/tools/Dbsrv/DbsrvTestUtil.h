@@ -101,17 +101,22 @@ struct Server {
   int mStdin = -1;
   int mStdout = -1;
   int mPort = 0;
-  std::string mDir, mDb, mLog, mErr;
+  std::string mDir, mDb, mLog, mErr, mStatementLog;
 
-  bool start(const std::vector<std::string>& aSession = {}, std::vector<std::string> aExtra = {}) {
+  // aDb: the database file of another server (a second instance), else
+  // one of its own.
+  bool start(const std::vector<std::string>& aSession = {}, std::vector<std::string> aExtra = {},
+             const std::string& aDb = "") {
     char sTemplate[64];
     snprintf(sTemplate, sizeof(sTemplate), "/tmp/dbsrv_exec_%d_XXXXXX", getpid());
     if (mkdtemp(sTemplate) == nullptr) return false;
     mDir = sTemplate;
-    mDb = mDir + "/db.sqlite";
+    mDb = aDb.empty() ? mDir + "/db.sqlite" : aDb;
     mLog = mDir + "/requests.log";
     mErr = mDir + "/stderr.log";
+    mStatementLog = mDir + "/statements.log";
     std::vector<std::string> sArgs = {DBSRV_PATH, "-a", "127.0.0.1", "-q", "--session", "log=" + mLog,
+                                      "--session", "stmtlog=" + mStatementLog,
                                       "--session", "sql=" + mDb, "--session", "user=SYS:MANAGER",
                                       "--session", "user=APP:PW"};
     for (const std::string& s : aSession) sArgs.insert(sArgs.end(), {"--session", s});
@@ -139,13 +144,14 @@ struct Server {
     while (read(mStdout, &c, 1) == 1 && c != '\n') sLine += c;
     return sscanf(sLine.c_str(), "dbsrv ready port=%d", &mPort) == 1 && mPort > 0;
   }
+  // Ends the process (closing its stdin) and removes its files.
   void stop() {
-    if (mPid <= 0) return;
-    close(mStdin);
-    int sStatus = 0;
-    waitpid(mPid, &sStatus, 0);
-    close(mStdout);
-    mPid = -1;
+    if (mPid > 0) {
+      close(mStdin);
+      mStdin = -1;
+      reap();
+    }
+    if (mDir.empty()) return;
     // The database, its WAL files and the logs.
     if (DIR* d = opendir(mDir.c_str())) {
       while (dirent* e = readdir(d)) {
@@ -154,19 +160,45 @@ struct Server {
       closedir(d);
     }
     EXPECT_EQ(0, rmdir(mDir.c_str()));
+    mDir.clear();
+  }
+  // Ends the process at once, as a crash would; its files stay until stop.
+  void kill() {
+    if (mPid <= 0) return;
+    ::kill(mPid, SIGKILL);
+    reap();
+  }
+  // A line on standard input, and the line it answers on standard output.
+  std::string command(const std::string& aLine) {
+    const std::string s = aLine + "\n";
+    if (write(mStdin, s.data(), s.size()) != static_cast<ssize_t>(s.size())) return std::string();
+    std::string sLine;
+    char c;
+    while (read(mStdout, &c, 1) == 1 && c != '\n') sLine += c;
+    return sLine;
   }
   std::string errors() const {
     std::ifstream sIn(mErr);
     return std::string(std::istreambuf_iterator<char>(sIn), std::istreambuf_iterator<char>());
   }
-  std::vector<std::string> log() const {
+  std::vector<std::string> log(const std::string& aPath = "") const {
     std::vector<std::string> sLines;
-    std::ifstream sIn(mLog);
+    std::ifstream sIn(aPath.empty() ? mLog : aPath);
     std::string s;
     while (std::getline(sIn, s)) sLines.push_back(s);
     return sLines;
   }
   ~Server() { stop(); }
+
+ private:
+  void reap() {
+    int sStatus = 0;
+    waitpid(mPid, &sStatus, 0);
+    close(mStdout);
+    if (mStdin >= 0) close(mStdin);
+    mStdin = mStdout = -1;
+    mPid = -1;
+  }
 };
 
 // One decoded operation of an answer. mNums holds its fixed fields in wire
