@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "UlnEntryInternal.h"
+#include "Ulnw.h"
 #include "acpCStr.h"
 #include "acpEnv.h"
 #include "mtcl.h"
@@ -491,5 +492,26 @@ SQLRETURN SQLSetScrollOptions(SQLHSTMT aStmt, SQLUSMALLINT aConcurrency, SQLLEN 
 }
 
 SQLRETURN SQLCancel(SQLHSTMT aStmt) { return ulnCancel(sStmt(aStmt)); }
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------
+// Connection pool
+
+extern "C" {
+
+SQLRETURN SQLCPoolAllocHandle(SQLHDBCP* aPool) { return ulnwCPoolAllocHandle(aPool); }
+SQLRETURN SQLCPoolFreeHandle(SQLHDBCP aPool) { return ulnwCPoolFreeHandle(aPool); }
+SQLRETURN SQLCPoolSetAttr(SQLHDBCP aPool, acp_sint32_t aAttribute, void* aValue, acp_sint32_t aLength) {
+  return ulnwCPoolSetAttr(aPool, aAttribute, aValue, aLength);
+}
+SQLRETURN SQLCPoolGetAttr(SQLHDBCP aPool, acp_sint32_t aAttribute, void* aValue, acp_sint32_t aBufferLength,
+                          acp_sint32_t* aLength) {
+  return ulnwCPoolGetAttr(aPool, aAttribute, aValue, aBufferLength, aLength);
+}
+SQLRETURN SQLCPoolInitialize(SQLHDBCP aPool) { return ulnwCPoolInitialize(aPool); }
+SQLRETURN SQLCPoolFinalize(SQLHDBCP aPool) { return ulnwCPoolFinalize(aPool); }
+SQLRETURN SQLCPoolGetConnection(SQLHDBCP aPool, SQLHDBC* aDbc) { return ulnwCPoolGetConnection(aPool, aDbc); }
+SQLRETURN SQLCPoolReturnConnection(SQLHDBCP aPool, SQLHDBC aDbc) { return ulnwCPoolReturnConnection(aPool, aDbc); }
 
 }  // extern "C"
