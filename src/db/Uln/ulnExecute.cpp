@@ -47,6 +47,10 @@ void sSetReturn(ulnFnContext* aFnContext, ulnStmt* aStmt, SQLRETURN aRc) {
 
 bool sQueryType(acp_uint32_t aType) { return aType == 0 || aType == 0x40000 || aType == 0x40001; }
 
+// The prepare result said the statement produces result sets (the count
+// itself is cleared when an execution starts).
+bool sProducesResultSets(const ulnStmt* aStmt) { return (aStmt->mResultType & ULN_RESULT_TYPE_RESULTSET) != 0; }
+
 // Pending list rows sent as one list request for rows aLast - n + 1 .. aLast
 // (1-based).
 acp_sint32_t sSendPendingList(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
@@ -370,7 +374,7 @@ acp_sint32_t ulnExecuteRun(ulnFnContext* aFnContext, ulnPtContext* aPtContext) {
   if (ulnExecuteCore(aFnContext, aPtContext) != 0) {
     return -1;
   }
-  if (sStmt->mResultSetCount > 0 || sStmt->mIsQuery != 0 || sQueryType(sStmt->mStatementType)) {
+  if (sProducesResultSets(sStmt) || sStmt->mIsQuery != 0) {
     if (ulnFetchRequestFetch(aFnContext, aPtContext, static_cast<acp_sint32_t>(sStmt->mAttrPrefetchRows), 0, 0) != 0) {
       return -1;
     }
@@ -386,7 +390,7 @@ acp_sint32_t ulnExecuteResume(ulnFnContext* aFnContext, ulnPtContext* aPtContext
   if (ulnExecuteCore(aFnContext, aPtContext) != 0) {
     return -1;
   }
-  if (sStmt->mResultSetCount > 0 || sStmt->mIsQuery != 0) {
+  if (sProducesResultSets(sStmt) || (sStmt->mAttrDeferredPrepare == 1 && sStmt->mIsQuery != 0)) {
     if (ulnFetchRequestFetch(aFnContext, aPtContext, static_cast<acp_sint32_t>(sStmt->mAttrPrefetchRows), 0, 0) != 0) {
       return -1;
     }
@@ -429,7 +433,7 @@ acp_sint32_t sExecuteOne(ulnStmt* aStmt, SQLRETURN* aRc) {
   (void)ulnInitializeProtocolContext(&sFnContext, sPt);
   sResetProgress(aStmt);
   acp_sint32_t sResult = ulnExecuteCore(&sFnContext, sPt);
-  if (sResult == 0 && (aStmt->mResultSetCount > 0 || (aStmt->mAttrDeferredPrepare == 1 && aStmt->mIsQuery != 0))) {
+  if (sResult == 0 && (sProducesResultSets(aStmt) || (aStmt->mAttrDeferredPrepare == 1 && aStmt->mIsQuery != 0))) {
     sResult = ulnFetchRequestFetch(&sFnContext, sPt, static_cast<acp_sint32_t>(aStmt->mAttrPrefetchRows), 0, 0);
   }
   bool sStop = false;
