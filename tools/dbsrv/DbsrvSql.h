@@ -74,7 +74,7 @@ constexpr uint32_t kErrConstraint = 0x11058000;
 constexpr uint32_t kErrInterrupt = 0x0106A000;
 constexpr uint32_t kErrBusy = 0x01044000;
 
-constexpr uint32_t kErrCursor = 0x31166000;     // 24000: no open cursor
+constexpr uint32_t kErrCursor = 0x32166000;     // 24000 no cursor, action "ignore" (direct executions fetch)
 constexpr uint32_t kErrValue = 0x2100C000;      // 22018: a value the type cannot carry
 constexpr uint32_t kErrDate = 0x21022000;       // 22008: date text outside the format
 constexpr uint32_t kErrProtocol = 0x41001000;   // HY000: a request the stage cannot serve

@@ -18,7 +18,7 @@ namespace {
 constexpr uint64_t kConstraint = 0x11058000;
 constexpr uint64_t kInterrupt = 0x0106A000;
 constexpr uint64_t kBusy = 0x01044000;
-constexpr uint64_t kNoCursor = 0x31166000;
+constexpr uint64_t kNoCursor = 0x32166000;
 
 struct CmiEnv : ::testing::Environment {
   void SetUp() override { ASSERT_EQ(ACI_SUCCESS, cmiInitialize(5)); }
