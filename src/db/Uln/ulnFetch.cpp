@@ -556,7 +556,13 @@ acp_sint32_t ulnFetchFromCacheForSensitive(ulnFnContext* aFnContext, ulnPtContex
     return -1;
   }
   if (sHole && ulnStmtGetAttrRowStatusPtr(aStmt) == nullptr) {
+    // A warning: the rows around the hole are delivered. Its SQLSTATE class
+    // (24) would make the call an error by the general rule.
+    const SQLRETURN sBefore = aFnContext->mSqlReturn;
     (void)ulnError(aFnContext, ulnErrorCode_HoleDetected);
+    if (sBefore != SQL_ERROR) {
+      sSetReturn(aFnContext, SQL_SUCCESS_WITH_INFO);
+    }
   }
   return 0;
 }
