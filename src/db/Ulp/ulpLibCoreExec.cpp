@@ -340,7 +340,8 @@ int sRowCount(SQLHSTMT aHstmt, ulpSqlca* aSqlca, unsigned aKind) {
     aSqlca->sqlerrd[2] = 0;
     return 0;
   }
-  SQLINTEGER sRows = 0;
+  // The client gives the affected rows as a 64-bit count.
+  SQLBIGINT sRows = 0;
   SQLRETURN sRc = SQLGetStmtAttr(aHstmt, VUVUZURE_STMT_ATTR_ROW_COUNT, &sRows, 0, nullptr);
   if (sFailed(sRc)) {
     aSqlca->sqlcode = -1;
@@ -348,7 +349,7 @@ int sRowCount(SQLHSTMT aHstmt, ulpSqlca* aSqlca, unsigned aKind) {
     aSqlca->sqlerrm.sqlerrml = static_cast<short>(acpCStrLen(aSqlca->sqlerrm.sqlerrmc, 2047));
     return -1;
   }
-  aSqlca->sqlerrd[2] = sRows;
+  aSqlca->sqlerrd[2] = static_cast<int>(sRows);
   return 0;
 }
 

@@ -274,7 +274,7 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValu
     if (gFake.mRowCountFails) {
       return SQL_ERROR;
     }
-    *static_cast<SQLINTEGER*>(aValue) = gFake.mRowCount;
+    *static_cast<SQLBIGINT*>(aValue) = gFake.mRowCount;
     return SQL_SUCCESS;
   }
   auto sIt = sH(aStmt)->mAttrs.find(aAttribute);

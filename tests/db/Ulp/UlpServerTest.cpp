@@ -1,5 +1,8 @@
 // The runtime over the real client against tools/dbsrv as a process: the
 // connection statements as the server sees them.
+#include <filesystem>
+#include <fstream>
+
 #include "UlnServerUtil.h"
 #include "UlpTestUtil.h"
 #include "ulpLibConnection.h"
@@ -139,6 +142,205 @@ TEST_F(UlpServer, DefaultOptionsAsTheServerSeesThem) {
   EXPECT_EQ("The connection already exists. (Name:default connection)", message());
   EXPECT_EQ(0, disconnect(nullptr));
   sServer.stop();
+}
+
+}  // namespace
+
+namespace {
+
+// A server with its SQL and execution stages on a database file of its own,
+// and the statement log; every file goes with the fixture.
+class UlpSqlServer : public UlpServer {
+ protected:
+  void SetUp() override {
+    char sTemplate[] = "/tmp/ulp_sql_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(sTemplate));
+    mDir = sTemplate;
+    std::ofstream(mDir + "/init.sql") << "CREATE TABLE ITEMS (NAME VARCHAR(20), QTY INTEGER);\n"
+                                         "CREATE TABLE T_BIND (ID INTEGER PRIMARY KEY, CONTACT VARCHAR(64), "
+                                         "FLAGS INTEGER);\n";
+    ASSERT_TRUE(mServer.start({"sql=" + mDir + "/db.sqlite", "stmtlog=" + mDir + "/stmt.log",
+                               "fail=0x11058000:FORBIDDEN"},
+                              {"--init", mDir + "/init.sql"}));
+    ASSERT_EQ(0, connect(nullptr, options(mServer))) << message();
+  }
+  void TearDown() override {
+    (void)disconnect(nullptr);
+    for (const char* sName : {"SECOND", "FIRST"}) {
+      if (ulpLibConLookupConn(sName) != nullptr) {
+        (void)disconnect(sName);
+      }
+    }
+    mServer.stop();
+    std::filesystem::remove_all(mDir);
+  }
+  std::vector<std::string> stmtLog(const std::string& aKind) {
+    std::vector<std::string> sOut;
+    std::ifstream sIn(mDir + "/stmt.log");
+    std::string sLine;
+    while (std::getline(sIn, sLine)) {
+      if (sLine.find(" " + aKind + " ") != std::string::npos) {
+        sOut.push_back(sLine);
+      }
+    }
+    return sOut;
+  }
+  int prepares(const std::string& aText) {
+    int sCount = 0;
+    for (const std::string& sLine : stmtLog("prepare")) {
+      sCount += (sLine.size() >= aText.size() && sLine.compare(sLine.size() - aText.size(), aText.size(), aText) == 0);
+    }
+    return sCount;
+  }
+  // A counted direct statement (prepared and kept in the cache).
+  int direct(const std::string& aText, const char* aConn = nullptr) {
+    return Stmt(ulpStmtType_DIRECT_DML, aText).run(aConn);
+  }
+  // SELECT COUNT(*) on a connection.
+  int count(const char* aConn, const std::string& aWhere = "") {
+    int sCount = -1;
+    Stmt sStmt(ulpStmtType_DIRECT_SELECT, "SELECT COUNT(*) FROM ITEMS" + aWhere);
+    sStmt.integer(&sCount, 1);
+    EXPECT_EQ(0, sStmt.run(aConn)) << message();
+    return sCount;
+  }
+  ulntest::SessionServer mServer;
+  std::string mDir;
+};
+
+TEST_F(UlpSqlServer, TableClassSequence) {
+  ASSERT_EQ(0, Stmt(ulpStmtType_PREPARE, "INSERT INTO T_BIND VALUES (?, ?, ?)").name("INS").run()) << message();
+  int sId = 0;
+  char sContact[65];
+  SQLINTEGER sContactInd = SQL_NTS;
+  int sFlags = 0;
+  for (int i = 1; i <= 3; ++i) {
+    sId = i;
+    std::snprintf(sContact, sizeof(sContact), "sip:user%d@example.com", i);
+    sFlags = i * 10;
+    Stmt sExec(ulpStmtType_EXECUTE_DML);
+    sExec.name("INS").integer(&sId, 0).text(sContact, sizeof(sContact), 0, &sContactInd, ulpHostType_VARCHAR)
+        .integer(&sFlags, 0);
+    ASSERT_EQ(0, sExec.run()) << i << " " << message();
+    EXPECT_EQ(1, ulpGetSqlca()->sqlerrd[2]);
+  }
+  EXPECT_EQ(1, prepares("text=INSERT INTO T_BIND VALUES (?, ?, ?)")) << "bound once, executed three times";
+  EXPECT_EQ(3u, stmtLog("execute").size());
+
+  ASSERT_EQ(0, Stmt(ulpStmtType_DECLARE_CURSOR, "SELECT ID, CONTACT, FLAGS FROM T_BIND ORDER BY ID")
+                   .cursor("CUR")
+                   .run())
+      << message();
+  ASSERT_EQ(0, Stmt(ulpStmtType_OPEN).cursor("CUR").run()) << message();
+  std::vector<std::string> sRows;
+  SQLINTEGER sInd = 0;
+  SQLINTEGER sVarLen = -9;
+  for (;;) {
+    Stmt sFetch(ulpStmtType_FETCH);
+    sFetch.cursor("CUR").integer(&sId, 1).text(sContact, sizeof(sContact), 1, &sInd, ulpHostType_VARCHAR)
+        .integer(&sFlags, 1);
+    sFetch.mVars[1].mVcInd = &sVarLen;
+    ASSERT_EQ(0, sFetch.run()) << message();
+    if (sqlcode() == 100) {
+      break;
+    }
+    EXPECT_EQ(sInd, sVarLen) << "the VARCHAR length follows the indicator";
+    sRows.push_back(std::to_string(sId) + " " + sContact + " " + std::to_string(sFlags));
+  }
+  EXPECT_EQ((std::vector<std::string>{"1 sip:user1@example.com 10", "2 sip:user2@example.com 20",
+                                      "3 sip:user3@example.com 30"}),
+            sRows);
+  ASSERT_EQ(0, Stmt(ulpStmtType_CLOSE).cursor("CUR").run());
+  Stmt sLate(ulpStmtType_FETCH);
+  EXPECT_EQ(-1, sLate.cursor("CUR").integer(&sId, 1).run());
+  EXPECT_EQ("HY010", sqlstate());
+  EXPECT_EQ("The cursor must be opened to fetch rows.", message());
+}
+
+TEST_F(UlpSqlServer, SelectIntoAndTheCache) {
+  ASSERT_EQ(0, direct("INSERT INTO ITEMS VALUES ('apple', 1)"));
+  ASSERT_EQ(0, direct("INSERT INTO ITEMS VALUES ('pear', 2)"));
+  ASSERT_EQ(0, direct("INSERT INTO ITEMS VALUES ('pear', 3)"));
+  char sName[21];
+  SQLINTEGER sInd = 0;
+  int sQty = 0;
+  auto sSelect = [&]() {
+    Stmt sStmt(ulpStmtType_DIRECT_SELECT, "SELECT QTY FROM ITEMS WHERE NAME = ?");
+    sStmt.text(sName, sizeof(sName), 0, &sInd).integer(&sQty, 1);
+    return sStmt.run();
+  };
+
+  sInd = SQL_NTS;
+  std::strcpy(sName, "plum");
+  EXPECT_EQ(0, sSelect());
+  EXPECT_EQ(100, sqlcode());
+  EXPECT_EQ("02000", sqlstate());
+  std::strcpy(sName, "apple");
+  EXPECT_EQ(0, sSelect());
+  EXPECT_EQ(0, sqlcode());
+  EXPECT_EQ(1, sQty);
+  EXPECT_EQ(1, ulpGetSqlca()->sqlerrd[2]);
+  std::strcpy(sName, "pear");
+  EXPECT_EQ(-1, sSelect());
+  EXPECT_EQ(-331880, sqlcode());
+  EXPECT_EQ("Too many rows returned.", message());
+  // One text, one prepare: the cache keeps the statement and its binding.
+  EXPECT_EQ(1, prepares("text=SELECT QTY FROM ITEMS WHERE NAME = ?"));
+}
+
+TEST_F(UlpSqlServer, CacheEvictionKeepsTheServerBounded) {
+  for (int i = 0; i <= 1000; ++i) {
+    int sValue = 0;
+    Stmt sStmt(ulpStmtType_DIRECT_SELECT, "SELECT " + std::to_string(i) + " FROM DUAL");
+    sStmt.integer(&sValue, 1);
+    ASSERT_EQ(0, sStmt.run()) << i << " " << message();
+    ASSERT_EQ(i, sValue);
+  }
+  // The session's open statements: the connection's own, the 1000 cached;
+  // the first cached one was dropped when the 1001st came.
+  std::vector<std::string> sFrees = stmtLog("free");
+  ASSERT_FALSE(sFrees.empty());
+  std::string sLast = stmtLog("prepare").back();
+  int sOpen = std::atoi(sLast.substr(sLast.find("open=") + 5).c_str());
+  EXPECT_LE(sOpen, 1001);
+  EXPECT_EQ(1000, ulpLibConGetDefaultConn()->mUnnamedStmtList.mCount);
+  int sValue = 0;
+  Stmt sFirst(ulpStmtType_DIRECT_SELECT, "SELECT 0 FROM DUAL");
+  sFirst.integer(&sValue, 1);
+  ASSERT_EQ(0, sFirst.run());
+  EXPECT_EQ(2, prepares("text=SELECT 0 FROM DUAL")) << "the evicted text is prepared anew";
+}
+
+TEST_F(UlpSqlServer, CommitAndRollbackSeenFromASecondConnection) {
+  ASSERT_EQ(0, connect("SECOND", options(mServer))) << message();
+  Stmt sAuto(ulpStmtType_AUTOCOMMIT);
+  sAuto.get()->sqlinfo = 0;
+  ASSERT_EQ(0, sAuto.run()) << message();
+
+  ASSERT_EQ(0, direct("INSERT INTO ITEMS VALUES ('fig', 5)"));
+  EXPECT_EQ(0, count("SECOND"));
+  Stmt sCommit(ulpStmtType_COMMIT);
+  ASSERT_EQ(0, sCommit.run()) << message();
+  EXPECT_EQ(1, count("SECOND"));
+
+  ASSERT_EQ(0, direct("DELETE FROM ITEMS"));
+  EXPECT_EQ(0, count(nullptr));
+  Stmt sRollback(ulpStmtType_COMMIT);
+  sRollback.get()->sqlinfo = 2;
+  ASSERT_EQ(0, sRollback.run()) << message();
+  EXPECT_EQ(1, count("SECOND"));
+  EXPECT_EQ(1, count(nullptr));
+}
+
+TEST_F(UlpSqlServer, ServerErrorsReachTheOutcome) {
+  EXPECT_EQ(-1, direct("INSERT INTO ITEMS VALUES ('FORBIDDEN', 1)"));
+  EXPECT_EQ(-(0x11058000 >> 12), sqlcode());
+  EXPECT_EQ("23000", sqlstate());
+  EXPECT_EQ(-1, direct("SELEKT nothing"));
+  EXPECT_EQ("42000", sqlstate());
+  // The runtime goes on after them.
+  EXPECT_EQ(0, direct("INSERT INTO ITEMS VALUES ('kiwi', 1)"));
+  EXPECT_EQ(1, ulpGetSqlca()->sqlerrd[2]);
 }
 
 }  // namespace
