@@ -343,4 +343,39 @@ TEST_F(UlpSqlServer, ServerErrorsReachTheOutcome) {
   EXPECT_EQ(1, ulpGetSqlca()->sqlerrd[2]);
 }
 
+
+TEST_F(UlpSqlServer, ExecuteImmediateCountsRows) {
+  ASSERT_EQ(0, Stmt(ulpStmtType_EXEC_IMMEDIATE, "CREATE TABLE EXTRA (A INTEGER)").run()) << message();
+  ASSERT_EQ(0, direct("INSERT INTO ITEMS VALUES ('a', 1)"));
+  ASSERT_EQ(0, direct("INSERT INTO ITEMS VALUES ('b', 2)"));
+  ASSERT_EQ(0, Stmt(ulpStmtType_EXEC_IMMEDIATE, "DELETE FROM ITEMS").run()) << message();
+  EXPECT_EQ(2, ulpGetSqlca()->sqlerrd[2]);
+  EXPECT_EQ(-1, Stmt(ulpStmtType_EXEC_IMMEDIATE, "DROP TABLE NOWHERE").run());
+  EXPECT_EQ("42S02", sqlstate());
+}
+
+TEST_F(UlpSqlServer, FailoverMarksStatementsForRepreparing) {
+  // A second instance on the same database is the alternate server.
+  ulntest::SessionServer sSecond;
+  ASSERT_TRUE(sSecond.start({"sql=" + mDir + "/db.sqlite", "stmtlog=" + mDir + "/stmt2.log"}));
+  const std::string sOptions = options(mServer) + ";ALTERNATE_SERVERS=(127.0.0.1:" + sSecond.portText() +
+                               ");SESSIONFAILOVER=ON";
+  ASSERT_EQ(0, connect("FIRST", sOptions)) << message();
+  ASSERT_EQ(0, Stmt(ulpStmtType_PREPARE, "UPDATE ITEMS SET QTY = QTY + 1").name("UPD").run("FIRST")) << message();
+  ASSERT_EQ(0, Stmt(ulpStmtType_EXECUTE_DML).name("UPD").run("FIRST")) << message();
+
+  // The first server goes: the client moves the session and says so.
+  (void)disconnect(nullptr);
+  mServer.kill();
+  EXPECT_EQ(-1, Stmt(ulpStmtType_EXECUTE_DML).name("UPD").run("FIRST"));
+  EXPECT_EQ(-332176, sqlcode()) << message();
+  // The next use prepares the statement again, on the second server.
+  ASSERT_EQ(0, Stmt(ulpStmtType_EXECUTE_DML).name("UPD").run("FIRST")) << message();
+  std::ifstream sIn(mDir + "/stmt2.log");
+  std::string sAll((std::istreambuf_iterator<char>(sIn)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, sAll.find("text=UPDATE ITEMS SET QTY = QTY + 1")) << sAll;
+  EXPECT_EQ(0, disconnect("FIRST"));
+  sSecond.stop();
+}
+
 }  // namespace
