@@ -266,4 +266,79 @@ TEST_F(UlnwServer, FailedValidationUndoesTheInitialisation) {
   EXPECT_NE(std::string::npos, gTrace->text().find("\"SQLDriverConnect\" failed (Rec:1 STATE:28000"));
 }
 
+
+// With its SQL stage the server runs the validation query and closes
+// sessions that stay idle past their idle timeout.
+class UlnwSqlServer : public Ulnw {
+ protected:
+  void SetUp() override {
+    Ulnw::SetUp();
+    ASSERT_TRUE(mServer.start({"sql=:memory:"}));
+    setText(ulnwCPoolAttr_Dsn, "127.0.0.1;PORT_NO=" + mServer.portText());
+    setText(ulnwCPoolAttr_Uid, "SYS");
+    setText(ulnwCPoolAttr_Pwd, "MANAGER");
+  }
+  void TearDown() override {
+    Ulnw::TearDown();
+    mPool = nullptr;
+    mServer.stop();
+  }
+  // Waits (polling the server's log, at most 10 s) until it closed aCount
+  // sessions for idleness.
+  bool idleClosed(int aCount) {
+    for (int i = 0; i < 200; ++i) {
+      std::string sErrors = mServer.errors();
+      int sSeen = 0;
+      for (std::size_t p = sErrors.find("idle-timeout="); p != std::string::npos;
+           p = sErrors.find("idle-timeout=", p + 1)) {
+        ++sSeen;
+      }
+      if (sSeen >= aCount) {
+        return true;
+      }
+      usleep(50000);
+    }
+    return false;
+  }
+  ulntest::SessionServer mServer;
+};
+
+TEST_F(UlnwSqlServer, ValidationQueryResult) {
+  SQLCPoolSetAttr(mPool, ulnwCPoolAttr_MinPool, num(1), 0);
+  SQLCPoolSetAttr(mPool, ulnwCPoolAttr_MaxPool, num(1), 0);
+  ASSERT_EQ(SQL_SUCCESS, SQLCPoolInitialize(mPool)) << "SELECT 1+1 FROM DUAL gives 2";
+  ASSERT_EQ(SQL_SUCCESS, SQLCPoolFinalize(mPool));
+  SQLCPoolSetAttr(mPool, ulnwCPoolAttr_ValidateQueryResult, num(7), 0);
+  EXPECT_EQ(SQL_ERROR, SQLCPoolInitialize(mPool));
+  setText(ulnwCPoolAttr_ValidateQueryText, "SELECT 3+4 FROM DUAL");
+  ASSERT_EQ(SQL_SUCCESS, SQLCPoolInitialize(mPool));
+  EXPECT_EQ(1, getInt(mPool, ulnwCPoolAttr_ConnectedConnection));
+}
+
+TEST_F(UlnwSqlServer, IdleConnectionsClosedByTheServerAreReopenedToMinPool) {
+  SQLCPoolSetAttr(mPool, ulnwCPoolAttr_MinPool, num(1), 0);
+  SQLCPoolSetAttr(mPool, ulnwCPoolAttr_MaxPool, num(3), 0);
+  SQLCPoolSetAttr(mPool, ulnwCPoolAttr_IdleTimeout, num(1), 0);
+  ASSERT_EQ(SQL_SUCCESS, SQLCPoolInitialize(mPool));
+  SQLHDBC sLent[3] = {};
+  for (SQLHDBC& sDbc : sLent) {
+    ASSERT_EQ(SQL_SUCCESS, SQLCPoolGetConnection(mPool, &sDbc));
+  }
+  for (SQLHDBC sDbc : sLent) {
+    ASSERT_EQ(SQL_SUCCESS, SQLCPoolReturnConnection(mPool, sDbc));
+  }
+  EXPECT_EQ(3, mPool->IdleTimeoutSet);
+  ASSERT_TRUE(idleClosed(3)) << mServer.errors();
+  // The next look at the counters after the idle time runs the management
+  // pass: the dead connections are closed, one is opened again.
+  mPool->LastTimestamp -= 2000000;
+  EXPECT_EQ(1, getInt(mPool, ulnwCPoolAttr_ConnectedConnection));
+  SQLHDBC sAgain = nullptr;
+  ASSERT_EQ(SQL_SUCCESS, SQLCPoolGetConnection(mPool, &sAgain));
+  SQLUINTEGER sDead = 1;
+  ASSERT_EQ(SQL_SUCCESS, SQLGetConnectAttr(sAgain, SQL_ATTR_CONNECTION_DEAD, &sDead, 0, nullptr));
+  EXPECT_EQ(0u, sDead);
+  ASSERT_EQ(SQL_SUCCESS, SQLCPoolReturnConnection(mPool, sAgain));
+}
+
 }  // namespace
