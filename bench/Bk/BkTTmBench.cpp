@@ -51,7 +51,6 @@ void BM_TTmSetCancel(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_TTmSetCancel)->Arg(100000);
 
 void BM_TTmSetExpire(benchmark::State& state) {
   BkWorld* w = benchWorld();
@@ -66,7 +65,6 @@ void BM_TTmSetExpire(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_TTmSetExpire)->Arg(100000);
 
 // One unit tick whose slot holds n due timers (set outside the timing).
 void BM_TTmUnitTickDue(benchmark::State& state) {
@@ -86,7 +84,6 @@ void BM_TTmUnitTickDue(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_TTmUnitTickDue)->Arg(10000);
 
 // The simplest wheel that sets and cancels the same timers: 4096 slots of
 // 100 ms under 512 slots of 409.6 s, one list head per slot with front
@@ -162,7 +159,6 @@ void BM_BareWheelSetCancel(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_BareWheelSetCancel)->Arg(100000);
 
 // The same work with an ordered multimap keyed by expiry.
 void BM_MultimapSetCancel(benchmark::State& state) {
@@ -175,7 +171,6 @@ void BM_MultimapSetCancel(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_MultimapSetCancel)->Arg(100000);
 
 void BM_MultimapSetExpire(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -191,6 +186,14 @@ void BM_MultimapSetExpire(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+// Compared benchmarks side by side, so that a run without interleaving
+// measures them under the same load.
+BENCHMARK(BM_TTmSetCancel)->Arg(100000);
+BENCHMARK(BM_BareWheelSetCancel)->Arg(100000);
+BENCHMARK(BM_MultimapSetCancel)->Arg(100000);
+BENCHMARK(BM_TTmSetExpire)->Arg(100000);
 BENCHMARK(BM_MultimapSetExpire)->Arg(100000);
+BENCHMARK(BM_TTmUnitTickDue)->Arg(10000);
 
 }  // namespace

@@ -101,12 +101,8 @@ void runWorldPasses(benchmark::State& state, BkWorldType type) {
 }
 
 void BM_WorldSelectPass(benchmark::State& state) { runWorldPasses(state, bkWorld_Select); }
-BENCHMARK(BM_WorldSelectPass)
-    ->Args({64, 1})->Args({64, 16})->Args({64, 64})
-    ->Args({512, 1})->Args({512, 16})->Args({512, 256});
 
 void BM_WorldEpollPass(benchmark::State& state) { runWorldPasses(state, bkWorld_DevPoll); }
-BENCHMARK(BM_WorldEpollPass)->Args({64, 16})->Args({512, 16})->Args({512, 256});
 
 // A poll world's pass: its request appended to an empty caller request.
 void BM_WorldPollPass(benchmark::State& state) {
@@ -130,7 +126,6 @@ void BM_WorldPollPass(benchmark::State& state) {
   delete w;
   closeAll(fds);
 }
-BENCHMARK(BM_WorldPollPass)->Args({64, 16})->Args({512, 16})->Args({512, 256});
 
 // select over a kept set copied per pass; the ready bits walked word by word
 // and mapped to their handlers by descriptor.
@@ -166,9 +161,6 @@ void BM_BareSelectPass(benchmark::State& state) {
       static_cast<double>(g_bareCalls - before) / static_cast<double>(state.iterations());
   closeAll(fds);
 }
-BENCHMARK(BM_BareSelectPass)
-    ->Args({64, 1})->Args({64, 16})->Args({64, 64})
-    ->Args({512, 1})->Args({512, 16})->Args({512, 256});
 
 // poll over a kept request copied per pass.
 void BM_BarePollPass(benchmark::State& state) {
@@ -196,7 +188,6 @@ void BM_BarePollPass(benchmark::State& state) {
       static_cast<double>(g_bareCalls - before) / static_cast<double>(state.iterations());
   closeAll(fds);
 }
-BENCHMARK(BM_BarePollPass)->Args({64, 16})->Args({512, 16})->Args({512, 256});
 
 void BM_BareEpollPass(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -225,9 +216,6 @@ void BM_BareEpollPass(benchmark::State& state) {
   close(ep);
   closeAll(fds);
 }
-BENCHMARK(BM_BareEpollPass)
-    ->Args({64, 1})->Args({64, 16})->Args({64, 64})
-    ->Args({512, 1})->Args({512, 16})->Args({512, 256});
 
 // The timer part of a pass: timeout walk and dispatch over 256 timers, of
 // which `due` are due at every pass.
@@ -253,6 +241,21 @@ void BM_WorldTimerWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 256);
   for (BkSensorTimer* t : timers) bkWorldUnregister(w, t);
 }
+
+// Each world beside its bare loop, so that a run without interleaving
+// measures both under the same load.
+BENCHMARK(BM_WorldSelectPass)
+    ->Args({64, 1})->Args({64, 16})->Args({64, 64})
+    ->Args({512, 1})->Args({512, 16})->Args({512, 256});
+BENCHMARK(BM_BareSelectPass)
+    ->Args({64, 1})->Args({64, 16})->Args({64, 64})
+    ->Args({512, 1})->Args({512, 16})->Args({512, 256});
+BENCHMARK(BM_WorldPollPass)->Args({64, 16})->Args({512, 16})->Args({512, 256});
+BENCHMARK(BM_BarePollPass)->Args({64, 16})->Args({512, 16})->Args({512, 256});
+BENCHMARK(BM_WorldEpollPass)->Args({64, 16})->Args({512, 16})->Args({512, 256});
+BENCHMARK(BM_BareEpollPass)
+    ->Args({64, 1})->Args({64, 16})->Args({64, 64})
+    ->Args({512, 1})->Args({512, 16})->Args({512, 256});
 BENCHMARK(BM_WorldTimerWalk)->Arg(0)->Arg(16)->Arg(256);
 
 }  // namespace

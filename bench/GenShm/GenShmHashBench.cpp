@@ -5,10 +5,12 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "GenShmBenchSeg.h"
@@ -43,8 +45,18 @@ struct Keys {
     const xui32 entries = genUtilGetPrimNum(kBuckets) * kPerBucket;
     mFill = entries / 4 * 3;
     for (xui32 i = 0; i < mFill + 4096; ++i) mKeys.push_back(aorKey(i));
+    // A fixed shuffle (xorshift64, Fisher-Yates), the same in every run.
+    for (xui32 i = 0; i < mFill; ++i) mShuffled.push_back(i);
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (xui32 i = mFill - 1; i > 0; --i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      std::swap(mShuffled[i], mShuffled[x % (i + 1)]);
+    }
   }
   std::vector<std::string> mKeys;  // mFill stored keys, then 4096 absent ones
+  std::vector<xui32> mShuffled;    // the stored keys' indexes in no order
   xui32 mFill = 0;
 };
 const Keys& keys() {
@@ -90,7 +102,6 @@ void BM_ShmHashLookupHit(benchmark::State& state) {
     if (++i == fill) i = 0;
   }
 }
-BENCHMARK(BM_ShmHashLookupHit);
 
 void BM_ShmHashLookupMiss(benchmark::State& state) {
   Fixture fx;
@@ -107,7 +118,6 @@ void BM_ShmHashLookupMiss(benchmark::State& state) {
     i = (i + 1) & 4095;
   }
 }
-BENCHMARK(BM_ShmHashLookupMiss);
 
 void BM_ShmHashInsertDelete(benchmark::State& state) {
   Fixture fx;
@@ -126,7 +136,27 @@ void BM_ShmHashInsertDelete(benchmark::State& state) {
     i = (i + 1) & 4095;
   }
 }
-BENCHMARK(BM_ShmHashInsertDelete);
+
+// Hits in insertion order read each key's own entry, and the map's node,
+// in the order they were laid out, one after the other; a registrar looks
+// its records up in no such order. These take the stored keys shuffled.
+void BM_ShmHashLookupHitShuffled(benchmark::State& state) {
+  Fixture fx;
+  if (!fx.mOk) {
+    state.SkipWithError(errorData.string);
+    return;
+  }
+  const std::vector<std::string>& k = keys().mKeys;
+  const std::vector<xui32>& order = keys().mShuffled;
+  const xui32 fill = keys().mFill;
+  xui32 i = 0;
+  for (auto _ : state) {
+    BenchAor2Bind* v = nullptr;
+    benchmark::DoNotOptimize(fx.mFront.mLookup(kClust, k[order[i]].data(), kKeyLen, &v, nullptr, nullptr, uFalse));
+    benchmark::DoNotOptimize(v);
+    if (++i == fill) i = 0;
+  }
+}
 
 std::unordered_map<std::string, BenchAor2Bind>* filledMap() {
   auto* map = new std::unordered_map<std::string, BenchAor2Bind>();
@@ -149,7 +179,18 @@ void BM_UnorderedMapLookupHit(benchmark::State& state) {
     if (++i == fill) i = 0;
   }
 }
-BENCHMARK(BM_UnorderedMapLookupHit);
+
+void BM_UnorderedMapLookupHitShuffled(benchmark::State& state) {
+  std::unique_ptr<std::unordered_map<std::string, BenchAor2Bind>> map(filledMap());
+  const std::vector<std::string>& k = keys().mKeys;
+  const std::vector<xui32>& order = keys().mShuffled;
+  const xui32 fill = keys().mFill;
+  xui32 i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(map->find(k[order[i]]));
+    if (++i == fill) i = 0;
+  }
+}
 
 void BM_UnorderedMapLookupMiss(benchmark::State& state) {
   std::unique_ptr<std::unordered_map<std::string, BenchAor2Bind>> map(filledMap());
@@ -161,7 +202,6 @@ void BM_UnorderedMapLookupMiss(benchmark::State& state) {
     i = (i + 1) & 4095;
   }
 }
-BENCHMARK(BM_UnorderedMapLookupMiss);
 
 void BM_UnorderedMapInsertErase(benchmark::State& state) {
   std::unique_ptr<std::unordered_map<std::string, BenchAor2Bind>> map(filledMap());
@@ -176,6 +216,16 @@ void BM_UnorderedMapInsertErase(benchmark::State& state) {
     i = (i + 1) & 4095;
   }
 }
+
+// Each pair side by side, so that a run without interleaving measures both
+// under the same load.
+BENCHMARK(BM_ShmHashLookupHit);
+BENCHMARK(BM_UnorderedMapLookupHit);
+BENCHMARK(BM_ShmHashLookupHitShuffled);
+BENCHMARK(BM_UnorderedMapLookupHitShuffled);
+BENCHMARK(BM_ShmHashLookupMiss);
+BENCHMARK(BM_UnorderedMapLookupMiss);
+BENCHMARK(BM_ShmHashInsertDelete);
 BENCHMARK(BM_UnorderedMapInsertErase);
 
 }  // namespace

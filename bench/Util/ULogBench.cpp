@@ -49,7 +49,6 @@ void BM_uLogGenOpenPerRecord(benchmark::State& state) {
   for (auto _ : state) uLogGen(L_INFO, "Bench.cpp", 42, "record %d of the benchmark with a value %s", ++i, "text");
   g_logLev = 0;
 }
-BENCHMARK(BM_uLogGenOpenPerRecord);
 
 void BM_uLogGenOnceOpen(benchmark::State& state) {
   sUseFile("once_open.log", L_FILE | L_ONCEOPEN | L_INFO);
@@ -59,7 +58,6 @@ void BM_uLogGenOnceOpen(benchmark::State& state) {
   if (m_destFd >= 0) close(m_destFd);
   m_destFd = -1;
 }
-BENCHMARK(BM_uLogGenOnceOpen);
 
 void BM_uLogGenNoDestination(benchmark::State& state) {
   g_logLev = L_INFO | L_SEQNO | L_DATE;
@@ -67,7 +65,6 @@ void BM_uLogGenNoDestination(benchmark::State& state) {
   for (auto _ : state) uLogGen(L_INFO, "Bench.cpp", 42, "record %d of the benchmark with a value %s", ++i, "text");
   g_logLev = 0;
 }
-BENCHMARK(BM_uLogGenNoDestination);
 
 void BM_fprintfKeptStream(benchmark::State& state) {
   std::string path = sDir().mPath + "/fprintf.log";
@@ -78,7 +75,6 @@ void BM_fprintfKeptStream(benchmark::State& state) {
             "text");
   fclose(fp);
 }
-BENCHMARK(BM_fprintfKeptStream);
 
 void BM_fprintfFlushedPerRecord(benchmark::State& state) {
   std::string path = sDir().mPath + "/fprintf_flush.log";
@@ -91,7 +87,6 @@ void BM_fprintfFlushedPerRecord(benchmark::State& state) {
   }
   fclose(fp);
 }
-BENCHMARK(BM_fprintfFlushedPerRecord);
 
 // What a record needs at the least: the same text formatted into a buffer
 // and written at once to a descriptor kept open for appending.
@@ -108,6 +103,14 @@ void BM_WritePerRecord(benchmark::State& state) {
   }
   close(fd);
 }
+
+// A record kept open beside the bare write it is compared with, so that a
+// run without interleaving measures both under the same load.
+BENCHMARK(BM_uLogGenOpenPerRecord);
+BENCHMARK(BM_uLogGenOnceOpen);
 BENCHMARK(BM_WritePerRecord);
+BENCHMARK(BM_uLogGenNoDestination);
+BENCHMARK(BM_fprintfKeptStream);
+BENCHMARK(BM_fprintfFlushedPerRecord);
 
 }  // namespace

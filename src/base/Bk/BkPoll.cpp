@@ -38,16 +38,18 @@ int toMsec(const timeval* tout) {
 }
 
 // One ready descriptor: the read bit, then the write bit, each read from the
-// pair as it is now. A sensor present without a handler is removed by force
-// with the whole descriptor. A bit whose sensor left the pair earlier in this
-// pass (unregistered or disabled by a callback) belongs to a result that
-// predates the change: it is passed over, so that the descriptor's other
-// sensor keeps its watching. Returns false once the dispatch limit is passed.
+// pair as it is now. `rw` is the descriptor's pair as the caller just found
+// it, with no callback run since: the read bit takes it as it is, and the
+// write bit, which may follow a read callback, looks the pair up again. A
+// sensor present without a handler is removed by force with the whole
+// descriptor. A bit whose sensor left the pair earlier in this pass
+// (unregistered or disabled by a callback) belongs to a result that predates
+// the change: it is passed over, so that the descriptor's other sensor keeps
+// its watching. Returns false once the dispatch limit is passed.
 template <class Backend>
-bool dispatchReady(BkWorld* w, Backend* be, int fd, unsigned revents, const char* where, int* count) {
+bool dispatchReady(BkWorld* w, Backend* be, BkSensorRW* rw, int fd, unsigned revents, const char* where,
+                   int* count) {
   if (revents & BK_POLL_IN) {
-    BkSensorRW* rw = be->mFindPair(fd);
-    if (rw == nullptr) return true;  // removed by an earlier callback
     BkSensorRdFd* rd = rw->mSensorRd;
     if (rd != nullptr && rd->mHandleRdFd != nullptr) {
       if (traceOn(L_INFO, LIBBK)) {
@@ -68,8 +70,8 @@ bool dispatchReady(BkWorld* w, Backend* be, int fd, unsigned revents, const char
     }
   }
   if (revents & BK_POLL_OUT) {
-    BkSensorRW* rw = be->mFindPair(fd);
-    if (rw == nullptr) return true;
+    rw = be->mFindPair(fd);
+    if (rw == nullptr) return true;  // removed by the read callback
     BkSensorWrFd* wr = rw->mSensorWr;
     if (wr != nullptr && wr->mHandleWrFd != nullptr) {
       if (traceOn(L_INFO, LIBBK)) {
@@ -498,9 +500,11 @@ int BkSensorDevPoll::mDispatchEvents(epoll_event* events, int rcvNum, xui32 capa
     epoll_event ev;
     memcpy(&ev, &base[i], sizeof(ev));
     int fd = static_cast<int>(static_cast<uint32_t>(ev.data.u64 & 0xFFFFFFFFu));
-    if (ev.events == 0 || fd < 0 || mFindPair(fd) == nullptr) continue;
+    if (ev.events == 0 || fd < 0) continue;
+    BkSensorRW* rw = mFindPair(fd);
+    if (rw == nullptr) continue;
     ULOG(L_INFO, LIBBK, SRC, "<BkSensorDevPoll::mDispatchSensors> fd(%d) revt(0x%x)", fd, ev.events);
-    if (!dispatchReady(mWorld, this, fd, ev.events, "<BkSensorDevPoll::mDispatchSensors>", &count)) break;
+    if (!dispatchReady(mWorld, this, rw, fd, ev.events, "<BkSensorDevPoll::mDispatchSensors>", &count)) break;
   }
   return count;
 }
@@ -847,11 +851,12 @@ unsigned BkWorld::sDispatchPoll(pollfd* pollFds, int rcvNum) {
   for (xui32 i = begin; i < end && counted < rcvNum; ++i) {
     const pollfd e = pollFds[i];
     if (e.revents <= 0) continue;
-    if (be->mFindPair(e.fd) == nullptr) continue;
+    BkSensorRW* rw = be->mFindPair(e.fd);
+    if (rw == nullptr) continue;
     ULOG(L_INFO, LIBBK, SRC, "<BkWorld::sDispatchPoll> fd(%d) revt(0x%x)", e.fd,
          static_cast<unsigned>(static_cast<unsigned short>(e.revents)));
     ++counted;
-    if (!dispatchReady(this, be, e.fd, static_cast<unsigned>(static_cast<unsigned short>(e.revents)),
+    if (!dispatchReady(this, be, rw, e.fd, static_cast<unsigned>(static_cast<unsigned short>(e.revents)),
                        "<BkWorld::sDispatchPoll>", &count))
       break;
     if (sSensorPoll != be) break;  // torn down by a callback
