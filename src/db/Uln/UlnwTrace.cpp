@@ -12,10 +12,16 @@ acp_sint32_t gLogLevel = 4;
 
 namespace {
 
-// Formats into 1024 bytes; a text that does not fit is dropped whole.
-bool sFormat(acp_char_t* aText, const acp_char_t* aFormat, va_list aArgs) {
-  int sLen = std::vsnprintf(aText, 1024, aFormat, aArgs);
-  return sLen >= 0 && sLen < 1024;
+// Formats into 1024 bytes and writes one line at aLevel with aLineFormat
+// ("%-18s| ..." taking the name and the text); a text that does not fit is
+// dropped whole.
+void sWrite(acp_uint32_t aLevel, const acp_char_t* aLineFormat, const acp_char_t* aName, const acp_char_t* aFormat,
+            va_list aArgs) {
+  acp_char_t sText[1024];
+  int sLen = std::vsnprintf(sText, sizeof(sText), aFormat, aArgs);
+  if (sLen >= 0 && sLen < static_cast<int>(sizeof(sText))) {
+    ULN_TRACE_LOG(nullptr, aLevel, nullptr, 0, aLineFormat, aName, sText);
+  }
 }
 
 }  // namespace
@@ -25,44 +31,29 @@ void ulnwTraceSet(acp_sint32_t aLevel) {
 }
 
 void ulnwError(const acp_char_t* aName, const acp_char_t* aFormat, ...) {
-  if (gLogLevel == 0) {
-    return;
-  }
-  acp_char_t sText[1024];
-  va_list sArgs;
-  va_start(sArgs, aFormat);
-  bool sOk = sFormat(sText, aFormat, sArgs);
-  va_end(sArgs);
-  if (sOk) {
-    ULN_TRACE_LOG(nullptr, ULN_TRACE_LOG_LOW, nullptr, 0, "%-18s| ERROR %s", aName, sText);
+  if (gLogLevel != 0) {
+    va_list sArgs;
+    va_start(sArgs, aFormat);
+    sWrite(ULN_TRACE_LOG_LOW, "%-18s| ERROR %s", aName, aFormat, sArgs);
+    va_end(sArgs);
   }
 }
 
 void ulnwTrace(const acp_char_t* aName, const acp_char_t* aFormat, ...) {
-  if (gLogLevel == 0 || gLogLevel == 2) {
-    return;
-  }
-  acp_char_t sText[1024];
-  va_list sArgs;
-  va_start(sArgs, aFormat);
-  bool sOk = sFormat(sText, aFormat, sArgs);
-  va_end(sArgs);
-  if (sOk) {
-    ULN_TRACE_LOG(nullptr, ULN_TRACE_LOG_MID, nullptr, 0, "%-18s| %s", aName, sText);
+  if (gLogLevel != 0 && gLogLevel != 2) {
+    va_list sArgs;
+    va_start(sArgs, aFormat);
+    sWrite(ULN_TRACE_LOG_MID, "%-18s| %s", aName, aFormat, sArgs);
+    va_end(sArgs);
   }
 }
 
 void ulnwDebug(const acp_char_t* aName, const acp_char_t* aFormat, ...) {
-  if (gLogLevel != 5) {
-    return;
-  }
-  acp_char_t sText[1024];
-  va_list sArgs;
-  va_start(sArgs, aFormat);
-  bool sOk = sFormat(sText, aFormat, sArgs);
-  va_end(sArgs);
-  if (sOk) {
-    ULN_TRACE_LOG(nullptr, ULN_TRACE_LOG_HIGH, nullptr, 0, "%-18s| DEBUG %s", aName, sText);
+  if (gLogLevel == 5) {
+    va_list sArgs;
+    va_start(sArgs, aFormat);
+    sWrite(ULN_TRACE_LOG_HIGH, "%-18s| DEBUG %s", aName, aFormat, sArgs);
+    va_end(sArgs);
   }
 }
 

@@ -8,13 +8,10 @@
 #include "acpCStr.h"
 #include "acpMem.h"
 #include "ulpLibCore.h"
+#include "ulpLibUtil.h"
 #include "ulpLibError.h"
 
 namespace {
-
-SQLPOINTER sValue(acp_uint64_t aValue) { return reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(aValue)); }
-
-bool sFailed(SQLRETURN aRc) { return aRc == SQL_ERROR || aRc == SQL_INVALID_HANDLE; }
 
 // The integer buffer type by mSizeof and mUnsign; 0 for another size.
 SQLSMALLINT sSizeRule(const ulpHostVar* aVar) {
@@ -53,10 +50,6 @@ bool sSameBinding(const ulpHostVar* aVar, const ulpLibBindInfo* aBind) {
          static_cast<void*>(aVar->mHostInd) == aBind->mIndAddr;
 }
 
-bool sBoundState(acp_uint32_t aState) {
-  return aState == ulpStmtState_BOUND || aState == ulpStmtState_ATTRSET || aState == ulpStmtState_EXECUTED;
-}
-
 void sFreeBinds(ulpLibStmtNode* aNode) {
   acpMemFree(aNode->mInBinds);
   acpMemFree(aNode->mColBinds);
@@ -87,7 +80,7 @@ int ulpPrepareCore(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, const char* aTe
   (void)SQLFreeStmt(aNode->mHstmt, SQL_RESET_PARAMS);
   SQLRETURN sRc = SQLPrepare(aNode->mHstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(aText)), SQL_NTS);
   ulpSetErrorInfo4CLI(aConn, aNode->mHstmt, sRc, aSqlca, aSqlcode, aSqlstate, ULP_CLI_KIND_GENERAL);
-  if (!sFailed(sRc)) {
+  if (!ulpCliFailed(sRc)) {
     // The text may be the record's own (a re-prepare): copy before freeing.
     char* sCopy = nullptr;
     ACE_ASSERT(ACP_RC_IS_SUCCESS(acpMemAlloc((void**)&(sCopy), sLen + 1)));
@@ -223,7 +216,7 @@ int ulpBindParamCore(ulpLibConnNode* aConn, SQLHSTMT aHstmt, ulpHostVar* aVar, s
                                static_cast<SQLCHAR*>(aVar->mHostVar), nullptr, aVar->mFileopt,
                                static_cast<SQLLEN>(aVar->mMaxlen), aVar->mHostInd);
       ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aSqlca, aSqlcode, aSqlstate, ULP_CLI_KIND_GENERAL);
-      return sFailed(sRc) ? -1 : 0;
+      return ulpCliFailed(sRc) ? -1 : 0;
     case ulpHostType_NCHAR:
     case ulpHostType_NVARCHAR: {
       sSqlType = (aVar->mType == ulpHostType_NCHAR) ? SQL_WCHAR : SQL_WVARCHAR;
@@ -252,14 +245,14 @@ int ulpBindParamCore(ulpLibConnNode* aConn, SQLHSTMT aHstmt, ulpHostVar* aVar, s
   sRc = SQLBindParameter(aHstmt, static_cast<SQLUSMALLINT>(aNumber), aIoType, sCType, sSqlType, sSize, 0,
                          aVar->mHostVar, static_cast<SQLLEN>(aVar->mMaxlen), aVar->mHostInd);
   ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aSqlca, aSqlcode, aSqlstate, ULP_CLI_KIND_GENERAL);
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     return -1;
   }
   if (sSetNtsDefault) {
     // Without an indicator the parameter then takes its buffer length
     // instead of being read up to a terminator that raw bytes need not have.
-    sRc = SQLSetStmtAttr(aHstmt, VUVUZURE_STMT_ATTR_PARAM_NTS_DEFAULT, sValue(0), 0);
-    if (sFailed(sRc)) {
+    sRc = SQLSetStmtAttr(aHstmt, VUVUZURE_STMT_ATTR_PARAM_NTS_DEFAULT, ulpAttrValue(0), 0);
+    if (ulpCliFailed(sRc)) {
       ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aSqlca, aSqlcode, aSqlstate, ULP_CLI_KIND_GENERAL);
       return -1;
     }
@@ -332,7 +325,7 @@ int ulpBindColCore(ulpLibConnNode* aConn, SQLHSTMT aHstmt, ulpHostVar* aVar, sho
       sRc = SQLBindFileToCol(aHstmt, aNumber, static_cast<SQLCHAR*>(aVar->mHostVar), nullptr, aVar->mFileopt,
                              static_cast<SQLLEN>(aVar->mLen), aVar->mHostInd);
       ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aSqlca, aSqlcode, aSqlstate, ULP_CLI_KIND_GENERAL);
-      return sFailed(sRc) ? -1 : 0;
+      return ulpCliFailed(sRc) ? -1 : 0;
     case ulpHostType_NCHAR:
     case ulpHostType_NVARCHAR:
       if (sHasLength(aVar)) {
@@ -347,7 +340,7 @@ int ulpBindColCore(ulpLibConnNode* aConn, SQLHSTMT aHstmt, ulpHostVar* aVar, sho
   }
   sRc = SQLBindCol(aHstmt, static_cast<SQLUSMALLINT>(aNumber), sCType, aVar->mHostVar, sLength, aVar->mHostInd);
   ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aSqlca, aSqlcode, aSqlstate, ULP_CLI_KIND_GENERAL);
-  return sFailed(sRc) ? -1 : 0;
+  return ulpCliFailed(sRc) ? -1 : 0;
 }
 
 int ulpBindHostVarCore(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, SQLHSTMT aHstmt, ulpSqlstmt* aStmt,
@@ -422,7 +415,7 @@ int ulpBindHostVarCore(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, SQLHSTMT aH
 // Rebinding tests
 
 int ulpCheckNeedReBindAllCore(ulpLibStmtNode* aNode, ulpSqlstmt* aStmt) {
-  if (aStmt->numofhostvar != aNode->mInCount + aNode->mColCount + aNode->mOutCount || !sBoundState(aNode->mStmtState)) {
+  if (aStmt->numofhostvar != aNode->mInCount + aNode->mColCount + aNode->mOutCount || !ulpIsBoundState(aNode->mStmtState)) {
     return 1;
   }
   acp_uint16_t sIn = 0;
@@ -456,7 +449,7 @@ int ulpCheckNeedReBindAllCore(ulpLibStmtNode* aNode, ulpSqlstmt* aStmt) {
 }
 
 int ulpCheckNeedReBindParamCore(ulpLibStmtNode* aNode, ulpSqlstmt* aStmt) {
-  if (aStmt->numofhostvar != aNode->mInCount || !sBoundState(aNode->mStmtState)) {
+  if (aStmt->numofhostvar != aNode->mInCount || !ulpIsBoundState(aNode->mStmtState)) {
     return 1;
   }
   for (acp_uint16_t i = 0; i < aStmt->numofhostvar; ++i) {
@@ -468,7 +461,7 @@ int ulpCheckNeedReBindParamCore(ulpLibStmtNode* aNode, ulpSqlstmt* aStmt) {
 }
 
 int ulpCheckNeedReBindColCore(ulpLibStmtNode* aNode, ulpSqlstmt* aStmt) {
-  if (aStmt->numofhostvar != aNode->mColCount || !sBoundState(aNode->mStmtState)) {
+  if (aStmt->numofhostvar != aNode->mColCount || !ulpIsBoundState(aNode->mStmtState)) {
     return 1;
   }
   for (acp_uint16_t i = 0; i < aStmt->numofhostvar; ++i) {
@@ -522,15 +515,15 @@ int sSetArrayAttrs(ulpLibConnNode* aConn, SQLHSTMT aHstmt, ulpSqlstmt* aStmt, SQ
     sBindType = (aStmt->isstruct == 1) ? aStmt->structsize : 0;
     sSize = aStmt->arrsize;
   }
-  SQLRETURN sRc = SQLSetStmtAttr(aHstmt, aBindTypeAttr, sValue(sBindType), 0);
-  if (!sFailed(sRc)) {
-    sRc = SQLSetStmtAttr(aHstmt, aSizeAttr, sValue(sSize), 0);
+  SQLRETURN sRc = SQLSetStmtAttr(aHstmt, aBindTypeAttr, ulpAttrValue(sBindType), 0);
+  if (!ulpCliFailed(sRc)) {
+    sRc = SQLSetStmtAttr(aHstmt, aSizeAttr, ulpAttrValue(sSize), 0);
   }
-  if (!sFailed(sRc)) {
-    sRc = aAtomic ? SQLSetStmtAttr(aHstmt, VUVUZURE_STMT_ATTR_ATOMIC_ARRAY, sValue(aStmt->isatomic == 1 ? 1 : 0), 0)
+  if (!ulpCliFailed(sRc)) {
+    sRc = aAtomic ? SQLSetStmtAttr(aHstmt, VUVUZURE_STMT_ATTR_ATOMIC_ARRAY, ulpAttrValue(aStmt->isatomic == 1 ? 1 : 0), 0)
                   : SQLSetStmtAttr(aHstmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
   }
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     ulpSetErrorInfo4CLI(aConn, aHstmt, SQL_ERROR, aSqlca, aSqlcode, aSqlstate, ULP_CLI_KIND_GENERAL);
     return -1;
   }

@@ -7,11 +7,10 @@
 #include "acpEnv.h"
 #include "acpMem.h"
 #include "ulpLibCore.h"
+#include "ulpLibUtil.h"
 #include "ulpLibError.h"
 
 namespace {
-
-bool sFailed(SQLRETURN aRc) { return aRc == SQL_ERROR || aRc == SQL_INVALID_HANDLE; }
 
 
 void sCopyText(char* aTarget, acp_size_t aCapacity, const char* aSource) {
@@ -19,8 +18,6 @@ void sCopyText(char* aTarget, acp_size_t aCapacity, const char* aSource) {
   std::memcpy(aTarget, aSource, sLen);
   aTarget[sLen] = '\0';
 }
-
-bool sIs22002(const char* aSqlstate) { return std::strncmp(aSqlstate, "22002", 6) == 0; }
 
 // The status array of an array execution: the caller's, or a temporary one
 // (freed by sStatusDone). Refuses an array size of 0 without a caller's
@@ -51,7 +48,7 @@ int sStatusBegin(ulpLibConnNode* aConn, ulpSqlstmt* aStmt, SQLHSTMT aHstmt, acp_
     std::memset(aStmt->errcodeptr, 0, sizeof(int) * aArrSize);
   }
   SQLRETURN sRc = SQLSetStmtAttr(aHstmt, SQL_ATTR_PARAM_STATUS_PTR, aStatus->mArray, 0);
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aStmt->sqlcaerr, aStmt->sqlcodeerr, *aStmt->sqlstateerr,
                         ULP_CLI_KIND_GENERAL);
     return -1;
@@ -87,7 +84,7 @@ int sStatusEnd(ulpLibConnNode* aConn, ulpSqlstmt* aStmt, SQLHSTMT aHstmt, SQLRET
   }
   aStmt->sqlcaerr->sqlerrd[3] = sDone;
   SQLRETURN sRc = SQLSetStmtAttr(aHstmt, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aStmt->sqlcaerr, aStmt->sqlcodeerr, *aStmt->sqlstateerr,
                         ULP_CLI_KIND_GENERAL);
     return -1;
@@ -181,7 +178,7 @@ int ulpExecDirectCore(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, ulpSqlstmt* 
 int ulpGetOnerrErrCodeCore(ulpLibConnNode* aConn, ulpSqlstmt* aStmt, SQLHSTMT aHstmt, int* aErrCodes) {
   SQLINTEGER sCount = 0;
   SQLRETURN sRc = SQLGetDiagField(SQL_HANDLE_STMT, aHstmt, 0, SQL_DIAG_NUMBER, &sCount, 0, nullptr);
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aStmt->sqlcaerr, aStmt->sqlcodeerr, *aStmt->sqlstateerr,
                         ULP_CLI_KIND_NO_ROWCOUNT);
     return -1;
@@ -191,11 +188,11 @@ int ulpGetOnerrErrCodeCore(ulpLibConnNode* aConn, ulpSqlstmt* aStmt, SQLHSTMT aH
     SQLINTEGER sNative = 0;
     sRc = SQLGetDiagField(SQL_HANDLE_STMT, aHstmt, static_cast<SQLSMALLINT>(n), SQL_DIAG_ROW_NUMBER, &sRow, 0,
                           nullptr);
-    if (!sFailed(sRc)) {
+    if (!ulpCliFailed(sRc)) {
       sRc = SQLGetDiagField(SQL_HANDLE_STMT, aHstmt, static_cast<SQLSMALLINT>(n), SQL_DIAG_NATIVE, &sNative, 0,
                             nullptr);
     }
-    if (sFailed(sRc)) {
+    if (ulpCliFailed(sRc)) {
       ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aStmt->sqlcaerr, aStmt->sqlcodeerr, *aStmt->sqlstateerr,
                           ULP_CLI_KIND_NO_ROWCOUNT);
       return -1;
@@ -224,21 +221,21 @@ int ulpFetchCore(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, SQLHSTMT aHstmt, 
                  ulpSqlcode* aSqlcode, char* aSqlstate) {
   SQLULEN sFetched = 0;
   SQLRETURN sRc = SQLSetStmtAttr(aHstmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-  if (!sFailed(sRc)) {
+  if (!ulpCliFailed(sRc)) {
     sRc = SQLSetStmtAttr(aHstmt, SQL_ATTR_ROWS_FETCHED_PTR, &sFetched, 0);
   }
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aSqlca, aSqlcode, aSqlstate, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   sRc = SQLFetch(aHstmt);
   ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aSqlca, aSqlcode, aSqlstate, ULP_CLI_KIND_NO_ROWCOUNT);
-  if (sIs22002(aSqlstate) && gUlpLibOption[ULP_OPT_NOT_NULL_PAD] == 1) {
+  if (ulpIs22002(aSqlstate) && gUlpLibOption[ULP_OPT_NOT_NULL_PAD] == 1) {
     sRc = SQL_SUCCESS;
     ulpSetErrorInfo4PCOMP(aSqlca, aSqlcode, aSqlstate, "Execute successfully", 0, "00000");
   }
   aSqlca->sqlerrd[2] = static_cast<int>(sFetched);
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     if (*aSqlcode == -ULP_NATIVE_FAILOVER_SUCCESS) {
       ulpSetFailoverFlag(aConn);
     }
@@ -265,7 +262,7 @@ int ulpFetchCore(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, SQLHSTMT aHstmt, 
   if (*aSqlcode == -ULP_NATIVE_FAILOVER_SUCCESS) {
     ulpSetFailoverFlag(aConn);
   }
-  if (sIs22002(aSqlstate) && gUlpLibOption[ULP_OPT_NOT_NULL_PAD] == 1) {
+  if (ulpIs22002(aSqlstate) && gUlpLibOption[ULP_OPT_NOT_NULL_PAD] == 1) {
     ulpSetRowOutcome(aSqlca, aSqlcode, aSqlstate, -1, true, ulpERR_ABORT_TOO_MANY_ROWS);
     aSqlca->sqlerrd[2] = static_cast<int>(sFetched);
   }
@@ -275,7 +272,7 @@ int ulpFetchCore(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, SQLHSTMT aHstmt, 
 int ulpCloseStmtCore(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, SQLHSTMT aHstmt, ulpSqlca* aSqlca,
                      ulpSqlcode* aSqlcode, char* aSqlstate) {
   SQLRETURN sRc = SQLFreeStmt(aHstmt, SQL_CLOSE);
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     ulpSetErrorInfo4CLI(aConn, aHstmt, sRc, aSqlca, aSqlcode, aSqlstate, ULP_CLI_KIND_GENERAL);
     return -1;
   }
@@ -343,7 +340,7 @@ int sRowCount(SQLHSTMT aHstmt, ulpSqlca* aSqlca, unsigned aKind) {
   // The client gives the affected rows as a 64-bit count.
   SQLBIGINT sRows = 0;
   SQLRETURN sRc = SQLGetStmtAttr(aHstmt, VUVUZURE_STMT_ATTR_ROW_COUNT, &sRows, 0, nullptr);
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     aSqlca->sqlcode = -1;
     aSqlca->sqlerrd[2] = 0;
     aSqlca->sqlerrm.sqlerrml = static_cast<short>(acpCStrLen(aSqlca->sqlerrm.sqlerrmc, 2047));
@@ -460,7 +457,7 @@ int ulpGetConnErrorMsg(ulpLibConnNode* aConn, char* aText) {
   SQLSMALLINT sLength = 0;
   SQLRETURN sRc = SQLError(aConn->mHenv, aConn->mHdbc, aConn->mHstmt, sState, &sNative, sMessage, sizeof(sMessage),
                            &sLength);
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     return -1;
   }
   acp_size_t sHave = acpCStrLen(aText, 2047);

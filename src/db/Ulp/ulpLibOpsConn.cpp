@@ -8,6 +8,7 @@
 #include "acpCStr.h"
 #include "ulnConnString.h"
 #include "ulpLibCore.h"
+#include "ulpLibUtil.h"
 #include "ulpLibError.h"
 #include "ulpLibOps.h"
 
@@ -16,18 +17,6 @@ namespace {
 constexpr acp_size_t ULP_CONN_STR_SIZE = 1024;
 const char* const ULP_DEFAULT_CONN_OPT = "DSN=127.0.0.1;CONNTYPE=1";
 const char* const ULP_DEFAULT_CONN_NAME = "default connection";
-
-bool sFailed(SQLRETURN aRc) { return aRc == SQL_ERROR || aRc == SQL_INVALID_HANDLE; }
-
-SQLPOINTER sValue(acp_uint64_t aValue) { return reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(aValue)); }
-
-ulpSqlca* sCa(ulpSqlstmt* aStmt) { return aStmt->sqlcaerr; }
-ulpSqlcode* sCode(ulpSqlstmt* aStmt) { return aStmt->sqlcodeerr; }
-char* sState(ulpSqlstmt* aStmt) { return *aStmt->sqlstateerr; }
-
-void sCliOutcome(ulpLibConnNode* aConn, SQLHSTMT aHstmt, int aRc, ulpSqlstmt* aStmt, unsigned aKind) {
-  ulpSetErrorInfo4CLI(aConn, aHstmt, aRc, sCa(aStmt), sCode(aStmt), sState(aStmt), aKind);
-}
 
 // Frees the connection's handles (disconnecting first when connected) and
 // clears them.
@@ -70,7 +59,7 @@ bool sBuildConnStr(char* aText, const char* aUser, const char* aPasswd, const ch
 // A connection string that does not fit names only the options: the user
 // and the password never reach a message that the database layer logs.
 void sConnStrTooLong(ulpSqlstmt* aStmt, const char* aOptions) {
-  ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, false, ulpERR_ABORT_ConnStrTooLong,
+  ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), -1, false, ulpERR_ABORT_ConnStrTooLong,
                    aOptions != nullptr ? aOptions : ULP_DEFAULT_CONN_OPT);
 }
 
@@ -100,13 +89,13 @@ int sConnect(const char* aConnName, ulpSqlstmt* aStmt) {
   bool sNew = false;
   if (aConnName != nullptr) {
     if (ulpLibConLookupConn(aConnName) != nullptr) {
-      ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), ULP_SQLCODE_CONN_EXIST, false,
+      ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), ULP_SQLCODE_CONN_EXIST, false,
                        ulpERR_ABORT_CONNAME_EXIST, aConnName);
       return -1;
     }
     sConn = ulpLibConNewNode(aConnName);
     if (sConn == nullptr) {
-      ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), ULP_SQLCODE_CONN_NAME_TOO_LONG, false,
+      ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), ULP_SQLCODE_CONN_NAME_TOO_LONG, false,
                        ulpERR_ABORT_ConnNameTooLong, aConnName);
       return -1;
     }
@@ -114,7 +103,7 @@ int sConnect(const char* aConnName, ulpSqlstmt* aStmt) {
   } else {
     sConn = ulpLibConGetDefaultConn();
     if (sConn->mHdbc != nullptr) {
-      ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), ULP_SQLCODE_CONN_EXIST, false,
+      ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), ULP_SQLCODE_CONN_EXIST, false,
                        ulpERR_ABORT_CONNAME_EXIST, ULP_DEFAULT_CONN_NAME);
       return -1;
     }
@@ -126,7 +115,7 @@ int sConnect(const char* aConnName, ulpSqlstmt* aStmt) {
     return -1;
   };
   if (sConn->mIsXa == 1) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), ULP_SQLCODE_CONN_EXIST, false,
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), ULP_SQLCODE_CONN_EXIST, false,
                      ulpERR_ABORT_CONNAME_EXIST, aConnName != nullptr ? aConnName : ULP_DEFAULT_CONN_NAME);
     return sFail();
   }
@@ -142,21 +131,21 @@ int sConnect(const char* aConnName, ulpSqlstmt* aStmt) {
   sConn->mConnOpt2 = sVars[3];
   acp_sint32_t sUserType = (sVars[0] == nullptr) ? 0 : ulnConnStrGetAttrType(sVars[0]);
   if (sUserType == 0 || sUserType == -1) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, true, ulpERR_ABORT_INVALID_USER);
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), -1, true, ulpERR_ABORT_INVALID_USER);
     return sFail();
   }
   acp_sint32_t sPasswdType = (sVars[1] == nullptr) ? 0 : ulnConnStrGetAttrType(sVars[1]);
   if (sPasswdType == 0 || sPasswdType == -1) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, true, ulpERR_ABORT_INVALID_PASSWD);
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), -1, true, ulpERR_ABORT_INVALID_PASSWD);
     return sFail();
   }
 
   SQLRETURN sRc = SQLAllocEnv(&sConn->mHenv);
-  if (!sFailed(sRc)) {
+  if (!ulpCliFailed(sRc)) {
     sRc = SQLAllocConnect(sConn->mHenv, &sConn->mHdbc);
   }
-  if (sFailed(sRc)) {
-    sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_ALLOC);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_ALLOC);
     sReleaseHandles(sConn, false);
     return sFail();
   }
@@ -171,7 +160,7 @@ int sConnect(const char* aConnName, ulpSqlstmt* aStmt) {
   char sMessage[2048] = {};
   sRc = sDriverConnect(sConn, sConnStr);
   if (sRc == SQL_INVALID_HANDLE || (sRc == SQL_ERROR && sVars[3] == nullptr)) {
-    sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_NO_ROWCOUNT);
+    ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_NO_ROWCOUNT);
     sReleaseHandles(sConn, false);
     return sFail();
   }
@@ -184,13 +173,13 @@ int sConnect(const char* aConnName, ulpSqlstmt* aStmt) {
       return sFail();
     }
     sRc = sDriverConnect(sConn, sConnStr);
-    if (sFailed(sRc)) {
-      sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_NO_ROWCOUNT);
+    if (ulpCliFailed(sRc)) {
+      ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_NO_ROWCOUNT);
       sAppendText(sMessage, "Failed second connection attempt.");
-      sAppendText(sMessage, sCa(aStmt)->sqlerrm.sqlerrmc);
+      sAppendText(sMessage, ulpStmtCa(aStmt)->sqlerrm.sqlerrmc);
       acp_size_t sLen = acpCStrLen(sMessage, 2047);
-      std::memcpy(sCa(aStmt)->sqlerrm.sqlerrmc, sMessage, sLen + 1);
-      sCa(aStmt)->sqlerrm.sqlerrml = static_cast<short>(sLen);
+      std::memcpy(ulpStmtCa(aStmt)->sqlerrm.sqlerrmc, sMessage, sLen + 1);
+      ulpStmtCa(aStmt)->sqlerrm.sqlerrml = static_cast<short>(sLen);
       sReleaseHandles(sConn, false);
       return sFail();
     }
@@ -199,14 +188,14 @@ int sConnect(const char* aConnName, ulpSqlstmt* aStmt) {
   (void)ulpSetDateFmtCore(sConn);
 
   sRc = SQLAllocStmt(sConn->mHdbc, &sConn->mHstmt);
-  if (sFailed(sRc)) {
-    sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     sConn->mHstmt = nullptr;
     sReleaseHandles(sConn, true);
     return sFail();
   }
   if (sNew && ulpLibConAddConn(sConn) == nullptr) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), ULP_SQLCODE_CONN_EXIST, false,
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), ULP_SQLCODE_CONN_EXIST, false,
                      ulpERR_ABORT_CONNAME_EXIST, aConnName);
     sReleaseHandles(sConn, true);
     return sFail();
@@ -215,7 +204,7 @@ int sConnect(const char* aConnName, ulpSqlstmt* aStmt) {
     gUlpLibOption[ULP_OPT_NCHAR_UTF16] = 1;
   }
   if (sFirstFailed) {
-    ulpSetErrorInfo4PCOMP(sCa(aStmt), sCode(aStmt), sState(aStmt), sMessage, 1, nullptr);
+    ulpSetErrorInfo4PCOMP(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), sMessage, 1, nullptr);
   } else {
     ulpSetSuccessInfo(aStmt);
   }
@@ -228,7 +217,7 @@ int sDisconnect(const char* aConnName, ulpSqlstmt* aStmt) {
     return -1;
   }
   if (sConn->mIsXa == 1) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, false, ulpERR_ABORT_Conn_Disconn_in_XA);
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), -1, false, ulpERR_ABORT_Conn_Disconn_in_XA);
     return -1;
   }
   if (sConn->mHstmt != nullptr) {
@@ -236,13 +225,13 @@ int sDisconnect(const char* aConnName, ulpSqlstmt* aStmt) {
     sConn->mHstmt = nullptr;
   }
   SQLRETURN sRc = SQLDisconnect(sConn->mHdbc);
-  sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
-  bool sDone = sRc != SQL_ERROR || (*sCode(aStmt) == -2 && std::strncmp(sState(aStmt), "08003", 6) == 0);
+  ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+  bool sDone = sRc != SQL_ERROR || (*ulpStmtCode(aStmt) == -2 && std::strncmp(ulpStmtState(aStmt), "08003", 6) == 0);
   if (sDone) {
     SQLRETURN sDbcRc = SQLFreeHandle(SQL_HANDLE_DBC, sConn->mHdbc);
-    SQLRETURN sEnvRc = sFailed(sDbcRc) ? sDbcRc : SQLFreeHandle(SQL_HANDLE_ENV, sConn->mHenv);
-    if (sFailed(sDbcRc) || sFailed(sEnvRc)) {
-      sCliOutcome(sConn, nullptr, SQL_ERROR, aStmt, ULP_CLI_KIND_ALLOC);
+    SQLRETURN sEnvRc = ulpCliFailed(sDbcRc) ? sDbcRc : SQLFreeHandle(SQL_HANDLE_ENV, sConn->mHenv);
+    if (ulpCliFailed(sDbcRc) || ulpCliFailed(sEnvRc)) {
+      ulpStmtCliOutcome(sConn, nullptr, SQL_ERROR, aStmt, ULP_CLI_KIND_ALLOC);
       ulpLibStDelAllStmtCur(&sConn->mStmtHashTab, &sConn->mCursorHashTab);
       ulpLibStDelAllUnnamedStmt(&sConn->mUnnamedStmtList);
       return -1;
@@ -269,7 +258,7 @@ ulpLibConnNode* ulpLibResolveConn(const char* aConnName, ulpSqlstmt* aStmt) {
     }
   }
   if (sConn == nullptr) {
-    ulpSetNotConnected(sCa(aStmt), sCode(aStmt), sState(aStmt),
+    ulpSetNotConnected(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt),
                        aConnName != nullptr ? aConnName : ULP_DEFAULT_CONN_NAME);
   }
   return sConn;
@@ -300,9 +289,9 @@ int ulpAutoCommit(const char* aConnName, ulpSqlstmt* aStmt, void*) {
     return -1;
   }
   SQLRETURN sRc = SQLSetConnectAttr(sConn->mHdbc, SQL_ATTR_AUTOCOMMIT,
-                                    sValue(aStmt->sqlinfo != 0 ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
-  if (sFailed(sRc)) {
-    sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+                                    ulpAttrValue(aStmt->sqlinfo != 0 ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   ulpSetSuccessInfo(aStmt);
@@ -317,19 +306,19 @@ int ulpCommit(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   bool sRollback = (aStmt->sqlinfo == 2 || aStmt->sqlinfo == 3);
   bool sRelease = (aStmt->sqlinfo == 1 || aStmt->sqlinfo == 3);
   SQLRETURN sRc = SQLEndTran(SQL_HANDLE_DBC, sConn->mHdbc, sRollback ? SQL_ROLLBACK : SQL_COMMIT);
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     // The report comes from the connection before it goes; the release
     // must not replace it.
-    sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+    ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     if (sRelease) {
-      ulpSqlca sCaSaved = *sCa(aStmt);
-      ulpSqlcode sCodeSaved = *sCode(aStmt);
+      ulpSqlca sCaSaved = *ulpStmtCa(aStmt);
+      ulpSqlcode sCodeSaved = *ulpStmtCode(aStmt);
       ulpSqlstate sStateSaved;
-      std::memcpy(sStateSaved, sState(aStmt), sizeof(sStateSaved));
+      std::memcpy(sStateSaved, ulpStmtState(aStmt), sizeof(sStateSaved));
       (void)ulpDisconnect(aConnName, aStmt, nullptr);
-      *sCa(aStmt) = sCaSaved;
-      *sCode(aStmt) = sCodeSaved;
-      std::memcpy(sState(aStmt), sStateSaved, sizeof(sStateSaved));
+      *ulpStmtCa(aStmt) = sCaSaved;
+      *ulpStmtCode(aStmt) = sCodeSaved;
+      std::memcpy(ulpStmtState(aStmt), sStateSaved, sizeof(sStateSaved));
     }
     return -1;
   }
@@ -341,7 +330,7 @@ int ulpCommit(const char* aConnName, ulpSqlstmt* aStmt, void*) {
 }
 
 int ulpBatch(const char*, ulpSqlstmt* aStmt, void*) {
-  ulpSetErrorInfo4PCOMP(sCa(aStmt), sCode(aStmt), sState(aStmt), "BATCH not supported", 1, "00000");
+  ulpSetErrorInfo4PCOMP(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), "BATCH not supported", 1, "00000");
   return 0;
 }
 
@@ -351,15 +340,15 @@ int ulpFree(const char* aConnName, ulpSqlstmt* aStmt, void*) {
     return -1;
   }
   SQLRETURN sRc = SQLFreeConnect(sConn->mHdbc);
-  if (!sFailed(sRc)) {
+  if (!ulpCliFailed(sRc)) {
     sConn->mHdbc = nullptr;
     sRc = SQLFreeEnv(sConn->mHenv);
-    if (!sFailed(sRc)) {
+    if (!ulpCliFailed(sRc)) {
       sConn->mHenv = nullptr;
     }
   }
-  if (sFailed(sRc)) {
-    sCliOutcome(sConn, nullptr, SQL_ERROR, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(sConn, nullptr, SQL_ERROR, aStmt, ULP_CLI_KIND_GENERAL);
     if (sConn != ulpLibConGetDefaultConn()) {
       (void)ulpLibConDelConn(sConn->mConnName);
     }
@@ -387,7 +376,7 @@ int ulpAlterSession(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   }
   SQLRETURN sRc = SQLSetConnectAttr(sConn->mHdbc, VUVUZURE_ATTR_DATE_FORMAT, sFormat, sLength);
   if (sRc != SQL_SUCCESS) {
-    sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+    ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   ulpSetSuccessInfo(aStmt);
@@ -401,8 +390,8 @@ int ulpFreeLob(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   }
   SQLHSTMT sTemp = nullptr;
   SQLRETURN sRc = SQLAllocStmt(sConn->mHdbc, &sTemp);
-  if (sFailed(sRc)) {
-    sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   int sResult = 0;
@@ -415,8 +404,8 @@ int ulpFreeLob(const char* aConnName, ulpSqlstmt* aStmt, void*) {
     const SQL_LOB_LOC* sLocators = static_cast<const SQL_LOB_LOC*>(sVar->mHostVar);
     for (acp_uint32_t j = 0; j < sCount; ++j) {
       sRc = SQLFreeLob(sTemp, sLocators[j]);
-      if (sFailed(sRc)) {
-        sCliOutcome(sConn, sTemp, sRc, aStmt, ULP_CLI_KIND_ALLOC);
+      if (ulpCliFailed(sRc)) {
+        ulpStmtCliOutcome(sConn, sTemp, sRc, aStmt, ULP_CLI_KIND_ALLOC);
         sResult = -1;
         break;
       }
@@ -426,8 +415,8 @@ int ulpFreeLob(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   if (sResult != 0) {
     return -1;
   }
-  if (sFailed(sDropRc)) {
-    sCliOutcome(sConn, nullptr, sDropRc, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sDropRc)) {
+    ulpStmtCliOutcome(sConn, nullptr, sDropRc, aStmt, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   ulpSetSuccessInfo(aStmt);
@@ -445,7 +434,7 @@ int ulpFailOver(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   }
   SQLRETURN sRc = SQLSetConnectAttr(sConn->mHdbc, VUVUZURE_ATTR_FAILOVER_CALLBACK, sCallback, 0);
   if (sRc != SQL_SUCCESS) {
-    sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+    ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   ulpSetSuccessInfo(aStmt);
@@ -465,7 +454,7 @@ void ulpAfterXAOpen(int aRmid, SQLHENV aEnv, SQLHDBC aDbc) {
   gUlpLibOption[ULP_OPT_NOT_NULL_PAD] = 0;
   char sName[ULP_NAME_MAX_SIZE + 1] = {};
   SQLRETURN sRc = SQLGetConnectAttr(aDbc, VUVUZURE_ATTR_XA_NAME, sName, sizeof(sName), nullptr);
-  if (sFailed(sRc)) {
+  if (ulpCliFailed(sRc)) {
     ulpSetRowOutcome(sSqlca, sSqlcode, sSqlstate, -1, false, ulpERR_ABORT_GET_XA_NAME);
     return;
   }

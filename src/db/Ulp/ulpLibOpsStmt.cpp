@@ -6,28 +6,11 @@
 
 #include "aceAssert.h"
 #include "ulpLibCore.h"
+#include "ulpLibUtil.h"
 #include "ulpLibError.h"
 #include "ulpLibOps.h"
 
 namespace {
-
-bool sFailed(SQLRETURN aRc) { return aRc == SQL_ERROR || aRc == SQL_INVALID_HANDLE; }
-
-SQLPOINTER sValue(acp_uint64_t aValue) { return reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(aValue)); }
-
-ulpSqlca* sCa(ulpSqlstmt* aStmt) { return aStmt->sqlcaerr; }
-ulpSqlcode* sCode(ulpSqlstmt* aStmt) { return aStmt->sqlcodeerr; }
-char* sState(ulpSqlstmt* aStmt) { return *aStmt->sqlstateerr; }
-
-void sCliOutcome(ulpLibConnNode* aConn, SQLHSTMT aHstmt, int aRc, ulpSqlstmt* aStmt, unsigned aKind) {
-  ulpSetErrorInfo4CLI(aConn, aHstmt, aRc, sCa(aStmt), sCode(aStmt), sState(aStmt), aKind);
-}
-
-bool sIs22002(const char* aSqlstate) { return std::strncmp(aSqlstate, "22002", 6) == 0; }
-
-bool sBoundState(acp_uint32_t aState) {
-  return aState == ulpStmtState_BOUND || aState == ulpStmtState_ATTRSET || aState == ulpStmtState_EXECUTED;
-}
 
 // The FOR count of an array statement: iters bounds the array (or makes one
 // of plain variables); an atomic statement without a count is refused.
@@ -40,7 +23,7 @@ int sForCount(ulpSqlstmt* aStmt) {
       aStmt->arrsize = aStmt->iters;
     }
   } else if (aStmt->isatomic == 1) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), static_cast<int>(ulpERR_ABORT_FOR_ITER_ZERO >> 12),
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), static_cast<int>(ulpERR_ABORT_FOR_ITER_ZERO >> 12),
                      false, ulpERR_ABORT_FOR_ITER_ZERO);
     return -1;
   }
@@ -48,19 +31,19 @@ int sForCount(ulpSqlstmt* aStmt) {
 }
 
 int sPrepare(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, const char* aText, ulpSqlstmt* aStmt) {
-  return ulpPrepareCore(aConn, aNode, aText, sCa(aStmt), sCode(aStmt), sState(aStmt));
+  return ulpPrepareCore(aConn, aNode, aText, ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt));
 }
 
 int sBind(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, SQLHSTMT aHstmt, ulpSqlstmt* aStmt) {
-  return ulpBindHostVarCore(aConn, aNode, aHstmt, aStmt, sCa(aStmt), sCode(aStmt), sState(aStmt));
+  return ulpBindHostVarCore(aConn, aNode, aHstmt, aStmt, ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt));
 }
 
 int sParamAttrs(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, SQLHSTMT aHstmt, ulpSqlstmt* aStmt) {
-  return ulpSetStmtAttrParamCore(aConn, aNode, aHstmt, aStmt, sCa(aStmt), sCode(aStmt), sState(aStmt));
+  return ulpSetStmtAttrParamCore(aConn, aNode, aHstmt, aStmt, ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt));
 }
 
 int sRowAttrs(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, SQLHSTMT aHstmt, ulpSqlstmt* aStmt) {
-  return ulpSetStmtAttrRowCore(aConn, aNode, aHstmt, aStmt, sCa(aStmt), sCode(aStmt), sState(aStmt));
+  return ulpSetStmtAttrRowCore(aConn, aNode, aHstmt, aStmt, ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt));
 }
 
 // Prepares the record again from its own text when a fail-over marked it
@@ -76,13 +59,13 @@ int sReprepareIfMarked(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, ulpSqlstmt*
 // SELECT INTO after the execution: one row, the cursor closed, VARCHAR
 // lengths copied. A failed fetch closes the cursor too.
 int sSingleRow(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, SQLHSTMT aHstmt, ulpSqlstmt* aStmt) {
-  if (ulpFetchCore(aConn, aNode, aHstmt, sCa(aStmt), sCode(aStmt), sState(aStmt)) != 0) {
+  if (ulpFetchCore(aConn, aNode, aHstmt, ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt)) != 0) {
     (void)SQLFreeStmt(aHstmt, SQL_CLOSE);
     return -1;
   }
   SQLRETURN sRc = SQLFreeStmt(aHstmt, SQL_CLOSE);
-  if (sFailed(sRc)) {
-    sCliOutcome(aConn, aHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(aConn, aHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   ulpCopyVarcharLen(aStmt);
@@ -131,8 +114,8 @@ int sRunNewCached(ulpLibConnNode* aConn, ulpSqlstmt* aStmt) {
     return -1;
   }
   SQLRETURN sRc = SQLAllocStmt(aConn->mHdbc, &sNode->mHstmt);
-  if (sFailed(sRc)) {
-    sCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     ulpLibStFreeNode(sNode);
     return -1;
   }
@@ -168,8 +151,8 @@ int sRunUncached(ulpLibConnNode* aConn, ulpSqlstmt* aStmt) {
   SQLHSTMT sHstmt = aConn->mHstmt;
   if (!sOwn) {
     SQLRETURN sRc = SQLAllocStmt(aConn->mHdbc, &sHstmt);
-    if (sFailed(sRc)) {
-      sCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+    if (ulpCliFailed(sRc)) {
+      ulpStmtCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
       return -1;
     }
   }
@@ -194,12 +177,12 @@ int sRunUncached(ulpLibConnNode* aConn, ulpSqlstmt* aStmt) {
   SQLRETURN sRc = SQLFreeStmt(sHstmt, SQL_DROP);
   if (sOwn) {
     aConn->mHstmt = nullptr;
-    if (!sFailed(sRc)) {
+    if (!ulpCliFailed(sRc)) {
       sRc = SQLAllocStmt(aConn->mHdbc, &aConn->mHstmt);
     }
   }
-  if (sFailed(sRc)) {
-    sCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   return sResult;
@@ -246,8 +229,8 @@ int ulpExecuteImmediate(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   SQLHSTMT sHstmt = sConn->mHstmt;
   if (sTemp) {
     SQLRETURN sRc = SQLAllocStmt(sConn->mHdbc, &sHstmt);
-    if (sFailed(sRc)) {
-      sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+    if (ulpCliFailed(sRc)) {
+      ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
       return -1;
     }
   }
@@ -261,17 +244,47 @@ int ulpExecuteImmediate(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   }
   if (sTemp) {
     SQLRETURN sRc = SQLFreeStmt(sHstmt, SQL_DROP);
-    if (sFailed(sRc)) {
-      sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+    if (ulpCliFailed(sRc)) {
+      ulpStmtCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
       return -1;
     }
     return 0;
   }
-  return ulpCloseStmtCore(sConn, nullptr, sHstmt, sCa(aStmt), sCode(aStmt), sState(aStmt));
+  return ulpCloseStmtCore(sConn, nullptr, sHstmt, ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt));
 }
 
 // ---------------------------------------------------------------------------
 // Named statements
+
+namespace {
+
+// A new named statement (PREPARE of a new name, DECLARE STATEMENT): its
+// record, its CLI statement, the text prepared when aPrepare, and its place
+// in the registry. On failure nothing of it remains.
+int sNewNamedStmt(ulpLibConnNode* aConn, ulpSqlstmt* aStmt, bool aPrepare) {
+  ulpLibStmtNode* sNode = ulpLibStNewNode(aStmt, aStmt->stmtname);
+  if (sNode == nullptr) {
+    return -1;
+  }
+  SQLRETURN sRc = SQLAllocStmt(aConn->mHdbc, &sNode->mHstmt);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+    ulpLibStFreeNode(sNode);
+    return -1;
+  }
+  int sResult = aPrepare ? sPrepare(aConn, sNode, aStmt->stmt, aStmt) : 0;
+  if (sResult == 0 && ulpLibStAddStmt(&aConn->mStmtHashTab, sNode) == nullptr) {
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), -1, false, ulpERR_ABORT_STMT_CONFLICT);
+    sResult = -1;
+  }
+  if (sResult != 0) {
+    (void)SQLFreeStmt(sNode->mHstmt, SQL_DROP);
+    ulpLibStFreeNode(sNode);
+  }
+  return sResult;
+}
+
+}  // namespace
 
 int ulpIsNeedReprepare(ulpLibStmtNode* aNode, ulpSqlstmt* aStmt) {
   if (aStmt->stmt != nullptr) {
@@ -304,28 +317,28 @@ int ulpSetStmtAttr4Prepare(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, ulpSqls
   if (aStmt->cursorscrollable == 1) {
     bool sSensitive = (aStmt->cursorsensitivity == 2);
     sRc = SQLSetStmtAttr(aNode->mHstmt, SQL_ATTR_CURSOR_TYPE,
-                         sValue(sSensitive ? SQL_CURSOR_KEYSET_DRIVEN : SQL_CURSOR_STATIC), 0);
-    if (!sFailed(sRc)) {
+                         ulpAttrValue(sSensitive ? SQL_CURSOR_KEYSET_DRIVEN : SQL_CURSOR_STATIC), 0);
+    if (!ulpCliFailed(sRc)) {
       sRc = SQLSetStmtAttr(aNode->mHstmt, SQL_ATTR_CONCURRENCY,
-                           sValue(sSensitive ? SQL_CONCUR_VALUES : SQL_CONCUR_READ_ONLY), 0);
+                           ulpAttrValue(sSensitive ? SQL_CONCUR_VALUES : SQL_CONCUR_READ_ONLY), 0);
     }
-    if (!sFailed(sRc)) {
+    if (!ulpCliFailed(sRc)) {
       aNode->mIsScrollable = 1;
     }
   } else if (aNode->mIsScrollable == 1) {
-    sRc = SQLSetStmtAttr(aNode->mHstmt, SQL_ATTR_CURSOR_TYPE, sValue(SQL_CURSOR_FORWARD_ONLY), 0);
-    if (!sFailed(sRc)) {
-      sRc = SQLSetStmtAttr(aNode->mHstmt, SQL_ATTR_CURSOR_SENSITIVITY, sValue(SQL_INSENSITIVE), 0);
+    sRc = SQLSetStmtAttr(aNode->mHstmt, SQL_ATTR_CURSOR_TYPE, ulpAttrValue(SQL_CURSOR_FORWARD_ONLY), 0);
+    if (!ulpCliFailed(sRc)) {
+      sRc = SQLSetStmtAttr(aNode->mHstmt, SQL_ATTR_CURSOR_SENSITIVITY, ulpAttrValue(SQL_INSENSITIVE), 0);
     }
-    if (!sFailed(sRc)) {
+    if (!ulpCliFailed(sRc)) {
       aNode->mIsScrollable = 0;
     }
   }
-  if (!sFailed(sRc)) {
-    sRc = SQLSetStmtAttr(aNode->mHstmt, VUVUZURE_STMT_ATTR_CURSOR_HOLD, sValue(aStmt->cursorwithhold == 1 ? 1 : 0), 0);
+  if (!ulpCliFailed(sRc)) {
+    sRc = SQLSetStmtAttr(aNode->mHstmt, VUVUZURE_STMT_ATTR_CURSOR_HOLD, ulpAttrValue(aStmt->cursorwithhold == 1 ? 1 : 0), 0);
   }
-  if (sFailed(sRc)) {
-    sCliOutcome(aConn, aNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(aConn, aNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   return 0;
@@ -339,12 +352,12 @@ int ulpPrepare(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   ulpLibStmtNode* sNode = ulpLibStLookupStmt(&sConn->mStmtHashTab, aStmt->stmtname);
   if (sNode != nullptr) {
     if (ulpIsNeedReprepare(sNode, aStmt) == 1) {
-      if (sBoundState(sNode->mStmtState)) {
+      if (ulpIsBoundState(sNode->mStmtState)) {
         SQLUSMALLINT sOptions[3] = {SQL_UNBIND, SQL_RESET_PARAMS, SQL_CLOSE};
         for (SQLUSMALLINT sOption : sOptions) {
           SQLRETURN sRc = SQLFreeStmt(sNode->mHstmt, sOption);
-          if (sFailed(sRc)) {
-            sCliOutcome(sConn, sNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+          if (ulpCliFailed(sRc)) {
+            ulpStmtCliOutcome(sConn, sNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
             return -1;
           }
         }
@@ -358,25 +371,7 @@ int ulpPrepare(const char* aConnName, ulpSqlstmt* aStmt, void*) {
     ulpSetSuccessInfo(aStmt);
     return 0;
   }
-  sNode = ulpLibStNewNode(aStmt, aStmt->stmtname);
-  if (sNode == nullptr) {
-    return -1;
-  }
-  SQLRETURN sRc = SQLAllocStmt(sConn->mHdbc, &sNode->mHstmt);
-  if (sFailed(sRc)) {
-    sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
-    ulpLibStFreeNode(sNode);
-    return -1;
-  }
-  if (sPrepare(sConn, sNode, aStmt->stmt, aStmt) != 0) {
-    (void)SQLFreeStmt(sNode->mHstmt, SQL_DROP);
-    ulpLibStFreeNode(sNode);
-    return -1;
-  }
-  if (ulpLibStAddStmt(&sConn->mStmtHashTab, sNode) == nullptr) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, false, ulpERR_ABORT_STMT_CONFLICT);
-    (void)SQLFreeStmt(sNode->mHstmt, SQL_DROP);
-    ulpLibStFreeNode(sNode);
+  if (sNewNamedStmt(sConn, aStmt, true) != 0) {
     return -1;
   }
   ulpSetSuccessInfo(aStmt);
@@ -390,7 +385,7 @@ int ulpExecute(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   }
   ulpLibStmtNode* sNode = ulpLibStLookupStmt(&sConn->mStmtHashTab, aStmt->stmtname);
   if (sNode == nullptr) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), ULP_SQLCODE_STMT_NOT_EXIST, false,
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), ULP_SQLCODE_STMT_NOT_EXIST, false,
                      ulpERR_ABORT_STMT_NOT_EXIST, aStmt->stmtname);
     return -1;
   }
@@ -399,7 +394,7 @@ int ulpExecute(const char* aConnName, ulpSqlstmt* aStmt, void*) {
     return -1;
   }
   if (sNode->mStmtState == ulpStmtState_NEW) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, false, ulpERR_ABORT_STMT_NOT_PREPARED,
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), -1, false, ulpERR_ABORT_STMT_NOT_PREPARED,
                      aStmt->stmtname);
     return -1;
   }
@@ -428,23 +423,8 @@ int ulpDeclareStmt(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   if (sConn == nullptr) {
     return -1;
   }
-  if (ulpLibStLookupStmt(&sConn->mStmtHashTab, aStmt->stmtname) == nullptr) {
-    ulpLibStmtNode* sNode = ulpLibStNewNode(aStmt, aStmt->stmtname);
-    if (sNode == nullptr) {
-      return -1;
-    }
-    SQLRETURN sRc = SQLAllocStmt(sConn->mHdbc, &sNode->mHstmt);
-    if (sFailed(sRc)) {
-      sCliOutcome(sConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
-      ulpLibStFreeNode(sNode);
-      return -1;
-    }
-    if (ulpLibStAddStmt(&sConn->mStmtHashTab, sNode) == nullptr) {
-      ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, false, ulpERR_ABORT_STMT_CONFLICT);
-      (void)SQLFreeStmt(sNode->mHstmt, SQL_DROP);
-      ulpLibStFreeNode(sNode);
-      return -1;
-    }
+  if (ulpLibStLookupStmt(&sConn->mStmtHashTab, aStmt->stmtname) == nullptr && sNewNamedStmt(sConn, aStmt, false) != 0) {
+    return -1;
   }
   ulpSetSuccessInfo(aStmt);
   return 0;
@@ -458,15 +438,15 @@ namespace {
 // A new CLI statement for a record whose cursor attributes or text changed.
 int sRenewHandle(ulpLibConnNode* aConn, ulpLibStmtNode* aNode, ulpSqlstmt* aStmt) {
   SQLRETURN sRc = SQLFreeStmt(aNode->mHstmt, SQL_DROP);
-  if (sFailed(sRc)) {
-    sCliOutcome(aConn, aNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(aConn, aNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   aNode->mHstmt = nullptr;
   aNode->mIsScrollable = 0;
   sRc = SQLAllocStmt(aConn->mHdbc, &aNode->mHstmt);
-  if (sFailed(sRc)) {
-    sCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     return -1;
   }
   return 0;
@@ -476,7 +456,7 @@ int sDeclareOnStmt(ulpLibConnNode* aConn, ulpSqlstmt* aStmt) {
   ulpLibStmtHashTab* sCurTab = &aConn->mCursorHashTab;
   ulpLibStmtNode* sNode = ulpLibStLookupStmt(&aConn->mStmtHashTab, aStmt->stmtname);
   if (sNode == nullptr) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), ULP_SQLCODE_STMT_NOT_EXIST, false,
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), ULP_SQLCODE_STMT_NOT_EXIST, false,
                      ulpERR_ABORT_STMT_NOT_EXIST, aStmt->stmtname);
     return -1;
   }
@@ -489,8 +469,8 @@ int sDeclareOnStmt(ulpLibConnNode* aConn, ulpSqlstmt* aStmt) {
     sCur->mCursorState = ulpCurState_NONE;
   } else if (sCur != nullptr) {
     SQLRETURN sRc = SQLFreeStmt(sCur->mHstmt, SQL_DROP);
-    if (sFailed(sRc)) {
-      sCliOutcome(aConn, sCur->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+    if (ulpCliFailed(sRc)) {
+      ulpStmtCliOutcome(aConn, sCur->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
       return -1;
     }
     (void)ulpLibStDeleteCur(sCurTab, aStmt->curname);
@@ -523,8 +503,8 @@ ulpLibStmtNode* sNewCursorRecord(ulpLibConnNode* aConn, ulpSqlstmt* aStmt) {
     return nullptr;
   }
   SQLRETURN sRc = SQLAllocStmt(aConn->mHdbc, &sNode->mHstmt);
-  if (sFailed(sRc)) {
-    sCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+  if (ulpCliFailed(sRc)) {
+    ulpStmtCliOutcome(aConn, nullptr, sRc, aStmt, ULP_CLI_KIND_GENERAL);
     ulpLibStFreeNode(sNode);
     return nullptr;
   }
@@ -554,7 +534,7 @@ int sDeclareOnText(ulpLibConnNode* aConn, ulpSqlstmt* aStmt) {
       if (sNode == nullptr) {
         return -1;
       }
-    } else if (ulpCloseStmtCore(aConn, sNode, sNode->mHstmt, sCa(aStmt), sCode(aStmt), sState(aStmt)) != 0 ||
+    } else if (ulpCloseStmtCore(aConn, sNode, sNode->mHstmt, ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt)) != 0 ||
                ulpSetStmtAttr4Prepare(aConn, sNode, aStmt) != 0 || sPrepare(aConn, sNode, aStmt->stmt, aStmt) != 0) {
       return -1;
     }
@@ -585,10 +565,17 @@ int sDeclareOnText(ulpLibConnNode* aConn, ulpSqlstmt* aStmt) {
 ulpLibStmtNode* sFindCursor(ulpLibConnNode* aConn, ulpSqlstmt* aStmt) {
   ulpLibStmtNode* sNode = ulpLibStLookupCur(&aConn->mCursorHashTab, aStmt->curname);
   if (sNode == nullptr) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), ULP_SQLCODE_CUR_NOT_EXIST, false,
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), ULP_SQLCODE_CUR_NOT_EXIST, false,
                      ulpERR_ABORT_CUR_NOT_EXIST, aStmt->curname);
   }
   return sNode;
+}
+
+// The connection and the cursor's record; NULL with the outcome of the
+// one missing.
+ulpLibStmtNode* sResolveCursor(const char* aConnName, ulpSqlstmt* aStmt, ulpLibConnNode** aConn) {
+  *aConn = ulpLibResolveConn(aConnName, aStmt);
+  return (*aConn == nullptr) ? nullptr : sFindCursor(*aConn, aStmt);
 }
 
 }  // namespace
@@ -602,17 +589,14 @@ int ulpDeclareCursor(const char* aConnName, ulpSqlstmt* aStmt, void*) {
 }
 
 int ulpOpen(const char* aConnName, ulpSqlstmt* aStmt, void*) {
-  ulpLibConnNode* sConn = ulpLibResolveConn(aConnName, aStmt);
-  if (sConn == nullptr) {
-    return -1;
-  }
-  ulpLibStmtNode* sNode = sFindCursor(sConn, aStmt);
+  ulpLibConnNode* sConn = nullptr;
+  ulpLibStmtNode* sNode = sResolveCursor(aConnName, aStmt, &sConn);
   if (sNode == nullptr) {
     return -1;
   }
   ulpSetColRowSizeCore(aStmt);
   if (sNode->mCursorState == ulpCurState_NONE) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, false, ulpERR_ABORT_CUR_NOT_DECLARED,
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), -1, false, ulpERR_ABORT_CUR_NOT_DECLARED,
                      aStmt->curname);
     return -1;
   }
@@ -643,7 +627,7 @@ int ulpOpen(const char* aConnName, ulpSqlstmt* aStmt, void*) {
       }
       break;
     default:
-      ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, false, ulpERR_ABORT_STMT_NOT_PREPARED,
+      ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), -1, false, ulpERR_ABORT_STMT_NOT_PREPARED,
                        sNode->mStmtName);
       return -1;
   }
@@ -655,21 +639,18 @@ int ulpOpen(const char* aConnName, ulpSqlstmt* aStmt, void*) {
 }
 
 int ulpFetch(const char* aConnName, ulpSqlstmt* aStmt, void*) {
-  ulpLibConnNode* sConn = ulpLibResolveConn(aConnName, aStmt);
-  if (sConn == nullptr) {
-    return -1;
-  }
-  ulpLibStmtNode* sNode = sFindCursor(sConn, aStmt);
+  ulpLibConnNode* sConn = nullptr;
+  ulpLibStmtNode* sNode = sResolveCursor(aConnName, aStmt, &sConn);
   if (sNode == nullptr) {
     return -1;
   }
   ulpSetColRowSizeCore(aStmt);
   if (sNode->mCursorState != ulpCurState_OPENED && sNode->mCursorState != ulpCurState_FETCHED) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, false, ulpERR_ABORT_CUR_NOT_OPENED);
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), -1, false, ulpERR_ABORT_CUR_NOT_OPENED);
     return -1;
   }
-  if (!sBoundState(sNode->mStmtState)) {
-    ulpSetRowOutcome(sCa(aStmt), sCode(aStmt), sState(aStmt), -1, false, ulpERR_ABORT_STMT_NOT_EXECUTED,
+  if (!ulpIsBoundState(sNode->mStmtState)) {
+    ulpSetRowOutcome(ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt), -1, false, ulpERR_ABORT_STMT_NOT_EXECUTED,
                      sNode->mStmtName);
     return -1;
   }
@@ -683,8 +664,8 @@ int ulpFetch(const char* aConnName, ulpSqlstmt* aStmt, void*) {
   }
   if (sNode->mCursorState != ulpCurState_FETCHED) {
     SQLRETURN sRc = SQLSetStmtAttr(sNode->mHstmt, SQL_ATTR_ROWS_FETCHED_PTR, &sNode->mRowsFetched, 0);
-    if (sFailed(sRc)) {
-      sCliOutcome(sConn, sNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+    if (ulpCliFailed(sRc)) {
+      ulpStmtCliOutcome(sConn, sNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
       return -1;
     }
   }
@@ -709,13 +690,13 @@ int ulpFetch(const char* aConnName, ulpSqlstmt* aStmt, void*) {
     sRc = SQLFetchScroll(sNode->mHstmt, sScroll.mOrientation, sScroll.mOffset ? aStmt->sqlinfo : 0);
   }
   ulpCopyVarcharLen(aStmt);
-  sCliOutcome(sConn, sNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_NO_ROWCOUNT);
-  if (sIs22002(sState(aStmt)) && gUlpLibOption[ULP_OPT_NOT_NULL_PAD] == 1) {
+  ulpStmtCliOutcome(sConn, sNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_NO_ROWCOUNT);
+  if (ulpIs22002(ulpStmtState(aStmt)) && gUlpLibOption[ULP_OPT_NOT_NULL_PAD] == 1) {
     sRc = SQL_SUCCESS;
     ulpSetSuccessInfo(aStmt);
   }
-  sCa(aStmt)->sqlerrd[2] = static_cast<int>(sNode->mRowsFetched);
-  if (sFailed(sRc)) {
+  ulpStmtCa(aStmt)->sqlerrd[2] = static_cast<int>(sNode->mRowsFetched);
+  if (ulpCliFailed(sRc)) {
     return -1;
   }
   sNode->mCursorState = ulpCurState_FETCHED;
@@ -723,15 +704,12 @@ int ulpFetch(const char* aConnName, ulpSqlstmt* aStmt, void*) {
 }
 
 int ulpClose(const char* aConnName, ulpSqlstmt* aStmt, void*) {
-  ulpLibConnNode* sConn = ulpLibResolveConn(aConnName, aStmt);
-  if (sConn == nullptr) {
-    return -1;
-  }
-  ulpLibStmtNode* sNode = sFindCursor(sConn, aStmt);
+  ulpLibConnNode* sConn = nullptr;
+  ulpLibStmtNode* sNode = sResolveCursor(aConnName, aStmt, &sConn);
   if (sNode == nullptr) {
     return -1;
   }
-  if (ulpCloseStmtCore(sConn, sNode, sNode->mHstmt, sCa(aStmt), sCode(aStmt), sState(aStmt)) != 0) {
+  if (ulpCloseStmtCore(sConn, sNode, sNode->mHstmt, ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt)) != 0) {
     return -1;
   }
   ulpSetSuccessInfo(aStmt);
@@ -739,22 +717,19 @@ int ulpClose(const char* aConnName, ulpSqlstmt* aStmt, void*) {
 }
 
 int ulpCloseRelease(const char* aConnName, ulpSqlstmt* aStmt, void*) {
-  ulpLibConnNode* sConn = ulpLibResolveConn(aConnName, aStmt);
-  if (sConn == nullptr) {
-    return -1;
-  }
-  ulpLibStmtNode* sNode = sFindCursor(sConn, aStmt);
+  ulpLibConnNode* sConn = nullptr;
+  ulpLibStmtNode* sNode = sResolveCursor(aConnName, aStmt, &sConn);
   if (sNode == nullptr) {
     return -1;
   }
   if (sNode->mStmtName[0] != '\0') {
-    if (ulpCloseStmtCore(sConn, sNode, sNode->mHstmt, sCa(aStmt), sCode(aStmt), sState(aStmt)) != 0) {
+    if (ulpCloseStmtCore(sConn, sNode, sNode->mHstmt, ulpStmtCa(aStmt), ulpStmtCode(aStmt), ulpStmtState(aStmt)) != 0) {
       return -1;
     }
   } else {
     SQLRETURN sRc = SQLFreeStmt(sNode->mHstmt, SQL_DROP);
-    if (sFailed(sRc)) {
-      sCliOutcome(sConn, sNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
+    if (ulpCliFailed(sRc)) {
+      ulpStmtCliOutcome(sConn, sNode->mHstmt, sRc, aStmt, ULP_CLI_KIND_GENERAL);
       return -1;
     }
     sNode->mHstmt = nullptr;

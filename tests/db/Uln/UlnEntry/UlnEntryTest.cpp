@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "UlnEntryTestUtil.h"
 #include "UlnEntry.h"
 #include "UlnEntryInternal.h"
 #include "UlnServerUtil.h"
@@ -20,18 +21,7 @@
 
 namespace {
 
-// Process-wide choices are made once: each case runs in a child.
-void inChild(const std::function<void()>& aBody) {
-  pid_t sPid = fork();
-  ASSERT_GE(sPid, 0);
-  if (sPid == 0) {
-    aBody();
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int sStatus = 0;
-  ASSERT_EQ(sPid, waitpid(sPid, &sStatus, 0));
-  EXPECT_TRUE(WIFEXITED(sStatus) && WEXITSTATUS(sStatus) == 0) << "child status " << sStatus;
-}
+using ulnentrytest::inChild;
 
 TEST(UlnEntry, CharacterSetsChosenAtTheFirstEnvironment) {
   struct Case {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "UlnEntryTestUtil.h"
 #include "UlnEntryInternal.h"
 #include "UlnEntryW.h"
 #include "UlnServerUtil.h"
@@ -17,6 +18,8 @@
 #include "ulnObject.h"
 
 namespace {
+
+using ulnentrytest::inChild;
 
 std::u16string wide(const std::string& aText) { return std::u16string(aText.begin(), aText.end()); }
 
@@ -26,18 +29,6 @@ std::u16string units(const SQLWCHAR* aText) {
   std::u16string sOut;
   for (; *aText != 0; ++aText) sOut.push_back(static_cast<char16_t>(*aText));
   return sOut;
-}
-
-void inChild(const std::function<void()>& aBody) {
-  pid_t sPid = fork();
-  ASSERT_GE(sPid, 0);
-  if (sPid == 0) {
-    aBody();
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int sStatus = 0;
-  ASSERT_EQ(sPid, waitpid(sPid, &sStatus, 0));
-  EXPECT_TRUE(WIFEXITED(sStatus) && WEXITSTATUS(sStatus) == 0) << "child status " << sStatus;
 }
 
 class UlnEntryW : public ::testing::Test {
