@@ -35,6 +35,7 @@ struct StmtState {
   std::map<uint16_t, SqlValue> mDataIn;  // values of the row in progress (data at execution)
   std::string mDataInError;              // a ParamDataIn that could not be decoded
   std::vector<Cursor> mCursors;          // result sets of the last execution
+  bool mClosed = false;                  // its cursors were closed by Free
   bool mAtomic = false;                  // inside an atomic parameter set
   bool mAtomicFailed = false;
   uint32_t mAtomicRow = 0;  // the first failed row
@@ -147,6 +148,8 @@ bool runRow(ExecSession* s, uint32_t aId, SqlStatement* st, StmtState* ss, const
   } sDone{s};
   if (!ensureTransaction(s, aError)) return false;
   closeCursors(ss);
+  ss->mClosed = false;
+  if (!st->mSpecial.empty()) return sqlRunSpecial(*st, aError);
   const sqlite3_int64 sBefore = sqlite3_total_changes64(s->mDb);
   uint16_t sSet = 0;
   for (size_t k = 0; k < st->mParts.size(); k++) {
@@ -478,7 +481,10 @@ void execParamDataInList(ExecSession* s, uint32_t aStmt, uint32_t aFrom, uint32_
 void execFetch(ExecSession* s, uint32_t aStmt, uint16_t aResultSet, uint32_t aCount, uint16_t aFrom, uint16_t aTo,
                std::vector<ReplyOp>* aReplies) {
   auto f = s->mStmts.find(aStmt);
-  if (f == s->mStmts.end() || aResultSet >= f->second.mCursors.size()) {
+  // The first fetch travels with every direct execution: after one that
+  // failed or made no result set it is not answered.
+  if (f == s->mStmts.end() || (f->second.mCursors.empty() && !f->second.mClosed)) return;
+  if (aResultSet >= f->second.mCursors.size()) {
     error(aReplies, kFetchV2, 0, {kErrCursor, "The statement has no open cursor."});
     return;
   }
@@ -538,7 +544,10 @@ void execFetch(ExecSession* s, uint32_t aStmt, uint16_t aResultSet, uint32_t aCo
 
 void execFree(ExecSession* s, uint32_t aStmt, uint8_t aMode) {
   auto f = s->mStmts.find(aStmt);
-  if (f != s->mStmts.end()) closeCursors(&f->second);
+  if (f != s->mStmts.end() && !f->second.mCursors.empty()) {
+    closeCursors(&f->second);
+    f->second.mClosed = true;
+  }
   if (aMode == 1) {
     if (f != s->mStmts.end()) s->mStmts.erase(f);
     sqlFree(aStmt);

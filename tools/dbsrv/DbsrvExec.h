@@ -58,7 +58,9 @@ void execParamDataIn(ExecSession* aSession, uint32_t aStmt, uint16_t aParam, con
 void execParamDataInList(ExecSession* aSession, uint32_t aStmt, uint32_t aFrom, uint32_t aTo, uint8_t aOption,
                          const std::string& aData, std::vector<ReplyOp>* aReplies);
 // aCount 0 lets the stand-in choose (rows up to about 96 KB); aFrom/aTo 0
-// mean every column.
+// mean every column. A statement whose last execution failed or made no
+// result set gets no answer (a direct execution always sends its first
+// fetch); one whose cursors Free closed gets ErrorResult 24000.
 void execFetch(ExecSession* aSession, uint32_t aStmt, uint16_t aResultSet, uint32_t aCount, uint16_t aFrom,
                uint16_t aTo, std::vector<ReplyOp>* aReplies);
 // aMode 1 drops the statement, 0 closes its cursors.

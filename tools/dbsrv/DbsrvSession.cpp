@@ -684,7 +684,8 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       const uint16_t sTo = r->u16();
       add(" stmt=%u rs=%u records=%u from=%u to=%u reserved=%llu", sStatement, sResultSet, sRecords, sFrom, sTo,
           static_cast<unsigned long long>(r->u64()));
-      sOwed = true;
+      // The execution stage decides what a fetch is owed.
+      sOwed = aSession->mExec == nullptr;
       if (aSession->mExec != nullptr && r->mOk) {
         execFetch(aSession->mExec, sStatement != 0 ? sStatement : aSession->mLastPrepared, sResultSet, sRecords,
                   sFrom, sTo, &sOps);
@@ -847,6 +848,8 @@ bool sessionConfigure(const char* aItem) {
     opSet(v.c_str(), &gSession.mSilence);
   } else if (k == "truncate") {
     opSet(v.c_str(), &gSession.mTruncate);
+  } else if (k == "replication") {
+    gSession.mReplications.push_back(v);
   } else if (k == "stmtlog") {
     gSession.mStatementLogPath = v;
   } else if (k == "fail") {
@@ -887,7 +890,8 @@ bool sessionStart() {
   for (const auto& u : gSession.mUsers) sUsers.push_back(u.first);
   if (sUsers.empty()) sUsers.push_back("SYS");
   std::string sMessage;
-  if (!sqlStart(gSession.mSqlPath, gSession.mInitFile, sUsers, gSession.mCharset, &sMessage)) {
+  if (!sqlStart(gSession.mSqlPath, gSession.mInitFile, sUsers, gSession.mCharset, &sMessage,
+                gSession.mReplications)) {
     fprintf(stderr, "dbsrv SQL stage: %s\n", sMessage.c_str());
     return false;
   }

@@ -40,6 +40,7 @@ struct SessionOptions {
   std::string mInitFile;       // --init FILE: SQL run at start through the SQL stage
   std::string mStatementLogPath;  // stmtlog=PATH: prepares, executions and frees
   std::vector<std::pair<uint32_t, std::string>> mFailures;  // fail=CODE:TEXT
+  std::vector<std::string> mReplications;  // replication=NAME
 };
 
 extern SessionOptions gSession;

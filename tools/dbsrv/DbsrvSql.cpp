@@ -526,11 +526,20 @@ std::string sqlAdapt(const std::string& aText, const std::string& aUser) {
       } else if (sDdl && (W == "NUMERIC" || W == "DECIMAL" || W == "NUMBER")) {
         out += "NUMERIC BLOB";
       } else if (W == "INDEXTYPE") {
-        // INDEXTYPE IS <name>: the index is SQLite's own kind.
+        // INDEXTYPE IS BTREE or RTREE: the index is SQLite's own kind. Any
+        // other type, or none, is left for SQLite to refuse.
         size_t e = k;
         while (e < n && isIdentChar(aText[e])) e++;
+        const std::string sIs = upper(aText.substr(k, e - k));
         while (e < n && isspace(static_cast<unsigned char>(aText[e]))) e++;
+        const size_t sType = e;
         while (e < n && isIdentChar(aText[e])) e++;
+        const std::string sKind = upper(aText.substr(sType, e - sType));
+        if (sIs != "IS" || (sKind != "BTREE" && sKind != "RTREE")) {
+          out += w;
+          i = j;
+          continue;
+        }
         i = e;
         continue;
       } else {
@@ -610,7 +619,7 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
 }  // namespace
 
 bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std::vector<std::string>& aUsers,
-              const std::string& aCharset, std::string* aMessage) {
+              const std::string& aCharset, std::string* aMessage, const std::vector<std::string>& aReplications) {
   gUsers = aUsers;
   gLanguage = aCharset == "UTF8" ? 10000 : aCharset == "KSC5601" ? 30000 : 20000;
   const std::string sTag = std::to_string(getpid()) + "-" + std::to_string(++gUriCounter);
@@ -633,7 +642,13 @@ bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std:
             run("CREATE TABLE SYSTEM_.SYS_TABLES_ (TABLE_ID INTEGER, USER_ID INTEGER, TABLE_NAME VARCHAR(40), "
                 "TABLE_TYPE CHAR(1), HIDDEN CHAR(1), TEMPORARY CHAR(1), TBS_ID INTEGER, MAXROW BIGINT, "
                 "PCTFREE INTEGER, PCTUSED INTEGER)") &&
+            run("CREATE TABLE SYSTEM_.SYS_REPLICATIONS_ (REPLICATION_NAME VARCHAR(40), IS_STARTED INTEGER)") &&
+            run("CREATE TABLE SYSTEM_.SYS_REPL_ITEMS_ (REPLICATION_NAME VARCHAR(40), LOCAL_USER_NAME VARCHAR(40), "
+                "LOCAL_TABLE_NAME VARCHAR(40), REMOTE_USER_NAME VARCHAR(40), REMOTE_TABLE_NAME VARCHAR(40))") &&
             run("INSERT INTO SYSTEM_.SYS_USERS_ VALUES (1, 'SYSTEM_')");
+  for (size_t i = 0; ok && i < aReplications.size(); i++) {
+    ok = run(("INSERT INTO SYSTEM_.SYS_REPLICATIONS_ VALUES ('" + upper(aReplications[i]) + "', 1)").c_str());
+  }
   for (size_t i = 0; ok && i < gUsers.size(); i++) {
     char sSql[200];
     snprintf(sSql, sizeof(sSql), "INSERT INTO SYSTEM_.SYS_USERS_ VALUES (%zu, '%s')", i + 2, upper(gUsers[i]).c_str());
@@ -757,6 +772,20 @@ bool sqlPrepare(uint32_t aId, const std::string& aUser, const std::string& aText
   SqlStatement s;
   s.mDb = db();
   s.mUser = aUser;
+  const std::string sWord = firstWord(aText);
+  if (sWord == "ALTER") {
+    const std::vector<Token> t = tokenize(aText);
+    if (t.size() > 1 && (t[1].mText == "REPLICATION" || t[1].mText == "SESSION")) {
+      // Statements SQLite does not know: run by the stand-in itself.
+      s.mSpecial = aText;
+      aInfo->mStatementType = s.mType = kStmtOther;
+      aInfo->mParamCount = 0;
+      aInfo->mResultSetCount = 0;
+      std::lock_guard<std::mutex> sLock(gSqlMutex);
+      gStatements[aId] = s;
+      return true;
+    }
+  }
   const std::string sCall = callExpression(aText);
   s.mCall = !sCall.empty();
   s.mAdapted = sqlAdapt(s.mCall ? "SELECT " + sCall : aText, aUser);
@@ -911,4 +940,92 @@ void sqlFree(uint32_t aId) {
   }
 }
 
+namespace {
+
+bool tableExists(const std::string& aTable) {
+  sqlite3_stmt* q = nullptr;
+  bool sFound = false;
+  if (sqlite3_prepare_v2(db(), "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND upper(name) = ?", -1, &q,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(q, 1, aTable.c_str(), -1, SQLITE_TRANSIENT);
+    sFound = sqlite3_step(q) == SQLITE_ROW;
+  }
+  sqlite3_finalize(q);
+  return sFound;
+}
+
+// One value of a SYSTEM_ query with text parameters; -1 when there is no row.
+long long systemValue(const char* aSql, const std::vector<std::string>& aArgs) {
+  sqlite3_stmt* q = nullptr;
+  long long v = -1;
+  if (sqlite3_prepare_v2(db(), aSql, -1, &q, nullptr) == SQLITE_OK) {
+    for (size_t i = 0; i < aArgs.size(); i++) sqlite3_bind_text(q, static_cast<int>(i) + 1, aArgs[i].c_str(), -1,
+                                                               SQLITE_TRANSIENT);
+    if (sqlite3_step(q) == SQLITE_ROW) v = sqlite3_column_int64(q, 0);
+  }
+  sqlite3_finalize(q);
+  return v;
+}
+
+bool systemChange(const char* aSql, const std::vector<std::string>& aArgs, SqlError* aError) {
+  sqlite3_stmt* q = nullptr;
+  int sRc = sqlite3_prepare_v2(db(), aSql, -1, &q, nullptr);
+  if (sRc == SQLITE_OK) {
+    for (size_t i = 0; i < aArgs.size(); i++) sqlite3_bind_text(q, static_cast<int>(i) + 1, aArgs[i].c_str(), -1,
+                                                               SQLITE_TRANSIENT);
+    sRc = sqlite3_step(q);
+  }
+  sqlite3_finalize(q);
+  if (sRc == SQLITE_DONE || sRc == SQLITE_OK) return true;
+  *aError = errorOf(sRc, sqlite3_errmsg(db()));
+  return false;
+}
+
+}  // namespace
+
+bool sqlRunSpecial(const SqlStatement& aStmt, SqlError* aError) {
+  const std::vector<Token> t = tokenize(aStmt.mSpecial);
+  auto bad = [&](uint32_t aCode, const std::string& aText) {
+    *aError = {aCode, aText};
+    return false;
+  };
+  if (t.size() > 1 && t[1].mText == "SESSION") {
+    // ALTER SESSION SET <name> = <value>: taken as it is.
+    if (t.size() < 6 || t[2].mText != "SET" || t[4].mText != "=") return bad(kErrSyntax, "Syntax error.");
+    return true;
+  }
+  // ALTER REPLICATION <name> STOP | START | ADD|DROP TABLE FROM u.t TO u.t
+  if (t.size() < 4) return bad(kErrSyntax, "Syntax error.");
+  const std::string sName = t[2].mText;
+  const long long sStarted =
+      systemValue("SELECT IS_STARTED FROM SYSTEM_.SYS_REPLICATIONS_ WHERE REPLICATION_NAME = ?", {sName});
+  if (sStarted < 0) return bad(kErrReplication, "Replication " + sName + " does not exist.");
+  const std::string sVerb = t[3].mText;
+  if ((sVerb == "STOP" || sVerb == "START") && t.size() == 4) {
+    return systemChange("UPDATE SYSTEM_.SYS_REPLICATIONS_ SET IS_STARTED = ? WHERE REPLICATION_NAME = ?",
+                        {sVerb == "START" ? "1" : "0", sName}, aError);
+  }
+  if ((sVerb != "ADD" && sVerb != "DROP") || t.size() != 13 || t[4].mText != "TABLE" || t[5].mText != "FROM" ||
+      t[7].mText != "." || t[9].mText != "TO" || t[11].mText != ".") {
+    return bad(kErrSyntax, "Syntax error.");
+  }
+  if (sStarted != 0) return bad(kErrReplicationStarted, "Replication " + sName + " is started.");
+  const std::vector<std::string> sItem = {sName, t[6].mText, t[8].mText, t[10].mText, t[12].mText};
+  const long long sCount = systemValue(
+      "SELECT COUNT(*) FROM SYSTEM_.SYS_REPL_ITEMS_ WHERE REPLICATION_NAME = ? AND LOCAL_USER_NAME = ? AND "
+      "LOCAL_TABLE_NAME = ? AND REMOTE_USER_NAME = ? AND REMOTE_TABLE_NAME = ?",
+      sItem);
+  if (sVerb == "ADD") {
+    if (!tableExists(t[8].mText)) return bad(kErrNoTable, "Table " + t[8].mText + " does not exist.");
+    if (sCount > 0) return bad(kErrTableExists, "The table is already replicated.");
+    return systemChange("INSERT INTO SYSTEM_.SYS_REPL_ITEMS_ VALUES (?, ?, ?, ?, ?)", sItem, aError);
+  }
+  if (sCount <= 0) return bad(kErrReplication, "The table is not replicated.");
+  return systemChange(
+      "DELETE FROM SYSTEM_.SYS_REPL_ITEMS_ WHERE REPLICATION_NAME = ? AND LOCAL_USER_NAME = ? AND "
+      "LOCAL_TABLE_NAME = ? AND REMOTE_USER_NAME = ? AND REMOTE_TABLE_NAME = ?",
+      sItem, aError);
+}
+
 }  // namespace dbsrv
+

@@ -78,6 +78,8 @@ constexpr uint32_t kErrCursor = 0x32166000;     // 24000 no cursor, action "igno
 constexpr uint32_t kErrValue = 0x2100C000;      // 22018: a value the type cannot carry
 constexpr uint32_t kErrDate = 0x21022000;       // 22008: date text outside the format
 constexpr uint32_t kErrProtocol = 0x41001000;   // HY000: a request the stage cannot serve
+constexpr uint32_t kErrReplication = 0x3105A000;         // 42S02: no such replication or item
+constexpr uint32_t kErrReplicationStarted = 0x31061000;  // 42000: the replication must be stopped
 
 // One prepared text: its statements in order, with the parameters each
 // takes (the markers of the whole text are numbered across them).
@@ -91,6 +93,7 @@ struct SqlStatement {
   uint32_t mType = kStmtOther;
   uint16_t mParams = 0;
   bool mCall = false;  // EXECUTE ? := F(...): marker 1 takes F's result
+  std::string mSpecial;  // ALTER REPLICATION / ALTER SESSION, run by sqlRunSpecial
   std::vector<ParamInfo> mSetInfo;   // what the client said the parameters are
   std::vector<ParamInfo> mInferred;  // what the text says they are
 };
@@ -99,8 +102,15 @@ struct SqlStatement {
 // SYSTEM_ catalog for aUsers (the first owns what --init creates), then
 // runs aInitFile (may be empty) statement by statement through the
 // adaptation. false with a message on failure.
+// aReplications: the replication names ALTER REPLICATION accepts.
 bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std::vector<std::string>& aUsers,
-              const std::string& aCharset, std::string* aMessage);
+              const std::string& aCharset, std::string* aMessage, const std::vector<std::string>& aReplications = {});
+// Runs a statement SQLite does not know (SqlStatement::mSpecial):
+// ALTER SESSION SET name = value is accepted; ALTER REPLICATION name STOP
+// and START record the state in SYSTEM_.SYS_REPLICATIONS_, ADD and DROP
+// TABLE FROM u.t TO u.t (only while stopped) keep SYSTEM_.SYS_REPL_ITEMS_;
+// an unknown name, a missing table or item, a duplicate item fail.
+bool sqlRunSpecial(const SqlStatement& aStmt, SqlError* aError);
 bool sqlEnabled();
 void sqlStop();
 

@@ -218,6 +218,18 @@ TEST_F(DbsrvExec, FetchRowsAcrossBlocksAndResultSets) {
   EXPECT_EQ(1u, r[5].mNums[1]);
   EXPECT_EQ(wVarchar("c"), r[6].mData);
 
+  // The fetch that a direct execution always sends is not answered for a
+  // statement without a result set, nor after a failed execution.
+  mClient.prepare(0, "INSERT INTO T (ID) VALUES (9)");
+  mClient.execute(0, 1, 1);
+  mClient.fetch(0, 0);
+  mClient.prepare(0, "INSERT INTO T (ID) VALUES (9)");
+  mClient.execute(0, 1, 1);
+  mClient.fetch(0, 0);
+  r = mClient.exchange();
+  ASSERT_EQ((std::vector<int>{kPrepareResult, kExecuteResult, kPrepareResult, kErrorResult}), opsOf(r));
+  EXPECT_EQ(kConstraint, r[3].mNums[2]);
+
   // Closing the cursor (Free mode 0) leaves nothing to fetch; dropping the
   // statement (mode 1) leaves nothing to execute.
   mClient.free(sQuery, 0);
@@ -322,8 +334,9 @@ TEST_F(DbsrvExec, CancelFromAnotherLink) {
   EXPECT_EQ((std::vector<int>{kCancelResult}), opsOf(sCancel.exchange()));
   sWaiter.join();
   EXPECT_LT(std::chrono::steady_clock::now() - sStart, std::chrono::seconds(2));
-  // The rows are read at execution: the execution is what fails.
-  ASSERT_EQ((std::vector<int>{kErrorResult, kErrorResult}), opsOf(sAnswer));
+  // The rows are read at execution: the execution is what fails, and the
+  // fetch after it gets no answer.
+  ASSERT_EQ((std::vector<int>{kErrorResult}), opsOf(sAnswer));
   EXPECT_EQ((std::vector<uint64_t>{kExecute, 1, kInterrupt}), sAnswer[0].mNums);
 
   const uint32_t sCid = mClient.mSessionID << 16 | 3;
