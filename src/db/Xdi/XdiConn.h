@@ -4,19 +4,16 @@
 // and up to two replication connections "REP_C0" and "REP_C1" that the table
 // classes open on demand.
 //
-// Every connection is a named connection of the embedded-SQL runtime. This
-// library holds the records, the reading of the parameters, the host index
-// the database-state monitor switches, the name lookups and the close that
-// sends no statement. The operations that run connect and disconnect
-// statements (marked "statement side" below) are declared here as the
-// interface the rest of the process is written against; they run over the
-// embedded-SQL runtime and are built with it.
+// Every connection is a named connection of the embedded-SQL runtime: each
+// connect, disconnect and statement is one ulpDoEmsql call under the
+// connection's name (XdiConnStmt.cpp; the statement operations on these
+// connections are in XdiVuvuzure.h).
 //
 // Connection states (mConnStatus of each XdiConnElem):
 //
 //   state        | event                                         | next
 //   -------------+-----------------------------------------------+--------------
-//   0 not conn.  | a connect statement succeeds (statement side) | 1 connected
+//   0 not conn.  | a connect statement succeeds  | 1 connected
 //   1 connected  | any close form                                | 0
 //   1 connected  | a statement fails with SQLSTATE class "08"    | 0
 //   1 connected  | mCloseImmediConn (no statement sent)          | 0
@@ -70,7 +67,7 @@ class XdiConn {
   // every mode and status 0, mRepCnt 0, not valid.
   XdiConn();
 
-  // Statement side: close the main connection and every replication slot,
+  // Close the main connection and every replication slot,
   // the one of that name, the main connection, every slot, one slot (0 or
   // 1; another value is refused), each with a disconnect statement.
   void mCloseConn();
@@ -81,8 +78,13 @@ class XdiConn {
   void mCloseImmediConn();
   void mCloseRepConn();
   void mCloseRepConn(int repNo);
-  // Statement side: connect the main connection (with host switching and
-  // retry when iteration is set) and the replication slots in a mode.
+  // Connect the main connection on the current host; with iteration, switch
+  // host first and retry until connected (hosts 2, 2, 1, 2, 1, ... from
+  // index 0, one attempt per second, blocking: start-up only). 1 connected,
+  // 0 after a failed single attempt.
+  // Bring every replication slot up as the service user (connMode 0) or the
+  // system user (other values); a slot up in the other mode is reconnected.
+  // The number of slots connected in that mode.
   int mEstablishDbConn(Boolean iteration);
   int mEstablishRepConn(int connMode);
 
@@ -112,7 +114,7 @@ extern XdiConn gXdiConn;
 // connect, uFalse inside a transaction).
 extern Boolean gAutoCommitFlag;
 
-// Statement side: read the parameters and connect the main connection
+// Read the parameters and connect the main connection
 // (xdiRtn_SUCCESS or xdiRtn_SQL_ERROR); connect one named connection in one
 // attempt; re-establish the main connection when it is down (xdiRtn_SUCCESS
 // when it is up or came up, xdiRtn_SQL_ERROR when the attempt failed,

@@ -9,11 +9,15 @@
 #include "Scfg.h"
 #include "ScfgTestUtil.h"
 #include "XdiConn.h"
+#include "XdiDbUtil.h"
 
 namespace {
 
 using scfgtest::LogCapture;
-using Params = std::map<std::string, std::string>;
+using xdidb::Params;
+using xdidb::Store;
+using xdidb::with;
+using xdidb::without;
 
 // A complete IPv4 set without server-side replication.
 Params base() {
@@ -21,34 +25,6 @@ Params base() {
           {"DB_SYS_ID", "sys"},      {"DB_SYS_PASSWD", "manager"}, {"DB_HOST1", "127.0.0.1"},
           {"DB_HOST2", "localhost"}, {"DB_PORT", "20300"}};
 }
-
-Params with(Params p, const Params& more) {
-  for (const auto& kv : more) p[kv.first] = kv.second;
-  return p;
-}
-Params without(Params p, const std::string& name) {
-  p.erase(name);
-  return p;
-}
-
-// A store holding exactly these parameters, and the connection set read
-// from it on a fresh object.
-class Store {
- public:
-  bool start(const Params& params) {
-    std::string topo = "host 1 @local\n";
-    for (const auto& kv : params) topo += "param " + kv.first + " " + kv.second + "\n";
-    if (scfgIsOpen() == uTrue) scfgClose();
-    return mPlsm.start(mDir.write("site.topo", topo), mKeys.plsm());
-  }
-  ~Store() {
-    if (scfgIsOpen() == uTrue) scfgClose();
-    mPlsm.stop();
-  }
-  scfgtest::Keys mKeys;
-  scfgtest::TempDir mDir;
-  scfgtest::Plsm mPlsm;
-};
 
 Boolean readFresh(const Params& params, Store* store) {
   gXdiConn = XdiConn();
