@@ -739,7 +739,23 @@ void sqlRefreshCatalog(const std::string& aUser) { refreshCatalog(aUser); }
 
 SqlError sqlErrorOf(sqlite3* aDb, int aRc) { return errorOf(aRc, sqlite3_errmsg(aDb)); }
 
+namespace {
+
+// ALTER REPLICATION, ALTER SESSION and CREATE REPLICATION: the stand-in's own.
+bool isSpecial(const std::string& aText) {
+  const std::vector<Token> t = tokenize(aText);
+  return t.size() > 1 && ((t[0].mText == "ALTER" && (t[1].mText == "REPLICATION" || t[1].mText == "SESSION")) ||
+                          (t[0].mText == "CREATE" && t[1].mText == "REPLICATION"));
+}
+
+}  // namespace
+
 bool sqlExecute(const std::string& aUser, const std::string& aText, SqlError* aError) {
+  if (isSpecial(aText)) {
+    SqlStatement s;
+    s.mSpecial = aText;
+    return sqlRunSpecial(s, aError);
+  }
   const std::string sAdapted = sqlAdapt(aText, aUser);
   char* sMessage = nullptr;
   const int sRc = sqlite3_exec(db(), sAdapted.c_str(), nullptr, nullptr, &sMessage);
@@ -772,10 +788,8 @@ bool sqlPrepare(uint32_t aId, const std::string& aUser, const std::string& aText
   SqlStatement s;
   s.mDb = db();
   s.mUser = aUser;
-  const std::string sWord = firstWord(aText);
-  if (sWord == "ALTER") {
-    const std::vector<Token> t = tokenize(aText);
-    if (t.size() > 1 && (t[1].mText == "REPLICATION" || t[1].mText == "SESSION")) {
+  {
+    if (isSpecial(aText)) {
       // Statements SQLite does not know: run by the stand-in itself.
       s.mSpecial = aText;
       aInfo->mStatementType = s.mType = kStmtOther;
@@ -993,6 +1007,14 @@ bool sqlRunSpecial(const SqlStatement& aStmt, SqlError* aError) {
     // ALTER SESSION SET <name> = <value>: taken as it is.
     if (t.size() < 6 || t[2].mText != "SET" || t[4].mText != "=") return bad(kErrSyntax, "Syntax error.");
     return true;
+  }
+  if (t[0].mText == "CREATE") {
+    // CREATE REPLICATION <name> ...: known from now on, stopped.
+    if (t.size() < 3 || (t[2].mKind != 'w' && t[2].mKind != 'q')) return bad(kErrSyntax, "Syntax error.");
+    if (systemValue("SELECT COUNT(*) FROM SYSTEM_.SYS_REPLICATIONS_ WHERE REPLICATION_NAME = ?", {t[2].mText}) > 0) {
+      return bad(kErrTableExists, "Replication " + t[2].mText + " exists.");
+    }
+    return systemChange("INSERT INTO SYSTEM_.SYS_REPLICATIONS_ VALUES (?, 0)", {t[2].mText}, aError);
   }
   // ALTER REPLICATION <name> STOP | START | ADD|DROP TABLE FROM u.t TO u.t
   if (t.size() < 4) return bad(kErrSyntax, "Syntax error.");

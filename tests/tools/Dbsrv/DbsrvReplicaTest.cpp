@@ -95,6 +95,9 @@ TEST(DbsrvReplica, PairOnOnePortWithReplicationItems) {
                         Step{&a, "ALTER REPLICATION REP1 START", 0},
                         Step{&b, "ALTER REPLICATION REP1 START", 0},
                         Step{&a, "ALTER SESSION SET QUERY_TIMEOUT = 10", 0},
+                        Step{&b, "CREATE REPLICATION REP2 AS SLAVE WITH '127.0.0.1', 20300", 0},
+                        Step{&b, "CREATE REPLICATION REP2", kExists},
+                        Step{&b, "ALTER REPLICATION REP2 START", 0},
                         Step{&a, "CREATE INDEX T1_V ON T1 (V) INDEXTYPE IS BTREE", 0},
                         Step{&a, "CREATE INDEX T1_W ON T1 (V) INDEXTYPE IS ", kSyntax}}) {
     SCOPED_TRACE(s.mSql);
@@ -103,6 +106,7 @@ TEST(DbsrvReplica, PairOnOnePortWithReplicationItems) {
   EXPECT_EQ(1u, count(&a, kItems));
   EXPECT_EQ(0u, count(&b, kItems));
   EXPECT_EQ(1u, count(&a, "SELECT COUNT(*) FROM SYSTEM_.SYS_REPLICATIONS_ WHERE IS_STARTED = 1"));
+  EXPECT_EQ(2u, count(&b, "SELECT COUNT(*) FROM SYSTEM_.SYS_REPLICATIONS_ WHERE IS_STARTED = 1"));
   // NUMERIC(10) takes exact integers.
   ASSERT_EQ(0u, outcome(&a, "INSERT INTO T1 VALUES (1, 9999999999)"));
   EXPECT_EQ(1u, count(&a, "SELECT COUNT(*) FROM T1 WHERE V = 9999999999"));
@@ -111,13 +115,21 @@ TEST(DbsrvReplica, PairOnOnePortWithReplicationItems) {
   // has its table, which the catalog lists again.
   a.close();
   sOne.kill();
+  const std::string sInit = sOne.mDir + "/init.sql";
+  {
+    std::ofstream sOut(sInit);
+    sOut << "CREATE REPLICATION REP9;\n";
+  }
   Server sAgain;
-  ASSERT_TRUE(sAgain.start({"replication=REP1"}, {"-p", std::to_string(sTwo.mPort)}, sOne.mDb));
+  ASSERT_TRUE(sAgain.start({}, {"-p", std::to_string(sTwo.mPort), "--init", sInit}, sOne.mDb));
   EXPECT_EQ(sTwo.mPort, sAgain.mPort);
   Client c;
   ASSERT_TRUE(c.login(sAgain));
   EXPECT_EQ(1u, count(&c, sExists));
   EXPECT_EQ(1u, count(&c, "SELECT COUNT(*) FROM T1"));
+  // A replication made by CREATE REPLICATION (here in --init) is stopped.
+  EXPECT_EQ(1u, count(&c, "SELECT COUNT(*) FROM SYSTEM_.SYS_REPLICATIONS_ WHERE REPLICATION_NAME = 'REP9' AND "
+                          "IS_STARTED = 0"));
 }
 
 }  // namespace
