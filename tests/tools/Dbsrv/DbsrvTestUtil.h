@@ -152,6 +152,11 @@ struct Server {
       reap();
     }
     if (mDir.empty()) return;
+    // The server ran clean under the sanitizers it was built with.
+    const std::string sErrors = errors();
+    for (const char* sBad : {"AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
+      EXPECT_EQ(std::string::npos, sErrors.find(sBad)) << sErrors;
+    }
     // The database, its WAL files and the logs.
     if (DIR* d = opendir(mDir.c_str())) {
       while (dirent* e = readdir(d)) {
