@@ -3,16 +3,17 @@
 // timer on the test world's 100 ms wheel driven tick by tick. A timer of one
 // second set between ticks first fires on the 11th tick (the slot under way
 // is the one it was set in), then on every 10th. The database connections
-// are the test versions of DbmXdiDouble.h.
+// are the real ones, on two dbsrv processes (127.0.0.1 and 127.0.0.2, one
+// port) that a test starts when it wants a host's database up; what they did
+// is read back from the layer's log lines.
 #include <gtest/gtest.h>
 
 #include "DbmTestUtil.h"
-#include "DbmXdiDouble.h"
 #include "ScfgTestUtil.h"
+#include "XdiDbUtil.h"
 
 namespace {
 
-using dbmtest::g_xdi;
 using scfgtest::LogCapture;
 
 dbmtest::Seen g_seen;
@@ -38,30 +39,37 @@ class Client : public ::testing::Test {
  protected:
   void SetUp() override {
     g_seen = dbmtest::Seen();
-    dbmtest::resetXdi();
+    xdidb::pairSet(mDb);
     g_DbmEntity = new DbmEntity(mWheel.mWorld, nullptr, "TORQ", 0, ipcIDMake(1, 7, 0), uFalse);
     ASSERT_EQ(g_DbmEntity->mIsValid, uTrue);
   }
-  void TearDown() override { dbmClose(); }
+  void TearDown() override {
+    dbmClose();
+    xdiVuvuzureDisconnect(const_cast<char*>("DB_C0"));
+  }
 
   // Hands a DB_rsDbmOp to the client as the IPC layer does.
   void deliver(std::unique_ptr<IpcMsg> m) { dbmRecvIpcMsg(&mShell.e, &mConn, m.get(), nullptr); }
   void status(xui16 idx, DbmStatus cur, DbmStatus old) {
     deliver(dbmtest::rsDbmOp(dbmEventType_DB_STATUS_CHANGED, idx, cur, old));
   }
-  int attempts() const {
-    int n = 0;
-    for (const std::string& c : g_xdi.calls) n += c.rfind("attempt", 0) == 0 ? 1 : 0;
-    return n;
-  }
+  // Connect attempts so far, as host numbers; closes of the main
+  // connection; reconnects that found it up.
+  std::string hosts() const { return xdidb::attempts(mLog); }
+  int attempts() const { return static_cast<int>(hosts().size()); }
+  int closes() const { return mLog.count("mCloseDbConn> CLOSE DB CONNECT"); }
+  int ups() const { return mLog.count("gXdiConn is already exist"); }
+  bool quiet() const { return attempts() == 0 && closes() == 0 && ups() == 0; }
 
+  xdidb::DbPair mDb;
+  LogCapture mLog{scfgtest::ALL_LEVELS, APP | LIBXDI};
   dbmtest::Wheel mWheel;
   dbmtest::Shell mShell;
   IpcConn mConn;
 };
 
 TEST_F(Client, RegistrationKeepsOneSlotPerTypeAndGrows) {
-  LogCapture log(scfgtest::ALL_LEVELS, APP);
+  LogCapture& log = mLog;
   ASSERT_EQ(dbmRegEvent(dbmEventType_DB_STATUS_CHANGED, handlerA, &g_userA), dbmRtn_SUCCESS);
   ASSERT_EQ(dbmRegEvent(dbmEventType_DB_STATUS_CHANGED, handlerB, &g_userB), dbmRtn_SUCCESS);
   EXPECT_EQ(g_DbmEntity->mMsgArray->mHoldNum, 1u);
@@ -98,7 +106,7 @@ TEST_F(Client, RegistrationKeepsOneSlotPerTypeAndGrows) {
 
 // Only status events of 32 bytes or more from DB_rsDbmOp reach a handler.
 TEST_F(Client, WhatIsDroppedOnReceipt) {
-  LogCapture log(scfgtest::ALL_LEVELS, APP);
+  LogCapture& log = mLog;
   ASSERT_EQ(dbmRegEvent(dbmEventType_DB_STATUS_CHANGED, handlerA, &g_userA), dbmRtn_SUCCESS);
   ASSERT_EQ(dbmRegEvent(dbmEventType_SERVICE, handlerB, &g_userB), dbmRtn_SUCCESS);
   struct Case {
@@ -149,7 +157,7 @@ TEST_F(Client, WhatIsDroppedOnReceipt) {
 
 // Pairs that do not act: logged, nothing else.
 TEST_F(Client, OtherStatusPairsDoNothing) {
-  LogCapture log(scfgtest::ALL_LEVELS, APP);
+  LogCapture& log = mLog;
   ASSERT_EQ(dbmRegEvent(dbmEventType_DB_STATUS_CHANGED, passOn, nullptr), dbmRtn_SUCCESS);
   struct Case {
     xui32 old, cur;
@@ -174,7 +182,7 @@ TEST_F(Client, OtherStatusPairsDoNothing) {
     EXPECT_EQ(g_DbmEntity->mTimerId, 0u);
   }
   mWheel.tick(30);
-  EXPECT_TRUE(g_xdi.calls.empty());
+  EXPECT_TRUE(quiet());
   EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 0);
   EXPECT_EQ(gXdiConn.mDbConn.mConnStatus, 1);
   EXPECT_EQ(g_seen.who.size(), 10u);
@@ -189,7 +197,7 @@ TEST_F(Client, OtherStatusPairsDoNothing) {
 // ABNORMAL -> NORMAL: the named host, one attempt a second from one second
 // on; the first attempt that finds the connection up ends the timer.
 TEST_F(Client, BackToNormalPointsAtTheHostAndReconnects) {
-  LogCapture log(scfgtest::ALL_LEVELS, APP | LIBXDI);
+  LogCapture& log = mLog;
   ASSERT_EQ(dbmRegEvent(dbmEventType_DB_STATUS_CHANGED, passOn, nullptr), dbmRtn_SUCCESS);
   gXdiConn.mDbConn.mConnStatus = 1;
   status(1, dbmStatus_DB_NORMAL, dbmStatus_DB_ABNORMAL);
@@ -198,22 +206,23 @@ TEST_F(Client, BackToNormalPointsAtTheHostAndReconnects) {
   EXPECT_TRUE(log.has("dbmHndReconnect> dbmSetTimer succeed for dbmReconnect"));
   EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 1);
   EXPECT_NE(g_DbmEntity->mTimerId, 0u);
-  EXPECT_EQ(g_xdi.count("disconnect"), 0);
+  EXPECT_EQ(closes(), 0);
 
   mWheel.tick(10);
-  EXPECT_TRUE(g_xdi.calls.empty());
+  EXPECT_TRUE(quiet());
   mWheel.tick(1);
-  ASSERT_EQ(g_xdi.calls, std::vector<std::string>{"up"});
+  EXPECT_EQ(ups(), 1);
+  EXPECT_EQ(attempts(), 0);
   EXPECT_EQ(g_DbmEntity->mTimerId, 0u);
   EXPECT_TRUE(log.has("dbmReconnect> XDI_RECONNECT succeed: cancel timer bkTTm{mTmID("));
   mWheel.tick(50);
-  EXPECT_EQ(g_xdi.calls.size(), 1u);
+  EXPECT_EQ(ups(), 1);
 }
 
 // NORMAL -> ABNORMAL: every connection closed at once, then attempts on the
 // named host once a second until its database is up.
 TEST_F(Client, FailureClosesAndRetriesEverySecond) {
-  LogCapture log(scfgtest::ALL_LEVELS, APP | LIBXDI);
+  LogCapture& log = mLog;
   ASSERT_EQ(dbmRegEvent(dbmEventType_DB_STATUS_CHANGED, passOn, nullptr), dbmRtn_SUCCESS);
   gXdiConn.mDbConn.mConnStatus = 1;
   gXdiConn.mRepConn[0].mConnStatus = 1;
@@ -221,7 +230,9 @@ TEST_F(Client, FailureClosesAndRetriesEverySecond) {
   status(0, dbmStatus_DB_ABNORMAL, dbmStatus_DB_NORMAL);
   EXPECT_TRUE(log.has("dbmHndEvent> DB STATUS CHANGED: DB_NORMAL -> DB_ABNORMAL: do disconnect to DB"));
   EXPECT_TRUE(log.has("dbmHndDisconnect> XDI_DISCONNECT will be executed"));
-  ASSERT_EQ(g_xdi.calls, std::vector<std::string>{"disconnect"});
+  EXPECT_EQ(closes(), 1);
+  EXPECT_TRUE(log.has("mCloseRepConn> CLOSE REP CONNECT: conn(REP_C0) status(1->0)"));
+  EXPECT_EQ(attempts(), 0);
   EXPECT_EQ(gXdiConn.mDbConn.mConnStatus, 0);
   EXPECT_EQ(gXdiConn.mRepConn[0].mConnStatus, 0);
   EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 0);
@@ -238,14 +249,14 @@ TEST_F(Client, FailureClosesAndRetriesEverySecond) {
   EXPECT_NE(g_DbmEntity->mTimerId, 0u);
 
   // Host 1's database starts: the next attempt connects and the timer ends.
-  g_xdi.dbUp[0] = true;
+  ASSERT_TRUE(mDb.start(0));
   mWheel.tick(10);
   EXPECT_EQ(attempts(), 4);
   EXPECT_EQ(gXdiConn.mDbConn.mConnStatus, 1);
   EXPECT_EQ(g_DbmEntity->mTimerId, 0u);
+  EXPECT_EQ(mDb.mSrv[0].count("ConnectEx db= user=TORQ"), 1);
   mWheel.tick(50);
-  EXPECT_EQ(attempts(), 4);
-  EXPECT_EQ(g_xdi.count("attempt h0"), 4);
+  EXPECT_EQ(hosts(), "1111");
 }
 
 // A second transition while the timer runs starts it again: one timer, on
@@ -262,23 +273,24 @@ TEST_F(Client, SecondTransitionRestartsTheOneTimer) {
   mWheel.tick(10);  // the first timer would have fired by now
   EXPECT_EQ(attempts(), 0);
   mWheel.tick(1);
-  EXPECT_EQ(g_xdi.calls, (std::vector<std::string>{"disconnect", "attempt h1"}));
+  EXPECT_EQ(closes(), 1);
+  EXPECT_EQ(hosts(), "2");
   mWheel.tick(20);
-  EXPECT_EQ(attempts(), 3);
+  EXPECT_EQ(hosts(), "222");
 }
 
 // A host index beyond the two hosts is refused: the host in use stays, the
 // timer still runs on it.
 TEST_F(Client, HostIndexBeyondTheTwoHostsKeepsTheHost) {
-  LogCapture log(scfgtest::ALL_LEVELS, APP | LIBXDI);
+  LogCapture& log = mLog;
   ASSERT_EQ(dbmRegEvent(dbmEventType_DB_STATUS_CHANGED, passOn, nullptr), dbmRtn_SUCCESS);
   ASSERT_EQ(xdiChgDbHost(1), uTrue);
   status(7, dbmStatus_DB_NORMAL, dbmStatus_DB_ABNORMAL);
   EXPECT_TRUE(log.has("dbmHndReconnect> XDI_CHG_DBHOST fail: dbHostIdx=7"));
-  EXPECT_TRUE(log.has("xdiChgDbHost> INVALID dbHostIdx(7): mDbHostIdx=1 kept(HOST1:h1,HOST2:h2)"));
+  EXPECT_TRUE(log.has("xdiChgDbHost> INVALID dbHostIdx(7): mDbHostIdx=1 kept(HOST1:127.0.0.1,HOST2:127.0.0.2)"));
   EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 1);
   mWheel.tick(11);
-  EXPECT_EQ(g_xdi.calls, std::vector<std::string>{"attempt h1"});
+  EXPECT_EQ(hosts(), "2");
 
   log.clear();
   dbmChgDbHost(0);
@@ -300,11 +312,12 @@ TEST_F(Client, CloseStopsTheReconnectTimer) {
   BkTTm t;
   EXPECT_NE(bkTTmGetUserTTm(id, &t), bkRtn_SUCCESS);
   mWheel.tick(50);
-  EXPECT_EQ(g_xdi.calls, std::vector<std::string>{"disconnect"});
+  EXPECT_EQ(closes(), 1);
+  EXPECT_EQ(attempts(), 0);
 }
 
 TEST_F(Client, TimerSetAndCancel) {
-  LogCapture log(scfgtest::ALL_LEVELS, APP);
+  LogCapture& log = mLog;
   unsigned int id = 0;
   EXPECT_EQ(dbmSetTimer(&id, 1, 0, nullptr, nullptr), uFalse);
   EXPECT_TRUE(log.has("dbmSetTimer> bkTTmSet failed("));

@@ -1,11 +1,13 @@
-// The client at start-up and in a fail-over on the one-host site of the
-// database layer's tests (DbSiteUtil.h) with dbha as the database HA monitor
-// "DBHA" and dbrm as the replication manager "DBRM". This process is TORQ
-// instance 0: it opens the client from its block record with shadow copies
-// on, registers the framework's handler and follows the events dbha sends.
-// The 100 ms wheel's own sensor is switched off once the site stands, so only
+// The process's database start-up and a fail-over on the one-host site of
+// the database layer's tests (DbSiteUtil.h) with dbha as the database HA
+// monitor "DBHA", dbrm as the replication manager "DBRM" and two dbsrv
+// processes as the database hosts (127.0.0.1 and 127.0.0.2, one port, named
+// in the site's store). This process is TORQ instance 0: it connects with
+// retry, opens the client from its block record with shadow copies on,
+// registers the framework's handler and follows the events dbha sends. The
+// 100 ms wheel's own sensor is switched off once the site stands, so only
 // driven ticks move the reconnect timer; the world runs only to carry
-// messages. The database connections are the test versions of DbmXdiDouble.h.
+// messages.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,11 +16,11 @@
 
 #include "DbSiteUtil.h"
 #include "DbmTestUtil.h"
-#include "DbmXdiDouble.h"
+#include "XdiDbUtil.h"
+#include "XdiVuvuzure.h"
 
 namespace {
 
-using dbmtest::g_xdi;
 using scfgtest::LogCapture;
 
 dbmtest::Seen g_seen;
@@ -37,8 +39,10 @@ class DbmSite : public ::testing::Test {
  protected:
   void SetUp() override {
     g_seen = dbmtest::Seen();
-    dbmtest::resetXdi();
-    ASSERT_TRUE(mSite.start(true, true));
+    gXdiConn = XdiConn();
+    std::string params;
+    for (const auto& kv : xdidb::pairParams(mDb, false)) params += "param " + kv.first + " " + kv.second + "\n";
+    ASSERT_TRUE(mSite.start(true, true, params));
     ASSERT_TRUE(ipctest::routable(mWorld, mIpc, ipcPhAddr(1, kDbha, 0)));
     mBlk.mIsValid = uTrue;
     mBlk.mBkWorld = mWorld;
@@ -51,6 +55,7 @@ class DbmSite : public ::testing::Test {
   }
   void TearDown() override {
     dbmClose();
+    xdiVuvuzureDisconnect();
     mSite.stop();
   }
   bool run(const std::function<bool()>& pred, int ms = 5000) { return mSite.run(pred, ms); }
@@ -59,12 +64,7 @@ class DbmSite : public ::testing::Test {
   bool event(const std::string& cmd, size_t n) {
     return mDbha.cmd(cmd).rfind("ok", 0) == 0 && run([&] { return g_seen.events.size() >= n; });
   }
-  int attempts() const {
-    int n = 0;
-    for (const std::string& c : g_xdi.calls) n += c.rfind("attempt", 0) == 0 ? 1 : 0;
-    return n;
-  }
-
+  xdidb::DbPair mDb;
   dbsite::Site mSite;
   scfgtest::ToolProc& mDbha = mSite.mDbha;
   scfgtest::ToolProc& mDbrm = mSite.mDbrm;
@@ -76,6 +76,15 @@ class DbmSite : public ::testing::Test {
 
 TEST_F(DbmSite, StartUpFailOverAndShadowSends) {
   LogCapture log(scfgtest::ALL_LEVELS, APP | LIBXDI);
+  auto hosts = [&] { return xdidb::attempts(log); };
+
+  // The database first: the parameters from the store, then retry from
+  // index 0, which tries DB_HOST2 first; its server is up.
+  ASSERT_TRUE(mDb.start(1));
+  ASSERT_EQ(xdiVuvuzureConnect(uTrue), xdiRtn_SUCCESS) << log.text();
+  EXPECT_EQ(hosts(), "2");
+  EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 1);
+  EXPECT_EQ(mDb.mSrv[1].count("ConnectEx db= user=TORQ password=SECRET"), 1);
 
   // Start-up as the framework does it: open with shadow copies, one handler,
   // and the request for status events.
@@ -104,27 +113,34 @@ TEST_F(DbmSite, StartUpFailOverAndShadowSends) {
   EXPECT_TRUE(g_seen.events.empty());
   mWheel = std::make_unique<dbmtest::Wheel>();  // from here only driven ticks move the timers
 
-  // Fail-over: NORMAL -> ABNORMAL naming host 2 (index 1). Everything is
-  // closed at once, then one attempt a second on that host until its
-  // database is up.
-  gXdiConn.mDbConn.mConnStatus = 1;
-  ASSERT_TRUE(event("status 1 4 2", 1));
+  // Fail-over: the database on host 2 dies; dbha reports NORMAL ->
+  // ABNORMAL naming host 1 (index 0). Everything is closed at once, then one
+  // attempt a second on that host until its database is up; statements then
+  // run there.
+  ASSERT_EQ(xdiVuvuzureSQLExecute("CREATE TABLE T (A INTEGER)"), xdiRtn_SUCCESS);
+  mDb.mSrv[1].kill();
+  ASSERT_TRUE(event("status 0 4 2", 1));
   const DbmEvent& e = g_seen.events[0];
   EXPECT_EQ(e.mUserPtr, &g_mark);
-  EXPECT_EQ(e.u.mStatus.mDbHostIdx, 1);
-  EXPECT_EQ(g_xdi.calls, std::vector<std::string>{"disconnect"});
-  EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 1);
+  EXPECT_EQ(e.u.mStatus.mDbHostIdx, 0);
+  EXPECT_TRUE(log.has("mCloseDbConn> CLOSE DB CONNECT: conn(DB_C0) status(1->0)"));
+  EXPECT_EQ(gXdiConn.mDbConn.mConnStatus, 0);
+  EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 0);
   EXPECT_TRUE(log.has("dbmHndEvent> DB STATUS CHANGED: DB_NORMAL -> DB_ABNORMAL: do disconnect to DB"));
+  EXPECT_EQ(xdiVuvuzureSQLExecute("INSERT INTO T VALUES (1)"), xdiRtn_DISCONNECTED);
   mWheel->tick(11);
   mWheel->tick(10);
-  EXPECT_EQ(g_xdi.calls, (std::vector<std::string>{"disconnect", "attempt h1", "attempt h1"}));
-  g_xdi.dbUp[1] = true;
+  EXPECT_EQ(hosts(), "211");
+  ASSERT_TRUE(mDb.start(0));
   mWheel->tick(10);
-  EXPECT_EQ(attempts(), 3);
+  EXPECT_EQ(hosts(), "2111");
   EXPECT_EQ(gXdiConn.mDbConn.mConnStatus, 1);
   EXPECT_EQ(g_DbmEntity->mTimerId, 0u);
   mWheel->tick(30);
-  EXPECT_EQ(attempts(), 3);
+  EXPECT_EQ(hosts(), "2111");
+  EXPECT_EQ(xdiVuvuzureSQLExecute("CREATE TABLE T (A INTEGER)"), xdiRtn_SUCCESS);
+  EXPECT_EQ(xdiVuvuzureNormal(), xdiRtn_SUCCESS);
+  EXPECT_EQ(mDb.mSrv[0].count("text=CREATE TABLE T (A INTEGER) "), 1);
 
   // INIT -> NORMAL and a service event: nothing.
   ASSERT_TRUE(event("status 0 2 1", 2));
@@ -132,17 +148,18 @@ TEST_F(DbmSite, StartUpFailOverAndShadowSends) {
   ASSERT_EQ(mDbha.cmd("event 2 1").rfind("ok", 0), 0u);
   ASSERT_TRUE(run([&] { return log.has("dbmRecvIpcMsg> recv DB_rsDbmOp mType(SERVICE)"); }));
   EXPECT_EQ(g_seen.events.size(), 2u);
-  EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 1);
+  EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 0);
   EXPECT_EQ(g_DbmEntity->mTimerId, 0u);
 
   // ABNORMAL -> NORMAL naming a host that does not exist: the host stays,
   // the timer finds the connection up and ends.
   ASSERT_TRUE(event("status 9 2 4", 3));
   EXPECT_TRUE(log.has("dbmHndReconnect> XDI_CHG_DBHOST fail: dbHostIdx=9"));
-  EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 1);
+  EXPECT_EQ(gXdiConn.mConnScfg.mDbHostIdx, 0);
   EXPECT_NE(g_DbmEntity->mTimerId, 0u);
   mWheel->tick(11);
-  EXPECT_EQ(g_xdi.calls.back(), "up");
+  EXPECT_EQ(log.count("gXdiConn is already exist"), 1);
+  EXPECT_EQ(hosts(), "2111");
   EXPECT_EQ(g_DbmEntity->mTimerId, 0u);
 
   // The shadow copies go over the connection the client opened.

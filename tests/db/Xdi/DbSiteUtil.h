@@ -23,8 +23,9 @@ class Site {
  public:
   ~Site() { stop(); }
 
-  // Up to the point where this process's entity is complete.
-  bool start(bool withDbha, bool withDbrm) {
+  // Up to the point where this process's entity is complete. `params`:
+  // further "param NAME VALUE" lines of the store.
+  bool start(bool withDbha, bool withDbrm, const std::string& params = "") {
     mWorld = bkTestMainWorld();
     auto port = [] { return std::to_string(bkt::freePort()); };
     std::string topo = "host 1 @local subsys=1\n"
@@ -35,7 +36,7 @@ class Site {
                        "block 20 DBHA maxinst=1 ports=" + port() + "\n"
                        "block 21 DBRM maxinst=1 ports=" + port() + "\n"
                        "inst 1 1 0\ninst 1 2 0\ninst 1 7 0\ninst 1 20 0\ninst 1 21 0\n"
-                       "linkset 1 ipc-h1 1 0x4 127.0.0.2\n";
+                       "linkset 1 ipc-h1 1 0x4 127.0.0.2\n" + params;
     if (!mSite.start(topo) || !mSite.startIcsmNet()) return false;
     const std::string key = std::to_string(mSite.mHa.mKeys.plsm());
     if (!mRelay.start(ICRD_PATH, {"-i", "0", "-k", key}, "icrd ready")) return false;

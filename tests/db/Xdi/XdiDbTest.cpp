@@ -19,14 +19,7 @@ namespace {
 using scfgtest::LogCapture;
 using xdidb::DbPair;
 
-// The hosts the connect attempts aimed at, in order ("1" or "2").
-std::string attempts(const LogCapture& log) {
-  std::string hosts;
-  const std::string t = log.text();
-  const std::string key = "CONNECT STR:DSN=127.0.0.";
-  for (size_t at = t.find(key); at != std::string::npos; at = t.find(key, at + 1)) hosts += t[at + key.size()];
-  return hosts;
-}
+using xdidb::attempts;
 
 char* name(const char* text) { return const_cast<char*>(text); }
 

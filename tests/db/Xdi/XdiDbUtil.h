@@ -182,6 +182,41 @@ inline bool readSet(const Params& params, Store* store) {
   return store->start(params) && gXdiConn.mSetup() == uTrue;
 }
 
+// The hosts the connect attempts in the log aimed at, in order ("1" for
+// 127.0.0.1, "2" for 127.0.0.2).
+inline std::string attempts(const scfgtest::LogCapture& log) {
+  std::string hosts;
+  const std::string t = log.text();
+  const std::string key = "CONNECT STR:DSN=127.0.0.";
+  for (size_t at = t.find(key); at != std::string::npos; at = t.find(key, at + 1)) hosts += t[at + key.size()];
+  return hosts;
+}
+
+// A valid connection set on the pair's two hosts without reading a store:
+// service user TORQ, system user SYS, one replication slot on DB_HOST1, main
+// connection down, host index 0. The runtime holds none of the layer's
+// names afterwards.
+inline void pairSet(const DbPair& pair) {
+  xdiVuvuzureDisconnect(const_cast<char*>("DB_C0"));
+  xdiVuvuzureDisconnect(const_cast<char*>("REP_C0"));
+  gXdiConn = XdiConn();
+  gAutoCommitFlag = uTrue;
+  XdiConnScfg& c = gXdiConn.mConnScfg;
+  c.mIpMode = bkIPvModeV4;
+  snprintf(c.mUserId, sizeof(c.mUserId), "TORQ");
+  snprintf(c.mUserPasswd, sizeof(c.mUserPasswd), "SECRET");
+  snprintf(c.mSysId, sizeof(c.mSysId), "SYS");
+  snprintf(c.mSysPasswd, sizeof(c.mSysPasswd), "MANAGER");
+  for (int i = 0; i < 2; ++i) {
+    snprintf(c.mDbHost[i], sizeof(c.mDbHost[i]), "%s", DbPair::kAddr[i]);
+    snprintf(c.mDbAddr[i], sizeof(c.mDbAddr[i]), "%s", DbPair::kAddr[i]);
+  }
+  c.mDbPort = static_cast<xui16>(pair.mPort);
+  snprintf(c.mRepHost[0], sizeof(c.mRepHost[0]), "%s", DbPair::kAddr[0]);
+  gXdiConn.mRepCnt = 1;
+  gXdiConn.mIsValid = uTrue;
+}
+
 }  // namespace xdidb
 
 #endif  // XDIDBUTIL_H
