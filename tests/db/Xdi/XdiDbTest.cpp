@@ -159,6 +159,9 @@ TEST_F(XdiDb, ExecuteCountAndTableTest) {
   // Table test: of the service user only; the named form on a slot.
   ASSERT_EQ(gXdiConn.mEstablishRepConn(1), 1);
   ASSERT_EQ(xdiVuvuzureSQLExecute("REP_C0", "CREATE TABLE SYSOWN (A INTEGER)"), xdiRtn_SUCCESS);
+  // The named count leaves its cursor open; the next count opens it again.
+  EXPECT_EQ(xdiVuvuzureGetCount("REP_C0", "T", 0, ""), 3);
+  EXPECT_EQ(xdiVuvuzureGetCount("REP_C0", "T", 0, "A = %d", 1), 1);
   EXPECT_EQ(xdiVuvuzureExistTable("T", 0), xdiRtn_EXIST);
   EXPECT_EQ(xdiVuvuzureExistTable("T", 3), xdiRtn_EXIST);
   EXPECT_EQ(xdiVuvuzureExistTable("T", 4), xdiRtn_NOT_EXIST);
@@ -322,6 +325,9 @@ TEST_F(XdiDbRepl, SlotsAndCloseForms) {
     EXPECT_EQ(gXdiConn.mRepConn[i].mConnMode, 1);
   }
   gXdiConn.mCloseRepConn(2);
+  gXdiConn.mCloseRepConn(-1);
+  EXPECT_TRUE(log.has("mCloseRepConn> INVALID repNo(2): nothing closed"));
+  EXPECT_EQ(log.count("CLOSE REP CONNECT"), 4);  // each connect of a slot closes it first; no more
   gXdiConn.mCloseConn(name(""));
   EXPECT_TRUE(log.has("mCloseConn> CLOSE CONNECT ERROR: invalid connName"));
   EXPECT_STREQ(gXdiConn.mGetRepConnName(1), "REP_C1");
@@ -364,6 +370,11 @@ TEST_F(XdiDbRepl, AddAndDropWithBothServers) {
   EXPECT_EQ(listed(0, "RT"), 0);
   EXPECT_EQ(listed(1, "RT"), 0);
   EXPECT_EQ(mDb.mSrv[1].count("text=ALTER REPLICATION REP1 DROP TABLE FROM TORQ.RT TO TORQ.RT "), 1);
+
+  // A table name beyond the 128-byte buffer: refused before connecting.
+  EXPECT_EQ(xdiAddReplication(std::string(124, 'R').c_str(), 1000), xdiRtn_INVALID_VALUE);
+  EXPECT_EQ(xdiDelReplication(std::string(128, 'R').c_str(), 0), xdiRtn_INVALID_VALUE);
+  EXPECT_EQ(mDb.mSrv[0].count("ConnectEx db="), 6);
 
   // Without a configured replication nothing is connected at all.
   gXdiConn.mRepCnt = 1;
