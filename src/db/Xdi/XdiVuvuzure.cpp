@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "XdiConn.h"
 #include "XdiStmt.h"
@@ -204,6 +205,16 @@ int vcount(const char* fn, bool mainConn, const char* connName, CountBufs* b, co
   return count;
 }
 
+// A direct query with its host variables on a connection; the sqlcode.
+int directQuery(char* connName, const char* sql, ulpHostVar* vars, acp_uint16_t n) {
+  ulpSqlstmt s;
+  xdiStmtInit(&s, ulpStmtType_DIRECT_SELECT);
+  s.stmt = const_cast<char*>(sql);
+  s.numofhostvar = n;
+  s.hostvalue = vars;
+  return xdiStmtRun(connName, &s);
+}
+
 XdiRtn existTable(bool mainConn, const char* connName, const char* tableNameIn, unsigned int vcid) {
   static const char kFn[] = "xdiVuvuzureExistTable";
   static char sTableName[kTblLen];
@@ -224,12 +235,7 @@ XdiRtn existTable(bool mainConn, const char* connName, const char* tableNameIn, 
   countVar(&vars[0], &count);
   xdiHostVar(&vars[1], sTableName, ulpHostType_CHAR, 0, kTblLen, 0, 0);
   xdiHostVar(&vars[2], userId, ulpHostType_CHAR, 0, 65001, 0, 1);
-  ulpSqlstmt s;
-  xdiStmtInit(&s, ulpStmtType_DIRECT_SELECT);
-  s.stmt = const_cast<char*>(kExistSql);
-  s.numofhostvar = 3;
-  s.hostvalue = vars;
-  if (xdiStmtRun(pConnName, &s) != 0) {
+  if (directQuery(pConnName, kExistSql, vars, 3) != 0) {
     XDI_LOG(L_CRIT, "%s> EXEC SQL ERROR: conn(%s) result(%d:%s)", kFn, pConnName, xdiSqlcode(), xdiSqlerrm());
     return failure(false, pConnName);
   }
@@ -247,12 +253,7 @@ XdiRtn mainQuery(const char* fn, const char* sql, ulpHostVar* var) {
     XDI_LOG(L_CRIT, "%s> CONNECTION NOT EXIST ERROR", fn);
     return xdiRtn_DISCONNECTED;
   }
-  ulpSqlstmt s;
-  xdiStmtInit(&s, ulpStmtType_DIRECT_SELECT);
-  s.stmt = const_cast<char*>(sql);
-  s.numofhostvar = 1;
-  s.hostvalue = var;
-  if (xdiStmtRun(pConnName, &s) != 0) {
+  if (directQuery(pConnName, sql, var, 1) != 0) {
     XDI_LOG(L_CRIT, "%s> EXEC SQL ERROR: conn(%s) reslt(%d:%s)", fn, pConnName, xdiSqlcode(), xdiSqlerrm());
     return failure(true, pConnName);
   }
@@ -356,23 +357,23 @@ XdiRtn replChange(const char* fn, bool add, const char* name, unsigned int vcid)
     return xdiRtn_SUCCESS;
   }
 
-  for (int repNo = 0; repNo < x.mRepCnt; ++repNo) {
-    char* conn = x.mGetRepConnName(repNo);
-    if (conn == nullptr) {
-      ++failCnt;
-      XDI_LOG(L_CRIT, "%s> CONNECTION NOT EXIST ERROR: failCnt(%d)", fn, failCnt);
-      continue;
+  // One phase on every slot; a slot that does not take part is a failure.
+  auto phase = [&](const std::function<void(char*)>& step) {
+    for (int repNo = 0; repNo < x.mRepCnt; ++repNo) {
+      char* conn = x.mGetRepConnName(repNo);
+      if (conn == nullptr) {
+        ++failCnt;
+        XDI_LOG(L_CRIT, "%s> CONNECTION NOT EXIST ERROR: failCnt(%d)", fn, failCnt);
+        continue;
+      }
+      step(conn);
     }
+  };
+  phase([&](char* conn) {
     (void)xdiVuvuzureSQLExecute(conn, "ALTER REPLICATION %s STOP", repName);
     XDI_LOG(L_MAJ, "%s> ALTER REPLICATION %s STOP: connName(%s)", fn, repName, conn);
-  }
-  for (int repNo = 0; repNo < x.mRepCnt; ++repNo) {
-    char* conn = x.mGetRepConnName(repNo);
-    if (conn == nullptr) {
-      ++failCnt;
-      XDI_LOG(L_CRIT, "%s> CONNECTION NOT EXIST ERROR: failCnt(%d)", fn, failCnt);
-      continue;
-    }
+  });
+  phase([&](char* conn) {
     const XdiRtn r = xdiVuvuzureSQLExecute(conn, add ? "ALTER REPLICATION %s ADD TABLE FROM %s.%s TO %s.%s"
                                                      : "ALTER REPLICATION %s DROP TABLE FROM %s.%s TO %s.%s",
                                            repName, userId, sTbl, userId, sTbl);
@@ -382,17 +383,11 @@ XdiRtn replChange(const char* fn, bool add, const char* name, unsigned int vcid)
     } else {
       XDI_LOG(L_MAJ, "%s> ALTER REPLICATION %s DROP: connName(%s) failCnt(%d)", fn, repName, conn, failCnt);
     }
-  }
-  for (int repNo = 0; repNo < x.mRepCnt; ++repNo) {
-    char* conn = x.mGetRepConnName(repNo);
-    if (conn == nullptr) {
-      ++failCnt;
-      XDI_LOG(L_CRIT, "%s> CONNECTION NOT EXIST ERROR: failCnt(%d)", fn, failCnt);
-      continue;
-    }
+  });
+  phase([&](char* conn) {
     if (xdiVuvuzureSQLExecute(conn, "ALTER REPLICATION %s START", repName) != xdiRtn_SUCCESS) ++failCnt;
     XDI_LOG(L_MAJ, "%s> ALTER REPLICATION %s START: connName(%s) failCnt(%d)", fn, repName, conn, failCnt);
-  }
+  });
   x.mCloseRepConn();
   if (failCnt != 0) {
     XDI_LOG(L_CRIT, "%s> ALTER REPLICATION FAILED: failCnt(%d)", fn, failCnt);
