@@ -13,6 +13,7 @@
 #include "DbsrvServe.h"
 #include "DbsrvSql.h"
 #include "DbsrvWire.h"
+#include "DbsrvXa.h"
 
 namespace dbsrv {
 
@@ -703,20 +704,12 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       sOwed = true;
       break;
     }
-    case kXaOperation: {
-      const uint8_t sXaOp = r->u8();
-      const uint32_t sRmid = r->u32();
-      const uint64_t sFlags = r->u64();
-      add(" xa=%u rmid=%u flags=%llu argument=%llu", static_cast<unsigned>(sXaOp), sRmid,
-          static_cast<unsigned long long>(sFlags), static_cast<unsigned long long>(r->u64()));
-      sOwed = true;
-      break;
-    }
+    case kXaOperation:
     case kXaTransaction: {
-      const uint8_t sXaOp = r->u8();
-      const uint32_t sRmid = r->u32();
-      (void)r->bytes(8 * 5 + 128);
-      add(" xa=%u rmid=%u", static_cast<unsigned>(sXaOp), sRmid);
+      const size_t sTaken = xaRequest(aConn->mId, static_cast<uint8_t>(sOp), r->mData.data() + r->mAt,
+                                      r->mData.size() - r->mAt, &sLog, &sOps);
+      if (sTaken == 0) r->mOk = false;
+      r->mAt += sTaken;
       sOwed = true;
       break;
     }
@@ -858,6 +851,8 @@ bool sessionConfigure(const char* aItem) {
     gSession.mFailures.emplace_back(static_cast<uint32_t>(strtoul(v.substr(0, c).c_str(), nullptr, 0)), v.substr(c + 1));
   } else if (k == "sql") {
     gSession.mSqlPath = v;
+  } else if (k.compare(0, 2, "xa") == 0) {
+    return xaConfigure(k, v);
   } else {
     return false;
   }
@@ -906,6 +901,7 @@ void sessionCloseNext() {
 }
 
 void sessionEnd(int aConnId) {
+  xaSessionEnd(aConnId);
   ExecSession* sExec = nullptr;
   {
     std::lock_guard<std::mutex> sLock(gStateMutex);

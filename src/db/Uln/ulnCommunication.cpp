@@ -501,6 +501,12 @@ acp_sint32_t ulnWritePlanGetREQ(ulnFnContext* aFnContext, ulnPtContext* aPtConte
   return sFixed(aFnContext, aPtContext, CMP_OP_DB_PlanGet, 5, [&](acp_uint8_t* aAt) { cmbPutU32(aAt, aStatementID); });
 }
 
+acp_sint32_t ulnWriteFixedREQ(ulnFnContext* aFnContext, ulnPtContext* aPtContext, const acp_uint8_t* aRequest,
+                              acp_uint32_t aSize) {
+  return sFixed(aFnContext, aPtContext, aRequest[0], aSize,
+                [&](acp_uint8_t* aAt) { std::memcpy(aAt, aRequest + 1, aSize - 1); });
+}
+
 acp_sint32_t ulnWriteTransactionREQ(ulnFnContext* aFnContext, ulnPtContext* aPtContext, acp_uint16_t aCompletionType) {
   if (aCompletionType > 1) {
     return ulnError(aFnContext, ulnErrorCode_InvalidTransactionOpcode);

@@ -119,6 +119,10 @@ acp_sint32_t ulnWritePropertyGetREQ(ulnFnContext* aFnContext, ulnPtContext* aPtC
 acp_sint32_t ulnWriteConnectExREQ(ulnFnContext* aFnContext, ulnPtContext* aPtContext, const acp_char_t* aDatabase,
                                   const acp_char_t* aUser, const acp_char_t* aPassword, acp_uint16_t aMode);
 acp_sint32_t ulnWriteDisconnectREQ(ulnFnContext* aFnContext, ulnPtContext* aPtContext);
+// A fixed-size request of another layer (XA), built whole in aRequest (its
+// operation code first, aSize bytes): appended like the writers above.
+acp_sint32_t ulnWriteFixedREQ(ulnFnContext* aFnContext, ulnPtContext* aPtContext, const acp_uint8_t* aRequest,
+                              acp_uint32_t aSize);
 acp_sint32_t ulnWriteFreeREQ(ulnFnContext* aFnContext, ulnPtContext* aPtContext, acp_uint32_t aStatementID,
                              acp_uint8_t aMode);
 

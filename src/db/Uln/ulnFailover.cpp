@@ -17,6 +17,7 @@
 #include "ulnFnContext.h"
 #include "ulnTraceLog.h"
 #include "ulxConnection.h"
+#include "ulxProtocol.h"
 
 #define ULN_SOURCE "src/ul/uln/ulnFailover"
 
@@ -186,13 +187,17 @@ acp_uint32_t sNotify(ulnDbc* aDbc, ulnFailoverCallbackContext* aCallback, acp_ui
   return sAnswer;
 }
 
-// Until XA operations exist there is no XA association to reopen: a
-// connection that belongs to an XA connection keeps its record as it is.
+// The new server knows nothing of the XA association: open it again for the
+// record's rmid and flags. A broken link during that exchange must not start
+// another fail-over.
 acp_sint32_t sReopenXa(ulnDbc* aDbc) {
-  if (ulnIsXaConnection(aDbc) == ACP_TRUE) {
-    ulxConnSetConn(aDbc->mXaConnection);
+  if (ulnIsXaConnection(aDbc) != ACP_TRUE) {
+    return 0;
   }
-  return 0;
+  aDbc->mIsInFailover = ACP_TRUE;
+  const acp_sint32_t sRc = ulxReopenAfterFailover(aDbc);
+  aDbc->mIsInFailover = ACP_FALSE;
+  return sRc;
 }
 
 }  // namespace

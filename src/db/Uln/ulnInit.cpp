@@ -23,6 +23,7 @@
 #include "ulnProperties.h"
 #include "ulnTraceLog.h"
 #include "ulxConnection.h"
+#include "ulxProtocol.h"
 
 #define ULN_SOURCE "src/ul/uln/ulnInit"
 
@@ -196,8 +197,8 @@ const ulnCallbackEntry gUlnCallbackTable[ULN_CALLBACK_COUNT] = {
     ULN_NOT_YET(CMP_OP_DB_LobFreeAllResult, "ulnCallbackLobFreeAllResult"),
     ULN_NOT_YET(CMP_OP_DB_LobTrimResult, "ulnCallbackLobTrimResult"),
     {CMP_OP_DB_PlanGetResult, ulnCallbackPlanGetResult, "ulnCallbackPlanGetResult"},
-    ULN_NOT_YET(CMP_OP_DB_XaResult, "ulxCallbackXaGetResult"),
-    ULN_NOT_YET(CMP_OP_DB_XaXid, "ulxCallbackXaXid"),
+    {CMP_OP_DB_XaResult, ulxCallbackXaGetResult, "ulxCallbackXaGetResult"},
+    {CMP_OP_DB_XaXid, ulxCallbackXaXid, "ulxCallbackXaXid"},
     {CMP_OP_DB_ConnectResult, ulnCallbackDBConnectResult, "ulnCallbackDBConnectResult"},
     {CMP_OP_DB_CancelResult, ulnCallbackCancelResult, "ulnCallbackCancelResult"},
     {CMP_OP_DB_ConnectExResult, ulnCallbackDBConnectExResult, "ulnCallbackDBConnectExResult"},

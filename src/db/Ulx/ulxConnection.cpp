@@ -71,6 +71,11 @@ void ulxSetCallbackSesDisConn(ulxCallbackForSesDisConn aCallback) {
   gCallbackForSesDisConn = aCallback;
 }
 
+acp_bool_t ulxConnectionListReady() {
+  acpThrOnce(&sHeaderOnce, createHeader);
+  return gUlxConnectionHeader != nullptr ? ACP_TRUE : ACP_FALSE;
+}
+
 acp_sint32_t ulxAddConnection(acp_sint32_t aRMID, ulxConn** aConn, long aOpenFlags) {
   *aConn = nullptr;
   ulxConn* sHeader = lockList();

@@ -71,6 +71,10 @@ void ulxNullCallbackForSesDisConn();
 void ulxSetCallbackSesConn(ulxCallbackForSesConn aCallback);
 void ulxSetCallbackSesDisConn(ulxCallbackForSesDisConn aCallback);
 
+// ACP_TRUE when the list exists (it is made here on first use); ACP_FALSE
+// when its header could not be made.
+acp_bool_t ulxConnectionListReady();
+
 // Makes a record for aRMID (status disconnected, no handles, no recovery
 // scan, message log cleared) at the head of the list into *aConn: 0; -1 with
 // *aConn NULL when aRMID is already listed, memory runs out or the list is
