@@ -106,6 +106,19 @@ TEST_F(XdiDb, ConnectWithRetrySwitchesHosts) {
   EXPECT_EQ(gXdiConn.mDbConn.mConnStatus, 0);
 }
 
+// Parameters that cannot be read: no attempt at all, also with retry.
+TEST_F(XdiDb, ConnectWithoutParametersMakesNoAttempt) {
+  LogCapture log(scfgtest::ALL_LEVELS, LIBXDI);
+  xdidb::Store store;
+  gXdiConn = XdiConn();
+  ASSERT_TRUE(store.start(xdidb::without(xdidb::pairParams(mDb, false), "DB_PORT")));
+  EXPECT_EQ(xdiVuvuzureConnect(uTrue), xdiRtn_SQL_ERROR);
+  EXPECT_TRUE(log.has("xdiVuvuzureConnect> mSetup ERROR"));
+  EXPECT_EQ(attempts(log), "");
+  EXPECT_EQ(xdiVuvuzureReconnect(uFalse), xdiRtn_INVALID_VALUE);
+  EXPECT_TRUE(log.has("xdiVuvuzureReconnect> DB RECONNECT ERROR: gXdiConn is invalid"));
+}
+
 // While "DB_C0" is down nothing is sent and every operation says so.
 TEST_F(XdiDb, MainConnectionDown) {
   LogCapture log(scfgtest::ALL_LEVELS, LIBXDI);
