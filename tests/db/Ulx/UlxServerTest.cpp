@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -24,11 +26,19 @@ using ulntest::SessionServer;
 using ulxtest::LogDir;
 using ulxtest::xid;
 
-// What the session callbacks saw.
+// What the session callbacks saw (they are called from the thread that
+// opens or closes).
+std::mutex gSeenMutex;
 std::vector<std::tuple<acp_sint32_t, ulnEnv*, ulnDbc*>> gOpened;
 int gClosed = 0;
-void sOnOpen(acp_sint32_t aRMID, ulnEnv* aEnv, ulnDbc* aDbc) { gOpened.emplace_back(aRMID, aEnv, aDbc); }
-void sOnClose() { gClosed++; }
+void sOnOpen(acp_sint32_t aRMID, ulnEnv* aEnv, ulnDbc* aDbc) {
+  std::lock_guard<std::mutex> sLock(gSeenMutex);
+  gOpened.emplace_back(aRMID, aEnv, aDbc);
+}
+void sOnClose() {
+  std::lock_guard<std::mutex> sLock(gSeenMutex);
+  gClosed++;
+}
 
 class XaServer : public ::testing::Test {
  protected:
@@ -420,6 +430,51 @@ TEST_F(XaServer, RefusedReopenAfterFailOverLeavesTheRecordAlone) {
   const std::vector<std::string> sEntries = logEntries();
   ASSERT_EQ(1u, sEntries.size());
   EXPECT_EQ(std::string::npos, sEntries[0].find("Failover success")) << sEntries[0];
+}
+
+}  // namespace
+
+namespace {
+
+// Different rmids are driven from different threads at once: each thread's
+// exchanges stay on its own connection and the list stays whole.
+TEST_F(XaServer, RmidsDrivenInParallel) {
+  SessionServer sServer;
+  ASSERT_TRUE(sServer.start());
+  constexpr int kThreads = 4;
+  constexpr int kBranches = 10;
+  std::vector<int> sFailures(kThreads, 0);
+  std::vector<std::thread> sThreads;
+  for (int t = 0; t < kThreads; t++) {
+    sThreads.emplace_back([&, t] {
+      const acp_sint32_t sRmid = 30 + t;
+      if (ulxXaOpen(openString(sServer).c_str(), sRmid, TMNOFLAGS) != XA_OK) {
+        sFailures[t]++;
+        return;
+      }
+      for (int i = 0; i < kBranches; i++) {
+        XID x = xid(t * 100 + i);
+        sFailures[t] += ulxXaStart(&x, sRmid, TMNOFLAGS) != XA_OK;
+        sFailures[t] += ulxXaEnd(&x, sRmid, TMNOFLAGS) != XA_OK;
+        sFailures[t] += ulxXaPrepare(&x, sRmid, TMNOFLAGS) != XA_OK;
+      }
+      XID sPage[kBranches];
+      // The server keeps the branches per rmid: each scan sees its own.
+      sFailures[t] += ulxXaRecover(sPage, kBranches, sRmid, TMSTARTRSCAN) != kBranches;
+      for (XID& x : sPage) {
+        sFailures[t] += ulxXaCommit(&x, sRmid, TMNOFLAGS) != XA_OK;
+      }
+      sFailures[t] += ulxXaClose("", sRmid, TMNOFLAGS) != XA_OK;
+    });
+  }
+  for (std::thread& s : sThreads) {
+    s.join();
+  }
+  EXPECT_EQ(std::vector<int>(kThreads, 0), sFailures);
+  EXPECT_EQ(kThreads, static_cast<int>(gOpened.size()));
+  EXPECT_EQ(kThreads, gClosed);
+  ulxConn* sFirst = nullptr;
+  EXPECT_EQ(-1, ulxGetFirstConnection(&sFirst));
 }
 
 }  // namespace
