@@ -422,6 +422,13 @@ void execParamDataInList(ExecSession* s, uint32_t aStmt, uint32_t aFrom, uint32_
     return;
   }
   StmtState* ss = stateOf(s, aStmt);
+  bool sInputs = false;
+  for (size_t i = 0; i < st->mParams; i++) sInputs = sInputs || isInput(paramOf(st, i));
+  if (!sInputs && aTo != aFrom) {
+    // Rows without data: the range alone would say how often to run.
+    error(aReplies, kParamDataInList, aFrom, {kErrProtocol, "Rows without parameter data."});
+    return;
+  }
   const auto* sData = reinterpret_cast<const uint8_t*>(aData.data());
   size_t sAt = 0;
   // A run of rows with one affected count and result-set count, answered

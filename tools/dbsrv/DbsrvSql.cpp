@@ -732,7 +732,9 @@ sqlite3* sqlCurrentDb() { return db(); }
 SqlStatement* sqlStatement(uint32_t aId) {
   std::lock_guard<std::mutex> sLock(gSqlMutex);
   auto f = gStatements.find(aId);
-  return f == gStatements.end() ? nullptr : &f->second;
+  // Another session's statement is not this one's to use: its thread may be
+  // running it on its own connection.
+  return f == gStatements.end() || f->second.mDb != db() ? nullptr : &f->second;
 }
 
 void sqlRefreshCatalog(const std::string& aUser) { refreshCatalog(aUser); }
@@ -784,6 +786,14 @@ std::string callExpression(const std::string& aText) {
 
 bool sqlPrepare(uint32_t aId, const std::string& aUser, const std::string& aText, PrepareInfo* aInfo,
                 SqlError* aError) {
+  {
+    std::lock_guard<std::mutex> sLock(gSqlMutex);
+    auto f = gStatements.find(aId);
+    if (f != gStatements.end() && f->second.mDb != db()) {
+      *aError = {kErrProtocol, "The statement id belongs to another session."};
+      return false;
+    }
+  }
   sqlFree(aId);
   SqlStatement s;
   s.mDb = db();
@@ -948,7 +958,7 @@ std::vector<ParamInfo> sqlParamInfoOf(uint32_t aId) {
 void sqlFree(uint32_t aId) {
   std::lock_guard<std::mutex> sLock(gSqlMutex);
   auto f = gStatements.find(aId);
-  if (f != gStatements.end()) {
+  if (f != gStatements.end() && f->second.mDb == db()) {
     finalize(&f->second);
     gStatements.erase(f);
   }

@@ -123,8 +123,8 @@ void sqlCloseSession(sqlite3* aDb);
 // The connection the calling thread's requests use (null: the main one).
 void sqlUseDb(sqlite3* aDb);
 sqlite3* sqlCurrentDb();
-// The prepared statement aId, or null; it belongs to the session that
-// prepared it and only that session's thread uses it.
+// The prepared statement aId, or null (also when another session's
+// connection prepared it); only the session's thread uses it.
 SqlStatement* sqlStatement(uint32_t aId);
 // SYS_TABLES_ brought in step with the tables after DDL; new tables belong
 // to aUser.
@@ -152,6 +152,7 @@ bool sqlParamInfo(uint32_t aId, uint16_t aParam, std::vector<ParamInfo>* aParams
 // Remembers what the client said its parameters are.
 void sqlParamInfoSet(uint32_t aId, const std::vector<ParamInfo>& aParams);
 std::vector<ParamInfo> sqlParamInfoOf(uint32_t aId);
+// Drops statement aId when the calling thread's connection prepared it.
 void sqlFree(uint32_t aId);
 // Runs one statement text at once (no parameters), as --init does.
 bool sqlExecute(const std::string& aUser, const std::string& aText, SqlError* aError);

@@ -358,6 +358,27 @@ TEST_F(DbsrvExec, CancelFromAnotherLink) {
   EXPECT_EQ((std::vector<int>{kExecuteResult}), opsOf(mClient.exchange()));
 }
 
+// A statement id is its session's: another session can neither run, nor
+// drop, nor prepare over it. Rows without parameter data are refused rather
+// than run as often as the range says.
+TEST_F(DbsrvExec, SessionsKeepTheirStatements) {
+  const uint32_t s = prepare(&mClient, "INSERT INTO T (ID) VALUES (NULL)");
+  Client sOther;
+  ASSERT_TRUE(sOther.login(mServer, "APP", "PW"));
+  sOther.execute(s, 1, 1);
+  sOther.free(s, 1);
+  sOther.prepare(s, "DELETE FROM T");
+  std::vector<Reply> r = sOther.exchange();
+  ASSERT_EQ((std::vector<int>{kErrorResult, kFreeResult, kErrorResult}), opsOf(r));
+  mClient.execute(s, 1, 1);
+  mClient.dataInList(s, 1, 0xFFFFFFFF, 2, {});
+  r = mClient.exchange();
+  ASSERT_EQ((std::vector<int>{kExecuteResult, kErrorResult}), opsOf(r));
+  EXPECT_EQ(1u, r[0].mNums[3]);
+  EXPECT_EQ((std::vector<uint64_t>{kParamDataInList, 1, 0x41001000}), r[1].mNums);
+  EXPECT_EQ("i:1", stored(mServer, "SELECT COUNT(*) FROM T"));
+}
+
 TEST_F(DbsrvExec, PlanOfAStatement) {
   const uint32_t s = prepare(&mClient, "SELECT NAME FROM T WHERE ID = ?");
   mClient.op(kPlanGet);
