@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -158,6 +159,50 @@ void BM_ShmHashLookupHitShuffled(benchmark::State& state) {
   }
 }
 
+// The same lookups with nothing around them: the key hashed as the table
+// hashes it, its bucket cell read, and the chain followed by entry index
+// over the part's evenly spaced entries, each stored key compared whole.
+// What the segment layout costs by itself, to tell it from what the table's
+// own code adds.
+enum class Walk { Hit, HitShuffled, Miss };
+
+template <Walk kWalk>
+void BM_BareShmWalk(benchmark::State& state) {
+  typedef BenchAorShmHash_2_::Entry Entry;
+  Fixture fx;
+  BenchAorShmHash_2_* vc = fx.mOk ? fx.mFront.mGetVC(kClust, "bench") : nullptr;
+  if (vc == nullptr || vc->mStrideEntries == nullptr) {
+    state.SkipWithError(errorData.string);
+    return;
+  }
+  const char* const entries = vc->mStrideEntries;
+  const char* const cells = vc->mStrideCells;
+  const xui64 stride = vc->mStride;
+  const xui32 prime = vc->mHead->mMaxBucketNum;
+  const std::vector<std::string>& k = keys().mKeys;
+  const std::vector<xui32>& order = keys().mShuffled;
+  const xui32 fill = keys().mFill;
+  xui32 i = 0;
+  for (auto _ : state) {
+    const std::string& key =
+        kWalk == Walk::Miss ? k[fill + (i & 4095)] : k[kWalk == Walk::HitShuffled ? order[i] : i];
+    const xui32 b = genKeyFnDefOver16Byte(key.data(), kKeyLen, prime);
+    xui32 idx = reinterpret_cast<const GenShmHashBucket*>(cells + BenchAorShmHash_2_::kCellSize * b)->mNextID;
+    const Entry* found = nullptr;
+    while (idx != GEN_SHM_HASH_NO_ENTRY) {
+      const Entry* e = reinterpret_cast<const Entry*>(entries + idx * stride);
+      if (e->mKeySize == kKeyLen &&
+          memcmp(reinterpret_cast<const char*>(e) + BenchAorShmHash_2_::kEntrySize, key.data(), kKeyLen) == 0) {
+        found = e;
+        break;
+      }
+      idx = static_cast<xui32>(e->mNextID);
+    }
+    benchmark::DoNotOptimize(found);
+    if (++i == fill) i = 0;
+  }
+}
+
 std::unordered_map<std::string, BenchAor2Bind>* filledMap() {
   auto* map = new std::unordered_map<std::string, BenchAor2Bind>();
   map->reserve(genUtilGetPrimNum(kBuckets) * kPerBucket);
@@ -221,10 +266,13 @@ void BM_UnorderedMapInsertErase(benchmark::State& state) {
 // under the same load.
 BENCHMARK(BM_ShmHashLookupHit);
 BENCHMARK(BM_UnorderedMapLookupHit);
+BENCHMARK_TEMPLATE(BM_BareShmWalk, Walk::Hit)->Name("BM_BareShmWalkHit");
 BENCHMARK(BM_ShmHashLookupHitShuffled);
 BENCHMARK(BM_UnorderedMapLookupHitShuffled);
+BENCHMARK_TEMPLATE(BM_BareShmWalk, Walk::HitShuffled)->Name("BM_BareShmWalkHitShuffled");
 BENCHMARK(BM_ShmHashLookupMiss);
 BENCHMARK(BM_UnorderedMapLookupMiss);
+BENCHMARK_TEMPLATE(BM_BareShmWalk, Walk::Miss)->Name("BM_BareShmWalkMiss");
 BENCHMARK(BM_ShmHashInsertDelete);
 BENCHMARK(BM_UnorderedMapInsertErase);
 
