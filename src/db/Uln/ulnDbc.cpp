@@ -433,15 +433,21 @@ void ulnDbcSetFailOverCallback(ulnDbc* aDbc, void* aCallbackContext) {
   aDbc->mFailoverCallbackContext = static_cast<ulnFailoverCallbackContext*>(aCallbackContext);
 }
 
+// A bound handle outlives nothing: once the transaction manager closed the
+// XA connection its record is freed, and the handle stands for itself again.
 ulnDbc* ulnDbcSwitch(ulnDbc* aDbc) {
-  if (aDbc->mXaBound == 1 && aDbc->mXaConnection != nullptr && aDbc->mXaConnection->mDbc != nullptr) {
+  if (aDbc->mXaBound == 1 && ulxConnIsListed(aDbc->mXaConnection) == ACP_TRUE &&
+      aDbc->mXaConnection->mDbc != nullptr) {
     return aDbc->mXaConnection->mDbc;
   }
   return aDbc;
 }
 
+// Only an XA connection's own handle (never bound) is one; a bound handle's
+// record may be gone and is not read.
 acp_bool_t ulnIsXaConnection(ulnDbc* aDbc) {
-  return (aDbc->mXaConnection != nullptr && aDbc->mXaConnection->mDbc == aDbc) ? ACP_TRUE : ACP_FALSE;
+  return (aDbc->mXaBound == 0 && aDbc->mXaConnection != nullptr && aDbc->mXaConnection->mDbc == aDbc) ? ACP_TRUE
+                                                                                                     : ACP_FALSE;
 }
 
 acp_bool_t ulnIsXaActive(ulnDbc* aDbc) {

@@ -113,6 +113,22 @@ acp_sint32_t ulxGetFirstConnection(ulxConn** aConn) {
   return *aConn != nullptr ? 0 : -1;
 }
 
+acp_bool_t ulxConnIsListed(const ulxConn* aConn) {
+  ulxConn* sHeader = lockList();
+  if (sHeader == nullptr || aConn == nullptr) {
+    if (sHeader != nullptr) {
+      unlockList(sHeader);
+    }
+    return ACP_FALSE;
+  }
+  bool sListed = false;
+  for (ulxConn* s = sHeader->mNext; s != nullptr && !sListed; s = s->mNext) {
+    sListed = s == aConn;
+  }
+  unlockList(sHeader);
+  return sListed ? ACP_TRUE : ACP_FALSE;
+}
+
 acp_sint32_t ulxDeleteConnection(acp_sint32_t aRMID) {
   ulxConn* sHeader = lockList();
   if (sHeader == nullptr) {

@@ -85,6 +85,9 @@ acp_sint32_t ulxFindConnection(acp_sint32_t aRMID, ulxConn** aConn);
 // The head record (the newest) into *aConn without the mutex: 0, or -1 with
 // *aConn NULL for an empty or unavailable list.
 acp_sint32_t ulxGetFirstConnection(ulxConn** aConn);
+// ACP_TRUE when aConn is a record of the list (under the mutex): a handle
+// bound to an XA connection checks that its record was not closed since.
+acp_bool_t ulxConnIsListed(const ulxConn* aConn);
 // Unlinks and frees aRMID's record and its recovered XIDs when listed: 0
 // (also when not listed), -1 when the list or its mutex is unavailable.
 acp_sint32_t ulxDeleteConnection(acp_sint32_t aRMID);

@@ -374,6 +374,14 @@ TEST_F(XaServer, AttributesBindAConnectionHandle) {
   EXPECT_EQ(SQL_SUCCESS, ulnDisconnect(sByRmid));
   EXPECT_EQ(1, record(11)->mDbc->mIsConnected);  // disconnecting the bound handle leaves the XA connection
 
+  // Once the XA connection is closed, the handle bound to it stands for
+  // itself again instead of reaching for the freed record.
+  ASSERT_EQ(XA_OK, ulxXaClose("", 11, TMNOFLAGS));
+  std::memset(sText, 0, sizeof(sText));
+  EXPECT_EQ(SQL_SUCCESS, ulnGetConnectAttr(sByRmid, 2008, sText, sizeof(sText), &sLength));
+  EXPECT_STREQ("", sText);
+  EXPECT_EQ(sByRmid, ulnDbcSwitch(sByRmid));
+  EXPECT_EQ(ACP_FALSE, ulnIsXaActive(sByRmid));
   for (ulnDbc* d : {sByRmid, sByFirst, sUnbound}) {
     EXPECT_EQ(SQL_SUCCESS, ulnFreeHandle(SQL_HANDLE_DBC, d));
   }
