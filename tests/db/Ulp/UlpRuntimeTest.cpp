@@ -528,6 +528,63 @@ TEST_F(UlpRuntime, XaConnectionsAdoptedAndReleased) {
   EXPECT_EQ(0, gFake.mLive);
 }
 
+
+TEST_F(UlpRuntime, RarerStatementTypes) {
+  // Type 0 sets the thread option for the rest of this call.
+  Stmt sOption(ulpStmtType_SETOPTTHREAD);
+  sOption.get()->sqlinfo = 1;
+  EXPECT_EQ(0, sOption.run());
+  EXPECT_EQ(1, gUlpLibOption[ULP_OPT_MT]);
+  EXPECT_EQ(0, Stmt(ulpStmtType_BATCH).run());
+  EXPECT_EQ(0, gUlpLibOption[ULP_OPT_MT]) << "the next call's ismt rules again";
+
+  ASSERT_EQ(0, connect("RARE"));
+  // FAILOVER registers the callback of the first host variable, or none.
+  int sCallback = 0;
+  Stmt sFailover(ulpStmtType_FAILOVER);
+  sFailover.integer(&sCallback, 0);
+  sFailover.get()->sqlinfo = 1;
+  EXPECT_EQ(0, sFailover.run("RARE"));
+  EXPECT_EQ("SetConnectAttr 2039 " + std::to_string(reinterpret_cast<std::uintptr_t>(&sCallback)), gFake.mLog.back());
+  sFailover.get()->sqlinfo = 0;
+  EXPECT_EQ(0, sFailover.run("RARE"));
+  EXPECT_EQ("SetConnectAttr 2039 0", gFake.mLog.back());
+
+  // FREE LOB: an array variable frees min(iters, arrsize) locators.
+  SQL_LOB_LOC sLocators[3] = {11, 12, 13};
+  ulpHostVar sVar;
+  std::memset(&sVar, 0, sizeof(sVar));
+  sVar.mHostVar = sLocators;
+  sVar.mType = ulpHostType_BLOB_LOCATOR;
+  sVar.isarr = 1;
+  sVar.arrsize = 3;
+  Stmt sFreeLob(ulpStmtType_FREE_LOB);
+  sFreeLob.var(sVar);
+  sFreeLob.get()->iters = 2;
+  EXPECT_EQ(0, sFreeLob.run("RARE")) << message();
+  EXPECT_EQ(1, gFake.count("FreeLob 11"));
+  EXPECT_EQ(1, gFake.count("FreeLob 12"));
+  EXPECT_EQ(0, gFake.count("FreeLob 13"));
+  gFake.script("FreeLob", SQL_ERROR, {{"HY000", 0x5100, "bad locator"}});
+  EXPECT_EQ(-1, sFreeLob.run("RARE"));
+  EXPECT_EQ("bad locator", message());
+
+  // Type 5 with sqlinfo 3 releases the connection after the statement.
+  Stmt sRelease(ulpStmtType_DIRECT_RELEASE, "UPDATE T SET A = 2");
+  sRelease.get()->sqlinfo = 3;
+  EXPECT_EQ(0, sRelease.run("RARE")) << message();
+  EXPECT_EQ(nullptr, ulpLibConLookupConn("RARE"));
+
+  // FREE frees the handles of a connection and forgets it.
+  ASSERT_EQ(0, connect("RARE"));
+  ASSERT_EQ(0, Stmt(ulpStmtType_DISCONNECT).run("RARE"));
+  ASSERT_EQ(0, connect("RARE"));
+  EXPECT_EQ(0, Stmt(ulpStmtType_FREE).run("RARE")) << message();
+  EXPECT_EQ(nullptr, ulpLibConLookupConn("RARE"));
+  EXPECT_EQ(-1, Stmt(ulpStmtType_FREE).run("RARE"));
+  EXPECT_EQ(-2, sqlcode());
+}
+
 // ---------------------------------------------------------------------------
 // Process-wide options, each in a child of its own
 
