@@ -89,6 +89,7 @@ void ulnCacheReset(ulnCache* aCache) {
   aCache->mSingleRowSize = 0;
   aCache->mHasLobColumn = 0;
   aCache->mRPAB.mUsedCount = 0;
+  aCache->mHasPendingError = 0;
   ulnCacheEmptyHashTable(&aCache->mReadLobLocatorHash);
   ulnCacheBackChunkToMark(aCache);
 }
@@ -428,9 +429,22 @@ void ulnCacheEmptyHashTable(acl_hash_table_t* aHashTable) {
   (void)aclHashTraverseClose(&sTraverse);
 }
 
-void ulnCacheSetPendingFetchError(ulnCache* aCache, ulnDiagRec* aDiagRec) { aCache->mPendingDiagRec = aDiagRec; }
-ulnDiagRec* ulnCacheGetPendingDiagRec(ulnCache* aCache) { return aCache->mPendingDiagRec; }
-void ulnCacheClearPendingDiagRec(ulnCache* aCache) { aCache->mPendingDiagRec = nullptr; }
+void ulnCacheSetPendingFetchError(ulnCache* aCache, ulnDiagRec* aDiagRec) {
+  aci_client_error_mgr_t* sError = &aCache->mPendingError;
+  sError->mErrorCode = static_cast<acp_uint32_t>(ulnDiagRecGetNativeErrorCode(aDiagRec)) << 12;
+  std::strncpy(sError->mErrorState, ulnDiagRecGetSqlState(aDiagRec), 5);
+  sError->mErrorState[5] = '\0';
+  const acp_char_t* sText = ulnDiagRecGetMessageText(aDiagRec);
+  std::strncpy(sError->mErrorMessage, sText != nullptr ? sText : "", ACI_MAX_ERROR_MSG_LEN - 1);
+  sError->mErrorMessage[ACI_MAX_ERROR_MSG_LEN - 1] = '\0';
+  aCache->mHasPendingError = 1;
+}
+
+aci_client_error_mgr_t* ulnCacheGetPendingError(ulnCache* aCache) {
+  return aCache->mHasPendingError != 0 ? &aCache->mPendingError : nullptr;
+}
+
+void ulnCacheClearPendingError(ulnCache* aCache) { aCache->mHasPendingError = 0; }
 
 // ---------------------------------------------------------------------------
 // Keyset

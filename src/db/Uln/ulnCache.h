@@ -22,6 +22,7 @@
 #define ULN_CACHE_H
 
 #include "aclHash.h"
+#include "aciErrorMgr.h"
 #include "aclMemArea.h"
 #include "acpTypes.h"
 #include "ulnConv.h"
@@ -59,7 +60,11 @@ struct ulnCache {
   acp_uint16_t mColumnCapacity;
   ulnColumn* mColumns;
   acp_uint8_t* mColumnBuffers;
-  ulnDiagRec* mPendingDiagRec;
+  // A fetch error that the server reported before the rows in front of it
+  // were delivered; a copy, since the statement's records are cleared by
+  // every call in between.
+  acp_uint8_t mHasPendingError;
+  aci_client_error_mgr_t mPendingError;
   acl_mem_area_t mChunk;
   acl_mem_area_snapshot_t mChunkMark;
   acp_uint8_t mHasLobColumn;
@@ -138,11 +143,13 @@ acp_sint32_t ulnCacheAddReadLobLocator(ulnCache* aCache, acp_uint64_t* aLocator)
 acp_sint32_t ulnCacheRemoveReadLobLocator(ulnCache* aCache, acp_uint64_t* aLocator);
 void ulnCacheEmptyHashTable(acl_hash_table_t* aHashTable);
 
-// A server error about a row the application has not fetched yet: posted
-// when the fetch reaches it.
+// A server error about a row the application has not fetched yet (its
+// message, SQLSTATE and native code are copied): posted when the fetch
+// reaches it.
 void ulnCacheSetPendingFetchError(ulnCache* aCache, ulnDiagRec* aDiagRec);
-ulnDiagRec* ulnCacheGetPendingDiagRec(ulnCache* aCache);
-void ulnCacheClearPendingDiagRec(ulnCache* aCache);
+// The held error, NULL when none.
+aci_client_error_mgr_t* ulnCacheGetPendingError(ulnCache* aCache);
+void ulnCacheClearPendingError(ulnCache* aCache);
 
 // Keyset.
 acp_sint32_t ulnKeysetCreate(ulnKeyset** aKeyset);

@@ -15,6 +15,7 @@
 #include "ulnDbc.h"
 #include "ulnDiagnostic.h"
 #include "ulnError.h"
+#include "ulnLock.h"
 #include "ulnParamData.h"
 #include "ulnStateMachine.h"
 #include "ulnStmt.h"
@@ -81,8 +82,10 @@ acp_sint32_t ulnCancelExecute(ulnFnContext* aFnContext, ulnCancelContext* aCance
     aFnContext->mSqlReturn = SQL_INVALID_HANDLE;
     return -1;
   }
-  const acp_sint32_t sWritten = aStmt->mStatementID != 0
-                                    ? ulnWriteCancelREQ(aFnContext, &aCancel->mPtContext, aStmt->mStatementID)
+  // The statement's own call may be setting the id meanwhile.
+  const acp_uint32_t sStatementID = ulnBusyLoad(&aStmt->mStatementID);
+  const acp_sint32_t sWritten = sStatementID != 0
+                                    ? ulnWriteCancelREQ(aFnContext, &aCancel->mPtContext, sStatementID)
                                     : ulnWriteCancelByCIDREQ(aFnContext, &aCancel->mPtContext, aStmt->mStmtCID);
   if (sWritten != 0) {
     return -1;
@@ -116,9 +119,9 @@ acp_sint32_t ulnFinalizeCancelContext(ulnFnContext* aFnContext, ulnCancelContext
 }  // namespace
 
 acp_sint32_t ulnCancelCore(ulnFnContext* aFnContext, ulnStmt* aStmt) {
-  if (aStmt->mNeedDataFuncID != ULN_FID_NONE) {
+  if (ulnBusyLoad(&aStmt->mNeedDataFuncID) != ULN_FID_NONE) {
     ulnCancelNeedDataParam(aStmt);
-    aStmt->mNeedDataFuncID = ULN_FID_NONE;
+    ulnBusyStore(&aStmt->mNeedDataFuncID, ULN_FID_NONE);
     return 0;
   }
   ulnCancelContext sCancel;

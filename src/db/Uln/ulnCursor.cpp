@@ -6,6 +6,7 @@
 #include "ulnDbc.h"
 #include "ulnDiagnostic.h"
 #include "ulnError.h"
+#include "ulnLock.h"
 #include "ulnFnContext.h"
 #include "ulnSql.h"
 #include "ulnStmt.h"
@@ -102,7 +103,7 @@ acp_sint32_t ulnCursorClose(ulnFnContext* aFnContext, ulnCursor* aCursor) {
 
 acp_uint32_t ulnCursorGetSize(ulnCursor* aCursor) {
   ulnStmt* sStmt = aCursor->mParent;
-  if (sStmt->mObj.mExecFuncID == ULN_FID_EXTENDEDFETCH) {
+  if (ulnBusyLoad(&sStmt->mObj.mExecFuncID) == ULN_FID_EXTENDEDFETCH) {
     return sStmt->mAttrRowsetSize;
   }
   return ulnStmtGetArd(sStmt)->mArraySize;

@@ -343,7 +343,7 @@ ACI_RC ulnCallbackErrorResult(cmiProtocolContext* aPtContext, cmiProtocol* aProt
   std::memcpy(sErrorMgr.mErrorMessage, sMessage, sCopy);
   sErrorMgr.mErrorMessage[sCopy] = '\0';
 
-  if (sOperation == CMP_OP_DB_Fetch && sErrorCode != kServerFetchNoRow) {
+  if ((sOperation == CMP_OP_DB_Fetch || sOperation == CMP_OP_DB_FetchV2) && sErrorCode != kServerFetchNoRow) {
     // The error belongs to a row not fetched yet: the cache reports it when
     // the application reaches that row.
     if (sStmt != nullptr && sStmt->mCache != nullptr) {

@@ -11,6 +11,7 @@
 #include "ulnDesc.h"
 #include "ulnDiagnostic.h"
 #include "ulnError.h"
+#include "ulnLock.h"
 #include "ulnFetch.h"
 #include "ulnParamData.h"
 #include "ulnPrepare.h"
@@ -418,7 +419,7 @@ void sResetProgress(ulnStmt* aStmt) {
   aStmt->mProcessingLobRow = 0;
   aStmt->mProcessingParamNumber = 1;
   aStmt->mHasDataAtExecParam = 0;
-  aStmt->mNeedDataFuncID = ULN_FID_NONE;
+  ulnBusyStore(&aStmt->mNeedDataFuncID, ULN_FID_NONE);
   ulnStmtSetParamsProcessedValue(aStmt, 0);
 }
 

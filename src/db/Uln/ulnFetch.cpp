@@ -272,7 +272,7 @@ acp_sint32_t ulnFetchMoreFromServer(ulnFnContext* aFnContext, ulnPtContext* aPtC
     if (aFnContext->mSqlReturn == SQL_SUCCESS) {
       sSetReturn(aFnContext, sBefore);
     }
-    if (ulnCacheGetPendingDiagRec(sStmt->mCache) != nullptr || sArrived >= aNeeded) {
+    if (ulnCacheGetPendingError(sStmt->mCache) != nullptr || sArrived >= aNeeded) {
       return 0;
     }
     if (sStmt->mRowsReceived == 0) {
@@ -300,7 +300,7 @@ acp_sint32_t ulnFetchAllFromServer(ulnFnContext* aFnContext, ulnPtContext* aPtCo
       return 0;
     }
     if (ulnCacheGetResultSetSize(sStmt->mCache) != ULN_CACHE_UNKNOWN_RESULT_SET_SIZE ||
-        ulnCacheGetPendingDiagRec(sStmt->mCache) != nullptr) {
+        ulnCacheGetPendingError(sStmt->mCache) != nullptr) {
       (void)sBefore;
       return 0;
     }
@@ -312,18 +312,12 @@ acp_sint32_t ulnFetchPostPendingError(ulnFnContext* aFnContext, ulnStmt* aStmt, 
                                       acp_sint32_t aRowNumber) {
   (void)aStmt;
   ulnCache* sCache = aCacheOwner->mCache;
-  ulnDiagRec* sPending = sCache != nullptr ? ulnCacheGetPendingDiagRec(sCache) : nullptr;
+  aci_client_error_mgr_t* sPending = sCache != nullptr ? ulnCacheGetPendingError(sCache) : nullptr;
   if (sPending == nullptr) {
     return 0;
   }
-  aci_client_error_mgr_t sErrorMgr;
-  sErrorMgr.mErrorCode = static_cast<acp_uint32_t>(ulnDiagRecGetNativeErrorCode(sPending)) << 12;
-  std::strncpy(sErrorMgr.mErrorState, ulnDiagRecGetSqlState(sPending), 5);
-  sErrorMgr.mErrorState[5] = '\0';
-  const acp_char_t* sText = ulnDiagRecGetMessageText(sPending);
-  std::strncpy(sErrorMgr.mErrorMessage, sText != nullptr ? sText : "", ACI_MAX_ERROR_MSG_LEN - 1);
-  sErrorMgr.mErrorMessage[ACI_MAX_ERROR_MSG_LEN - 1] = '\0';
-  ulnCacheClearPendingDiagRec(sCache);
+  aci_client_error_mgr_t sErrorMgr = *sPending;
+  ulnCacheClearPendingError(sCache);
   return ulnErrorAddDiagRec(aFnContext, &sErrorMgr, aRowNumber, SQL_COLUMN_NUMBER_UNKNOWN);
 }
 
@@ -643,12 +637,14 @@ acp_sint32_t ulnFetchCore(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ac
   acp_uint32_t sRows = 0;
   if (sKeyset) {
     if (ulnFetchFromCacheForSensitive(aFnContext, aPtContext, sStmt, &sRows) != 0) {
+      *aRowCount = sRows;
       return -1;
     }
     if (ulnKeysetIsFullFilled(sStmt->mKeyset) == ACP_TRUE) {
       ulnCacheSetResultSetSize(sStmt->mCache, ulnKeysetGetKeyCount(sStmt->mKeyset));
     }
   } else if (ulnFetchFromCache(aFnContext, aPtContext, sStmt, &sRows) != 0) {
+    *aRowCount = sRows;  // rows delivered before a held fetch error stay
     return -1;
   }
   if (sRows == 0) {

@@ -14,6 +14,7 @@
 #include "ulnDesc.h"
 #include "ulnDiagnostic.h"
 #include "ulnError.h"
+#include "ulnLock.h"
 #include "ulnExecute.h"
 #include "ulnStateMachine.h"
 #include "ulnStmt.h"
@@ -135,7 +136,7 @@ acp_sint32_t ulnParamProcess_DATA_AT_EXEC(ulnFnContext* aFnContext, ulnPtContext
       aFnContext->mSqlReturn = SQL_NEED_DATA;
       ulnDiagSetReturnCode(&sStmt->mObj.mDiagHeader, SQL_NEED_DATA);
       if (aFnContext->mFuncID != ULN_FID_PARAMDATA) {
-        sStmt->mNeedDataFuncID = aFnContext->mFuncID;
+        ulnBusyStore(&sStmt->mNeedDataFuncID, aFnContext->mFuncID);
       }
       return -1;
     case ULN_PD_ST_CREATED:
@@ -514,7 +515,7 @@ SQLRETURN ulnParamData(ulnStmt* aStmt, void** aValue) {
     if (sFnContext.mSqlReturn == SQL_NEED_DATA) {
       (void)sReturnUserMarker(&sFnContext, aStmt, aValue);
     } else {
-      aStmt->mNeedDataFuncID = ULN_FID_NONE;
+      ulnBusyStore(&aStmt->mNeedDataFuncID, ULN_FID_NONE);
     }
   }
   (void)ulnFinalizeProtocolContext(&sFnContext, sPt);

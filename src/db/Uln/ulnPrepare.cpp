@@ -12,6 +12,7 @@
 #include "ulnCommunication.h"
 #include "ulnDbc.h"
 #include "ulnError.h"
+#include "ulnLock.h"
 #include "ulnEscape.h"
 #include "ulnStateMachine.h"
 #include "ulnStmt.h"
@@ -599,7 +600,8 @@ ACI_RC ulnCallbackPrepareResult(cmiProtocolContext* aPtContext, cmiProtocol* aPr
   sReleaseResults(sStmt);
   sStmt->mCurrentResultSetID = 0;
   sStmt->mIsPrepared = 1;
-  sStmt->mStatementID = sStatementID;
+  // A cancel from another thread reads the id without the lock.
+  ulnBusyStore(&sStmt->mStatementID, sStatementID);
   sStmt->mStatementType = sStatementType;
   sStmt->mParamCount = sParamCount;
   sStmt->mResultSetCount = sResultSetCount;

@@ -5,6 +5,7 @@
 #include "ulnDbc.h"
 #include "ulnEnv.h"
 #include "ulnError.h"
+#include "ulnLock.h"
 #include "ulnStateMachine.h"
 #include "ulnStmt.h"
 
@@ -189,7 +190,7 @@ acp_sint32_t ulnSFID_03(ulnFnContext* aFnContext) {
     return 0;
   }
   ulnStmt* sStatement = sStmt(aFnContext);
-  switch (sStatement->mNeedDataFuncID) {
+  switch (ulnBusyLoad(&sStatement->mNeedDataFuncID)) {
     case ULN_FID_BULKOPERATIONS:
       if (sStatement->mLastFetchFuncID == ULN_FID_NONE) {
         sSetState(aFnContext, ULN_S_S5);
@@ -209,10 +210,10 @@ acp_sint32_t ulnSFID_03(ulnFnContext* aFnContext) {
     case ULN_FID_NONE:
       return 0;
     default:
-      ULN_ASSERT(sStatement->mNeedDataFuncID == ULN_FID_NONE);
+      ULN_ASSERT(ulnBusyLoad(&sStatement->mNeedDataFuncID) == ULN_FID_NONE);
       break;
   }
-  sStatement->mNeedDataFuncID = ULN_FID_NONE;
+  ulnBusyStore(&sStatement->mNeedDataFuncID, ULN_FID_NONE);
   return 0;
 }
 

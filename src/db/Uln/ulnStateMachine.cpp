@@ -4,6 +4,7 @@
 #include "ulnDbc.h"
 #include "ulnEnv.h"
 #include "ulnError.h"
+#include "ulnLock.h"
 #include "ulnStmt.h"
 
 #define ULN_SOURCE "src/ul/uln/ulnStateMachine"
@@ -96,7 +97,7 @@ acp_sint32_t ulnEnter(ulnFnContext* aFnContext, void* aArgs) {
   // runs in another thread on the same connection: it takes no lock.
   acp_bool_t sTakeLock = ACP_TRUE;
   if (sFuncId == ULN_FID_CANCEL &&
-      reinterpret_cast<ulnStmt*>(sObject)->mNeedDataFuncID == ULN_FID_NONE) {
+      ulnBusyLoad(&reinterpret_cast<ulnStmt*>(sObject)->mNeedDataFuncID) == ULN_FID_NONE) {
     sTakeLock = ACP_FALSE;
   }
   if (sTakeLock == ACP_TRUE) {

@@ -14,6 +14,7 @@
 #include "ulnCache.h"
 #include "ulnCancel.h"
 #include "ulnCursor.h"
+#include "ulnDiagnostic.h"
 #include "ulnError.h"
 #include "ulnExecute.h"
 #include "ulnFetch.h"
@@ -245,6 +246,31 @@ TEST_F(ExecFetch, ShortLastRowsetAndRowStatus) {
   EXPECT_EQ(SQL_SUCCESS_WITH_INFO, sRc);
   EXPECT_EQ(SQL_ROW_SUCCESS_WITH_INFO, mStatus[0]);
   EXPECT_EQ("a text ", std::string(mTexts[0]));
+}
+
+// A fetch error that arrives after some rows is held by the cache and
+// posted once the rows before it were delivered, with the row it belongs to.
+TEST_F(ExecFetch, FetchErrorAfterRowsIsPostedAfterThem) {
+  describe();
+  resultSet(3, false);
+  Reply sError;
+  const std::string sText = "row 4 failed";
+  sError.u8(CMP_OP_DB_FetchV2).u32(0).u32(0x31166000).u16(static_cast<acp_uint16_t>(sText.size())).bytes(sText);
+  ulnInitializeFnContext(&mFn, ULN_FID_FETCH, &mStmt->mObj, ULN_OBJ_TYPE_STMT);
+  callback(ulnCallbackErrorResult, sError);
+  EXPECT_EQ(SQL_SUCCESS, mFn.mSqlReturn);
+  EXPECT_EQ(0, diagCount(mStmt));
+  ASSERT_NE(nullptr, ulnCacheGetPendingError(mStmt->mCache));
+  bindColumns(3);
+  ulnCursorOpen(&mStmt->mCursor);
+  SQLRETURN sRc;
+  EXPECT_EQ((std::vector<acp_sint32_t>{1, 2, 3}), fetch(SQL_FETCH_NEXT, 0, &sRc));
+  EXPECT_EQ(SQL_ERROR, sRc);
+  EXPECT_EQ("row 4 failed", diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  ulnDiagRec* sRec = nullptr;
+  ASSERT_EQ(0, ulnGetDiagRecFromObject(&mStmt->mObj, &sRec, 1));
+  EXPECT_EQ(4, ulnDiagRecGetRowNumber(sRec));
+  EXPECT_EQ(nullptr, ulnCacheGetPendingError(mStmt->mCache));
 }
 
 // The cache: 256 rows per array, block-size and prefetch formulas, and the

@@ -383,6 +383,35 @@ TEST_F(Execution, GetDataAndKeysetHoles) {
   EXPECT_EQ(3, sKeys[2]);
 }
 
+// Two result sets of one text: MoreResults moves to the second with the
+// cursor before its start, then answers SQL_NO_DATA; after CloseCursor
+// nothing follows.
+TEST_F(Execution, TwoResultSets) {
+  ASSERT_EQ(SQL_SUCCESS, direct(mStmt, "INSERT INTO T VALUES (1, 'a')"));
+  ASSERT_EQ(SQL_SUCCESS, direct(mStmt, "INSERT INTO T VALUES (2, 'b')"));
+  const char* sText = "SELECT K FROM T WHERE K = 1; SELECT V, K FROM T WHERE K = 2";
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, sText, SQL_NTS));
+  acp_sint32_t sKey = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  ASSERT_EQ(SQL_SUCCESS, ulnGetData(mStmt, 1, kCSlong, &sKey, 4, nullptr));
+  EXPECT_EQ(1, sKey);
+  ASSERT_EQ(SQL_SUCCESS, ulnMoreResults(mStmt));
+  EXPECT_EQ(-1, mStmt->mCursor.mPosition);
+  acp_sint16_t sColumns = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnNumResultCols(mStmt, &sColumns));
+  EXPECT_EQ(2, sColumns);
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  char sText2[8] = {};
+  ASSERT_EQ(SQL_SUCCESS, ulnGetData(mStmt, 1, kCChar, sText2, sizeof(sText2), nullptr));
+  EXPECT_EQ("b", std::string(sText2));
+  EXPECT_EQ(SQL_NO_DATA, ulnFetch(mStmt));
+  EXPECT_EQ(SQL_NO_DATA, ulnMoreResults(mStmt));
+
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, sText, SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, ulnCloseCursor(mStmt));
+  EXPECT_EQ(SQL_NO_DATA, ulnMoreResults(mStmt));
+}
+
 // Commit and rollback seen from a second connection; EndTran on an
 // environment whose other connection is not connected.
 TEST_F(Execution, TransactionsSeenFromASecondConnection) {
@@ -411,12 +440,14 @@ TEST_F(Execution, TransactionsSeenFromASecondConnection) {
 // A long statement cancelled from another thread ends at once.
 TEST_F(Execution, CancelFromAnotherThread) {
   std::thread sCanceller([this] {
-    // Cancels until the statement runs on the server: a cancel that comes
-    // first finds nothing to interrupt.
-    for (int i = 0; i < 200 && mStmt->mStatementID == 0; i++) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Waits until the server logged the statement (a cancel before it finds
+    // nothing to interrupt), looking at the server's request log.
+    bool sSeen = false;
+    for (int i = 0; i < 400 && !sSeen; i++) {
+      for (const std::string& s : mServer.requests()) sSeen = sSeen || s.find("SLEEP_MS") != std::string::npos;
+      if (!sSeen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(sSeen);
     EXPECT_TRUE(SQL_SUCCEEDED(ulnCancel(mStmt)));
   });
   const auto sStart = std::chrono::steady_clock::now();
