@@ -26,10 +26,18 @@ namespace ulptest {
 class HomeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // A death test runs this program again: it uses the home of the test
+    // that started it, which removes it.
+    const char* sInherited = getenv("ULP_TEST_HOME");
+    if (sInherited != nullptr) {
+      setenv("VUVUZURE_HOME", sInherited, 1);
+      return;
+    }
     char sTemplate[] = "/tmp/ulp_home_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(sTemplate));
     mDir = sTemplate;
     setenv("VUVUZURE_HOME", mDir.c_str(), 1);
+    setenv("ULP_TEST_HOME", mDir.c_str(), 1);
     mOwner = getpid();
   }
   void TearDown() override {
