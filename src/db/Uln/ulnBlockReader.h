@@ -30,6 +30,7 @@ struct ulnBlockReader {
     skip(4);
     return v;
   }
+  bool atEnd() const { return mCtx->mReadBlock->mCursor >= mCtx->mReadBlock->mDataSize; }
   acp_uint64_t u64() {
     acp_uint64_t v = cmbGetU64(at());
     skip(8);

@@ -5,6 +5,7 @@
 
 #include "cmbEndian.h"
 #include "ulnBind.h"
+#include "ulnBlockReader.h"
 #include "ulnCharSet.h"
 #include "ulnCommunication.h"
 #include "ulnDataWrite.h"
@@ -23,18 +24,7 @@ constexpr acp_uint32_t kColumnFixed = 18;  // type, language, skipped byte, prec
 constexpr acp_uint32_t kParamInfo = 25;    // after the operation code
 
 // Reads fields of the current read block, never past its data end.
-struct sBlockReader {
-  cmiProtocolContext* mCtx;
-  bool has(acp_uint32_t aLength) const { return ulnReadBlockHas(mCtx, aLength) == ACP_TRUE; }
-  const acp_uint8_t* at() const { return mCtx->mReadBlock->mData + mCtx->mReadBlock->mCursor; }
-  void skip(acp_uint32_t aLength) {
-    mCtx->mReadBlock->mCursor = static_cast<acp_uint16_t>(mCtx->mReadBlock->mCursor + aLength);
-  }
-  acp_uint8_t u8() { acp_uint8_t v = at()[0]; skip(1); return v; }
-  acp_uint16_t u16() { acp_uint16_t v = cmbGetU16(at()); skip(2); return v; }
-  acp_uint32_t u32() { acp_uint32_t v = cmbGetU32(at()); skip(4); return v; }
-  bool atEnd() const { return mCtx->mReadBlock->mCursor >= mCtx->mReadBlock->mDataSize; }
-};
+using sBlockReader = ulnBlockReader;
 
 ACI_RC sBadReply(ulnFnContext* aFnContext, const acp_char_t* aCallback) {
   (void)ulnError(aFnContext, ulnErrorCode_InvalidProtocol, aCallback);
