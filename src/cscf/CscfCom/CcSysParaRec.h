@@ -23,12 +23,34 @@
 #include "ScfgId.h"
 #include "UType.h"
 
+// The database side of the six provisioned tables (TBL_SysParam.cpp): every
+// one of these records carries the same operations on the table of its own
+// name. Members only: no data, nothing virtual, so the layouts below hold.
+// The conditions are printf formats of the caller's SQL (no format
+// attribute: the empty condition "" is the usual call).
+enum XdiRtn : int;
+#define CC_TBL_SYS_PARAM_OPS                                                             \
+  XdiRtn mCreateTable();                                                                 \
+  XdiRtn mDropTable();                                                                   \
+  XdiRtn mInsert();                                                                      \
+  XdiRtn mUpdate(const char* whereCond, ...);                                            \
+  XdiRtn mDelete(const char* whereCond, ...);                                            \
+  XdiRtn mSelect(const char* whereCond, ...);                                            \
+  XdiRtn mSelectNext();                                                                  \
+  XdiRtn mCreateIndex(const char* connName, const char* indexName, Boolean unique, int type, \
+                      const char* columns);                                              \
+  XdiRtn mDropIndex(const char* connName, const char* indexName);                        \
+  void mSetZero();                                                                       \
+  void mSetHostVarZero();                                                                \
+  void mSetDefaultVal() {}
+
 // One system-information value; key C_SYSTEMINFO_TYPE (0..49).
 struct R_CSCF_SYSTEM_INFO {
   xui8 VCID;
   B_systemInfoType C_SYSTEMINFO_TYPE;
   char C_VALUE[41];
   char C_DESCR[65];
+  CC_TBL_SYS_PARAM_OPS
 };
 
 // One timer; key C_TIMER_ID (0..49).
@@ -41,6 +63,7 @@ struct R_CSCF_TIMER_INFO {
   xui32 C_MAX_VALUE;
   xui32 C_DEF_VALUE;
   char C_DESCR[65];
+  CC_TBL_SYS_PARAM_OPS
 };
 
 // One authentication-name pair; key C_AUTH_IDX (0..19).
@@ -49,6 +72,7 @@ struct R_CSCF_AUTH_DATA {
   xui32 C_AUTH_IDX;
   char C_SIP_AUTH[33];
   char C_DIA_AUTH[33];
+  CC_TBL_SYS_PARAM_OPS
 };
 
 // One home domain; hash key T_homeDomainKey.
@@ -58,6 +82,7 @@ struct R_CSCF_HOME_DOMAIN {
   xui32 C_DEF_AUTH_TYPE;
   xui16 C_DOMAIN_SHM_IDX;
   char C_DESCR[65];
+  CC_TBL_SYS_PARAM_OPS
 };
 
 // The signalling identity of one CSCF role; key C_SYS_TYPE (0..4).
@@ -112,6 +137,7 @@ struct R_CSCF_OVLD_CONF {
   xui32 C_MAN_GAP_MAJ;
   xui32 C_MAN_GAP_CRI;
   char C_DESCR[65];
+  CC_TBL_SYS_PARAM_OPS
 };
 
 // One numbering plan; key C_NUMPLAN_IDX (0..9).
@@ -124,6 +150,7 @@ struct R_CSCF_NUM_PLAN {
   char C_TOLL_ACCESS_CODE[11];
   char C_INTL_ACCESS_CODE[11];
   char C_VIDEO_ACCESS_CODE[11];
+  CC_TBL_SYS_PARAM_OPS
 };
 
 // Home-domain key: the domain text zero-filled behind it (a 64-character

@@ -24,9 +24,7 @@ constexpr int kCountSqlError = -static_cast<int>(xdiRtn_SQL_ERROR);
 constexpr int kCountInvalid = -static_cast<int>(xdiRtn_INVALID_VALUE);
 
 // Working variables of the statement under way.
-char* pConnName = nullptr;
 char* pSql_stmt = nullptr;
-char sql_stmt[kBufLen];
 
 const char kExistSql[] =
     "SELECT COUNT(*)             FROM SYSTEM_.SYS_TABLES_ A, SYSTEM_.SYS_USERS_ B WHERE A.TABLE_NAME = ?  AND "
@@ -398,6 +396,10 @@ XdiRtn replChange(const char* fn, bool add, const char* name, unsigned int vcid)
 }
 
 }  // namespace
+
+// Shared with the table classes (XdiVuvuzure.h).
+char* pConnName = nullptr;
+char sql_stmt[XDI_SQL_STMT_LEN];
 
 XdiRtn xdiVuvuzureSQLExecute(const char* qry, ...) {
   static char sBuf[kBufLen];

@@ -25,6 +25,13 @@
 
 #include "XdiType.h"
 
+// The statement text the layer and the generated table classes build their
+// statements in, and the name of the connection the next embedded
+// statements run on (NULL while the main connection is down).
+constexpr int XDI_SQL_STMT_LEN = 65536;
+extern char sql_stmt[XDI_SQL_STMT_LEN];
+extern char* pConnName;
+
 // printf-style SQL executed immediately: xdiRtn_SUCCESS, xdiRtn_NO_DATA (a
 // statement that found no row), xdiRtn_DISCONNECTED, xdiRtn_SQL_ERROR. The
 // named form runs on whatever runtime connection has that name.
