@@ -323,14 +323,23 @@ bool cdhParseLine(const std::string& line, CdhRow* row, std::string* err) {
     }
     if (!sSetField(*f, toks[i].substr(eq + 1), r.mRec.data(), err)) return false;
   }
+  *row = cdhRowOf(r.mTbl, r.mRec.data());
+  return true;
+}
+
+CdhRow cdhRowOf(CdhTbl tbl, const void* rec) {
+  const Table& t = kTables[tbl];
+  CdhRow r;
+  r.mTbl = tbl;
+  r.mRec.assign(static_cast<const char*>(rec), static_cast<const char*>(rec) + t.mRecSize);
+  r.mLine = 0;
   r.mVcid = static_cast<xui8>(r.mRec[0]);
   r.mUid = -1;
   if (t.mKey != nullptr) {
     const Field* k = sField(t, t.mKey);
     r.mUid = static_cast<xi64>(sU32At(r.mRec, k->mOff, k->mSize));
   }
-  *row = r;
-  return true;
+  return r;
 }
 
 bool cdhParseFile(const std::string& path, std::vector<CdhRow>* rows, std::string* err) {

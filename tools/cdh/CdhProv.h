@@ -51,6 +51,9 @@ const char* cdhTblName(CdhTbl t);
 bool cdhParseFile(const std::string& path, std::vector<CdhRow>* rows, std::string* err);
 // Reads one line (no comment, not blank) into *row; false with the reason.
 bool cdhParseLine(const std::string& line, CdhRow* row, std::string* err);
+// The row of a record image of the table (its size that of the table's
+// record): VCID and uid taken from it as cdhParseLine takes them.
+CdhRow cdhRowOf(CdhTbl t, const void* rec);
 // The built-in rows: the P-CSCF's LD_INFO row and the announcement prefix.
 std::vector<CdhRow> cdhDefaultRows();
 // Built-in rows followed by the file's (a later row with the same table,

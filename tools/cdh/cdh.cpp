@@ -1,5 +1,6 @@
 // cdh: the configuration-data process stand-in for the system-parameter,
 // failure-code and overload segments (README.md).
+#include <getopt.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -14,12 +15,14 @@
 
 #include "BkWorld.h"
 #include "CcCfgApp.h"
+#include "CdhDb.h"
 #include "CdhLoad.h"
 #include "CfgSHMMng.h"
 #include "Ha.h"
 #include "Ipc.h"
 #include "Scfg.h"
 #include "Standin.h"
+#include "XdiConn.h"
 
 namespace {
 
@@ -51,15 +54,60 @@ std::string command(const std::string& line) {
 }
 
 void usage(const char* prog) {
-  fprintf(stderr, "usage: %s [-k <store key>] [-f <rows file>] [-r] [-i <LCDH instance>]\n", prog);
+  fprintf(stderr, "usage: %s [-k <store key>] [-f <rows file>] [-r] [-i <LCDH instance>] [--provision | --db]\n",
+          prog);
 }
 
-// Built-in rows, then the file's (when there is one).
+// Where the rows of the six provisioned tables come from.
+bool g_fromDb = false;
+
+// Built-in rows, then the file's (when there is one). From the database:
+// the six provisioned tables' rows are those of the database instead.
 bool readRows(const std::string& path, std::vector<CdhRow>* rows, std::string* err) {
   std::vector<CdhRow> file;
   if (!path.empty() && !cdhParseFile(path, &file, err)) return false;
-  *rows = cdhMerge(cdhDefaultRows(), file);
+  std::vector<CdhRow> all = cdhMerge(cdhDefaultRows(), file);
+  if (!g_fromDb) {
+    *rows = all;
+    return true;
+  }
+  // A connection lost since the last reading is tried once again.
+  if (gXdiConn.mDbConn.mConnStatus == 0 && xdiVuvuzureReconnect(uFalse) != xdiRtn_SUCCESS) {
+    *err = "database: cannot connect";
+    return false;
+  }
+  std::vector<CdhRow> fromDb;
+  if (!cdhDbRows(&fromDb, err)) return false;
+  rows->clear();
+  for (const CdhRow& r : all) {
+    if (!cdhIsDbTable(r.mTbl)) rows->push_back(r);
+  }
+  rows->insert(rows->end(), fromDb.begin(), fromDb.end());
   return true;
+}
+
+// --provision: the six tables created and seeded with the rows (built-in
+// and file), then the process ends.
+int provision(const std::string& path) {
+  std::vector<CdhRow> rows;
+  std::string err;
+  if (!readRows(path, &rows, &err)) {
+    fprintf(stderr, "cdh: %s\n", err.c_str());
+    return 2;
+  }
+  if (!cdhDbConnect(&err)) {
+    fprintf(stderr, "cdh: %s\n", err.c_str());
+    return 1;
+  }
+  int inserted = 0;
+  const bool ok = cdhDbProvision(rows, &inserted, &err);
+  cdhDbDisconnect();
+  if (!ok) {
+    fprintf(stderr, "cdh: %s (%d rows stored)\n", err.c_str(), inserted);
+    return 1;
+  }
+  printf("PROVISIONED rows=%d\n", inserted);
+  return 0;
 }
 
 // What the process serves.
@@ -182,10 +230,14 @@ void serve(int sigFd) {
 
 int main(int argc, char** argv) {
   long storeKey = -1, ipcInst = -1;
-  bool removeStale = false;
+  bool removeStale = false, provisionOnly = false;
+  const option longOpts[] = {{"provision", no_argument, nullptr, 'P'}, {"db", no_argument, nullptr, 'D'},
+                             {nullptr, 0, nullptr, 0}};
   int c;
-  while ((c = getopt(argc, argv, "k:f:ri:")) != -1) {
+  while ((c = getopt_long(argc, argv, "k:f:ri:", longOpts, nullptr)) != -1) {
     switch (c) {
+      case 'P': provisionOnly = true; break;
+      case 'D': g_fromDb = true; break;
       case 'k': storeKey = strtol(optarg, nullptr, 0); break;
       case 'f': g_cdh.mPath = optarg; break;
       case 'r': removeStale = true; break;
@@ -193,7 +245,7 @@ int main(int argc, char** argv) {
       default: usage(argv[0]); return 2;
     }
   }
-  if (ipcInst > 253) {
+  if (ipcInst > 253 || (provisionOnly && g_fromDb)) {
     usage(argv[0]);
     return 2;
   }
@@ -228,10 +280,16 @@ int main(int argc, char** argv) {
     ccGetValFromSysParam("CDH_ROWS_FILE", value, "");
     g_cdh.mPath = value;
   }
-  std::vector<CdhRow> rows;
+  if (provisionOnly) return provision(g_cdh.mPath);
   std::string err;
+  if (g_fromDb && !cdhDbConnect(&err)) {
+    fprintf(stderr, "cdh: %s\n", err.c_str());
+    return 1;
+  }
+  std::vector<CdhRow> rows;
   if (!readRows(g_cdh.mPath, &rows, &err)) {
     fprintf(stderr, "cdh: %s\n", err.c_str());
+    if (g_fromDb) cdhDbDisconnect();
     return 2;
   }
   if (haOpen() != haRtn_SUCCESS) {
@@ -262,5 +320,6 @@ int main(int argc, char** argv) {
   cdhRemoveFailCode(g_cdh.mFail);
   cdhRemove(g_cdh.mShm);
   haClose();
+  if (g_fromDb) cdhDbDisconnect();
   return rc;
 }

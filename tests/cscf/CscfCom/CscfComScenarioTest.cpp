@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CscfComTestUtil.h"
+#include "XdiDbUtil.h"
 
 namespace {
 
@@ -179,6 +180,76 @@ TEST(CscfComScenario, ReaderReadsEveryRowTheFillingProcessProvisioned) {
   cdh.stop();  // SIGTERM: the filling process removes its segments
   EXPECT_LT(shmget(sysKey, 0, 0), 0);
   EXPECT_LT(shmget(failKey, 0, 0), 0);
+}
+
+// Rows held by each table of every cluster.
+std::vector<xui32> held(T_SysParaShm* s) {
+  std::vector<xui32> n;
+  for (xui32 i = 0; i < s->mClustCnt; ++i) {
+    const xui32 vc = s->mClustIds[i];
+    n.insert(n.end(), {s->mR_SYSTEM_INFOUId->mGetHoldEleNum(vc), s->mR_TIMER_INFOUId->mGetHoldEleNum(vc),
+                       s->mR_AUTH_DATAUId->mGetHoldEleNum(vc), s->mR_LD_INFOUId->mGetHoldEleNum(vc),
+                       s->mR_OVLD_CONFUId->mGetHoldEleNum(vc), s->mR_NUM_PLANUId->mGetHoldEleNum(vc),
+                       s->mR_HOME_DOMAINHash->mGetHoldEleNum(vc), s->mR_DIA_PEERHash->mGetHoldEleNum(vc)});
+  }
+  return n;
+}
+
+// The database modes: the file's rows of the six provisioned tables go
+// into the replicated pair (--provision), and a segment filled from the
+// database (--db) holds the same bytes as the one filled from the file.
+TEST(CscfComScenario, SegmentFromTheDatabaseEqualsTheFileLoadedOne) {
+  scfgtest::TempDir dir;
+  const std::string path = dir.write("rows.txt", kRows1);
+  xdidb::DbPair db;
+  ASSERT_TRUE(db.startBoth());
+  std::string dbParams;
+  for (const auto& kv : xdidb::pairParams(db, true)) dbParams += "param " + kv.first + " " + kv.second + "\n";
+  shmtest::KeyGuard keys;
+  const key_t sysKey = keys.mNew();
+  hatest::Site site;
+  ASSERT_TRUE(site.start(cctest::siteTopo("two", sysKey, cctest::segKeys(keys.mNew(), keys.mNew()) +
+                                                             "param CDH_ROWS_FILE " + path + "\n" + dbParams)));
+  ASSERT_TRUE(site.startHamgr());
+  ASSERT_EQ(haOpen(), haRtn_SUCCESS);
+  const std::string storeKey = std::to_string(site.mKeys.plsm());
+
+  // The file-loaded segment, as the reader sees it.
+  std::vector<xui32> fromFile;
+  {
+    scfgtest::ToolProc cdh;
+    ASSERT_TRUE(cdh.start(CDH_PATH, {"-k", storeKey, "-r"}, "READY"));
+    ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
+    fromFile = held(gSysParaShm);
+    expectRows(gSysParaShm, allRows(path));
+    cctest::dropReader();
+    cdh.stop();
+  }
+
+  scfgtest::ToolProc prov;
+  ASSERT_TRUE(prov.start(CDH_PATH, {"-k", storeKey, "--provision"}, "PROVISIONED"));
+  // Built-in SYSTEM_INFO row and the file's eight rows of the six tables.
+  EXPECT_EQ(prov.mReady, "PROVISIONED rows=9");
+  prov.stop();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(db.mSrv[i].count("CREATE TABLE R_CSCF_NUM_PLAN ( VCID NUMERIC(3)"), 1) << i;
+  }
+
+  // The file names other rows for the six tables now: they are read from
+  // the database all the same, the other tables still from the file.
+  dir.write("rows.txt", std::string(kRows1) + "SYSTEM_INFO C_SYSTEMINFO_TYPE=30 C_VALUE=file-only\n");
+  scfgtest::ToolProc cdh;
+  ASSERT_TRUE(cdh.start(CDH_PATH, {"-k", storeKey, "-r", "--db"}, "READY"));
+  ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
+  T_SysParaShm* s = gSysParaShm;
+  // The same rows, byte for byte, and no other (the table headers hold
+  // addresses of the filling process, so the areas are compared by row).
+  EXPECT_EQ(held(s), fromFile);
+  dir.write("rows.txt", kRows1);
+  expectRows(s, allRows(path));
+  EXPECT_EQ(s->mR_SYSTEM_INFOUId->mIsUsed(1, 30), uFalse);
+  cctest::dropReader();
+  cdh.stop();
 }
 
 }  // namespace
