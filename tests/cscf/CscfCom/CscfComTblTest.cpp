@@ -297,6 +297,29 @@ TEST_F(CscfComTbl, SuccessWithInformationIsAFailure) {
   EXPECT_EQ(memcmp(&kept, &r, sizeof(r)), 0);
 }
 
+// Inside a transaction of the database layer the row changes join it:
+// a rollback takes them back, a commit keeps them.
+TEST_F(CscfComTbl, RowChangesJoinTheOpenTransaction) {
+  auto r = systemInfo(1, "one", "d");
+  ASSERT_EQ(r.mCreateTable(), xdiRtn_SUCCESS);
+  ASSERT_EQ(xdiVuvuzureBegin(), xdiRtn_SUCCESS);
+  ASSERT_EQ(r.mInsert(), xdiRtn_SUCCESS);
+  ASSERT_EQ(xdiVuvuzureRollback(), xdiRtn_SUCCESS);
+  auto out = zeroed<R_CSCF_SYSTEM_INFO>();
+  EXPECT_EQ(out.mSelect(""), xdiRtn_NO_DATA);
+  ASSERT_EQ(xdiVuvuzureBegin(), xdiRtn_SUCCESS);
+  ASSERT_EQ(r.mInsert(), xdiRtn_SUCCESS);
+  r = systemInfo(1, "changed", "d");
+  ASSERT_EQ(r.mUpdate("C_SYSTEMINFO_TYPE = 1"), xdiRtn_SUCCESS);
+  ASSERT_EQ(xdiVuvuzureCommit(), xdiRtn_SUCCESS);
+  // Back in autocommit: a delete stands at once.
+  ASSERT_EQ(out.mSelect(""), xdiRtn_SUCCESS);
+  EXPECT_STREQ(out.C_VALUE, "changed");
+  ASSERT_EQ(r.mDelete("C_SYSTEMINFO_TYPE = %d", 1), xdiRtn_SUCCESS);
+  EXPECT_EQ(xdiVuvuzureRollback(), xdiRtn_INVALID_VALUE);
+  EXPECT_EQ(out.mSelect(""), xdiRtn_NO_DATA);
+}
+
 // An update whose text holds quotes stores the text, and crafted text
 // stays a value: it cannot reach the other rows.
 TEST_F(CscfComTbl, QuotesInTextsAreStored) {
