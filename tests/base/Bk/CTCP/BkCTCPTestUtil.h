@@ -134,29 +134,7 @@ inline unsigned short portOf(int fd) {
 }
 
 // A port of the loopback that nobody listens on right now.
-//
-// The port comes from below the kernel's ephemeral range (32768 and up by
-// default): a port taken from that range is free only until the next
-// outgoing connection of any process picks it as its local port, which made
-// tests under a loaded parallel run fail to listen where they meant to.
-// Each process walks the range from its own random start; a port that
-// cannot be bound is skipped, and an ephemeral one is the last resort.
 inline unsigned short freePort(int family = AF_INET) {
-  constexpr unsigned kLow = 20000, kCount = 12000;
-  static unsigned sNext = static_cast<unsigned>(getpid() * 2654435761u ^
-                                                static_cast<unsigned>(std::chrono::steady_clock::now()
-                                                                          .time_since_epoch()
-                                                                          .count())) %
-                          kCount;
-  for (unsigned i = 0; i < kCount; ++i) {
-    const unsigned short port = static_cast<unsigned short>(kLow + sNext);
-    sNext = (sNext + 1) % kCount;
-    Fd s(socket(family, SOCK_STREAM, 0));
-    sockaddr_storage ss;
-    socklen_t len;
-    fillLoopback(family, port, &ss, &len);
-    if (bind(s.fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) return port;
-  }
   Fd s(socket(family, SOCK_STREAM, 0));
   sockaddr_storage ss;
   socklen_t len;
