@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,33 @@ inline unsigned short portOf(int fd) {
 }
 
 // A port of the loopback that nobody listens on right now.
+//
+// Ports come from below the kernel's ephemeral range (32768 and up by
+// default): a port of that range is free only until the next outgoing
+// connection of any process takes it as its local port, which made tests
+// of a loaded parallel run fail to listen where they meant to. Each call
+// picks at random, and never within 8 of a port this process handed out
+// before: callers take the neighbours of a returned port for pairs and
+// ranges of instances, and a later call must not hand those out again. An
+// ephemeral port is the last resort.
 inline unsigned short freePort(int family = AF_INET) {
+  constexpr unsigned kLow = 20000, kCount = 12000, kGuard = 8;
+  static std::vector<unsigned short> sGiven;
+  static std::minstd_rand sRand(static_cast<unsigned>(getpid()) * 2654435761u ^
+                                static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (unsigned i = 0; i < 2000; ++i) {
+    const unsigned short port = static_cast<unsigned short>(kLow + sRand() % kCount);
+    bool near = false;
+    for (unsigned short q : sGiven) near = near || (port + kGuard > q && q + kGuard > port);
+    if (near) continue;
+    Fd s(socket(family, SOCK_STREAM, 0));
+    sockaddr_storage ss;
+    socklen_t len;
+    fillLoopback(family, port, &ss, &len);
+    if (bind(s.fd, reinterpret_cast<sockaddr*>(&ss), len) != 0) continue;
+    sGiven.push_back(port);
+    return port;
+  }
   Fd s(socket(family, SOCK_STREAM, 0));
   sockaddr_storage ss;
   socklen_t len;
