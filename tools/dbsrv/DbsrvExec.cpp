@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "DbsrvLob.h"
 #include "DbsrvSql.h"
 #include "DbsrvValue.h"
 
@@ -29,6 +30,7 @@ struct Cursor {
   size_t mNext = 0;     // the next row to send
   bool mBegun = false;  // FetchBeginResult sent
   bool mEnded = false;  // FetchEndResult sent; the cursor is closed
+  LobCursor mLob;       // where its LOB values come from
 };
 
 struct StmtState {
@@ -54,6 +56,7 @@ struct ExecSession {
   bool mAutocommit = true;
   std::string mDateFormat = "YYYY/MM/DD HH:MI:SS";
   std::map<uint32_t, StmtState> mStmts;
+  LobSession* mLob = nullptr;  // the session's LOB locators
   // Under gRegistryMutex: the statement now executing or fetching, and a
   // cancel that waits for its statement.
   uint32_t mRunning = 0;
@@ -132,12 +135,13 @@ struct RowOutcome {
   uint64_t mAffected = 0;
   uint16_t mResultSets = 0;
   SqlValue mCallResult;
+  std::vector<uint64_t> mLobLocators;  // by parameter index: the locator of a pending LOB parameter
 };
 
 // Runs one row of parameter values (index 0 is marker 1) through every
 // statement of the text; result sets become cursors.
-bool runRow(ExecSession* s, uint32_t aId, SqlStatement* st, StmtState* ss, const std::vector<SqlValue>& aValues,
-            RowOutcome* aOut, SqlError* aError) {
+bool runRow(ExecSession* s, uint32_t aId, SqlStatement* st, StmtState* ss, uint32_t aRow,
+            const std::vector<SqlValue>& aValues, RowOutcome* aOut, SqlError* aError) {
   if (!beginRunning(s, aId)) {
     *aError = cancelled();
     return false;
@@ -152,17 +156,40 @@ bool runRow(ExecSession* s, uint32_t aId, SqlStatement* st, StmtState* ss, const
   if (!st->mSpecial.empty()) return sqlRunSpecial(*st, aError);
   const sqlite3_int64 sBefore = sqlite3_total_changes64(s->mDb);
   uint16_t sSet = 0;
+  LobRow sLob(s->mLob);
   for (size_t k = 0; k < st->mParts.size(); k++) {
     sqlite3_stmt* p = st->mParts[k];
     sqlite3_reset(p);
     sqlite3_clear_bindings(p);
+    // A query handing out LOB values runs with the rowids of their rows.
+    const int sColumns = sqlite3_column_count(p);
+    Cursor c;
+    if (sColumns > 0 && !st->mCall) {
+      std::vector<ColumnInfo> sInfo;
+      SqlError sIgnored;
+      sqlColumnInfoOf(aId, sSet, 0, &sInfo, &sIgnored);
+      for (const ColumnInfo& ci : sInfo) c.mTypes.push_back(ci.mTypeId);
+    }
+    sqlite3_stmt* sLobQuery = sColumns > 0 ? lobQueryPrepare(s->mDb, p, c.mTypes, &c.mLob) : nullptr;
+    struct Finalize {
+      sqlite3_stmt* q;
+      ~Finalize() { sqlite3_finalize(q); }
+    } sFinalize{sLobQuery};
+    sqlite3_stmt* sRun = sLobQuery != nullptr ? sLobQuery : p;
     const int sCount = sqlite3_bind_parameter_count(p);
     for (int j = 0; j < sCount; j++) {
       const size_t sIndex = static_cast<size_t>(st->mFirstParam[k]) + static_cast<size_t>(j);
-      const SqlValue v = sIndex < aValues.size() ? aValues[sIndex] : SqlValue();
+      SqlValue v = sIndex < aValues.size() ? aValues[sIndex] : SqlValue();
+      const ParamInfo sParam = paramOf(st, sIndex);
+      if (lobIsPendingParam(sParam)) {
+        v = sLob.marker(sIndex, sParam.mTypeId);
+      } else if (lobIsType(sParam.mTypeId) && !lobParamValue(s->mLob, v, sParam.mTypeId, &v, aError)) {
+        return false;
+      }
       const int32_t sTarget = sIndex < st->mInferred.size() ? st->mInferred[sIndex].mTypeId : kTypeVarchar;
-      valueBind(p, j + 1, valueForColumn(sTarget, v, s->mDateFormat));
+      valueBind(sRun, j + 1, valueForColumn(sTarget, v, s->mDateFormat));
     }
+    sLob.watch();
     if (st->mCall) {
       const int sRc = sqlite3_step(p);
       if (sRc != SQLITE_ROW) {
@@ -174,14 +201,13 @@ bool runRow(ExecSession* s, uint32_t aId, SqlStatement* st, StmtState* ss, const
       sqlite3_reset(p);
       continue;
     }
-    const int sColumns = sqlite3_column_count(p);
-    Cursor c;
     int sRc;
-    while ((sRc = sqlite3_step(p)) == SQLITE_ROW) {
+    while ((sRc = sqlite3_step(sRun)) == SQLITE_ROW) {
       if (sColumns == 0) continue;
       std::vector<SqlValue> sRow;
-      for (int i = 0; i < sColumns; i++) sRow.push_back(valueOfColumn(p, i));
+      for (int i = 0; i < sColumns; i++) sRow.push_back(valueOfColumn(sRun, i));
       c.mRows.push_back(std::move(sRow));
+      if (sLobQuery != nullptr) lobQueryRow(sLobQuery, sColumns, &c.mLob);
     }
     if (sRc != SQLITE_DONE) {
       *aError = stepError(s, sRc);
@@ -191,10 +217,7 @@ bool runRow(ExecSession* s, uint32_t aId, SqlStatement* st, StmtState* ss, const
     }
     sqlite3_reset(p);
     if (sColumns > 0) {
-      std::vector<ColumnInfo> sInfo;
-      SqlError sIgnored;
-      sqlColumnInfoOf(aId, sSet++, 0, &sInfo, &sIgnored);
-      for (const ColumnInfo& ci : sInfo) c.mTypes.push_back(ci.mTypeId);
+      sSet++;
       ss->mCursors.push_back(std::move(c));
       continue;
     }
@@ -203,7 +226,7 @@ bool runRow(ExecSession* s, uint32_t aId, SqlStatement* st, StmtState* ss, const
   }
   aOut->mAffected = static_cast<uint64_t>(sqlite3_total_changes64(s->mDb) - sBefore);
   aOut->mResultSets = sSet;
-  return true;
+  return sLob.finish(aRow, &aOut->mLobLocators, aError);
 }
 
 // ParamDataOutList of a row when the statement has output parameters: the
@@ -217,6 +240,16 @@ bool outputs(ExecSession* s, uint32_t aId, const SqlStatement* st, uint32_t aRow
     const ParamInfo p = paramOf(st, i);
     if (!isOutput(p) && !(st->mCall && i == 0)) continue;
     sAny = true;
+    // LOB parameters get a locator: the one of the written row, or one
+    // over the value a call returned.
+    if (lobIsPendingParam(p)) {
+      if (st->mCall && i == 0) {
+        lobEncodeResult(s->mLob, p.mTypeId, aOutcome.mCallResult, &sData);
+      } else {
+        lobEncodeLocator(i < aOutcome.mLobLocators.size() ? aOutcome.mLobLocators[i] : 0, &sData);
+      }
+      continue;
+    }
     const SqlValue v = st->mCall && i == 0 ? aOutcome.mCallResult : p.mInOut == 2 && i < aValues.size() ? aValues[i]
                                                                                                      : SqlValue();
     std::string sWhy;
@@ -264,7 +297,7 @@ void atomicRow(ExecSession* s, uint32_t aId, SqlStatement* st, StmtState* ss, ui
   SqlError e;
   if (aDecodeError != nullptr) {
     e = *aDecodeError;
-  } else if (runRow(s, aId, st, ss, aValues, &o, &e)) {
+  } else if (runRow(s, aId, st, ss, aRow, aValues, &o, &e)) {
     ss->mAtomicCount += o.mAffected;
     return;
   }
@@ -286,6 +319,7 @@ ExecSession* execOpen(uint16_t aSessionId, const std::string& aUser, std::string
   s->mUser = aUser;
   s->mDb = sqlOpenSession(&s->mCancel, aMessage);
   if (s->mDb == nullptr) return nullptr;
+  s->mLob = lobOpen(s->mDb, aSessionId);
   std::lock_guard<std::mutex> sLock(gRegistryMutex);
   gRegistry[aSessionId] = s.get();
   return s.release();
@@ -299,13 +333,17 @@ void execClose(ExecSession* aSession) {
     if (f != gRegistry.end() && f->second == aSession) gRegistry.erase(f);
   }
   for (auto& st : aSession->mStmts) closeCursors(&st.second);
+  lobClose(aSession->mLob);
   sqlCloseSession(aSession->mDb);
   delete aSession;
 }
 
 void execBind(ExecSession* aSession) { sqlUseDb(aSession != nullptr ? aSession->mDb : nullptr); }
 
+LobSession* execLob(ExecSession* aSession) { return aSession != nullptr ? aSession->mLob : nullptr; }
+
 void execProperty(ExecSession* s, int aId, const std::vector<uint8_t>& aValue) {
+  lobProperty(s->mLob, aId, aValue);
   if (aId == 6 && aValue.size() == 1) {
     s->mAutocommit = aValue[0] != 0;
     SqlError sIgnored;
@@ -392,7 +430,7 @@ void execExecute(ExecSession* s, uint32_t aStmt, uint32_t aRow, uint8_t aOption,
     return;
   }
   RowOutcome o;
-  if (!runRow(s, aStmt, st, ss, sValues, &o, &e) || !outputs(s, aStmt, st, aRow, sValues, o, aReplies, &e)) {
+  if (!runRow(s, aStmt, st, ss, aRow, sValues, &o, &e) || !outputs(s, aStmt, st, aRow, sValues, o, aReplies, &e)) {
     error(aReplies, kExecute, aRow, e);
     return;
   }
@@ -447,7 +485,7 @@ void execParamDataInList(ExecSession* s, uint32_t aStmt, uint32_t aFrom, uint32_
     bool sDecoded = true;
     for (size_t i = 0; i < st->mParams && sDecoded; i++) {
       const ParamInfo p = paramOf(st, i);
-      if (!isInput(p)) continue;
+      if (!isInput(p) || lobIsPendingParam(p)) continue;
       sDecoded = valueDecode(p.mTypeId, sData, aData.size(), &sAt, &sValues[i], &sWhy);
       if (!sDecoded) sWhy = "row " + std::to_string(r) + " parameter " + std::to_string(i + 1) + ": " + sWhy;
     }
@@ -468,7 +506,7 @@ void execParamDataInList(ExecSession* s, uint32_t aStmt, uint32_t aFrom, uint32_
     }
     RowOutcome o;
     SqlError e;
-    if (!runRow(s, aStmt, st, ss, sValues, &o, &e) || !outputs(s, aStmt, st, r, sValues, o, aReplies, &e)) {
+    if (!runRow(s, aStmt, st, ss, r, sValues, &o, &e) || !outputs(s, aStmt, st, r, sValues, o, aReplies, &e)) {
       flush();
       error(aReplies, kParamDataInList, r, e);
       continue;
@@ -521,10 +559,15 @@ void execFetch(ExecSession* s, uint32_t aStmt, uint16_t aResultSet, uint32_t aCo
       c.mEnded = true;
       break;
     }
-    const std::vector<SqlValue>& sValues = c.mRows[c.mNext++];
+    const size_t sRowIndex = c.mNext++;
+    const std::vector<SqlValue>& sValues = c.mRows[sRowIndex];
     std::vector<uint8_t> sRow;
     for (int i = sFirst; i <= sLast; i++) {
       std::string sWhy;
+      if (lobIsType(c.mTypes[i - 1])) {
+        lobEncodeColumn(s->mLob, c.mLob, sRowIndex, i - 1, c.mTypes[i - 1], sValues[i - 1], &sRow);
+        continue;
+      }
       if (!valueEncode(c.mTypes[i - 1], sValues[i - 1], s->mDateFormat, &sRow, &sWhy)) {
         // The rows before the failure stand; the cursor closes.
         error(aReplies, kFetchV2, 0, {kErrValue, "column " + std::to_string(i) + ": " + sWhy});

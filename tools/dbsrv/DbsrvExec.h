@@ -42,9 +42,13 @@ ExecSession* execOpen(uint16_t aSessionId, const std::string& aUser, std::string
 void execClose(ExecSession* aSession);
 // Makes the calling thread's SQL requests use the session's connection.
 void execBind(ExecSession* aSession);
+// The session's LOB locators (DbsrvLob.h); null for a null session.
+struct LobSession;
+LobSession* execLob(ExecSession* aSession);
 
 // Session properties that change execution: 6 autocommit (u8; turning it
-// on commits an open transaction), 16 the date format of date text.
+// on commits an open transaction), 16 the date format of date text, 29
+// the size up to which fetched LOB values travel inline.
 void execProperty(ExecSession* aSession, int aId, const std::vector<uint8_t>& aValue);
 
 // A statement id was prepared again: its cursors and parameter state go.

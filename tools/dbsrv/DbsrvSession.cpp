@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "DbsrvExec.h"
+#include "DbsrvLob.h"
 #include "DbsrvProto.h"
 #include "DbsrvServe.h"
 #include "DbsrvSql.h"
@@ -529,17 +530,24 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       const uint64_t sLocator = r->u64();
       const std::string sData = r->bytes(r->u32());
       add(" locator=%llu length=%zu", static_cast<unsigned long long>(sLocator), sData.size());
+      if (aSession->mExec != nullptr && r->mOk) lobPut(execLob(aSession->mExec), sLocator, sData);
       break;
     }
-    case kLobFree:
-      add(" locator=%llu", static_cast<unsigned long long>(r->u64()));
+    case kLobFree: {
+      const uint64_t sLocator = r->u64();
+      add(" locator=%llu", static_cast<unsigned long long>(sLocator));
+      if (aSession->mExec != nullptr && r->mOk) lobFree(execLob(aSession->mExec), sLocator);
       sOwed = isIpc(aConn);
       sReply = {kLobFreeResult};
       break;
+    }
     case kLobFreeAll: {
       const uint64_t sCount = r->u64();
       add(" count=%llu", static_cast<unsigned long long>(sCount));
-      for (uint64_t i = 0; i < sCount && r->mOk; i++) (void)r->u64();
+      std::vector<uint64_t> sLocators;
+      // The client sends at most 4092; a count beyond the message stops at its end.
+      for (uint64_t i = 0; i < sCount && r->mOk; i++) sLocators.push_back(r->u64());
+      if (aSession->mExec != nullptr && r->mOk) lobFreeAll(execLob(aSession->mExec), sLocators);
       sOwed = isIpc(aConn);
       sReply = {kLobFreeAllResult};
       break;
@@ -564,21 +572,28 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
     case kLobPutBegin: {
       const uint64_t sLocator = r->u64();
       const uint32_t sOffset = r->u32();
-      add(" locator=%llu offset=%u size=%u", static_cast<unsigned long long>(sLocator), sOffset, r->u32());
+      const uint32_t sSize = r->u32();
+      add(" locator=%llu offset=%u size=%u", static_cast<unsigned long long>(sLocator), sOffset, sSize);
       sOwed = true;
       sReply = {kLobPutBeginResult};
+      if (aSession->mExec != nullptr && r->mOk) lobPutBegin(execLob(aSession->mExec), sLocator, sOffset, sSize, &sOps);
       break;
     }
-    case kLobPutEnd:
-      add(" locator=%llu", static_cast<unsigned long long>(r->u64()));
+    case kLobPutEnd: {
+      const uint64_t sLocator = r->u64();
+      add(" locator=%llu", static_cast<unsigned long long>(sLocator));
       sOwed = true;
       sReply = {kLobPutEndResult};
+      if (aSession->mExec != nullptr && r->mOk) lobPutEnd(execLob(aSession->mExec), sLocator, &sOps);
       break;
+    }
     case kLobTrim: {
       const uint64_t sLocator = r->u64();
-      add(" locator=%llu offset=%u", static_cast<unsigned long long>(sLocator), r->u32());
+      const uint32_t sOffset = r->u32();
+      add(" locator=%llu offset=%u", static_cast<unsigned long long>(sLocator), sOffset);
       sOwed = true;
       sReply = {kLobTrimResult};
+      if (aSession->mExec != nullptr && r->mOk) lobTrim(execLob(aSession->mExec), sLocator, sOffset, &sOps);
       break;
     }
     case kFetchMove: {
@@ -693,15 +708,20 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
       }
       break;
     }
-    case kLobGetSize:
-      add(" locator=%llu", static_cast<unsigned long long>(r->u64()));
+    case kLobGetSize: {
+      const uint64_t sLocator = r->u64();
+      add(" locator=%llu", static_cast<unsigned long long>(sLocator));
       sOwed = true;
+      if (aSession->mExec != nullptr && r->mOk) lobGetSize(execLob(aSession->mExec), sLocator, &sOps);
       break;
+    }
     case kLobGet: {
       const uint64_t sLocator = r->u64();
       const uint32_t sOffset = r->u32();
-      add(" locator=%llu offset=%u size=%u", static_cast<unsigned long long>(sLocator), sOffset, r->u32());
+      const uint32_t sSize = r->u32();
+      add(" locator=%llu offset=%u size=%u", static_cast<unsigned long long>(sLocator), sOffset, sSize);
       sOwed = true;
+      if (aSession->mExec != nullptr && r->mOk) lobGet(execLob(aSession->mExec), sLocator, sOffset, sSize, &sOps);
       break;
     }
     case kXaOperation:
@@ -722,6 +742,9 @@ bool handle(Connection* aConn, Session* aSession, bool aScripted, Reader* r, Ans
     return false;
   }
   logLine(sLog);
+  // What the LOB stage did for the request (locators handed out by an
+  // execution or a fetch, LOB operations).
+  for (const std::string& l : lobTakeLog(execLob(aSession->mExec))) statementLine(aConn, l);
   if (aScripted && gSession.mClose.count(sOp) != 0) aAnswer->mClose = aAnswer->mSilent = aAnswer->mStop = true;
   const bool sStatementRequest = sOp == kPrepare || sOp == kPrepareByCID || sOp == kExecute ||
                                  sOp == kParamDataInList || sOp == kFetchV2;

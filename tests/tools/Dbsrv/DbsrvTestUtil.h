@@ -34,7 +34,10 @@ enum : uint8_t {
   kParamDataInList = 30, kParamDataInListResult = 31, kExecute = 32, kExecuteResult = 33,
   kFetchBeginResult = 37, kFetchResult = 38, kFetchEndResult = 40, kFree = 41, kFreeResult = 42, kCancel = 43,
   kCancelResult = 44, kTransaction = 45, kTransactionResult = 46, kPrepareByCID = 74, kCancelByCID = 75,
-  kConnectEx = 78, kConnectExResult = 79, kFetchV2 = 80, kPropertySetV2 = 81
+  kConnectEx = 78, kConnectExResult = 79, kFetchV2 = 80, kPropertySetV2 = 81,
+  kLobGetSize = 47, kLobGetSizeResult = 48, kLobGet = 49, kLobGetResult = 50, kLobPutBegin = 51,
+  kLobPutBeginResult = 52, kLobPut = 53, kLobPutEnd = 54, kLobPutEndResult = 55, kLobFree = 56, kLobFreeResult = 57,
+  kLobFreeAll = 58, kLobFreeAllResult = 59, kLobTrim = 76, kLobTrimResult = 77
 };
 
 // Server type ids.
@@ -402,8 +405,15 @@ struct Client {
           }
           break;
         }
+        case kLobGetSizeResult: r.mNums = {rd(8), rd(4)}; break;
+        case kLobGetResult: {
+          r.mNums = {rd(8), rd(4)};
+          r.mData = split(rd(4));
+          break;
+        }
         case kPropertySetResult: case kParamInfoSetListResult: case kFreeResult: case kCancelResult:
-        case kTransactionResult: case kDisconnectResult:
+        case kTransactionResult: case kDisconnectResult: case kLobPutBeginResult: case kLobPutEndResult:
+        case kLobFreeResult: case kLobFreeAllResult: case kLobTrimResult:
           break;
         default:
           ADD_FAILURE() << "unexpected operation " << static_cast<int>(r.mOp);
