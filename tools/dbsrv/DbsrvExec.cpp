@@ -460,8 +460,12 @@ void execParamDataInList(ExecSession* s, uint32_t aStmt, uint32_t aFrom, uint32_
     return;
   }
   StmtState* ss = stateOf(s, aStmt);
+  // LOB parameters written after the execution carry no data either, yet
+  // each row of the range is one to run.
   bool sInputs = false;
-  for (size_t i = 0; i < st->mParams; i++) sInputs = sInputs || isInput(paramOf(st, i));
+  for (size_t i = 0; i < st->mParams; i++) {
+    sInputs = sInputs || isInput(paramOf(st, i)) || lobIsPendingParam(paramOf(st, i));
+  }
   if (!sInputs && aTo != aFrom) {
     // Rows without data: the range alone would say how often to run.
     error(aReplies, kParamDataInList, aFrom, {kErrProtocol, "Rows without parameter data."});

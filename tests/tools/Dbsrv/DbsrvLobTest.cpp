@@ -217,6 +217,36 @@ TEST_F(DbsrvLob, ExecutedRowsGiveLocatorsThatPutsFill) {
   }
 }
 
+// A LOB parameter of an update reaches every row the update wrote, and an
+// array whose only parameter is a LOB carries no data yet runs each row.
+TEST_F(DbsrvLob, ParametersOfManyRowsAndOfRowsWithoutData) {
+  ASSERT_EQ(2u, run("INSERT INTO L (ID, C) VALUES (1, 'a'), (2, 'b'), (3, 'c')").size());
+  uint32_t s = prepare("UPDATE L SET C = ? WHERE ID <= ?", {{kClobType, kOut}, {kInteger, kIn}});
+  mClient.dataInList(s, 1, 1, 2, wInteger(2));
+  std::vector<Reply> r = mClient.exchange();
+  ASSERT_EQ((std::vector<int>{kParamDataOutList, kParamDataInListResult}), opsOf(r));
+  EXPECT_EQ(2u, r[1].mNums[4]);
+  const std::vector<LobValue> v = lobValues(r[0].mData);
+  ASSERT_EQ(1u, v.size());
+  EXPECT_TRUE(statementLogHas("lob locator=" + std::to_string(v[0].mLocator) + " param=1 row=1 targets=2"));
+  put(v[0].mLocator, 0, "both");
+  ASSERT_EQ((std::vector<int>{kLobPutBeginResult, kLobPutEndResult}), opsOf(mClient.exchange()));
+  EXPECT_EQ("both", stored("SELECT C FROM L WHERE ID = 1"));
+  EXPECT_EQ("both", stored("SELECT C FROM L WHERE ID = 2"));
+  EXPECT_EQ("c", stored("SELECT C FROM L WHERE ID = 3"));
+
+  s = prepare("INSERT INTO L (B) VALUES (?)", {{kBlobType, kOut}});
+  mClient.dataInList(s, 1, 3, 2, {});
+  r = mClient.exchange();
+  ASSERT_EQ((std::vector<int>{kParamDataOutList, kParamDataOutList, kParamDataOutList, kParamDataInListResult}),
+            opsOf(r));
+  EXPECT_EQ((std::vector<uint64_t>{s, 1, 3, 0, 1}), r[3].mNums);
+  for (size_t i = 0; i < 3; i++) put(lobValues(r[i].mData)[0].mLocator, 0, "row " + std::to_string(i + 1));
+  ASSERT_EQ(6u, mClient.exchange().size());
+  EXPECT_EQ("row 1|row 2|row 3", stored("SELECT group_concat(CAST(B AS TEXT), '|') FROM (SELECT B FROM L "
+                                        "WHERE ID > 3 ORDER BY ID)"));
+}
+
 // Fetched LOB columns: NULL and empty values are locator 0; a value up to
 // the LOB cache threshold (property 29, default 8192) travels inline, a
 // larger one as locator and size only.
