@@ -408,7 +408,10 @@ struct Client {
         case kLobGetSizeResult: r.mNums = {rd(8), rd(4)}; break;
         case kLobGetResult: {
           r.mNums = {rd(8), rd(4)};
-          r.mData = split(rd(4));
+          const size_t n = rd(4);
+          // The client reads a piece in place: it must not run into the next block.
+          EXPECT_LE(mCtx.mReadBlock->mCursor + n, mCtx.mReadBlock->mDataSize) << "a LOB piece crossed a block";
+          r.mData = split(n);
           break;
         }
         case kPropertySetResult: case kParamInfoSetListResult: case kFreeResult: case kCancelResult:
