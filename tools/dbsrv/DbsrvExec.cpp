@@ -291,13 +291,16 @@ void rowResult(std::vector<ReplyOp>* aReplies, uint8_t aOp, uint32_t aId, uint32
 // The rest of an atomic set is skipped after its first failure; the failure
 // is answered when the set ends.
 void atomicRow(ExecSession* s, uint32_t aId, SqlStatement* st, StmtState* ss, uint32_t aRow, uint8_t aOp,
-               const std::vector<SqlValue>& aValues, const SqlError* aDecodeError) {
+               const std::vector<SqlValue>& aValues, const SqlError* aDecodeError, std::vector<ReplyOp>* aReplies) {
   if (ss->mAtomicFailed) return;
   RowOutcome o;
   SqlError e;
   if (aDecodeError != nullptr) {
     e = *aDecodeError;
-  } else if (runRow(s, aId, st, ss, aRow, aValues, &o, &e)) {
+  } else if (runRow(s, aId, st, ss, aRow, aValues, &o, &e) &&
+             outputs(s, aId, st, aRow, aValues, o, aReplies, &e)) {
+    // The row's own answer waits for the end of the set; its output values
+    // and LOB locators go now, as the client writes the LOBs after the set.
     ss->mAtomicCount += o.mAffected;
     return;
   }
@@ -418,7 +421,7 @@ void execExecute(ExecSession* s, uint32_t aStmt, uint32_t aRow, uint8_t aOption,
   ss->mDataInError.clear();
   if (aOption == 5) {
     const SqlError sBad{kErrValue, sDecode};
-    atomicRow(s, aStmt, st, ss, aRow, kExecute, sValues, sDecode.empty() ? nullptr : &sBad);
+    atomicRow(s, aStmt, st, ss, aRow, kExecute, sValues, sDecode.empty() ? nullptr : &sBad, aReplies);
     return;
   }
   if (aOption != 1 && aOption != 2) {
@@ -497,7 +500,7 @@ void execParamDataInList(ExecSession* s, uint32_t aStmt, uint32_t aFrom, uint32_
       // The rows after it cannot be found in the data any more.
       const SqlError e{kErrValue, sWhy};
       if (aOption == 5) {
-        atomicRow(s, aStmt, st, ss, r, kParamDataInList, sValues, &e);
+        atomicRow(s, aStmt, st, ss, r, kParamDataInList, sValues, &e, aReplies);
         return;
       }
       flush();
@@ -505,7 +508,7 @@ void execParamDataInList(ExecSession* s, uint32_t aStmt, uint32_t aFrom, uint32_
       return;
     }
     if (aOption == 5) {
-      atomicRow(s, aStmt, st, ss, r, kParamDataInList, sValues, nullptr);
+      atomicRow(s, aStmt, st, ss, r, kParamDataInList, sValues, nullptr, aReplies);
       continue;
     }
     RowOutcome o;

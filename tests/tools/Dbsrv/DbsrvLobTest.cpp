@@ -245,6 +245,19 @@ TEST_F(DbsrvLob, ParametersOfManyRowsAndOfRowsWithoutData) {
   ASSERT_EQ(6u, mClient.exchange().size());
   EXPECT_EQ("row 1|row 2|row 3", stored("SELECT group_concat(CAST(B AS TEXT), '|') FROM (SELECT B FROM L "
                                         "WHERE ID > 3 ORDER BY ID)"));
+
+  // An atomic set answers once at its end, but its rows' locators come
+  // before that answer.
+  s = prepare("INSERT INTO L (ID, B) VALUES (?, ?)", {{kInteger, kIn}, {kBlobType, kOut}});
+  mClient.execute(s, 1, 6);
+  mClient.dataInList(s, 1, 2, 5, cat({wInteger(100), wInteger(101)}));
+  mClient.execute(s, 2, 7);
+  r = mClient.exchange();
+  ASSERT_EQ((std::vector<int>{kParamDataOutList, kParamDataOutList, kExecuteResult}), opsOf(r));
+  EXPECT_EQ(2u, r[2].mNums[3]);
+  put(lobValues(r[1].mData)[0].mLocator, 0, "atomic");
+  ASSERT_EQ(2u, mClient.exchange().size());
+  EXPECT_EQ("atomic", stored("SELECT B FROM L WHERE ID = 101"));
 }
 
 // Fetched LOB columns: NULL and empty values are locator 0; a value up to
