@@ -13,6 +13,7 @@
 #include "mtcl.h"
 #include "ulnAllocHandle.h"
 #include "ulnBind.h"
+#include "ulnCatalogFunctions.h"
 #include "ulnConnect.h"
 #include "ulnConnectAttr.h"
 #include "ulnDesc.h"
@@ -492,6 +493,70 @@ SQLRETURN SQLSetScrollOptions(SQLHSTMT aStmt, SQLUSMALLINT aConcurrency, SQLLEN 
 }
 
 SQLRETURN SQLCancel(SQLHSTMT aStmt) { return ulnCancel(sStmt(aStmt)); }
+
+SQLRETURN SQLGetTypeInfo(SQLHSTMT aStmt, SQLSMALLINT aDataType) { return ulnGetTypeInfo(sStmt(aStmt), aDataType); }
+
+SQLRETURN SQLTables(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                    SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength, SQLCHAR* aTypes,
+                    SQLSMALLINT aTypesLength) {
+  return ulnTables(sStmt(aStmt), sText(aCatalog), aCatalogLength, sText(aSchema), aSchemaLength, sText(aTable),
+                   aTableLength, sText(aTypes), aTypesLength);
+}
+
+SQLRETURN SQLColumns(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                     SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength, SQLCHAR* aColumn,
+                     SQLSMALLINT aColumnLength) {
+  return ulnColumns(sStmt(aStmt), sText(aCatalog), aCatalogLength, sText(aSchema), aSchemaLength, sText(aTable),
+                    aTableLength, sText(aColumn), aColumnLength);
+}
+
+SQLRETURN SQLSpecialColumns(SQLHSTMT aStmt, SQLUSMALLINT aIdentifierType, SQLCHAR* aCatalog,
+                            SQLSMALLINT aCatalogLength, SQLCHAR* aSchema, SQLSMALLINT aSchemaLength, SQLCHAR* aTable,
+                            SQLSMALLINT aTableLength, SQLUSMALLINT aScope, SQLUSMALLINT aNullable) {
+  return ulnSpecialColumns(sStmt(aStmt), aIdentifierType, sText(aCatalog), aCatalogLength, sText(aSchema),
+                           aSchemaLength, sText(aTable), aTableLength, aScope, aNullable);
+}
+
+SQLRETURN SQLStatistics(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                        SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength, SQLUSMALLINT aUnique,
+                        SQLUSMALLINT aReserved) {
+  return ulnStatistics(sStmt(aStmt), sText(aCatalog), aCatalogLength, sText(aSchema), aSchemaLength, sText(aTable),
+                       aTableLength, aUnique, aReserved);
+}
+
+SQLRETURN SQLProcedureColumns(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                              SQLSMALLINT aSchemaLength, SQLCHAR* aProcedure, SQLSMALLINT aProcedureLength,
+                              SQLCHAR* aColumn, SQLSMALLINT aColumnLength) {
+  return ulnProcedureColumns(sStmt(aStmt), sText(aCatalog), aCatalogLength, sText(aSchema), aSchemaLength,
+                             sText(aProcedure), aProcedureLength, sText(aColumn), aColumnLength);
+}
+
+SQLRETURN SQLProcedures(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                        SQLSMALLINT aSchemaLength, SQLCHAR* aProcedure, SQLSMALLINT aProcedureLength) {
+  return ulnProcedures(sStmt(aStmt), sText(aCatalog), aCatalogLength, sText(aSchema), aSchemaLength,
+                       sText(aProcedure), aProcedureLength);
+}
+
+SQLRETURN SQLForeignKeys(SQLHSTMT aStmt, SQLCHAR* aPkCatalog, SQLSMALLINT aPkCatalogLength, SQLCHAR* aPkSchema,
+                         SQLSMALLINT aPkSchemaLength, SQLCHAR* aPkTable, SQLSMALLINT aPkTableLength,
+                         SQLCHAR* aFkCatalog, SQLSMALLINT aFkCatalogLength, SQLCHAR* aFkSchema,
+                         SQLSMALLINT aFkSchemaLength, SQLCHAR* aFkTable, SQLSMALLINT aFkTableLength) {
+  return ulnForeignKeys(sStmt(aStmt), sText(aPkCatalog), aPkCatalogLength, sText(aPkSchema), aPkSchemaLength,
+                        sText(aPkTable), aPkTableLength, sText(aFkCatalog), aFkCatalogLength, sText(aFkSchema),
+                        aFkSchemaLength, sText(aFkTable), aFkTableLength);
+}
+
+SQLRETURN SQLPrimaryKeys(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                         SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength) {
+  return ulnPrimaryKeys(sStmt(aStmt), sText(aCatalog), aCatalogLength, sText(aSchema), aSchemaLength, sText(aTable),
+                        aTableLength);
+}
+
+SQLRETURN SQLTablePrivileges(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                             SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength) {
+  return ulnTablePrivileges(sStmt(aStmt), sText(aCatalog), aCatalogLength, sText(aSchema), aSchemaLength,
+                            sText(aTable), aTableLength);
+}
 
 }  // extern "C"
 

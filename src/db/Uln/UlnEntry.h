@@ -295,6 +295,35 @@ SQLRETURN SQLGetInfo(SQLHDBC aDbc, SQLUSMALLINT aInfoType, SQLPOINTER aValue, SQ
                      SQLSMALLINT* aLength);
 SQLRETURN SQLGetFunctions(SQLHDBC aDbc, SQLUSMALLINT aFunctionId, SQLUSMALLINT* aSupported);
 
+// Catalog functions and type information (ulnCatalogFunctions.h): each
+// leaves a result set on the statement.
+SQLRETURN SQLGetTypeInfo(SQLHSTMT aStmt, SQLSMALLINT aDataType);
+SQLRETURN SQLTables(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                    SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength, SQLCHAR* aTypes,
+                    SQLSMALLINT aTypesLength);
+SQLRETURN SQLColumns(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                     SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength, SQLCHAR* aColumn,
+                     SQLSMALLINT aColumnLength);
+SQLRETURN SQLSpecialColumns(SQLHSTMT aStmt, SQLUSMALLINT aIdentifierType, SQLCHAR* aCatalog,
+                            SQLSMALLINT aCatalogLength, SQLCHAR* aSchema, SQLSMALLINT aSchemaLength, SQLCHAR* aTable,
+                            SQLSMALLINT aTableLength, SQLUSMALLINT aScope, SQLUSMALLINT aNullable);
+SQLRETURN SQLStatistics(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                        SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength, SQLUSMALLINT aUnique,
+                        SQLUSMALLINT aReserved);
+SQLRETURN SQLProcedureColumns(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                              SQLSMALLINT aSchemaLength, SQLCHAR* aProcedure, SQLSMALLINT aProcedureLength,
+                              SQLCHAR* aColumn, SQLSMALLINT aColumnLength);
+SQLRETURN SQLProcedures(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                        SQLSMALLINT aSchemaLength, SQLCHAR* aProcedure, SQLSMALLINT aProcedureLength);
+SQLRETURN SQLForeignKeys(SQLHSTMT aStmt, SQLCHAR* aPkCatalog, SQLSMALLINT aPkCatalogLength, SQLCHAR* aPkSchema,
+                         SQLSMALLINT aPkSchemaLength, SQLCHAR* aPkTable, SQLSMALLINT aPkTableLength,
+                         SQLCHAR* aFkCatalog, SQLSMALLINT aFkCatalogLength, SQLCHAR* aFkSchema,
+                         SQLSMALLINT aFkSchemaLength, SQLCHAR* aFkTable, SQLSMALLINT aFkTableLength);
+SQLRETURN SQLPrimaryKeys(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                         SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength);
+SQLRETURN SQLTablePrivileges(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLCHAR* aSchema,
+                             SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength);
+
 // Statement and environment attributes. The ODBC 2 option calls take the
 // value as a number (an address for pointer options) and read into a
 // 256-byte buffer; SQLParamOptions sets the parameter-set size, then, only

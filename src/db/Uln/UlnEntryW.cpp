@@ -7,6 +7,7 @@
 
 #include "UlnEntryInternal.h"
 #include "mtcl.h"
+#include "ulnCatalogFunctions.h"
 #include "ulnCharSet.h"
 #include "ulnConnect.h"
 #include "ulnConnectAttr.h"
@@ -269,6 +270,30 @@ SQLRETURN sDiagOut(ulnObject* aHandle, SQLRETURN aRc, const char* aNarrowState, 
   }
   return aRc;
 }
+
+}  // namespace
+
+// Catalog names of the wide forms.
+namespace {
+
+struct WideName {
+  SQLWCHAR* mText;
+  SQLSMALLINT mLength;
+};
+
+// Converts the N names, then runs aCall(names) with the converted texts.
+template <std::size_t N, typename Call>
+SQLRETURN sCatalogW(SQLHSTMT aStmt, const WideName (&aNames)[N], Call aCall) {
+  WideIn sIn[N];
+  for (std::size_t i = 0; i < N; ++i) {
+    if (sIn[i].convert(sObj(aStmt), gClientModule, aNames[i].mText, aNames[i].mLength, true) != 0) {
+      return SQL_ERROR;
+    }
+  }
+  return aCall(sIn);
+}
+
+SQLSMALLINT sShort(const WideIn& aIn) { return static_cast<SQLSMALLINT>(aIn.mLength); }
 
 }  // namespace
 
@@ -600,6 +625,104 @@ SQLRETURN SQLDriverConnectW(SQLHDBC aDbc, SQLHWND aWindow, SQLWCHAR* aIn, SQLSMA
 }
 
 // ---------------------------------------------------------------------------
+// Catalog functions: every name to the client character set (allocating
+// form, 16-bit lengths); a failed conversion calls nothing.
+
+SQLRETURN SQLTablesW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                     SQLSMALLINT aSchemaLength, SQLWCHAR* aTable, SQLSMALLINT aTableLength, SQLWCHAR* aTypes,
+                     SQLSMALLINT aTypesLength) {
+  const WideName sNames[] = {{aCatalog, aCatalogLength}, {aSchema, aSchemaLength}, {aTable, aTableLength},
+                             {aTypes, aTypesLength}};
+  return sCatalogW(aStmt, sNames, [&](WideIn* n) {
+    return ulnTables(static_cast<ulnStmt*>(aStmt), n[0].mText, sShort(n[0]), n[1].mText, sShort(n[1]), n[2].mText,
+                     sShort(n[2]), n[3].mText, sShort(n[3]));
+  });
+}
+
+SQLRETURN SQLColumnsW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                      SQLSMALLINT aSchemaLength, SQLWCHAR* aTable, SQLSMALLINT aTableLength, SQLWCHAR* aColumn,
+                      SQLSMALLINT aColumnLength) {
+  const WideName sNames[] = {{aCatalog, aCatalogLength}, {aSchema, aSchemaLength}, {aTable, aTableLength},
+                             {aColumn, aColumnLength}};
+  return sCatalogW(aStmt, sNames, [&](WideIn* n) {
+    return ulnColumns(static_cast<ulnStmt*>(aStmt), n[0].mText, sShort(n[0]), n[1].mText, sShort(n[1]), n[2].mText,
+                      sShort(n[2]), n[3].mText, sShort(n[3]));
+  });
+}
+
+SQLRETURN SQLProcedureColumnsW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                               SQLSMALLINT aSchemaLength, SQLWCHAR* aProcedure, SQLSMALLINT aProcedureLength,
+                               SQLWCHAR* aColumn, SQLSMALLINT aColumnLength) {
+  const WideName sNames[] = {{aCatalog, aCatalogLength}, {aSchema, aSchemaLength}, {aProcedure, aProcedureLength},
+                             {aColumn, aColumnLength}};
+  return sCatalogW(aStmt, sNames, [&](WideIn* n) {
+    return ulnProcedureColumns(static_cast<ulnStmt*>(aStmt), n[0].mText, sShort(n[0]), n[1].mText, sShort(n[1]),
+                               n[2].mText, sShort(n[2]), n[3].mText, sShort(n[3]));
+  });
+}
+
+SQLRETURN SQLSpecialColumnsW(SQLHSTMT aStmt, SQLUSMALLINT aIdentifierType, SQLWCHAR* aCatalog,
+                             SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema, SQLSMALLINT aSchemaLength,
+                             SQLWCHAR* aTable, SQLSMALLINT aTableLength, SQLUSMALLINT aScope, SQLUSMALLINT aNullable) {
+  const WideName sNames[] = {{aCatalog, aCatalogLength}, {aSchema, aSchemaLength}, {aTable, aTableLength}};
+  return sCatalogW(aStmt, sNames, [&](WideIn* n) {
+    return ulnSpecialColumns(static_cast<ulnStmt*>(aStmt), aIdentifierType, n[0].mText, sShort(n[0]), n[1].mText,
+                             sShort(n[1]), n[2].mText, sShort(n[2]), aScope, aNullable);
+  });
+}
+
+SQLRETURN SQLStatisticsW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                         SQLSMALLINT aSchemaLength, SQLWCHAR* aTable, SQLSMALLINT aTableLength, SQLUSMALLINT aUnique,
+                         SQLUSMALLINT aReserved) {
+  const WideName sNames[] = {{aCatalog, aCatalogLength}, {aSchema, aSchemaLength}, {aTable, aTableLength}};
+  return sCatalogW(aStmt, sNames, [&](WideIn* n) {
+    return ulnStatistics(static_cast<ulnStmt*>(aStmt), n[0].mText, sShort(n[0]), n[1].mText, sShort(n[1]),
+                         n[2].mText, sShort(n[2]), aUnique, aReserved);
+  });
+}
+
+SQLRETURN SQLProceduresW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                         SQLSMALLINT aSchemaLength, SQLWCHAR* aProcedure, SQLSMALLINT aProcedureLength) {
+  const WideName sNames[] = {{aCatalog, aCatalogLength}, {aSchema, aSchemaLength}, {aProcedure, aProcedureLength}};
+  return sCatalogW(aStmt, sNames, [&](WideIn* n) {
+    return ulnProcedures(static_cast<ulnStmt*>(aStmt), n[0].mText, sShort(n[0]), n[1].mText, sShort(n[1]),
+                         n[2].mText, sShort(n[2]));
+  });
+}
+
+SQLRETURN SQLPrimaryKeysW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                          SQLSMALLINT aSchemaLength, SQLWCHAR* aTable, SQLSMALLINT aTableLength) {
+  const WideName sNames[] = {{aCatalog, aCatalogLength}, {aSchema, aSchemaLength}, {aTable, aTableLength}};
+  return sCatalogW(aStmt, sNames, [&](WideIn* n) {
+    return ulnPrimaryKeys(static_cast<ulnStmt*>(aStmt), n[0].mText, sShort(n[0]), n[1].mText, sShort(n[1]),
+                          n[2].mText, sShort(n[2]));
+  });
+}
+
+SQLRETURN SQLTablePrivilegesW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                              SQLSMALLINT aSchemaLength, SQLWCHAR* aTable, SQLSMALLINT aTableLength) {
+  const WideName sNames[] = {{aCatalog, aCatalogLength}, {aSchema, aSchemaLength}, {aTable, aTableLength}};
+  return sCatalogW(aStmt, sNames, [&](WideIn* n) {
+    return ulnTablePrivileges(static_cast<ulnStmt*>(aStmt), n[0].mText, sShort(n[0]), n[1].mText, sShort(n[1]),
+                              n[2].mText, sShort(n[2]));
+  });
+}
+
+SQLRETURN SQLForeignKeysW(SQLHSTMT aStmt, SQLWCHAR* aPkCatalog, SQLSMALLINT aPkCatalogLength, SQLWCHAR* aPkSchema,
+                          SQLSMALLINT aPkSchemaLength, SQLWCHAR* aPkTable, SQLSMALLINT aPkTableLength,
+                          SQLWCHAR* aFkCatalog, SQLSMALLINT aFkCatalogLength, SQLWCHAR* aFkSchema,
+                          SQLSMALLINT aFkSchemaLength, SQLWCHAR* aFkTable, SQLSMALLINT aFkTableLength) {
+  const WideName sNames[] = {{aPkCatalog, aPkCatalogLength}, {aPkSchema, aPkSchemaLength},
+                             {aPkTable, aPkTableLength},     {aFkCatalog, aFkCatalogLength},
+                             {aFkSchema, aFkSchemaLength},   {aFkTable, aFkTableLength}};
+  return sCatalogW(aStmt, sNames, [&](WideIn* n) {
+    return ulnForeignKeys(static_cast<ulnStmt*>(aStmt), n[0].mText, sShort(n[0]), n[1].mText, sShort(n[1]),
+                          n[2].mText, sShort(n[2]), n[3].mText, sShort(n[3]), n[4].mText, sShort(n[4]), n[5].mText,
+                          sShort(n[5]));
+  });
+}
+
+// ---------------------------------------------------------------------------
 // No text to convert: as the narrow forms
 
 SQLRETURN SQLSetStmtAttrW(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aLength) {
@@ -610,6 +733,8 @@ SQLRETURN SQLGetStmtAttrW(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aVal
                           SQLINTEGER* aLengthPtr) {
   return SQLGetStmtAttr(aStmt, aAttribute, aValue, aBufferLength, aLengthPtr);
 }
+
+SQLRETURN SQLGetTypeInfoW(SQLHSTMT aStmt, SQLSMALLINT aDataType) { return SQLGetTypeInfo(aStmt, aDataType); }
 
 // ---------------------------------------------------------------------------
 // Fixed results

@@ -77,10 +77,37 @@ SQLRETURN SQLConnectW(SQLHDBC aDbc, SQLWCHAR* aServer, SQLSMALLINT aServerLength
                       SQLSMALLINT aUserLength, SQLWCHAR* aPassword, SQLSMALLINT aPasswordLength);
 SQLRETURN SQLDriverConnectW(SQLHDBC aDbc, SQLHWND aWindow, SQLWCHAR* aIn, SQLSMALLINT aInLength, SQLWCHAR* aOut,
                             SQLSMALLINT aBufferLength, SQLSMALLINT* aOutLengthPtr, SQLUSMALLINT aCompletion);
+// Catalog functions: the names converted to the client character set.
+SQLRETURN SQLTablesW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                     SQLSMALLINT aSchemaLength, SQLWCHAR* aTable, SQLSMALLINT aTableLength, SQLWCHAR* aTypes,
+                     SQLSMALLINT aTypesLength);
+SQLRETURN SQLColumnsW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                      SQLSMALLINT aSchemaLength, SQLWCHAR* aTable, SQLSMALLINT aTableLength, SQLWCHAR* aColumn,
+                      SQLSMALLINT aColumnLength);
+SQLRETURN SQLProcedureColumnsW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                               SQLSMALLINT aSchemaLength, SQLWCHAR* aProcedure, SQLSMALLINT aProcedureLength,
+                               SQLWCHAR* aColumn, SQLSMALLINT aColumnLength);
+SQLRETURN SQLSpecialColumnsW(SQLHSTMT aStmt, SQLUSMALLINT aIdentifierType, SQLWCHAR* aCatalog,
+                             SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema, SQLSMALLINT aSchemaLength,
+                             SQLWCHAR* aTable, SQLSMALLINT aTableLength, SQLUSMALLINT aScope, SQLUSMALLINT aNullable);
+SQLRETURN SQLStatisticsW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                         SQLSMALLINT aSchemaLength, SQLWCHAR* aTable, SQLSMALLINT aTableLength, SQLUSMALLINT aUnique,
+                         SQLUSMALLINT aReserved);
+SQLRETURN SQLProceduresW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                         SQLSMALLINT aSchemaLength, SQLWCHAR* aProcedure, SQLSMALLINT aProcedureLength);
+SQLRETURN SQLPrimaryKeysW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                          SQLSMALLINT aSchemaLength, SQLWCHAR* aTable, SQLSMALLINT aTableLength);
+SQLRETURN SQLTablePrivilegesW(SQLHSTMT aStmt, SQLWCHAR* aCatalog, SQLSMALLINT aCatalogLength, SQLWCHAR* aSchema,
+                              SQLSMALLINT aSchemaLength, SQLWCHAR* aTable, SQLSMALLINT aTableLength);
+SQLRETURN SQLForeignKeysW(SQLHSTMT aStmt, SQLWCHAR* aPkCatalog, SQLSMALLINT aPkCatalogLength, SQLWCHAR* aPkSchema,
+                          SQLSMALLINT aPkSchemaLength, SQLWCHAR* aPkTable, SQLSMALLINT aPkTableLength,
+                          SQLWCHAR* aFkCatalog, SQLSMALLINT aFkCatalogLength, SQLWCHAR* aFkSchema,
+                          SQLSMALLINT aFkSchemaLength, SQLWCHAR* aFkTable, SQLSMALLINT aFkTableLength);
 // No text to convert: exactly the narrow forms.
 SQLRETURN SQLSetStmtAttrW(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aLength);
 SQLRETURN SQLGetStmtAttrW(SQLHSTMT aStmt, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aBufferLength,
                           SQLINTEGER* aLengthPtr);
+SQLRETURN SQLGetTypeInfoW(SQLHSTMT aStmt, SQLSMALLINT aDataType);
 SQLRETURN SQLDataSourcesW(SQLHENV aEnv, SQLUSMALLINT aDirection, SQLWCHAR* aName, SQLSMALLINT aNameLength,
                           SQLSMALLINT* aNameLengthPtr, SQLWCHAR* aDesc, SQLSMALLINT aDescLength,
                           SQLSMALLINT* aDescLengthPtr);

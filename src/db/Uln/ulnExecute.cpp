@@ -412,9 +412,7 @@ acp_sint32_t ulnExecuteResume(ulnFnContext* aFnContext, ulnPtContext* aPtContext
 // ---------------------------------------------------------------------------
 // SQLExecute, SQLExecDirect
 
-namespace {
-
-void sResetProgress(ulnStmt* aStmt) {
+void ulnExecResetProgress(ulnStmt* aStmt) {
   aStmt->mProcessingRow = 0;
   aStmt->mProcessingLobRow = 0;
   aStmt->mProcessingParamNumber = 1;
@@ -422,6 +420,8 @@ void sResetProgress(ulnStmt* aStmt) {
   ulnBusyStore(&aStmt->mNeedDataFuncID, ULN_FID_NONE);
   ulnStmtSetParamsProcessedValue(aStmt, 0);
 }
+
+namespace {
 
 acp_sint32_t sExecuteOne(ulnStmt* aStmt, SQLRETURN* aRc) {
   ulnFnContext sFnContext;
@@ -432,7 +432,7 @@ acp_sint32_t sExecuteOne(ulnStmt* aStmt, SQLRETURN* aRc) {
   }
   ulnPtContext* sPt = &aStmt->mParentDbc->mPtContext;
   (void)ulnInitializeProtocolContext(&sFnContext, sPt);
-  sResetProgress(aStmt);
+  ulnExecResetProgress(aStmt);
   acp_sint32_t sResult = ulnExecuteCore(&sFnContext, sPt);
   if (sResult == 0 && (sProducesResultSets(aStmt) || (aStmt->mAttrDeferredPrepare == 1 && aStmt->mIsQuery != 0))) {
     sResult = ulnFetchRequestFetch(&sFnContext, sPt, static_cast<acp_sint32_t>(aStmt->mAttrPrefetchRows), 0, 0);
@@ -474,7 +474,7 @@ acp_sint32_t sExecDirectOne(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_
   if (sResult == 0) {
     (void)ulnInitializeProtocolContext(&sFnContext, sPt);
     sResult = ulnPrepareCore(&sFnContext, sPt, aText, aLength, ULN_PREPARE_MODE_DIRECT);
-    sResetProgress(aStmt);
+    ulnExecResetProgress(aStmt);
     if (sResult == 0) {
       sResult = ulnExecuteCore(&sFnContext, sPt);
     }

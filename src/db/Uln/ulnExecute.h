@@ -41,6 +41,9 @@ acp_sint32_t ulnExecuteCore(ulnFnContext* aFnContext, ulnPtContext* aPtContext);
 // current result set to the first record. SQL_NO_DATA of an update that
 // matched nothing stays on the context.
 acp_sint32_t ulnExecuteRun(ulnFnContext* aFnContext, ulnPtContext* aPtContext);
+// A fresh execution: no row, large-object row or parameter in progress, no
+// data owed, nothing processed.
+void ulnExecResetProgress(ulnStmt* aStmt);
 // SQLParamData's continuation of an execution stopped for data.
 acp_sint32_t ulnExecuteResume(ulnFnContext* aFnContext, ulnPtContext* aPtContext);
 acp_sint32_t ulnMoreResultsCore(ulnFnContext* aFnContext, ulnPtContext* aPtContext);
