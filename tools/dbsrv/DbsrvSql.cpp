@@ -18,6 +18,7 @@
 #include <chrono>
 #include <unistd.h>
 
+#include "DbsrvCatalog.h"
 #include "DbsrvValue.h"
 
 namespace dbsrv {
@@ -127,6 +128,7 @@ void refreshCatalog(const std::string& aUser) {
            "'sqlite_%%' AND upper(name) NOT IN (SELECT TABLE_NAME FROM SYSTEM_.SYS_TABLES_)",
            sUserId);
   run(sSql);
+  catalogRefresh(db());
 }
 
 // The first keyword of a text (upper case).
@@ -520,7 +522,13 @@ std::string sqlAdapt(const std::string& aText, const std::string& aUser) {
       } else if (j < n && aText[j] == '\'' &&
                  (W == "VARCHAR" || W == "CHAR" || W == "INTEGER" || W == "BIGINT" || W == "SMALLINT" ||
                   W == "NUMERIC" || W == "DOUBLE")) {
-        // A typed literal is the literal itself.
+        // A typed literal is the literal itself; an empty one is NULL (an
+        // empty value is NULL on the wire anyway, and a typed NULL must not
+        // read as text).
+        if (j + 1 < n && aText[j + 1] == '\'' && (j + 2 >= n || aText[j + 2] != '\'')) {
+          out += "NULL";
+          j += 2;
+        }
       } else if (!sUser.empty() && W == sUser && j < n && aText[j] == '.') {
         out += "main";
       } else if (sDdl && (W == "NUMERIC" || W == "DECIMAL" || W == "NUMBER")) {
@@ -609,6 +617,7 @@ bool setUpConnection(sqlite3* aDb, const std::atomic<bool>* aCancel) {
   sqlite3_create_function(aDb, "SLEEP_MS", 1, SQLITE_UTF8, const_cast<std::atomic<bool>*>(aCancel), sleepMs, nullptr,
                           nullptr);
   sqlite3_create_function(aDb, "ECHO", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, echo, nullptr, nullptr);
+  catalogFunctions(aDb);
   sqlite3_busy_timeout(aDb, gBusyMs);
   const std::string sAttach = "ATTACH DATABASE '" + gSystemUri + "' AS SYSTEM_";
   return sqlite3_exec(aDb, sAttach.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -620,7 +629,9 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
 
 bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std::vector<std::string>& aUsers,
               const std::string& aCharset, std::string* aMessage, const std::vector<std::string>& aReplications) {
-  gUsers = aUsers;
+  // Without configured users the login SYS is the one user, and owns the
+  // tables (the catalog lists owners from SYS_USERS_).
+  gUsers = aUsers.empty() ? std::vector<std::string>{"SYS"} : aUsers;
   gLanguage = aCharset == "UTF8" ? 10000 : aCharset == "KSC5601" ? 30000 : 20000;
   const std::string sTag = std::to_string(getpid()) + "-" + std::to_string(++gUriCounter);
   // ":memory:" would give every session a database of its own.
@@ -645,7 +656,7 @@ bool sqlStart(const std::string& aPath, const std::string& aInitFile, const std:
             run("CREATE TABLE SYSTEM_.SYS_REPLICATIONS_ (REPLICATION_NAME VARCHAR(40), IS_STARTED INTEGER)") &&
             run("CREATE TABLE SYSTEM_.SYS_REPL_ITEMS_ (REPLICATION_NAME VARCHAR(40), LOCAL_USER_NAME VARCHAR(40), "
                 "LOCAL_TABLE_NAME VARCHAR(40), REMOTE_USER_NAME VARCHAR(40), REMOTE_TABLE_NAME VARCHAR(40))") &&
-            run("INSERT INTO SYSTEM_.SYS_USERS_ VALUES (1, 'SYSTEM_')");
+            run("INSERT INTO SYSTEM_.SYS_USERS_ VALUES (1, 'SYSTEM_')") && catalogCreate(gDb);
   for (size_t i = 0; ok && i < aReplications.size(); i++) {
     ok = run(("INSERT INTO SYSTEM_.SYS_REPLICATIONS_ VALUES ('" + upper(aReplications[i]) + "', 1)").c_str());
   }
@@ -738,6 +749,13 @@ SqlStatement* sqlStatement(uint32_t aId) {
 }
 
 void sqlRefreshCatalog(const std::string& aUser) { refreshCatalog(aUser); }
+
+void sqlDeclaredType(const char* aDecl, int32_t* aTypeId, uint32_t* aPrecision, int32_t* aScale) {
+  const DeclType d = declType(aDecl);
+  *aTypeId = d.mTypeId;
+  *aPrecision = d.mPrecision;
+  *aScale = d.mScale;
+}
 
 SqlError sqlErrorOf(sqlite3* aDb, int aRc) { return errorOf(aRc, sqlite3_errmsg(aDb)); }
 
@@ -883,6 +901,7 @@ bool sqlColumnInfoOf(uint32_t aId, uint16_t aResultSet, uint16_t aColumn, std::v
     DeclType d = declType(sDecl);
     const std::string sUpperName = sName != nullptr ? upper(sName) : std::string();
     if (sDecl == nullptr && sUpperName.compare(0, 6, "COUNT(") == 0) d = {-5, 19, 0};
+    if (sDecl == nullptr) (void)catalogResultType(f->mAdapted, sUpperName, &d.mTypeId, &d.mPrecision);
     // The row key of keyset cursors: _PROWID, an 8-byte BIGINT.
     bool sRowKey = sDecl == nullptr && (sUpperName == "ROWID" || sUpperName == "_PROWID");
     if (i == 0) {

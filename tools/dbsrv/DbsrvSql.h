@@ -129,6 +129,9 @@ SqlStatement* sqlStatement(uint32_t aId);
 // SYS_TABLES_ brought in step with the tables after DDL; new tables belong
 // to aUser.
 void sqlRefreshCatalog(const std::string& aUser);
+// The server type (id, precision, scale) of a declared column type, as
+// column information reports it (VARCHAR(32000) for none).
+void sqlDeclaredType(const char* aDecl, int32_t* aTypeId, uint32_t* aPrecision, int32_t* aScale);
 // The server error of a failed SQLite call on aDb.
 SqlError sqlErrorOf(sqlite3* aDb, int aRc);
 

@@ -1,14 +1,23 @@
-// Catalog functions without a server: the name rules, the filter fragments
+// Catalog functions: without a server, the name rules, the filter fragments
 // and every query text, byte for byte against the server's meta-table
-// queries over a table of arguments, and the argument errors.
+// queries over a table of arguments, and the argument errors; then the
+// result sets end to end through the entry points against tools/dbsrv (a
+// real process with its catalog stage on SQLite).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "UlnEntry.h"
+#include "UlnServerUtil.h"
 #include "UlnTestUtil.h"
+#include "UlnEntryW.h"
+#include "ulnConnect.h"
 #include "mtcl.h"
 #include "ulnCatalogFunctions.h"
 #include "ulnDbc.h"
@@ -745,6 +754,216 @@ TEST_F(UlnCatalogQuery, TypeInfoAcceptsTheServerTypesOnly) {
     EXPECT_EQ(-1, ulnCatalogQueryTypeInfo(&mFn, sQuery, sizeof(sQuery), sType, &sAsked)) << sType;
     EXPECT_EQ("HY004", diagOf(SQL_HANDLE_STMT, mStmt).mState);
   }
+}
+
+// ---------------------------------------------------------------------------
+// End to end through dbsrv
+
+const char* const kSchema =
+    "CREATE TABLE DEPT (DEPTNO INTEGER PRIMARY KEY, DNAME VARCHAR(20) NOT NULL);\n"
+    "CREATE TABLE EMP (EMPNO NUMERIC(10) NOT NULL, ENAME VARCHAR(30), DEPTNO INTEGER, HIRED DATE, "
+    "CONSTRAINT EMP_PK PRIMARY KEY (EMPNO), FOREIGN KEY (DEPTNO) REFERENCES DEPT (DEPTNO) ON DELETE CASCADE);\n"
+    "CREATE UNIQUE INDEX EMP_NAME_UK ON EMP (ENAME) INDEXTYPE IS BTREE;\n"
+    "CREATE INDEX EMP_DEPT_IX ON EMP (DEPTNO DESC) INDEXTYPE IS BTREE;\n"
+    "CREATE TABLE \"O'BRIEN\" (X INTEGER);\n";
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class UlnCatalogServer : public ulntest::Family {
+ protected:
+  void SetUp() override {
+    Family::SetUp();
+    char sPath[64];
+    snprintf(sPath, sizeof(sPath), "/tmp/uln_catalog_%d_XXXXXX", getpid());
+    const int fd = mkstemp(sPath);
+    ASSERT_GE(fd, 0);
+    mInit = sPath;
+    ASSERT_EQ(static_cast<ssize_t>(strlen(kSchema)), write(fd, kSchema, strlen(kSchema)));
+    close(fd);
+    mDb = mInit + ".db";
+    ASSERT_TRUE(mServer.start({"sql=" + mDb}, {"--init", mInit}));
+    const std::string sConn = "DSN=127.0.0.1;PORT_NO=" + mServer.portText() + ";UID=SYS;PWD=MANAGER;TIMEOUT=5";
+    ASSERT_EQ(SQL_SUCCESS, ulnDriverConnect(mDbc, sConn.c_str(), SQL_NTS, nullptr, 0, nullptr));
+    mStmt = newStmt();
+  }
+  void TearDown() override {
+    if (mDbc != nullptr && mDbc->mIsConnected != 0) (void)ulnDisconnect(mDbc);
+    Family::TearDown();
+    mServer.stop();
+    EXPECT_EQ(std::string::npos, mServer.errors().find("ERROR: AddressSanitizer"));
+    unlink(mInit.c_str());
+    unlink(mDb.c_str());
+    unlink((mDb + "-wal").c_str());
+    unlink((mDb + "-shm").c_str());
+  }
+  // Every row of the statement's result set, each column as text (NULL as
+  // "-"), the cursor closed afterwards; only columns aFirst.. of each row.
+  Rows rows(SQLUSMALLINT aFirst = 1) {
+    Rows sRows;
+    SQLSMALLINT sCount = 0;
+    EXPECT_EQ(SQL_SUCCESS, SQLNumResultCols(mStmt, &sCount));
+    SQLRETURN sRc;
+    while ((sRc = SQLFetch(mStmt)) == SQL_SUCCESS || sRc == SQL_SUCCESS_WITH_INFO) {
+      std::vector<std::string> sRow;
+      for (SQLUSMALLINT c = aFirst; c <= static_cast<SQLUSMALLINT>(sCount); ++c) {
+        char sText[512];
+        SQLLEN sIndicator = 0;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(mStmt, c, SQL_C_CHAR, sText, sizeof(sText), &sIndicator)));
+        sRow.push_back(sIndicator == SQL_NULL_DATA ? "-" : std::string(sText));
+      }
+      sRows.push_back(sRow);
+    }
+    EXPECT_EQ(SQL_NO_DATA, sRc) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(mStmt, SQL_CLOSE));
+    return sRows;
+  }
+  // Columns aColumns (1-based) of every row.
+  Rows pick(const Rows& aRows, std::initializer_list<size_t> aColumns) {
+    Rows sOut;
+    for (const auto& r : aRows) {
+      std::vector<std::string> sRow;
+      for (size_t c : aColumns) sRow.push_back(c - 1 < r.size() ? r[c - 1] : "?");
+      sOut.push_back(sRow);
+    }
+    return sOut;
+  }
+  std::string columnName(SQLUSMALLINT aColumn, SQLSMALLINT* aType = nullptr) {
+    SQLCHAR sName[64] = {};
+    SQLSMALLINT sLength = 0, sType = 0, sDigits = 0, sNullable = 0;
+    SQLULEN sSize = 0;
+    EXPECT_EQ(SQL_SUCCESS,
+              SQLDescribeCol(mStmt, aColumn, sName, sizeof(sName), &sLength, &sType, &sSize, &sDigits, &sNullable));
+    if (aType != nullptr) *aType = sType;
+    return reinterpret_cast<char*>(sName);
+  }
+  SQLCHAR* text(const char* aText) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(aText)); }
+
+  ulntest::SessionServer mServer;
+  std::string mInit;
+  std::string mDb;
+  ulnStmt* mStmt = nullptr;
+};
+
+TEST_F(UlnCatalogServer, TablesByKindPatternAndSpecialCase) {
+  ASSERT_EQ(SQL_SUCCESS, SQLTables(mStmt, nullptr, 0, nullptr, 0, nullptr, 0, text("TABLE, VIEW"), SQL_NTS));
+  EXPECT_EQ((Rows{{"mydb", "SYS", "DEPT", "TABLE"}, {"mydb", "SYS", "EMP", "TABLE"}, {"mydb", "SYS", "O'BRIEN", "TABLE"}}),
+            pick(rows(), {1, 2, 3, 4}));
+
+  // No list: every kind (the synonym kind is there, and empty).
+  ASSERT_EQ(SQL_SUCCESS, SQLTables(mStmt, nullptr, 0, text("sys"), SQL_NTS, text("%E%"), SQL_NTS, nullptr, 0));
+  EXPECT_EQ((Rows{{"DEPT", "TABLE"}, {"EMP", "TABLE"}, {"O'BRIEN", "TABLE"}}), pick(rows(), {3, 4}));
+
+  // A quote in a name is a character of the name, not the literal's end.
+  ASSERT_EQ(SQL_SUCCESS, SQLTables(mStmt, nullptr, 0, nullptr, 0, text("o'brien"), SQL_NTS, nullptr, 0));
+  EXPECT_EQ((Rows{{"O'BRIEN", "TABLE"}}), pick(rows(), {3, 4}));
+  ASSERT_EQ(SQL_SUCCESS, SQLTables(mStmt, nullptr, 0, nullptr, 0, text("x' or '1'='1"), SQL_NTS, nullptr, 0));
+  EXPECT_TRUE(rows().empty());
+
+  ASSERT_EQ(SQL_SUCCESS, SQLTables(mStmt, text("%"), SQL_NTS, nullptr, 0, nullptr, 0, nullptr, 0));
+  EXPECT_EQ((Rows{{"mydb", "-", "-", "-", "-"}}), rows());
+  ASSERT_EQ(SQL_SUCCESS, SQLTables(mStmt, nullptr, 0, text("%"), SQL_NTS, nullptr, 0, nullptr, 0));
+  EXPECT_EQ((Rows{{"SYS"}, {"SYSTEM_"}}), pick(rows(), {2}));
+  ASSERT_EQ(SQL_SUCCESS, SQLTables(mStmt, nullptr, 0, nullptr, 0, nullptr, 0, text("%"), SQL_NTS));
+  EXPECT_EQ((Rows{{"MATERIALIZED VIEW"}, {"QUEUE"}, {"SYNONYM"}, {"SYSTEM TABLE"}, {"SYSTEM VIEW"}, {"TABLE"},
+                  {"VIEW"}}),
+            pick(rows(), {4}));
+
+  // A 131-byte name fills its buffer exactly; it matches nothing.
+  const std::string s131(131, 'a');
+  ASSERT_EQ(SQL_SUCCESS, SQLTables(mStmt, nullptr, 0, text(s131.c_str()), SQL_NTS, text(s131.c_str()), 131,
+                                   nullptr, 0));
+  EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(UlnCatalogServer, ColumnsDescribeTheTableInOrder) {
+  mDbc->mOdbcVersion = SQL_OV_ODBC3;
+  ASSERT_EQ(SQL_SUCCESS, SQLColumns(mStmt, nullptr, 0, text("SYS"), SQL_NTS, text("emp"), SQL_NTS, nullptr, 0));
+  SQLSMALLINT sType = 0;
+  EXPECT_EQ("COLUMN_SIZE", columnName(7));
+  EXPECT_EQ("DATA_TYPE", columnName(5, &sType));
+  EXPECT_EQ(SQL_SMALLINT, sType);
+  EXPECT_EQ((Rows{{"SYS", "EMP", "EMPNO", "2", "NUMERIC", "10", "0", "1"},
+                  {"SYS", "EMP", "ENAME", "12", "VARCHAR", "30", "1", "2"},
+                  {"SYS", "EMP", "DEPTNO", "4", "INTEGER", "10", "1", "3"},
+                  {"SYS", "EMP", "HIRED", "9", "DATE", "30", "1", "4"}}),
+            pick(rows(), {2, 3, 4, 5, 6, 7, 11, 17}));
+
+  // ODBC 2 names; a column pattern over every table.
+  mDbc->mOdbcVersion = SQL_OV_ODBC2;
+  ASSERT_EQ(SQL_SUCCESS, SQLColumns(mStmt, nullptr, 0, nullptr, 0, nullptr, 0, text("DEPT%"), SQL_NTS));
+  EXPECT_EQ("TABLE_QUALIFIER", columnName(1));
+  EXPECT_EQ("PRECISION", columnName(7));
+  EXPECT_EQ((Rows{{"DEPT", "DEPTNO"}, {"EMP", "DEPTNO"}}), pick(rows(), {3, 4}));
+
+  // 131 bytes pass the length check but not the 130 of a fragment.
+  const std::string s131(131, 'c');
+  EXPECT_EQ(SQL_ERROR, SQLColumns(mStmt, nullptr, 0, nullptr, 0, text(s131.c_str()), SQL_NTS, nullptr, 0));
+  EXPECT_EQ("HY090", diagOf(SQL_HANDLE_STMT, mStmt).mState);
+}
+
+TEST_F(UlnCatalogServer, KeysIndexesAndSpecialColumns) {
+  mDbc->mOdbcVersion = SQL_OV_ODBC3;
+  ASSERT_EQ(SQL_SUCCESS, SQLPrimaryKeys(mStmt, nullptr, 0, nullptr, 0, text("EMP"), SQL_NTS));
+  EXPECT_EQ((Rows{{"SYS", "EMP", "EMPNO", "1"}}), pick(rows(), {2, 3, 4, 5}));
+  // DEPT's key is SQLite's rowid: listed all the same.
+  ASSERT_EQ(SQL_SUCCESS, SQLPrimaryKeys(mStmt, nullptr, 0, text("SYS"), SQL_NTS, text("DEPT"), SQL_NTS));
+  EXPECT_EQ((Rows{{"DEPT", "DEPTNO", "1"}}), pick(rows(), {3, 4, 5}));
+
+  ASSERT_EQ(SQL_SUCCESS, SQLStatistics(mStmt, nullptr, 0, nullptr, 0, text("EMP"), SQL_NTS, 0, 0));
+  Rows sUnique = pick(rows(), {4, 9, 10});
+  std::sort(sUnique.begin(), sUnique.end());
+  EXPECT_EQ((Rows{{"0", "EMPNO", "A"}, {"0", "ENAME", "A"}}), sUnique);
+  ASSERT_EQ(SQL_SUCCESS, SQLStatistics(mStmt, nullptr, 0, nullptr, 0, text("EMP"), SQL_NTS, 1, 0));
+  const Rows sAll = pick(rows(), {4, 6, 9, 10});
+  EXPECT_EQ(3u, sAll.size());
+  EXPECT_NE(sAll.end(), std::find(sAll.begin(), sAll.end(), std::vector<std::string>{"1", "EMP_DEPT_IX", "DEPTNO", "D"}));
+
+  ASSERT_EQ(SQL_SUCCESS, SQLForeignKeys(mStmt, nullptr, 0, nullptr, 0, text("DEPT"), SQL_NTS, nullptr, 0, nullptr, 0,
+                                        nullptr, 0));
+  // PK table, PK column, FK table, FK column, key sequence, delete rule
+  // (cascade).
+  EXPECT_EQ((Rows{{"DEPT", "DEPTNO", "EMP", "DEPTNO", "1", "0"}}), pick(rows(), {3, 4, 7, 8, 9, 11}));
+
+  ASSERT_EQ(SQL_SUCCESS, SQLSpecialColumns(mStmt, 1, nullptr, 0, nullptr, 0, text("EMP"), SQL_NTS, 0, 0));
+  EXPECT_EQ((Rows{{"EMPNO", "2", "NUMERIC"}}), pick(rows(), {2, 3, 4}));
+  ASSERT_EQ(SQL_SUCCESS, SQLSpecialColumns(mStmt, 2, nullptr, 0, nullptr, 0, text("EMP"), SQL_NTS, 0, 0));
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(SQL_ERROR, SQLSpecialColumns(mStmt, 1, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0));
+  EXPECT_EQ("HY009", diagOf(SQL_HANDLE_STMT, mStmt).mState);
+
+  // Procedures do not exist on this server: its answer is posted.
+  EXPECT_EQ(SQL_ERROR, SQLProcedures(mStmt, nullptr, 0, nullptr, 0, nullptr, 0));
+  EXPECT_EQ("42S02", diagOf(SQL_HANDLE_STMT, mStmt).mState);
+  // The statement is usable again after the failure.
+  ASSERT_EQ(SQL_SUCCESS, SQLPrimaryKeys(mStmt, nullptr, 0, nullptr, 0, text("EMP"), SQL_NTS));
+  EXPECT_EQ(1u, rows().size());
+}
+
+TEST_F(UlnCatalogServer, TypeInformation) {
+  ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(mStmt, 0));
+  EXPECT_EQ("DATA_TYPE", columnName(2));
+  EXPECT_EQ((Rows{{"BIGINT", "-5"}, {"CHAR", "1"}, {"NUMERIC", "2"}, {"INTEGER", "4"}, {"SMALLINT", "5"},
+                  {"REAL", "7"}, {"DOUBLE", "8"}, {"VARCHAR", "12"}, {"BLOB", "30"}, {"CLOB", "40"},
+                  {"DATE", "93"}}),
+            pick(rows(), {1, 2}));
+  ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(mStmt, SQL_TYPE_TIMESTAMP));
+  EXPECT_EQ((Rows{{"DATE", "93", "'", "'", "9", "3"}}), pick(rows(), {1, 2, 4, 5, 16, 17}));
+  ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(mStmt, SQL_VARCHAR));
+  EXPECT_EQ((Rows{{"VARCHAR", "12", "32000"}}), pick(rows(), {1, 2, 3}));
+  ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(mStmt, -4));  // no long binary type without long-data compatibility
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(SQL_ERROR, SQLGetTypeInfo(mStmt, 999));
+  const ulntest::Diag sDiag = diagOf(SQL_HANDLE_STMT, mStmt);
+  EXPECT_EQ("HY004", sDiag.mState);
+  EXPECT_EQ("Invalid SQL data type : 999.", sDiag.mMessage);
+}
+
+TEST_F(UlnCatalogServer, WideNamesReachTheServerConverted) {
+  const SQLWCHAR sTable[] = {'e', 'm', 'p', 0};
+  ASSERT_EQ(SQL_SUCCESS, SQLPrimaryKeysW(mStmt, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(sTable), SQL_NTS));
+  EXPECT_EQ((Rows{{"EMP", "EMPNO"}}), pick(rows(), {3, 4}));
+  ASSERT_EQ(SQL_SUCCESS, SQLTablesW(mStmt, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(sTable), 3, nullptr, 0));
+  EXPECT_EQ((Rows{{"EMP", "TABLE"}}), pick(rows(), {3, 4}));
 }
 
 }  // namespace

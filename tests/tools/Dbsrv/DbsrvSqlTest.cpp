@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include "DbsrvCatalog.h"
 #include "DbsrvSql.h"
 
 namespace {
@@ -99,6 +102,8 @@ TEST(DbsrvSql, TextAdaptation) {
       {"create unique index i on t(a ) INDEXTYPE IS BTREE", "create unique index i on t(a ) "},
       {"select 'it''s :a 1.5' from t -- :b 2.5", "select 'it''s :a 1.5' from t -- :b 2.5"},
       {"select c1 from t2", "select c1 from t2"},
+      {"select VARCHAR'' as R, INTEGER'' as C, VARCHAR'''' as Q from dual",
+       "select NULL as R, NULL as C, '''' as Q from dual"},
   };
   for (const Case& c : sCases) {
     EXPECT_EQ(c.mOut, dbsrv::sqlAdapt(c.mIn, "SYS")) << c.mIn;
@@ -230,6 +235,47 @@ TEST_F(DbsrvStatements, CatalogFollowsTheSchema) {
   ASSERT_TRUE(dbsrv::sqlPrepare(32, "APP", "SELECT DB_NAME, DB_SIGNATURE FROM V$DATABASE", &sInfo, &e)) << e.mText;
   ASSERT_TRUE(dbsrv::sqlPrepare(33, "APP", "SELECT TO_DATE('2024-01-31','YYYY-MM-DD') FROM DUAL", &sInfo, &e))
       << e.mText;
+}
+
+// decode, case2, nvl2 and octet_length as the catalog queries use them.
+TEST(DbsrvCatalog, Functions) {
+  sqlite3* sDb = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(":memory:", &sDb));
+  dbsrv::catalogFunctions(sDb);
+  struct Case {
+    const char* mExpression;
+    const char* mResult;  // nullptr: NULL
+  } const kCases[] = {
+      {"decode(2, 1, 'a', 2, 'b')", "b"},
+      {"decode(3, 1, 'a', 2, 'b')", nullptr},
+      {"decode(3, 1, 'a', 'z')", "z"},
+      {"decode(NULL, 1, 'a', NULL, 'n', 'x')", "n"},
+      {"decode('T', 'T', 0, 1)", "0"},
+      {"decode('F', 'T', 0, 1)", "1"},
+      {"decode(1.0, 1, 'one')", "one"},
+      {"case2(0, 'a', 1, 'b', 'c')", "b"},
+      {"case2(NULL, 'a', 'd')", "d"},
+      {"case2(0, 'a')", nullptr},
+      {"case2(octet_length('abcdef') > 5, '...', 'short')", "..."},
+      {"nvl2(NULL, 'a', 'b')", "b"},
+      {"nvl2(0, 'a', 'b')", "a"},
+      {"octet_length('\xea\xb0\x80')", "3"},
+      {"octet_length(NULL)", nullptr},
+  };
+  for (const Case& c : kCases) {
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(sDb, (std::string("SELECT ") + c.mExpression).c_str(), -1, &q, nullptr))
+        << c.mExpression;
+    ASSERT_EQ(SQLITE_ROW, sqlite3_step(q)) << c.mExpression;
+    const unsigned char* sText = sqlite3_column_text(q, 0);
+    if (c.mResult == nullptr) {
+      EXPECT_EQ(nullptr, sText) << c.mExpression;
+    } else {
+      EXPECT_STREQ(c.mResult, reinterpret_cast<const char*>(sText)) << c.mExpression;
+    }
+    sqlite3_finalize(q);
+  }
+  sqlite3_close(sDb);
 }
 
 }  // namespace
