@@ -163,15 +163,13 @@ bool isTrue(sqlite3_value* v) {
   return sqlite3_value_type(v) != SQLITE_NULL && sqlite3_value_double(v) != 0.0;
 }
 
-// decode(expr, search1, result1, ..., [default])
-void decodeFn(sqlite3_context* aContext, int aCount, sqlite3_value** aArgs) {
-  if (aCount < 3) {
-    sqlite3_result_error(aContext, "decode needs an expression, a search value and a result", -1);
-    return;
-  }
-  int i = 1;
+// The result of the first pair (test, result) from aFirst on whose test
+// aHits, else the trailing default, else NULL.
+template <typename Hits>
+void firstHit(sqlite3_context* aContext, int aCount, sqlite3_value** aArgs, int aFirst, Hits aHits) {
+  int i = aFirst;
   for (; i + 1 < aCount; i += 2) {
-    if (sameValue(aArgs[0], aArgs[i])) {
+    if (aHits(aArgs[i])) {
       sqlite3_result_value(aContext, aArgs[i + 1]);
       return;
     }
@@ -183,24 +181,22 @@ void decodeFn(sqlite3_context* aContext, int aCount, sqlite3_value** aArgs) {
   }
 }
 
+// decode(expr, search1, result1, ..., [default])
+void decodeFn(sqlite3_context* aContext, int aCount, sqlite3_value** aArgs) {
+  if (aCount < 3) {
+    sqlite3_result_error(aContext, "decode needs an expression, a search value and a result", -1);
+    return;
+  }
+  firstHit(aContext, aCount, aArgs, 1, [&](sqlite3_value* v) { return sameValue(aArgs[0], v); });
+}
+
 // case2(condition1, result1, ..., [default])
 void case2Fn(sqlite3_context* aContext, int aCount, sqlite3_value** aArgs) {
   if (aCount < 2) {
     sqlite3_result_error(aContext, "case2 needs a condition and a result", -1);
     return;
   }
-  int i = 0;
-  for (; i + 1 < aCount; i += 2) {
-    if (isTrue(aArgs[i])) {
-      sqlite3_result_value(aContext, aArgs[i + 1]);
-      return;
-    }
-  }
-  if (i < aCount) {
-    sqlite3_result_value(aContext, aArgs[i]);
-  } else {
-    sqlite3_result_null(aContext);
-  }
+  firstHit(aContext, aCount, aArgs, 0, isTrue);
 }
 
 void nvl2Fn(sqlite3_context* aContext, int, sqlite3_value** aArgs) {

@@ -185,14 +185,10 @@ acp_sint32_t sRunQuery(ulnFnContext* aFnContext, ulnStmt* aStmt, const acp_char_
   return sResult;
 }
 
-bool sSucceeded(const ulnFnContext* aFnContext) {
-  return SQL_SUCCEEDED(aFnContext->mSqlReturn) == ACP_TRUE || aFnContext->mSqlReturn == SQL_NO_DATA;
-}
-
-// The common course: enter, build with aBuild into a buffer of aSize bytes
-// (N), run, trace, exit.
-template <acp_uint32_t N, typename Build>
-SQLRETURN sCatalogCall(ulnStmt* aStmt, acp_uint32_t aFuncId, const acp_char_t* aName, Build aBuild) {
+// The common course: enter, build with aBuild into a buffer of N bytes,
+// run, trace with aTrace(context, succeeded, query), exit.
+template <acp_uint32_t N, typename Build, typename Trace>
+SQLRETURN sCatalogRun(ulnStmt* aStmt, acp_uint32_t aFuncId, Build aBuild, Trace aTrace) {
   if (aStmt == nullptr) {
     return SQL_INVALID_HANDLE;
   }
@@ -205,42 +201,38 @@ SQLRETURN sCatalogCall(ulnStmt* aStmt, acp_uint32_t aFuncId, const acp_char_t* a
   if (aBuild(&sFnContext, sQuery, N) == 0) {
     (void)sRunQuery(&sFnContext, aStmt, sQuery);
   }
-  if (sSucceeded(&sFnContext)) {
-    ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_MID, nullptr, 0, "%-18s| %d\n [%s]", aName, sFnContext.mSqlReturn,
-                  sQuery);
-  } else {
-    ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_LOW, nullptr, 0, "%-18s| fail: %d\n [%s]", aName,
-                  sFnContext.mSqlReturn, sQuery);
-  }
+  const bool sOk = SQL_SUCCEEDED(sFnContext.mSqlReturn) == ACP_TRUE || sFnContext.mSqlReturn == SQL_NO_DATA;
+  aTrace(&sFnContext, sOk, sQuery);
   (void)ulnExit(&sFnContext);
   return sFnContext.mSqlReturn;
+}
+
+// The catalog functions' trace: the operation, its result and the query.
+template <acp_uint32_t N, typename Build>
+SQLRETURN sCatalogCall(ulnStmt* aStmt, acp_uint32_t aFuncId, const acp_char_t* aName, Build aBuild) {
+  return sCatalogRun<N>(aStmt, aFuncId, aBuild, [aName](ulnFnContext* c, bool aOk, const acp_char_t* q) {
+    if (aOk) {
+      ULN_TRACE_LOG(c, ULN_TRACE_LOG_MID, nullptr, 0, "%-18s| %d\n [%s]", aName, c->mSqlReturn, q);
+    } else {
+      ULN_TRACE_LOG(c, ULN_TRACE_LOG_LOW, nullptr, 0, "%-18s| fail: %d\n [%s]", aName, c->mSqlReturn, q);
+    }
+  });
 }
 
 }  // namespace
 
 SQLRETURN ulnGetTypeInfo(ulnStmt* aStmt, acp_sint16_t aDataType) {
-  if (aStmt == nullptr) {
-    return SQL_INVALID_HANDLE;
-  }
-  ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_GETTYPEINFO, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
-  if (ulnEnter(&sFnContext, nullptr) != 0) {
-    return sFnContext.mSqlReturn;
-  }
-  acp_char_t sQuery[ULN_CATALOG_TYPEINFO_QUERY_SIZE];
   acp_sint32_t sAsked = aDataType;
-  if (ulnCatalogQueryTypeInfo(&sFnContext, sQuery, sizeof(sQuery), aDataType, &sAsked) == 0) {
-    (void)sRunQuery(&sFnContext, aStmt, sQuery);
-  }
-  if (sSucceeded(&sFnContext)) {
-    ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_MID, nullptr, 0, "%-18s| [%2d]\n [%s]", "ulnGetTypeInfo", sAsked,
-                  sQuery);
-  } else {
-    ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_LOW, nullptr, 0, "%-18s| [%2d] fail\n [%s]", "ulnGetTypeInfo", sAsked,
-                  sQuery);
-  }
-  (void)ulnExit(&sFnContext);
-  return sFnContext.mSqlReturn;
+  return sCatalogRun<ULN_CATALOG_TYPEINFO_QUERY_SIZE>(
+      aStmt, ULN_FID_GETTYPEINFO,
+      [&](ulnFnContext* c, acp_char_t* q, acp_uint32_t n) { return ulnCatalogQueryTypeInfo(c, q, n, aDataType, &sAsked); },
+      [&](ulnFnContext* c, bool aOk, const acp_char_t* q) {
+        if (aOk) {
+          ULN_TRACE_LOG(c, ULN_TRACE_LOG_MID, nullptr, 0, "%-18s| [%2d]\n [%s]", "ulnGetTypeInfo", sAsked, q);
+        } else {
+          ULN_TRACE_LOG(c, ULN_TRACE_LOG_LOW, nullptr, 0, "%-18s| [%2d] fail\n [%s]", "ulnGetTypeInfo", sAsked, q);
+        }
+      });
 }
 
 SQLRETURN ulnTables(ulnStmt* aStmt, const acp_char_t* aCatalog, acp_sint16_t aCatalogLength,

@@ -348,6 +348,16 @@ acp_sint32_t sInvalidLength(ulnFnContext* aFnContext, acp_sint32_t aLength) {
   return ulnError(aFnContext, ulnErrorCode_InvalidBufferLength, aLength);
 }
 
+// An application name into aOut (aMax + 1 bytes) as SQL text; HY090 with
+// the name's length when it cannot be.
+acp_sint32_t sConvertName(ulnFnContext* aFnContext, acp_char_t* aOut, acp_sint32_t aMax, const acp_char_t* aName,
+                          acp_sint16_t aLength) {
+  if (ulnMakeNullTermNameInSQL(sModuleOf(aFnContext), aOut, aMax, aName, aLength, nullptr) != 0) {
+    return sInvalidLength(aFnContext, aLength);
+  }
+  return 0;
+}
+
 // A printed piece ending at aEnd (snprintf's count from mUsed): taken, or
 // the overflow error.
 acp_sint32_t sTake(Query* aQuery, acp_sint64_t aEnd) {
@@ -537,18 +547,13 @@ acp_sint32_t ulnCatalogQueryTables(ulnFnContext* aFnContext, acp_char_t* aQuery,
     return sFixed(aFnContext, aQuery, aSize, gSelectAllTableTypesSQL);
   }
 
-  const mtlModule* sModule = sModuleOf(aFnContext);
   acp_char_t sSchema[ULN_CATALOG_NAME_MAX + 1];
   acp_char_t sTable[ULN_CATALOG_NAME_MAX + 1];
   acp_char_t sTypes[ULN_CATALOG_TYPE_LIST_MAX + 1];
-  if (ulnMakeNullTermNameInSQL(sModule, sSchema, ULN_CATALOG_NAME_MAX, aSchema, aSchemaLength, nullptr) != 0) {
-    return sInvalidLength(aFnContext, aSchemaLength);
-  }
-  if (ulnMakeNullTermNameInSQL(sModule, sTable, ULN_CATALOG_NAME_MAX, aTable, aTableLength, nullptr) != 0) {
-    return sInvalidLength(aFnContext, aTableLength);
-  }
-  if (ulnMakeNullTermNameInSQL(sModule, sTypes, ULN_CATALOG_TYPE_LIST_MAX, aTypes, aTypesLength, nullptr) != 0) {
-    return sInvalidLength(aFnContext, aTypesLength);
+  if (sConvertName(aFnContext, sSchema, ULN_CATALOG_NAME_MAX, aSchema, aSchemaLength) != 0 ||
+      sConvertName(aFnContext, sTable, ULN_CATALOG_NAME_MAX, aTable, aTableLength) != 0 ||
+      sConvertName(aFnContext, sTypes, ULN_CATALOG_TYPE_LIST_MAX, aTypes, aTypesLength) != 0) {
+    return -1;
   }
   acp_uint32_t sMask = sTypeMask(sTypes);
   if (sMask == 0) {
@@ -713,14 +718,11 @@ acp_sint32_t ulnCatalogQuerySpecialColumns(ulnFnContext* aFnContext, acp_char_t*
   if (aTable == nullptr) {
     return ulnError(aFnContext, ulnErrorCode_InvalidNullPointer);
   }
-  const mtlModule* sModule = sModuleOf(aFnContext);
   acp_char_t sSchema[ULN_CATALOG_SHORT_NAME_MAX + 1];
   acp_char_t sTable[ULN_CATALOG_SHORT_NAME_MAX + 1];
-  if (ulnMakeNullTermNameInSQL(sModule, sSchema, ULN_CATALOG_SHORT_NAME_MAX, aSchema, aSchemaLength, nullptr) != 0) {
-    return sInvalidLength(aFnContext, aSchemaLength);
-  }
-  if (ulnMakeNullTermNameInSQL(sModule, sTable, ULN_CATALOG_SHORT_NAME_MAX, aTable, aTableLength, nullptr) != 0) {
-    return sInvalidLength(aFnContext, aTableLength);
+  if (sConvertName(aFnContext, sSchema, ULN_CATALOG_SHORT_NAME_MAX, aSchema, aSchemaLength) != 0 ||
+      sConvertName(aFnContext, sTable, ULN_CATALOG_SHORT_NAME_MAX, aTable, aTableLength) != 0) {
+    return -1;
   }
   const ColumnNames& n = sNamesOf(aFnContext);
   Query sQuery = sStart(aFnContext, aQuery, aSize);
@@ -738,14 +740,11 @@ acp_sint32_t ulnCatalogQueryTablePrivileges(ulnFnContext* aFnContext, acp_char_t
   if (aTable == nullptr) {
     return ulnError(aFnContext, ulnErrorCode_InvalidNullPointer);
   }
-  const mtlModule* sModule = sModuleOf(aFnContext);
   acp_char_t sSchema[ULN_CATALOG_SHORT_NAME_MAX + 1];
   acp_char_t sTable[ULN_CATALOG_SHORT_NAME_MAX + 1];
-  if (ulnMakeNullTermNameInSQL(sModule, sSchema, ULN_CATALOG_SHORT_NAME_MAX, aSchema, aSchemaLength, nullptr) != 0) {
-    return sInvalidLength(aFnContext, aSchemaLength);
-  }
-  if (ulnMakeNullTermNameInSQL(sModule, sTable, ULN_CATALOG_SHORT_NAME_MAX, aTable, aTableLength, nullptr) != 0) {
-    return sInvalidLength(aFnContext, aTableLength);
+  if (sConvertName(aFnContext, sSchema, ULN_CATALOG_SHORT_NAME_MAX, aSchema, aSchemaLength) != 0 ||
+      sConvertName(aFnContext, sTable, ULN_CATALOG_SHORT_NAME_MAX, aTable, aTableLength) != 0) {
+    return -1;
   }
   // '*' is this call's wildcard.
   for (acp_char_t* sName : {sSchema, sTable}) {
