@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -754,6 +756,36 @@ TEST_F(UlnCatalogQuery, TypeInfoAcceptsTheServerTypesOnly) {
     EXPECT_EQ(-1, ulnCatalogQueryTypeInfo(&mFn, sQuery, sizeof(sQuery), sType, &sAsked)) << sType;
     EXPECT_EQ("HY004", diagOf(SQL_HANDLE_STMT, mStmt).mState);
   }
+}
+
+// The trace record of a refused SQLGetTypeInfo names the type and the
+// (empty) query. The client reads the trace settings at its start: in a
+// child.
+TEST(UlnCatalogTrace, RefusedTypeInfoIsTraced) {
+  char sTemplate[] = "/tmp/uln_catalog_trace_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(sTemplate));
+  const std::string sDir = sTemplate;
+  const int sResult = ulntest::inChild([&]() {
+    setenv("VUVUZURE_CLI_TRCLOG_FILE", (sDir + "/cli").c_str(), 1);
+    setenv("VUVUZURE_CLI_TRCLOG_LEVEL", "Low", 1);
+    ulnEnv* sEnv = nullptr;
+    ulnDbc* sDbc = nullptr;
+    ulnStmt* sStmt = nullptr;
+    ULN_CHILD_CHECK(ulnAllocHandle(SQL_HANDLE_ENV, nullptr, reinterpret_cast<void**>(&sEnv)) == SQL_SUCCESS);
+    ULN_CHILD_CHECK(ulnAllocHandle(SQL_HANDLE_DBC, sEnv, reinterpret_cast<void**>(&sDbc)) == SQL_SUCCESS);
+    ulntest::setState(sDbc, ULN_S_C4);
+    ULN_CHILD_CHECK(ulnAllocHandle(SQL_HANDLE_STMT, sDbc, reinterpret_cast<void**>(&sStmt)) == SQL_SUCCESS);
+    ULN_CHILD_CHECK(ulnGetTypeInfo(sStmt, 999) == SQL_ERROR);
+    std::string sText;
+    for (const auto& sEntry : std::filesystem::directory_iterator(sDir)) {
+      std::ifstream sIn(sEntry.path());
+      sText += std::string(std::istreambuf_iterator<char>(sIn), std::istreambuf_iterator<char>());
+    }
+    ULN_CHILD_CHECK(sText.find("ulnGetTypeInfo    | [999] fail\n []") != std::string::npos);
+    return 0;
+  });
+  std::filesystem::remove_all(sDir);
+  EXPECT_EQ(0, sResult);
 }
 
 // ---------------------------------------------------------------------------
