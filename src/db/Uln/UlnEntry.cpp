@@ -24,6 +24,7 @@
 #include "ulnFetch.h"
 #include "ulnGetData.h"
 #include "ulnGetInfo.h"
+#include "ulnLob.h"
 #include "ulnParamData.h"
 #include "ulnObject.h"
 #include "ulnPrepare.h"
@@ -578,5 +579,50 @@ SQLRETURN SQLCPoolInitialize(SQLHDBCP aPool) { return ulnwCPoolInitialize(aPool)
 SQLRETURN SQLCPoolFinalize(SQLHDBCP aPool) { return ulnwCPoolFinalize(aPool); }
 SQLRETURN SQLCPoolGetConnection(SQLHDBCP aPool, SQLHDBC* aDbc) { return ulnwCPoolGetConnection(aPool, aDbc); }
 SQLRETURN SQLCPoolReturnConnection(SQLHDBCP aPool, SQLHDBC aDbc) { return ulnwCPoolReturnConnection(aPool, aDbc); }
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------
+// Large objects and file binding
+
+extern "C" {
+
+SQLRETURN SQLBindFileToCol(SQLHSTMT aStmt, SQLSMALLINT aColumn, SQLCHAR* aFileNames, SQLLEN* aFileNameLengths,
+                           SQLUINTEGER* aFileOptions, SQLLEN aMaxFileNameLength, SQLLEN* aIndicators) {
+  return ulnBindFileToCol(sStmt(aStmt), aColumn, reinterpret_cast<acp_char_t*>(aFileNames), aFileNameLengths,
+                          aFileOptions, aMaxFileNameLength, aIndicators);
+}
+
+SQLRETURN SQLBindFileToParam(SQLHSTMT aStmt, SQLSMALLINT aNumber, SQLSMALLINT aSqlType, SQLCHAR* aFileNames,
+                             SQLLEN* aFileNameLengths, SQLUINTEGER* aFileOptions, SQLLEN aMaxFileNameLength,
+                             SQLLEN* aIndicators) {
+  return ulnBindFileToParam(sStmt(aStmt), static_cast<acp_uint16_t>(aNumber), aSqlType,
+                            reinterpret_cast<acp_char_t*>(aFileNames), aFileNameLengths, aFileOptions,
+                            aMaxFileNameLength, aIndicators);
+}
+
+SQLRETURN SQLFreeLob(SQLHSTMT aStmt, SQL_LOB_LOC aLocator) { return ulnFreeLob(sStmt(aStmt), aLocator); }
+
+SQLRETURN SQLGetLobLength(SQLHSTMT aStmt, SQL_LOB_LOC aLocator, SQLSMALLINT aLocatorCType, SQLUINTEGER* aLength) {
+  return ulnGetLobLength(sStmt(aStmt), aLocator, aLocatorCType, aLength);
+}
+
+SQLRETURN SQLGetLob(SQLHSTMT aStmt, SQLSMALLINT aLocatorCType, SQL_LOB_LOC aLocator, SQLUINTEGER aOffset,
+                    SQLUINTEGER aSize, SQLSMALLINT aTargetCType, SQLPOINTER aBuffer, SQLUINTEGER aBufferSize,
+                    SQLUINTEGER* aLength) {
+  return ulnGetLob(sStmt(aStmt), aLocatorCType, aLocator, aOffset, aSize, aTargetCType, aBuffer, aBufferSize,
+                   aLength);
+}
+
+SQLRETURN SQLPutLob(SQLHSTMT aStmt, SQLSMALLINT aLocatorCType, SQL_LOB_LOC aLocator, SQLUINTEGER aOffset,
+                    SQLUINTEGER aReplacedLength, SQLSMALLINT aSourceCType, SQLPOINTER aBuffer,
+                    SQLUINTEGER aBufferLength) {
+  return ulnPutLob(sStmt(aStmt), aLocatorCType, aLocator, aOffset, aReplacedLength, aSourceCType, aBuffer,
+                   aBufferLength);
+}
+
+SQLRETURN SQLTrimLob(SQLHSTMT aStmt, SQLSMALLINT aLocatorCType, SQL_LOB_LOC aLocator, SQLUINTEGER aOffset) {
+  return ulnTrimLob(sStmt(aStmt), aLocatorCType, aLocator, aOffset);
+}
 
 }  // extern "C"

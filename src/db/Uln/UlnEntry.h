@@ -341,8 +341,10 @@ SQLRETURN SQLGetEnvAttr(SQLHENV aEnv, SQLINTEGER aAttribute, SQLPOINTER aValue, 
 SQLRETURN SQLSetScrollOptions(SQLHSTMT aStmt, SQLUSMALLINT aConcurrency, SQLLEN aKeyset, SQLUSMALLINT aRowsetSize);
 SQLRETURN SQLCancel(SQLHSTMT aStmt);
 
-// Large objects. Their core operations are not part of the client yet:
-// declared for the embedded-SQL runtime, which calls them.
+// Large objects through locators, and files bound to LOB parameters and
+// columns (see ulnLob.h). Locator C types are SQL_C_BLOB_LOCATOR and
+// SQL_C_CLOB_LOCATOR; data C types SQL_C_BINARY, SQL_C_CHAR and
+// SQL_C_WCHAR. A free over TCP leaves with the connection's next request.
 SQLRETURN SQLExecDirect(SQLHSTMT aStmt, SQLCHAR* aText, SQLINTEGER aLength);
 SQLRETURN SQLExecute(SQLHSTMT aStmt);
 SQLRETURN SQLFetch(SQLHSTMT aStmt);
@@ -354,6 +356,14 @@ SQLRETURN SQLBindFileToParam(SQLHSTMT aStmt, SQLSMALLINT aNumber, SQLSMALLINT aS
                              SQLLEN* aFileNameLengths, SQLUINTEGER* aFileOptions, SQLLEN aMaxFileNameLength,
                              SQLLEN* aIndicators);
 SQLRETURN SQLFreeLob(SQLHSTMT aStmt, SQL_LOB_LOC aLocator);
+SQLRETURN SQLGetLobLength(SQLHSTMT aStmt, SQL_LOB_LOC aLocator, SQLSMALLINT aLocatorCType, SQLUINTEGER* aLength);
+SQLRETURN SQLGetLob(SQLHSTMT aStmt, SQLSMALLINT aLocatorCType, SQL_LOB_LOC aLocator, SQLUINTEGER aOffset,
+                    SQLUINTEGER aSize, SQLSMALLINT aTargetCType, SQLPOINTER aBuffer, SQLUINTEGER aBufferSize,
+                    SQLUINTEGER* aLength);
+SQLRETURN SQLPutLob(SQLHSTMT aStmt, SQLSMALLINT aLocatorCType, SQL_LOB_LOC aLocator, SQLUINTEGER aOffset,
+                    SQLUINTEGER aReplacedLength, SQLSMALLINT aSourceCType, SQLPOINTER aBuffer,
+                    SQLUINTEGER aBufferLength);
+SQLRETURN SQLTrimLob(SQLHSTMT aStmt, SQLSMALLINT aLocatorCType, SQL_LOB_LOC aLocator, SQLUINTEGER aOffset);
 
 }  // extern "C"
 

@@ -335,7 +335,7 @@ acp_sint32_t ulnCacheDecodeRow(ulnFnContext* aFnContext, ulnCache* aCache, ulnSt
 
 acp_sint32_t ulnCacheRowCopyToUserBuffer(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnCacheRow* aRow,
                                          ulnCache* aCache, ulnStmt* aStmt, acp_uint32_t aRowNumber) {
-  (void)aPtContext;  // conversions that read from the server (large objects) come with their own layer
+  (void)aPtContext;  // LOB conversions read over the connection's own protocol context
   ulnStmt* sBinding = sBindingStmt(aStmt);
   ulnDesc* sArd = ulnStmtGetArd(sBinding);
   const acp_uint16_t sColumnCount = ulnStmtGetColumnCount(sBinding);
@@ -374,7 +374,11 @@ acp_sint32_t ulnCacheRowCopyToUserBuffer(ulnFnContext* aFnContext, ulnPtContext*
     sBuffer.mCTYPE = sArdRec->mMeta.mCTYPE;
     sBuffer.mBuffer = static_cast<acp_uint8_t*>(sArdRec->mDataPtr) + sBindOffset + sRowIndex * sStride;
     sBuffer.mBufferSize = sArdRec->mMeta.mOctetLength;
-    sBuffer.mFileOptionPtr = nullptr;
+    sBuffer.mFileOptionPtr =
+        sArdRec->mFileOptionsPtr == nullptr
+            ? nullptr
+            : reinterpret_cast<acp_uint32_t*>(reinterpret_cast<acp_uint8_t*>(sArdRec->mFileOptionsPtr) +
+                                              sRowIndex * (sBindType != 0 ? sBindType : 4));
     sBuffer.mStatus = 0;
     ulnIndLenPair sIndLen;
     sIndLen.mLengthPtr = sArdRec->mOctetLengthPtr == nullptr

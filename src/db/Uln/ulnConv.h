@@ -98,10 +98,12 @@ void ulnColumnInitialize(ulnColumn* aColumn, acp_uint16_t aColumnNumber, acp_uin
 
 // Decodes the value at aWire (aRemain bytes left in the row) by the
 // column's MTYPE. -1 after posting: HY000 "Internal Error : Invalid
-// Protocol." when the value passes the row's end or is a large object (not
-// read by this client yet), HY000 "An unhandled server data type" for NUMBER
-// and GEOMETRY values, or a failed NUMERIC conversion. DATE, TIME and MTYPEs
-// beyond 27 never arrive as column types (assertion).
+// Protocol." when the value passes the row's end, HY000 "An unhandled
+// server data type" for NUMBER and GEOMETRY values, a failed NUMERIC
+// conversion, or a LOB value whose locator the statement's LOB cache cannot
+// take. A LOB value becomes the column's LOB object (in its storage; a
+// locator of 0 is NULL). DATE, TIME and MTYPEs beyond 27 never arrive as
+// column types (assertion).
 acp_sint32_t ulnDataBuildColumnFromMT(ulnFnContext* aFnContext, const acp_uint8_t* aWire, acp_uint32_t aRemain,
                                       ulnColumn* aColumn);
 // The bookmark column: the row's 64-bit bookmark with variable-length

@@ -591,3 +591,8 @@ ULNC_CONVERTER(ulncINTERVAL_NUMERIC) {
   (void)aLength;
   return sNotConvertible(aFnContext, aColumn, aRowNumber);
 }
+
+acp_sint32_t ulnConvFinishBinaryPiece(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnColumn* aColumn,
+                                      ulnConvLength* aLength, acp_uint16_t aRowNumber) {
+  return sFinishPiece(aFnContext, aBuffer, aColumn, aLength, aRowNumber);
+}

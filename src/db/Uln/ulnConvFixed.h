@@ -46,6 +46,12 @@ acp_uint32_t ulnGetDefaultUlCType(const ulnColumn* aColumn);
 // null pointer." for (row, column) when it has none.
 bool ulnConvCheckBuffer(ulnFnContext* aFnContext, const ulnConvBuffer* aBuffer, const ulnColumn* aColumn,
                         acp_uint16_t aRowNumber);
+// The end of a piece of a binary target: HY013 "Memory management error
+// <0%s>" with "Data size incorrect. Possible memory corruption" and -1 for
+// a negative total; 01004 (once per row, mStatus 1) when the total passes
+// the buffer; else 0.
+acp_sint32_t ulnConvFinishBinaryPiece(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnColumn* aColumn,
+                                      ulnConvLength* aLength, acp_uint16_t aRowNumber);
 // Prints a working numeric on standard output.
 void debug_dump_numeric(const ulncNumeric* aNumeric);
 

@@ -2,11 +2,11 @@
 //
 // One constant table of 24 C types x 28 MTYPEs (indexed CTYPE x 28 +
 // MTYPE); an empty cell is a pair that does not convert. The cells below
-// are every pair this client converts; the large objects fill their cells
-// when their reading arrives.
+// are every pair this client converts.
 #include "ulnConv.h"
 #include "ulnConvFixed.h"
 #include "ulnConvInteger.h"
+#include "ulnConvLob.h"
 #include "ulnConvToWCHAR.h"
 #include "ulnTypes.h"
 
@@ -324,6 +324,23 @@ constexpr sCell kCells[] = {
     {ULN_CTYPE_WCHAR, ULN_MTYPE_GEOMETRY, ulncBINARY_WCHAR},
     {ULN_CTYPE_WCHAR, ULN_MTYPE_NCHAR, ulncNCHAR_WCHAR},
     {ULN_CTYPE_WCHAR, ULN_MTYPE_NVARCHAR, ulncNVARCHAR_WCHAR},
+    // Large objects.
+    {ULN_CTYPE_DEFAULT, ULN_MTYPE_BLOB, ulncBLOB_BINARY},
+    {ULN_CTYPE_DEFAULT, ULN_MTYPE_CLOB, ulncCLOB_CHAR},
+    {ULN_CTYPE_CHAR, ULN_MTYPE_BLOB, ulncBLOB_CHAR},
+    {ULN_CTYPE_CHAR, ULN_MTYPE_CLOB, ulncCLOB_CHAR},
+    {ULN_CTYPE_BINARY, ULN_MTYPE_BLOB, ulncBLOB_BINARY},
+    {ULN_CTYPE_BINARY, ULN_MTYPE_CLOB, ulncCLOB_BINARY},
+    {ULN_CTYPE_BLOB_LOCATOR, ULN_MTYPE_BLOB, ulncBLOB_LOCATOR},
+    {ULN_CTYPE_BLOB_LOCATOR, ULN_MTYPE_CLOB, ulncCLOB_LOCATOR},
+    {ULN_CTYPE_BLOB_LOCATOR, ULN_MTYPE_BLOB_LOCATOR, ulncBLOB_LOCATOR},
+    {ULN_CTYPE_CLOB_LOCATOR, ULN_MTYPE_BLOB, ulncBLOB_LOCATOR},
+    {ULN_CTYPE_CLOB_LOCATOR, ULN_MTYPE_CLOB, ulncCLOB_LOCATOR},
+    {ULN_CTYPE_CLOB_LOCATOR, ULN_MTYPE_CLOB_LOCATOR, ulncCLOB_LOCATOR},
+    {ULN_CTYPE_FILE, ULN_MTYPE_BLOB, ulncBLOB_FILE},
+    {ULN_CTYPE_FILE, ULN_MTYPE_CLOB, ulncCLOB_FILE},
+    {ULN_CTYPE_WCHAR, ULN_MTYPE_BLOB, ulncBLOB_WCHAR},
+    {ULN_CTYPE_WCHAR, ULN_MTYPE_CLOB, ulncCLOB_WCHAR},
 };
 
 struct sMatrix {

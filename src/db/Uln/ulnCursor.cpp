@@ -6,6 +6,9 @@
 #include "ulnDbc.h"
 #include "ulnDiagnostic.h"
 #include "ulnError.h"
+#include "ulnCommunication.h"
+#include "ulnLob.h"
+#include "ulnLobCache.h"
 #include "ulnLock.h"
 #include "ulnFnContext.h"
 #include "ulnSql.h"
@@ -79,7 +82,18 @@ acp_sint32_t ulnCursorClose(ulnFnContext* aFnContext, ulnCursor* aCursor) {
     }
     aCursor->mServerCursorState = 0;
   }
+  acp_sint32_t sResult = 0;
   if (sStmt->mCache != nullptr) {
+    // Locators of the cached rows die with the cursor, except those handed
+    // to the application.
+    if (sStmt->mCache->mHasLobColumn == 1 && ulnCacheGetRowCount(sStmt->mCache) > 0 && sDbc->mIsConnected != 0) {
+      ulnPtContext* sPt = &sDbc->mPtContext;
+      (void)ulnInitializeProtocolContext(aFnContext, sPt);
+      sResult = ulnCacheCloseLobInCurrentContents(aFnContext, sPt, sStmt->mCache);
+      if (ulnFinalizeProtocolContext(aFnContext, sPt) != 0) {
+        sResult = -1;
+      }
+    }
     ulnCacheReset(sStmt->mCache);
   }
   if (sStmt->mKeyset != nullptr) {
@@ -98,7 +112,8 @@ acp_sint32_t ulnCursorClose(ulnFnContext* aFnContext, ulnCursor* aCursor) {
       return -1;
     }
   }
-  return 0;
+  (void)ulnLobCacheReInitialize(static_cast<ulnLobCache*>(sStmt->mLobCache));
+  return sResult;
 }
 
 acp_uint32_t ulnCursorGetSize(ulnCursor* aCursor) {

@@ -6,6 +6,7 @@
 #include "ulnConv.h"
 #include "ulnError.h"
 #include "ulnFnContext.h"
+#include "ulnLob.h"
 #include "ulnObject.h"
 #include "ulnStmt.h"
 #include "ulnTypes.h"
@@ -178,9 +179,16 @@ acp_sint32_t ulnDataBuildColumnFromMT(ulnFnContext* aFnContext, const acp_uint8_
       aColumn->mDataLength = sSecond == INT64_MIN && sMicro == INT64_MIN ? -1 : 16;
       break;
     }
+    case ULN_MTYPE_BLOB: case ULN_MTYPE_CLOB: case ULN_MTYPE_BLOB_LOCATOR: case ULN_MTYPE_CLOB_LOCATOR: {
+      static_assert(sizeof(ulnLob) <= ULN_COLUMN_STORAGE_SIZE, "the LOB object lives in the column's storage");
+      ulnLob* sLob = reinterpret_cast<ulnLob*>(sStorage);
+      if (ulnLobBuildFromWire(aFnContext, sLob, sMTYPE, aWire, aRemain) != 0) {
+        return -1;
+      }
+      aColumn->mDataLength = sLob->mLocatorID == 0 ? -1 : static_cast<acp_sint32_t>(sizeof(ulnLob));
+      break;
+    }
     default:
-      // The large objects: their locators and cache are not read by this
-      // client yet, so their row fails rather than guessing at them.
       return sBadValue(aFnContext, aColumn);
   }
   return 0;

@@ -311,6 +311,7 @@ acp_sint32_t ulnDescRecInitialize(ulnDesc* aDesc, ulnDescRec* aRec, acp_uint16_t
   ulnPDContextCreate(&aRec->mPDContext);
   ulnDescRecInitLobArray(aRec);
   ulnDescRecInitOutParamBuffer(aRec);
+  aRec->mFileOptionsPtr = nullptr;
   aRec->mDataPtr = nullptr;
   aRec->mOctetLengthPtr = nullptr;
   aRec->mIndicatorPtr = nullptr;

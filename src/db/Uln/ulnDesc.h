@@ -58,6 +58,7 @@ struct ulnDescRec {
   acp_uint32_t mParamInOut;          // 0 unknown, 1 in, 2 in-out, 3 out; 4 unset (counts as in)
   ulnPDContext mPDContext;
   void* mLobArray;                   // LOB elements per row; NULL until a LOB parameter needs them
+  acp_uint32_t* mFileOptionsPtr;     // file binding: one option per row; NULL otherwise
   acp_uint32_t mOutParamBufferSize;
   acp_uint8_t* mOutParamBuffer;
   void* mDataPtr;                    // SQL_DESC_DATA_PTR

@@ -11,6 +11,7 @@
 #include "ulnDesc.h"
 #include "ulnDiagnostic.h"
 #include "ulnError.h"
+#include "ulnLob.h"
 #include "ulnLock.h"
 #include "ulnFetch.h"
 #include "ulnParamData.h"
@@ -406,7 +407,7 @@ acp_sint32_t ulnExecuteResume(ulnFnContext* aFnContext, ulnPtContext* aPtContext
   }
   sSetCurrentResult(sStmt);
   sStmt->mProcessingRow = 0;
-  return 0;
+  return ulnExecuteLob(aFnContext, aPtContext);
 }
 
 // ---------------------------------------------------------------------------
@@ -447,6 +448,8 @@ acp_sint32_t sExecuteOne(ulnStmt* aStmt, SQLRETURN* aRc) {
     sResult = sSendAndRead(&sFnContext, sPt, aStmt, false, &sStop);
     if (sNeed == SQL_NEED_DATA && sResult == 0) {
       sSetReturn(&sFnContext, aStmt, SQL_NEED_DATA);
+    } else if (sResult == 0 && !sStop) {
+      sResult = ulnExecuteLob(&sFnContext, sPt);
     }
   }
   if (acpListIsEmpty(&aStmt->mResultList) == ACP_FALSE) {
@@ -484,6 +487,9 @@ acp_sint32_t sExecDirectOne(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_
     bool sStop = false;
     if (sResult == 0) {
       sResult = sSendAndRead(&sFnContext, sPt, aStmt, true, &sStop);
+    }
+    if (sResult == 0 && !sStop) {
+      sResult = ulnExecuteLob(&sFnContext, sPt);
     }
     if (acpListIsEmpty(&aStmt->mResultList) == ACP_FALSE) {
       sSetCurrentResult(aStmt);

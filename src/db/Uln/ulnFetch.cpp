@@ -15,6 +15,8 @@
 #include "ulnError.h"
 #include "ulnExecute.h"
 #include "ulnGetData.h"
+#include "ulnLob.h"
+#include "ulnLobCache.h"
 #include "ulnPrepare.h"
 #include "ulnStateMachine.h"
 #include "ulnStmt.h"
@@ -340,9 +342,16 @@ acp_sint32_t ulnFetchFromCache(ulnFnContext* aFnContext, ulnPtContext* aPtContex
     if (sRow == nullptr) {
       const acp_uint32_t sBlock = ulnCacheCalcBlockSizeOfOneFetch(sCache, sCursor);
       const acp_uint32_t sPrefetch = ulnCacheCalcPrefetchRowSize(sCache, sCursor);
-      if (sCursor->mCursorType == SQL_CURSOR_FORWARD_ONLY && ulnCacheGetRowCount(sCache) > 0 &&
-          ulnCacheSlideWindow(sCache) != 0) {
-        return ulnError(aFnContext, ulnErrorCode_MemoryAllocError, "ulnFetchFromCache");
+      if (sCursor->mCursorType == SQL_CURSOR_FORWARD_ONLY && ulnCacheGetRowCount(sCache) > 0) {
+        // The rows leave the window: so do their locators, except those
+        // handed to the application.
+        if (ulnCacheCloseLobInCurrentContents(aFnContext, aPtContext, sCache) != 0) {
+          return -1;
+        }
+        if (ulnCacheSlideWindow(sCache) != 0) {
+          return ulnError(aFnContext, ulnErrorCode_MemoryAllocError, "ulnFetchFromCache");
+        }
+        (void)ulnLobCacheReInitialize(static_cast<ulnLobCache*>(aStmt->mLobCache));
       }
       const acp_sint64_t sToGet = ulnCacheCalcNumberOfRowsToGet(sCache, sCursor, sBlock);
       if (sToGet < 0) {

@@ -4,6 +4,7 @@
 #include "ulnCancel.h"
 #include "ulnExecute.h"
 #include "ulnFetch.h"
+#include "ulnLob.h"
 #include "ulnParamData.h"
 #include "ulnTransaction.h"
 
@@ -161,8 +162,6 @@ ACI_RC ulnCallbackFreeResult(cmiProtocolContext* aPtContext, cmiProtocol* aProto
   return ACI_SUCCESS;
 }
 
-#define ULN_NOT_YET(aOp, aName) {aOp, ulnCallbackNotYetBuilt, aName}
-
 // In the order they are registered at the first start.
 const ulnCallbackEntry gUlnCallbackTable[ULN_CALLBACK_COUNT] = {
     {CMP_OP_DB_Message, ulnCallbackMessage, "ulnCallbackMessage"},
@@ -189,13 +188,13 @@ const ulnCallbackEntry gUlnCallbackTable[ULN_CALLBACK_COUNT] = {
     {CMP_OP_DB_ExecuteResult, ulnCallbackExecuteResult, "ulnCallbackExecuteResult"},
     {CMP_OP_DB_TransactionResult, ulnCallbackTransactionResult, "ulnCallbackTransactionResult"},
     {CMP_OP_DB_FreeResult, ulnCallbackFreeResult, "ulnCallbackFreeResult"},
-    ULN_NOT_YET(CMP_OP_DB_LobGetSizeResult, "ulnCallbackLobGetSizeResult"),
-    ULN_NOT_YET(CMP_OP_DB_LobPutBeginResult, "ulnCallbackDBLobPutBeginResult"),
-    ULN_NOT_YET(CMP_OP_DB_LobPutEndResult, "ulnCallbackDBLobPutEndResult"),
-    ULN_NOT_YET(CMP_OP_DB_LobGetResult, "ulnCallbackLobGetResult"),
-    ULN_NOT_YET(CMP_OP_DB_LobFreeResult, "ulnCallbackLobFreeResult"),
-    ULN_NOT_YET(CMP_OP_DB_LobFreeAllResult, "ulnCallbackLobFreeAllResult"),
-    ULN_NOT_YET(CMP_OP_DB_LobTrimResult, "ulnCallbackLobTrimResult"),
+    {CMP_OP_DB_LobGetSizeResult, ulnCallbackLobGetSizeResult, "ulnCallbackLobGetSizeResult"},
+    {CMP_OP_DB_LobPutBeginResult, ulnCallbackDBLobPutBeginResult, "ulnCallbackDBLobPutBeginResult"},
+    {CMP_OP_DB_LobPutEndResult, ulnCallbackDBLobPutEndResult, "ulnCallbackDBLobPutEndResult"},
+    {CMP_OP_DB_LobGetResult, ulnCallbackLobGetResult, "ulnCallbackLobGetResult"},
+    {CMP_OP_DB_LobFreeResult, ulnCallbackLobFreeResult, "ulnCallbackLobFreeResult"},
+    {CMP_OP_DB_LobFreeAllResult, ulnCallbackLobFreeAllResult, "ulnCallbackLobFreeAllResult"},
+    {CMP_OP_DB_LobTrimResult, ulnCallbackLobTrimResult, "ulnCallbackLobTrimResult"},
     {CMP_OP_DB_PlanGetResult, ulnCallbackPlanGetResult, "ulnCallbackPlanGetResult"},
     {CMP_OP_DB_XaResult, ulxCallbackXaGetResult, "ulxCallbackXaGetResult"},
     {CMP_OP_DB_XaXid, ulxCallbackXaXid, "ulxCallbackXaXid"},

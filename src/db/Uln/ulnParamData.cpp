@@ -14,6 +14,7 @@
 #include "ulnDesc.h"
 #include "ulnDiagnostic.h"
 #include "ulnError.h"
+#include "ulnLob.h"
 #include "ulnLock.h"
 #include "ulnExecute.h"
 #include "ulnStateMachine.h"
@@ -403,8 +404,8 @@ acp_sint32_t sPutDataCore(ulnFnContext* aFnContext, ulnStmt* aStmt, void* aData,
   ulnPDContext* sContext = &sApdRec->mPDContext;
   const acp_uint32_t sCTYPE = sApdRec->mMeta.mCTYPE;
   if (sIsLobParam(sApdRec, sIpdRec)) {
-    // Large-object values are written through their locators by the LOB layer.
-    return ulnError(aFnContext, ulnErrorCode_MemoryManagementError, "ulnPutDataLob");
+    // Large-object pieces go straight to the value's locator.
+    return ulnPutDataLob(aFnContext, aStmt, sApdRec, sIpdRec, aData, aLength);
   }
   // Lengths that name no amount of data leave what was collected unchanged.
   if (aLength < 0 && aLength != SQL_NTS && aLength != SQL_NULL_DATA) {
@@ -511,7 +512,13 @@ SQLRETURN ulnParamData(ulnStmt* aStmt, void** aValue) {
     sFnContext.mSqlReturn = SQL_NEED_DATA;
     ulnDiagSetReturnCode(&aStmt->mObj.mDiagHeader, SQL_NEED_DATA);
   } else {
-    (void)ulnExecuteResume(&sFnContext, sPt);
+    if (sIsLobParam(ulnDescGetDescRec(ulnStmtGetApd(aStmt), sNumber), ulnDescGetDescRec(ulnStmtGetIpd(aStmt), sNumber))) {
+      // The value went to its locator piece by piece: the large-object
+      // phase goes on with the next one.
+      (void)ulnExecLobPhase(&sFnContext, sPt);
+    } else {
+      (void)ulnExecuteResume(&sFnContext, sPt);
+    }
     if (sFnContext.mSqlReturn == SQL_NEED_DATA) {
       (void)sReturnUserMarker(&sFnContext, aStmt, aValue);
     } else {
@@ -546,6 +553,35 @@ void ulnCancelNeedDataParam(ulnStmt* aStmt) {
 
 ACI_RC ulnCallbackParamDataInResult(cmiProtocolContext*, cmiProtocol*, void*, void*) { return ACI_SUCCESS; }
 ACI_RC ulnCallbackParamDataOut(cmiProtocolContext*, cmiProtocol*, void*, void*) { return ACI_SUCCESS; }
+
+namespace {
+
+acp_sint32_t sStoreLobLocator(ulnFnContext* aFnContext, ulnStmt* aStmt, ulnDescRec* aIpdRec, acp_uint32_t aRow,
+                              const acp_uint8_t* aValue) {
+  ulnLob* sLob = ulnDescRecGetLobElement(aIpdRec, aRow);
+  if (sLob == nullptr) {
+    const acp_uint32_t sSetSize = ulnStmtGetAttrParamsetSize(aStmt) > 0 ? ulnStmtGetAttrParamsetSize(aStmt) : 1;
+    if (ulnDescRecArrangeLobArray(aIpdRec, sSetSize) == 0) {
+      sLob = ulnDescRecGetLobElement(aIpdRec, aRow);
+    }
+  }
+  if (sLob == nullptr) {
+    return ulnError(aFnContext, ulnErrorCode_MemoryManagementError, "ulnBindStoreLobLocator : Cannot find LOB locator");
+  }
+  // Each execution gives the element a new locator.
+  if (ulnLobInitialize(sLob, aIpdRec->mMeta.mMTYPE) != 0) {
+    return ulnError(aFnContext, ulnErrorCode_MemoryManagementError, "ulnBindStoreLobLocator : IPD record is not lob type");
+  }
+  const acp_uint64_t sLocator = cmbGetU64(aValue);
+  if (sLob->mOp->mSetLocator(aFnContext, nullptr, sLob, sLocator) != 0) {
+    return ulnError(aFnContext, ulnErrorCode_MemoryManagementError,
+                    "ulnBindStoreLobLocator : ulnLob is not in a state where LOB locator can be set");
+  }
+  sLob->mSize = sLocator != 0 ? static_cast<acp_uint32_t>(cmbGetU64(aValue + 8)) : 0;
+  return 0;
+}
+
+}  // namespace
 
 ACI_RC ulnCallbackParamDataOutList(cmiProtocolContext* aPtContext, cmiProtocol* aProtocol, void* aServiceSession,
                                    void* aUserContext) {
@@ -603,12 +639,18 @@ ACI_RC ulnCallbackParamDataOutList(cmiProtocolContext* aPtContext, cmiProtocol* 
       (void)ulnError(sFnContext, ulnErrorCode_MemoryManagementError, "ulnCallbackParamDataOut");
       break;
     }
-    if (sIsLobParam(sApdRec, sIpdRec) || !sIsOutput(sIpdRec)) {
-      // Locators of large objects are the LOB layer's; inputs take no data.
-      if (sIsLobParam(sApdRec, sIpdRec)) {
-        sAt += 17;
+    if (sIsLobParam(sApdRec, sIpdRec)) {
+      // The locator the server made for this row's value; the large-object
+      // phase writes the value to it.
+      if (static_cast<acp_uint64_t>(sAt) + ULN_LOB_VALUE_HEADER > sLength ||
+          sStoreLobLocator(sFnContext, sStmt, sIpdRec, sRow, sBytes + sAt) != 0) {
+        break;
       }
+      sAt += ULN_LOB_VALUE_HEADER;
       continue;
+    }
+    if (!sIsOutput(sIpdRec)) {
+      continue;  // inputs take no data
     }
     if (sIpdRec->mOutParamBuffer == nullptr) {
       (void)ulnError(sFnContext, ulnErrorCode_MemoryManagementError, "ulnBindProcssOutParamData");

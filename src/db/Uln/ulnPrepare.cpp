@@ -15,6 +15,7 @@
 #include "ulnLock.h"
 #include "ulnEscape.h"
 #include "ulnStateMachine.h"
+#include "ulnLobCache.h"
 #include "ulnStmt.h"
 #include "ulnTraceLog.h"
 
@@ -723,6 +724,13 @@ acp_sint32_t sResetForPrepare(ulnFnContext* aFnContext, ulnStmt* aStmt) {
       return ulnError(aFnContext, ulnErrorCode_MemoryAllocError, "PrepareCore");
     }
     aStmt->mCache->mStmt = aStmt;
+  }
+  if (aStmt->mLobCache == nullptr) {
+    ulnLobCache* sLobCache = nullptr;
+    if (ulnLobCacheCreate(&sLobCache) != 0) {
+      return ulnError(aFnContext, ulnErrorCode_MemoryAllocError, "PrepareCore");
+    }
+    aStmt->mLobCache = sLobCache;
   }
   ulnCacheReset(aStmt->mCache);
   return 0;

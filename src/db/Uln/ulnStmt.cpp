@@ -3,6 +3,7 @@
 #include "ulnStmt.h"
 
 #include "ulnAnalyzeStmt.h"
+#include "ulnLobCache.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -222,6 +223,9 @@ acp_sint32_t ulnStmtDestroy(ulnStmt* aStmt) {
     ulnCacheDestroy(aStmt->mCache);
     aStmt->mCache = nullptr;
   }
+  ulnLobCache* sLobCache = static_cast<ulnLobCache*>(aStmt->mLobCache);
+  ulnLobCacheDestroy(&sLobCache);
+  aStmt->mLobCache = nullptr;
   // An application descriptor set on the statement outlives it.
   if (aStmt->mOrgApd != nullptr) {
     ulnDescRemoveStmtFromAssociatedStmtList(aStmt, aStmt->mAttrApd);

@@ -10,6 +10,7 @@
 #include "ulnEnv.h"
 #include "ulnError.h"
 #include "ulnStateMachine.h"
+#include "ulnLobCache.h"
 #include "ulnStmt.h"
 #include "ulnTraceLog.h"
 
@@ -41,8 +42,15 @@ SQLRETURN ulnEndTranDbc(ulnDbc* aDbc, acp_uint16_t aCompletion) {
   } else if (aDbc->mAttrAutoCommit != 1) {
     ulnPtContext* sPt = &aDbc->mPtContext;
     (void)ulnInitializeProtocolContext(&sFnContext, sPt);
-    if (ulnWriteTransactionREQ(&sFnContext, sPt, aCompletion) == 0) {
-      (void)ulnFlushAndReadProtocol(&sFnContext, sPt, aDbc->mConnectionTimeoutUs);
+    if (ulnWriteTransactionREQ(&sFnContext, sPt, aCompletion) == 0 &&
+        ulnFlushAndReadProtocol(&sFnContext, sPt, aDbc->mConnectionTimeoutUs) == 0) {
+      // The transaction's locators are gone on the server.
+      for (acp_list_node_t* sNode = aDbc->mStmtList.mNext; sNode != &aDbc->mStmtList; sNode = sNode->mNext) {
+        ulnStmt* sStmt = static_cast<ulnStmt*>(sNode->mObj);
+        ulnLobCache* sLobCache = static_cast<ulnLobCache*>(sStmt->mLobCache);
+        ulnLobCacheDestroy(&sLobCache);
+        sStmt->mLobCache = nullptr;
+      }
     }
     (void)ulnFinalizeProtocolContext(&sFnContext, sPt);
   }

@@ -15,6 +15,7 @@
 #include "ulnBind.h"
 #include "ulnConvFixed.h"
 #include "ulnConvInteger.h"
+#include "ulnConvLob.h"
 #include "ulnConvToWCHAR.h"
 #include "ulnConvDate.h"
 
@@ -352,6 +353,16 @@ const Transcribed kTranscription[] = {
 };
 
 const std::map<std::string, ulnConvFunction> kConverters = {
+    {"ulncBLOB_BINARY", ulncBLOB_BINARY},
+    {"ulncBLOB_CHAR", ulncBLOB_CHAR},
+    {"ulncBLOB_FILE", ulncBLOB_FILE},
+    {"ulncBLOB_LOCATOR", ulncBLOB_LOCATOR},
+    {"ulncBLOB_WCHAR", ulncBLOB_WCHAR},
+    {"ulncCLOB_BINARY", ulncCLOB_BINARY},
+    {"ulncCLOB_CHAR", ulncCLOB_CHAR},
+    {"ulncCLOB_FILE", ulncCLOB_FILE},
+    {"ulncCLOB_LOCATOR", ulncCLOB_LOCATOR},
+    {"ulncCLOB_WCHAR", ulncCLOB_WCHAR},
     {"ulncBIGINT_BINARY", ulncBIGINT_BINARY},
     {"ulncBIGINT_DOUBLE", ulncBIGINT_DOUBLE},
     {"ulncBIGINT_FLOAT", ulncBIGINT_FLOAT},
@@ -588,15 +599,11 @@ TEST(UlnConvMatrix, CellsMatchTheTranscription) {
     sListed[t.mCTYPE][t.mMTYPE] = true;
     auto f = kConverters.find(t.mName);
     const ulnConvFunction sCell = ulnConvGetFilter(t.mCTYPE, t.mMTYPE);
-    if (f != kConverters.end()) {
-      EXPECT_EQ(f->second, sCell) << t.mName << " at " << t.mCTYPE << "/" << t.mMTYPE;
-      sFilled++;
-    } else {
-      // The large objects come with their reading.
-      EXPECT_EQ(nullptr, sCell) << t.mName;
-    }
+    ASSERT_NE(kConverters.end(), f) << t.mName;
+    EXPECT_EQ(f->second, sCell) << t.mName << " at " << t.mCTYPE << "/" << t.mMTYPE;
+    sFilled += sCell != nullptr ? 1 : 0;
   }
-  EXPECT_EQ(305u, sFilled);
+  EXPECT_EQ(321u, sFilled);
   for (acp_uint32_t c = 0; c < ULN_CTYPE_MAX; c++) {
     for (acp_uint32_t m = 0; m < ULN_MTYPE_MAX; m++) {
       if (!sListed[c][m]) {

@@ -1,0 +1,630 @@
+// Large objects without a server: the LOB object's states, the reply
+// callbacks with crafted reply bytes, the buffers' reads (hexadecimal,
+// character-set conversion against iconv, files) and put pieces written
+// into a write block of our own, the LOB cache, column decoding and the
+// fetch conversions over values that came inline with their row.
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "UlnTestUtil.h"
+#include "cmbEndian.h"
+#include "ulnCommunication.h"
+#include "ulnConv.h"
+#include "ulnConvLob.h"
+#include "ulnInit.h"
+#include "ulnLob.h"
+#include "ulnLobBuffer.h"
+#include "ulnLobCache.h"
+
+namespace {
+
+using ulntest::diagCount;
+using ulntest::diagOf;
+
+std::string iconvOf(const std::string& aText, const char* aFrom, const char* aTo) {
+  iconv_t sCd = iconv_open(aTo, aFrom);
+  EXPECT_NE(reinterpret_cast<iconv_t>(-1), sCd);
+  std::string sOut(aText.size() * 4 + 8, '\0');
+  char* sIn = const_cast<char*>(aText.data());
+  size_t sInLeft = aText.size();
+  char* sAt = &sOut[0];
+  size_t sOutLeft = sOut.size();
+  EXPECT_NE(static_cast<size_t>(-1), iconv(sCd, &sIn, &sInLeft, &sAt, &sOutLeft));
+  iconv_close(sCd);
+  sOut.resize(sOut.size() - sOutLeft);
+  return sOut;
+}
+
+std::string hexOf(const std::string& aBytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string s;
+  for (unsigned char c : aBytes) {
+    s.push_back(kDigits[c >> 4]);
+    s.push_back(kDigits[c & 15]);
+  }
+  return s;
+}
+
+// A LOB column value in wire form: locator, length, flag, inline bytes.
+std::string lobValue(acp_uint64_t aLocator, const std::string& aBytes, bool aInline, acp_uint64_t aLength = ~0ull) {
+  std::string s(17, '\0');
+  cmbPutU64(reinterpret_cast<acp_uint8_t*>(&s[0]), aLocator);
+  cmbPutU64(reinterpret_cast<acp_uint8_t*>(&s[8]), aLength == ~0ull ? aBytes.size() : aLength);
+  s[16] = aInline ? 1 : 0;
+  return aInline ? s + aBytes : s;
+}
+
+// One reply operation's bytes in a read block of its own.
+struct Reply {
+  std::vector<acp_uint8_t> mBytes;
+  cmbBlock mBlock{};
+  cmiProtocolContext mPt{};
+  Reply& u32(acp_uint32_t v) {
+    for (int i = 3; i >= 0; i--) mBytes.push_back(static_cast<acp_uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  Reply& u64(acp_uint64_t v) {
+    u32(static_cast<acp_uint32_t>(v >> 32));
+    return u32(static_cast<acp_uint32_t>(v));
+  }
+  Reply& bytes(const std::string& s) {
+    mBytes.insert(mBytes.end(), s.begin(), s.end());
+    return *this;
+  }
+  cmiProtocolContext* ctx() {
+    mBlock.mBlockSize = static_cast<acp_uint16_t>(mBytes.size());
+    mBlock.mDataSize = static_cast<acp_uint16_t>(mBytes.size());
+    mBlock.mCursor = 0;
+    mBlock.mData = mBytes.data();
+    mPt.mReadBlock = &mBlock;
+    return &mPt;
+  }
+};
+
+class Lob : public ulntest::CharsetFamily {
+ protected:
+  void SetUp() override {
+    CharsetFamily::SetUp();
+    ASSERT_EQ(0, ulnLobCacheCreate(reinterpret_cast<ulnLobCache**>(&mStmt->mLobCache)));
+    char sDir[] = "/tmp/ulnlobXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(sDir));
+    mDir = sDir;
+  }
+  void TearDown() override {
+    for (const std::string& sFile : mFiles) unlink(sFile.c_str());
+    rmdir(mDir.c_str());
+    CharsetFamily::TearDown();
+  }
+  std::string file(const std::string& aName) {
+    mFiles.push_back(mDir + "/" + aName);
+    return mFiles.back();
+  }
+  // A read of aPieces through the buffer's data-in, as the reply callback
+  // hands them over.
+  acp_sint32_t feed(ulnLob* aLob, const std::vector<std::string>& aPieces) {
+    acp_uint32_t sTotal = 0;
+    for (const std::string& p : aPieces) sTotal += static_cast<acp_uint32_t>(p.size());
+    aLob->mSizeToReceive = sTotal;
+    aLob->mSizeRetrieved = 0;
+    mFn.mArgs = aLob;
+    acp_uint32_t sOffset = 0;
+    for (const std::string& p : aPieces) {
+      const acp_sint32_t sRc = aLob->mBuffer->mOp->mDataIn(
+          nullptr, sOffset, static_cast<acp_uint32_t>(p.size()), reinterpret_cast<const acp_uint8_t*>(p.data()), &mFn);
+      if (sRc != 0) return sRc;
+      sOffset += static_cast<acp_uint32_t>(p.size());
+    }
+    return 0;
+  }
+  ulnLob openLob(acp_uint32_t aMTYPE, acp_uint64_t aLocator = 7) {
+    ulnLob sLob;
+    EXPECT_EQ(0, ulnLobInitialize(&sLob, aMTYPE));
+    EXPECT_EQ(0, sLob.mOp->mSetLocator(&mFn, nullptr, &sLob, aLocator));
+    EXPECT_EQ(0, sLob.mOp->mOpen(&mFn, nullptr, &sLob));
+    return sLob;
+  }
+  std::string mDir;
+  std::vector<std::string> mFiles;
+};
+
+std::vector<std::string> piecesOf(const std::string& aText, size_t aSize) {
+  std::vector<std::string> s;
+  for (size_t i = 0; i < aText.size(); i += aSize) s.push_back(aText.substr(i, aSize));
+  return s;
+}
+
+TEST_F(Lob, NoCallbackPointsAtThePlaceholder) { EXPECT_EQ(0u, ulnCallbackCountNotYetBuilt()); }
+
+TEST_F(Lob, KindsAndStateTransitions) {
+  ulnLob sLob;
+  const struct {
+    acp_uint32_t mMTYPE;
+    acp_sint32_t mResult;
+    acp_uint32_t mType;
+  } kCases[] = {{ULN_MTYPE_BLOB, 0, ULN_LOB_TYPE_BLOB},
+                {ULN_MTYPE_BLOB_LOCATOR, 0, ULN_LOB_TYPE_BLOB},
+                {ULN_MTYPE_CLOB, 0, ULN_LOB_TYPE_CLOB},
+                {ULN_MTYPE_CLOB_LOCATOR, 0, ULN_LOB_TYPE_CLOB},
+                {ULN_MTYPE_VARCHAR, -1, 99}};
+  for (const auto& c : kCases) {
+    sLob.mType = 99;
+    EXPECT_EQ(c.mResult, ulnLobInitialize(&sLob, c.mMTYPE)) << c.mMTYPE;
+    EXPECT_EQ(c.mType, sLob.mType) << c.mMTYPE;
+  }
+  ASSERT_EQ(0, ulnLobInitialize(&sLob, ULN_MTYPE_CLOB));
+  EXPECT_EQ(static_cast<acp_uint32_t>(ULN_LOB_ST_INITIALIZED), sLob.mOp->mGetState(&sLob));
+  // Open and close need a locator.
+  EXPECT_EQ(-1, sLob.mOp->mOpen(&mFn, nullptr, &sLob));
+  EXPECT_EQ("Memory management error. The LOB function should not be called in this state. Possible memory "
+            "corruption in ulnLobOpen.",
+            diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  EXPECT_EQ(-1, sLob.mOp->mClose(&mFn, nullptr, &sLob));
+  ASSERT_EQ(0, sLob.mOp->mSetLocator(&mFn, nullptr, &sLob, 42));
+  EXPECT_EQ(static_cast<acp_uint32_t>(ULN_LOB_ST_LOCATOR), sLob.mState);
+  // A second locator is refused and changes nothing.
+  ulnDiagRecRemoveAll(&mStmt->mObj);
+  EXPECT_EQ(-1, sLob.mOp->mSetLocator(&mFn, nullptr, &sLob, 43));
+  EXPECT_EQ("HY013", diagOf(SQL_HANDLE_STMT, mStmt).mState);
+  EXPECT_NE(std::string::npos, diagOf(SQL_HANDLE_STMT, mStmt).mMessage.find("ulnLobSetLocator"));
+  EXPECT_EQ(42u, sLob.mLocatorID);
+  // Open twice changes nothing.
+  EXPECT_EQ(0, sLob.mOp->mOpen(&mFn, nullptr, &sLob));
+  EXPECT_EQ(0, sLob.mOp->mOpen(&mFn, nullptr, &sLob));
+  EXPECT_EQ(static_cast<acp_uint32_t>(ULN_LOB_ST_OPENED), sLob.mState);
+  // Appending to a LOB that is not open: the op's own text.
+  ulnLob sClosed;
+  ASSERT_EQ(0, ulnLobInitialize(&sClosed, ULN_MTYPE_BLOB));
+  ulnLobBuffer sBuffer;
+  acp_uint8_t sByte = 1;
+  ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_BLOB, ULN_CTYPE_BINARY, &sByte, 1));
+  ulnDiagRecRemoveAll(&mStmt->mObj);
+  EXPECT_EQ(-1, sClosed.mOp->mAppend(&mFn, &mDbc->mPtContext, &sClosed, &sBuffer));
+  EXPECT_EQ("Memory management error. An attempt was made to execute an operation on a LOB locator that was not "
+            "open. Possible memory corruption in ulnLobAppend.",
+            diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  EXPECT_EQ(nullptr, sClosed.mBuffer);  // cleared on every return
+}
+
+TEST_F(Lob, ReplyCallbacks) {
+  // Length reply: through the slot's pointer.
+  acp_uint32_t sSize = 0;
+  mFn.mArgs = &sSize;
+  Reply sSizeReply;
+  sSizeReply.u64(9).u32(123456);
+  cmiProtocolContext* sPt = sSizeReply.ctx();
+  EXPECT_EQ(ACI_SUCCESS, ulnCallbackLobGetSizeResult(sPt, &sPt->mProtocol, nullptr, &mFn));
+  EXPECT_EQ(123456u, sSize);
+  EXPECT_EQ(12, sSizeReply.mBlock.mCursor);
+
+  // A piece goes to the buffer of the LOB in the slot.
+  ulnLob sLob = openLob(ULN_MTYPE_BLOB);
+  acp_uint8_t sTarget[8] = {};
+  ulnLobBuffer sBuffer;
+  ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_BLOB, ULN_CTYPE_BINARY, sTarget, sizeof(sTarget)));
+  sLob.mBuffer = &sBuffer;
+  mFn.mArgs = &sLob;
+  Reply sPiece;
+  sPiece.u64(7).u32(0).u32(5).bytes("hello").u32(0xEEEEEEEE);
+  sPt = sPiece.ctx();
+  EXPECT_EQ(ACI_SUCCESS, ulnCallbackLobGetResult(sPt, &sPt->mProtocol, nullptr, &mFn));
+  EXPECT_EQ(std::string("hello"), std::string(reinterpret_cast<char*>(sTarget), 5));
+  EXPECT_EQ(21, sPiece.mBlock.mCursor);  // the piece's bytes are consumed, nothing more
+  EXPECT_EQ(5u, sLob.mSizeRetrieved);
+
+  // No LOB in the slot: HY013, and the piece is still consumed.
+  mFn.mArgs = nullptr;
+  Reply sStray;
+  sStray.u64(7).u32(0).u32(3).bytes("abc");
+  sPt = sStray.ctx();
+  EXPECT_EQ(ACI_SUCCESS, ulnCallbackLobGetResult(sPt, &sPt->mProtocol, nullptr, &mFn));
+  EXPECT_EQ("Memory management error CallbackLobGetResult", diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  EXPECT_EQ(19, sStray.mBlock.mCursor);
+
+  // A piece that claims more than its block holds is not read.
+  ulnDiagRecRemoveAll(&mStmt->mObj);
+  mFn.mArgs = &sLob;
+  Reply sShort;
+  sShort.u64(7).u32(0).u32(1000).bytes("xy");
+  sPt = sShort.ctx();
+  EXPECT_EQ(ACI_FAILURE, ulnCallbackLobGetResult(sPt, &sPt->mProtocol, nullptr, &mFn));
+  EXPECT_EQ("HY000", diagOf(SQL_HANDLE_STMT, mStmt).mState);
+
+  // The replies without data read nothing.
+  Reply sEmpty;
+  sPt = sEmpty.ctx();
+  for (auto f : {ulnCallbackDBLobPutBeginResult, ulnCallbackDBLobPutEndResult, ulnCallbackLobFreeResult,
+                 ulnCallbackLobFreeAllResult, ulnCallbackLobTrimResult}) {
+    EXPECT_EQ(ACI_SUCCESS, f(sPt, &sPt->mProtocol, nullptr, &mFn));
+  }
+}
+
+TEST_F(Lob, HexadecimalReadsAreOneTextOverPieces) {
+  const std::string sBytes("\x00\x0A\xFF\x7F\x80\x01\xFE", 7);
+  // Narrow: two digits a byte, the buffer's last byte kept for a terminator.
+  {
+    ulnLob sLob = openLob(ULN_MTYPE_BLOB);
+    char sText[32] = {};
+    ulnLobBuffer sBuffer;
+    ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_BLOB, ULN_CTYPE_CHAR,
+                                        reinterpret_cast<acp_uint8_t*>(sText), sizeof(sText)));
+    EXPECT_EQ(static_cast<acp_uint32_t>(ULN_LOB_BUFFER_CHAR), sBuffer.mType);
+    sLob.mBuffer = &sBuffer;
+    ASSERT_EQ(0, feed(&sLob, piecesOf(sBytes, 3)));
+    EXPECT_EQ(hexOf(sBytes), std::string(sText));
+    EXPECT_EQ(7u, sLob.mSizeRetrieved);  // bytes of the LOB, not characters
+  }
+  // Wide: two UTF-16 digits a byte, continuous over pieces of 2.
+  {
+    ulnLob sLob = openLob(ULN_MTYPE_BLOB);
+    acp_uint16_t sText[32] = {};
+    ulnLobBuffer sBuffer;
+    ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_BLOB, ULN_CTYPE_WCHAR,
+                                        reinterpret_cast<acp_uint8_t*>(sText), sizeof(sText)));
+    sLob.mBuffer = &sBuffer;
+    ASSERT_EQ(0, feed(&sLob, piecesOf(sBytes, 2)));
+    std::string sNarrow;
+    for (int i = 0; sText[i] != 0; i++) sNarrow.push_back(static_cast<char>(sText[i]));
+    EXPECT_EQ(hexOf(sBytes), sNarrow);
+  }
+}
+
+// A CLOB from a UTF-8 database read into an MS949 buffer in 7-byte pieces
+// (characters split between pieces) equals iconv of the whole.
+TEST_F(Lob, ClobConvertsAcrossPiecesLikeIconv) {
+  mDbc->mClientCharsetLangModule = &mtclMS949;
+  const std::string sUtf8 = "LOB \xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 text \xED\x95\x9C\xEA\xB8\x80 end";
+  const std::string sExpected = iconvOf(sUtf8, "UTF-8", "CP949");
+  for (size_t sPiece : {1u, 2u, 7u, 64u}) {
+    ulnLob sLob = openLob(ULN_MTYPE_CLOB);
+    char sText[128] = {};
+    ulnLobBuffer sBuffer;
+    ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_CLOB, ULN_CTYPE_CHAR,
+                                        reinterpret_cast<acp_uint8_t*>(sText), sizeof(sText)));
+    ASSERT_EQ(static_cast<acp_uint32_t>(ULN_LOB_BUFFER_CHAR), sBuffer.mType);
+    sLob.mBuffer = &sBuffer;
+    ASSERT_EQ(0, feed(&sLob, piecesOf(sUtf8, sPiece))) << sPiece;
+    EXPECT_EQ(sExpected, std::string(sText, sBuffer.mWriteOffset)) << sPiece;
+    EXPECT_EQ(sUtf8.size(), sLob.mSizeRetrieved) << sPiece;
+  }
+  // Wide: UTF-16 in host order.
+  ulnLob sLob = openLob(ULN_MTYPE_CLOB);
+  char sWide[256] = {};
+  ulnLobBuffer sBuffer;
+  ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, nullptr, ULN_LOB_TYPE_CLOB, ULN_CTYPE_WCHAR,
+                                      reinterpret_cast<acp_uint8_t*>(sWide), sizeof(sWide)));
+  sLob.mBuffer = &sBuffer;
+  ASSERT_EQ(0, feed(&sLob, piecesOf(sUtf8, 7)));
+  EXPECT_EQ(iconvOf(sUtf8, "UTF-8", "UTF-16LE"), std::string(sWide, sBuffer.mWriteOffset));
+}
+
+// The buffer's room ends inside a two-byte character: the buffer is filled
+// to its last byte, the rest of the character is held over, and the source
+// bytes after it are not consumed.
+TEST_F(Lob, ClobReadHoldsOverTheTailOfASplitCharacter) {
+  mDbc->mClientCharsetLangModule = &mtclMS949;
+  const std::string sUtf8 = "a\xEA\xB0\x80" "b";  // a, U+AC00 (2 bytes in MS949), b
+  const std::string sMs949 = iconvOf(sUtf8, "UTF-8", "CP949");
+  ulnLob sLob = openLob(ULN_MTYPE_CLOB);
+  char sText[2] = {};
+  ulnLobBuffer sBuffer;
+  ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_CLOB, ULN_CTYPE_CHAR,
+                                      reinterpret_cast<acp_uint8_t*>(sText), sizeof(sText)));
+  sLob.mBuffer = &sBuffer;
+  ASSERT_EQ(0, feed(&sLob, {sUtf8}));
+  EXPECT_EQ(sMs949.substr(0, 2), std::string(sText, 2));
+  ASSERT_EQ(1u, sBuffer.mHeldOverCount);
+  EXPECT_EQ(sMs949[2], static_cast<char>(sBuffer.mHeldOver[0]));
+  EXPECT_EQ(4u, sLob.mSizeRetrieved);  // "b" is left for the next call
+  EXPECT_EQ(3u, sBuffer.mConvertedCount);
+}
+
+TEST_F(Lob, LobCacheRangesAndReplacement) {
+  ulnLobCache* sCache = static_cast<ulnLobCache*>(mStmt->mLobCache);
+  const std::string sData = "0123456789";
+  ASSERT_EQ(0, ulnLobCacheAdd(sCache, 5, reinterpret_cast<const acp_uint8_t*>(sData.data()), 10));
+  ASSERT_EQ(0, ulnLobCacheAdd(sCache, 6, nullptr, 300));
+  acp_uint32_t sLength = 0;
+  ASSERT_EQ(0, ulnLobCacheGetLobLength(sCache, 6, &sLength));
+  EXPECT_EQ(300u, sLength);
+  EXPECT_EQ(-1, ulnLobCacheGetLobLength(sCache, 8, &sLength));
+
+  ulnLob sLob = openLob(ULN_MTYPE_BLOB, 5);
+  char sOut[16] = {};
+  ulnLobBuffer sBuffer;
+  ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_BLOB, ULN_CTYPE_BINARY,
+                                      reinterpret_cast<acp_uint8_t*>(sOut), sizeof(sOut)));
+  sLob.mBuffer = &sBuffer;
+  mFn.mArgs = &sLob;
+  EXPECT_EQ(0, ulnLobCacheGetLob(sCache, 5, 3, 4, &mFn));
+  EXPECT_EQ("3456", std::string(sOut));
+  // Past the end, also when offset + length wraps in 32 bits: no bytes read.
+  const struct {
+    acp_uint32_t mOffset;
+    acp_uint32_t mLength;
+  } kBeyond[] = {{8, 3}, {0, 11}, {0xFFFFFFF0u, 0x20}, {4, 0xFFFFFFFFu}};
+  for (const auto& c : kBeyond) {
+    EXPECT_EQ(-1, ulnLobCacheGetLob(sCache, 5, c.mOffset, c.mLength, &mFn)) << c.mOffset;
+    EXPECT_EQ(1u, ulnLobCacheGetErr(sCache)) << c.mOffset;
+  }
+  // Misses leave the flag clear: no inline data, unknown locator.
+  EXPECT_EQ(-1, ulnLobCacheGetLob(sCache, 6, 0, 1, &mFn));
+  EXPECT_EQ(0u, ulnLobCacheGetErr(sCache));
+  EXPECT_EQ(-1, ulnLobCacheGetLob(sCache, 99, 0, 1, &mFn));
+  EXPECT_EQ(0u, ulnLobCacheGetErr(sCache));
+  // A locator added again replaces its entry; removal of an absent one is fine.
+  ASSERT_EQ(0, ulnLobCacheAdd(sCache, 5, nullptr, 77));
+  ASSERT_EQ(0, ulnLobCacheGetLobLength(sCache, 5, &sLength));
+  EXPECT_EQ(77u, sLength);
+  ulnLobCacheRemove(sCache, 5);
+  ulnLobCacheRemove(sCache, 5);
+  EXPECT_EQ(-1, ulnLobCacheGetLobLength(sCache, 5, &sLength));
+  ASSERT_EQ(0, ulnLobCacheReInitialize(sCache));
+  EXPECT_EQ(-1, ulnLobCacheGetLobLength(sCache, 6, &sLength));
+  // Without a cache adds are ignored and lookups miss.
+  EXPECT_EQ(0, ulnLobCacheAdd(nullptr, 1, nullptr, 1));
+  EXPECT_EQ(-1, ulnLobCacheGetLob(nullptr, 1, 0, 1, &mFn));
+  EXPECT_EQ(0u, ulnLobCacheGetErr(nullptr));
+}
+
+TEST_F(Lob, ColumnDecodingEntersTheLobCache) {
+  ulnColumn sColumn;
+  const std::string sNull = lobValue(0, "", false);
+  ulnColumnInitialize(&sColumn, 1, ULN_MTYPE_BLOB);
+  ASSERT_EQ(0, ulnDataBuildColumnFromMT(&mFn, reinterpret_cast<const acp_uint8_t*>(sNull.data()), 17, &sColumn));
+  EXPECT_EQ(-1, sColumn.mDataLength);
+  EXPECT_EQ(17u, sColumn.mMtLength);
+
+  const std::string sInline = lobValue(0x0102030405060708ull, "abc", true) + "next";
+  ulnColumnInitialize(&sColumn, 1, ULN_MTYPE_CLOB);
+  ASSERT_EQ(0, ulnDataBuildColumnFromMT(&mFn, reinterpret_cast<const acp_uint8_t*>(sInline.data()),
+                                        static_cast<acp_uint32_t>(sInline.size()), &sColumn));
+  EXPECT_EQ(20u, sColumn.mMtLength);
+  const ulnLob* sLob = reinterpret_cast<const ulnLob*>(sColumn.mData);
+  EXPECT_EQ(0x0102030405060708ull, sLob->mLocatorID);
+  EXPECT_EQ(3u, sLob->mSize);
+  EXPECT_EQ(static_cast<acp_uint32_t>(ULN_LOB_ST_LOCATOR), sLob->mState);
+  acp_uint32_t sLength = 0;
+  ASSERT_EQ(0, ulnLobCacheGetLobLength(static_cast<ulnLobCache*>(mStmt->mLobCache), 0x0102030405060708ull, &sLength));
+  EXPECT_EQ(3u, sLength);
+
+  // Inline bytes that pass the row are a protocol fault of the row.
+  const std::string sShort = lobValue(9, "abc", true).substr(0, 19);
+  ulnColumnInitialize(&sColumn, 1, ULN_MTYPE_BLOB);
+  EXPECT_EQ(-1, ulnDataBuildColumnFromMT(&mFn, reinterpret_cast<const acp_uint8_t*>(sShort.data()), 19, &sColumn));
+  const std::string sHuge = lobValue(9, "", true, 0xFFFFFFFFull);
+  EXPECT_EQ(-1, ulnDataBuildColumnFromMT(&mFn, reinterpret_cast<const acp_uint8_t*>(sHuge.data()), 17, &sColumn));
+}
+
+// The fetch conversions over values whose bytes came with the row: no
+// request is needed (the connection is not even connected).
+class InlineConv : public Lob {
+ protected:
+  ulnColumn* column(acp_uint32_t aMTYPE, acp_uint64_t aLocator, const std::string& aBytes) {
+    mWire = lobValue(aLocator, aBytes, true);
+    ulnColumnInitialize(&mColumn, 1, aMTYPE);
+    EXPECT_EQ(0, ulnDataBuildColumnFromMT(&mFn, reinterpret_cast<const acp_uint8_t*>(mWire.data()),
+                                          static_cast<acp_uint32_t>(mWire.size()), &mColumn));
+    return &mColumn;
+  }
+  // One call of ulnConvert; the text written and the length reported.
+  std::string convert(acp_uint32_t aCTYPE, acp_sint32_t aSize, acp_sint32_t* aLength, acp_uint32_t* aStatus,
+                      acp_uint32_t* aOption = nullptr) {
+    std::vector<acp_uint8_t> sTarget(aSize > 0 ? aSize : 1, 0xAA);
+    ulnConvBuffer sBuffer{aCTYPE, sTarget.data(), aSize, aOption, 0};
+    ulnIndLenPair sIndLen{aLength, aLength};
+    ulnDiagRecRemoveAll(&mStmt->mObj);
+    EXPECT_EQ(0, ulnConvert(&mFn, &sBuffer, &mColumn, 1, &sIndLen));
+    *aStatus = sBuffer.mStatus;
+    return std::string(reinterpret_cast<char*>(sTarget.data()), aSize > 0 ? aSize : 0);
+  }
+  std::string mWire;
+  ulnColumn mColumn;
+};
+
+TEST_F(InlineConv, BlobAsHexTextAndBinaryInPieces) {
+  const std::string sBytes("\x01\x23\x45\x67\x89\xAB\xCD", 7);
+  column(ULN_MTYPE_BLOB, 11, sBytes);
+  acp_sint32_t sLength = 0;
+  acp_uint32_t sStatus = 0;
+  // Hexadecimal: 5-byte buffer holds two bytes and a terminator.
+  std::string sAll;
+  for (int i = 0; i < 4; i++) {
+    const std::string s = convert(ULN_CTYPE_CHAR, 5, &sLength, &sStatus);
+    sAll += s.substr(0, std::strlen(s.c_str()));
+    EXPECT_EQ(i < 3 ? 1u : 0u, sStatus) << i;
+    EXPECT_EQ(14 - 4 * i, sLength) << i;
+  }
+  EXPECT_EQ(hexOf(sBytes), sAll);
+  // Binary: 3 bytes a call, 01004 while more remains.
+  sAll.clear();
+  const acp_sint32_t kTotals[] = {7, 4, 1};
+  for (acp_sint32_t sTotal : kTotals) {
+    const std::string s = convert(ULN_CTYPE_BINARY, 3, &sLength, &sStatus);
+    EXPECT_EQ(sTotal, sLength);
+    sAll += s.substr(0, sTotal < 3 ? sTotal : 3);
+  }
+  EXPECT_EQ(sBytes, sAll);
+  // The locator target.
+  acp_uint64_t sLocator = 0;
+  const std::string s = convert(ULN_CTYPE_BLOB_LOCATOR, 8, &sLength, &sStatus);
+  std::memcpy(&sLocator, s.data(), 8);
+  EXPECT_EQ(11u, sLocator);
+  EXPECT_EQ(8, sLength);
+}
+
+TEST_F(InlineConv, ClobPiecesReportNoTotalUntilTheLast) {
+  mDbc->mClientCharsetLangModule = &mtclMS949;
+  // Ten two-byte characters (three bytes each in the UTF-8 database).
+  std::string sUtf8;
+  for (int i = 0; i < 10; i++) sUtf8 += "\xEA\xB0\x80";
+  const std::string sMs949 = iconvOf(sUtf8, "UTF-8", "CP949");
+  column(ULN_MTYPE_CLOB, 12, sUtf8);
+  std::string sAll;
+  acp_sint32_t sLength = 0;
+  acp_uint32_t sStatus = 0;
+  for (int i = 0; i < 20 && sAll.size() < sMs949.size(); i++) {
+    const std::string s = convert(ULN_CTYPE_CHAR, 4, &sLength, &sStatus);
+    const bool sLast = sAll.size() + 3 >= sMs949.size();
+    sAll += s.substr(0, sLast ? sMs949.size() - sAll.size() : 3);
+    EXPECT_EQ(sLast ? 2 : SQL_NO_TOTAL, sLength) << i;
+    EXPECT_EQ(sLast ? 0u : 1u, sStatus) << i;
+  }
+  EXPECT_EQ(sMs949, sAll);  // no character split or lost across pieces
+}
+
+TEST_F(InlineConv, FileTargetCreatesThenRefusesAnExistingFile) {
+  const std::string sBytes(100, 'z');
+  column(ULN_MTYPE_BLOB, 13, sBytes);
+  const std::string sName = file("out.bin");
+  acp_uint32_t sOption = ULN_FILE_CREATE;
+  std::vector<acp_uint8_t> sNameBuffer(sName.begin(), sName.end());
+  sNameBuffer.push_back(0);
+  acp_sint32_t sLength = 0;
+  ulnConvBuffer sBuffer{ULN_CTYPE_FILE, sNameBuffer.data(), static_cast<acp_sint32_t>(sNameBuffer.size()), &sOption, 0};
+  ulnIndLenPair sIndLen{&sLength, &sLength};
+  const mode_t sMask = umask(027);
+  ASSERT_EQ(0, ulnConvert(&mFn, &sBuffer, &mColumn, 1, &sIndLen));
+  EXPECT_EQ(027u, umask(sMask));  // the process's mask is left as it was
+  EXPECT_EQ(0u, sBuffer.mStatus);
+  EXPECT_EQ(100, sLength);
+  struct stat sStat;
+  ASSERT_EQ(0, stat(sName.c_str(), &sStat));
+  EXPECT_EQ(100, sStat.st_size);
+  EXPECT_EQ(0600u, sStat.st_mode & 0777);
+  // The same again: the file exists.
+  column(ULN_MTYPE_BLOB, 13, sBytes);
+  sBuffer.mStatus = 0;
+  ASSERT_EQ(0, ulnConvert(&mFn, &sBuffer, &mColumn, 1, &sIndLen));
+  EXPECT_EQ(ULN_CONV_STATUS_FAILED, sBuffer.mStatus);
+  EXPECT_EQ("The file " + sName + " already exists.", diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+}
+
+TEST_F(Lob, FileOptionsAndTheirTexts) {
+  const std::string sMissing = file("missing");
+  const std::string sBig = file("big");
+  const int sFd = open(sBig.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(sFd, 0);
+  ASSERT_EQ(0, ftruncate(sFd, 0x80000000LL));  // sparse: 2 GB exactly
+  close(sFd);
+  const struct {
+    std::string mName;
+    acp_uint32_t mOption;
+    std::string mMessage;
+  } kCases[] = {{sMissing, ULN_FILE_READ, "Failed to open file : " + sMissing + "."},
+                {sMissing, ULN_FILE_APPEND, "Failed to open file : " + sMissing + "."},
+                {sMissing, 7, "Unknown file option 7."},
+                {sBig, ULN_FILE_READ,
+                 "General error. The size of the provided file " + sBig +
+                     " is too big. The maximum file size is about 2GB."}};
+  for (const auto& c : kCases) {
+    ulnLobBuffer sBuffer;
+    ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_BLOB, ULN_CTYPE_FILE,
+                                        reinterpret_cast<acp_uint8_t*>(const_cast<char*>(c.mName.c_str())),
+                                        c.mOption));
+    ulnDiagRecRemoveAll(&mStmt->mObj);
+    EXPECT_EQ(-1, sBuffer.mOp->mPrepare(&mFn, &sBuffer)) << c.mMessage;
+    EXPECT_EQ(c.mMessage, diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+    EXPECT_EQ(-1, sBuffer.mFileHandle);
+  }
+  // Overwrite truncates; reading it back gives its size.
+  const std::string sName = file("w");
+  ulnLobBuffer sBuffer;
+  ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_BLOB, ULN_CTYPE_FILE,
+                                      reinterpret_cast<acp_uint8_t*>(const_cast<char*>(sName.c_str())),
+                                      ULN_FILE_OVERWRITE));
+  ASSERT_EQ(0, sBuffer.mOp->mPrepare(&mFn, &sBuffer));
+  ulnLob sLob = openLob(ULN_MTYPE_BLOB);
+  sLob.mBuffer = &sBuffer;
+  ASSERT_EQ(0, feed(&sLob, {"abc", "defg"}));
+  ASSERT_EQ(0, sBuffer.mOp->mFinalize(&mFn, &sBuffer));
+  EXPECT_EQ(-1, sBuffer.mOp->mFinalize(&mFn, &sBuffer));  // already closed
+  ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_BLOB, ULN_CTYPE_FILE,
+                                      reinterpret_cast<acp_uint8_t*>(const_cast<char*>(sName.c_str())), ULN_FILE_READ));
+  ASSERT_EQ(0, sBuffer.mOp->mPrepare(&mFn, &sBuffer));
+  EXPECT_EQ(7u, sBuffer.mOp->mGetSize(&sBuffer));
+  EXPECT_EQ(0, sBuffer.mOp->mFinalize(&mFn, &sBuffer));
+}
+
+// Put pieces written into a write block of our own: whole pieces with
+// their 13-byte headers, converted from the client set to the database set.
+class Pieces : public Lob {
+ protected:
+  void SetUp() override {
+    Lob::SetUp();
+    mBlockData.assign(CMB_BLOCK_DEFAULT_SIZE, 0);
+    mBlock.mBlockSize = static_cast<acp_uint16_t>(CMB_BLOCK_DEFAULT_SIZE);
+    mBlock.mData = mBlockData.data();
+    mDbc->mPtContext.mCmiPtContext.mWriteBlock = &mBlock;
+    mDbc->mIsConnected = 1;
+  }
+  void TearDown() override {
+    mDbc->mIsConnected = 0;
+    mDbc->mPtContext.mCmiPtContext.mWriteBlock = nullptr;
+    Lob::TearDown();
+  }
+  // The pieces in the block: their bytes, joined.
+  std::string pieces(acp_uint64_t aLocator, acp_uint32_t* aCount) {
+    std::string s;
+    *aCount = 0;
+    for (acp_uint32_t at = 0; at < mBlock.mCursor;) {
+      EXPECT_EQ(CMP_OP_DB_LobPut, mBlockData[at]);
+      EXPECT_EQ(aLocator, cmbGetU64(&mBlockData[at + 1]));
+      const acp_uint32_t n = cmbGetU32(&mBlockData[at + 9]);
+      s.append(reinterpret_cast<char*>(&mBlockData[at + 13]), n);
+      at += 13 + n;
+      (*aCount)++;
+    }
+    return s;
+  }
+  std::vector<acp_uint8_t> mBlockData;
+  cmbBlock mBlock{};
+};
+
+TEST_F(Pieces, ConvertedAndBinaryPutPieces) {
+  mDbc->mCharsetLangModule = &mtclMS949;
+  const std::string sUtf8 = "x\xEA\xB0\x80y\xED\x95\x9C";
+  ulnLob sLob = openLob(ULN_MTYPE_CLOB, 77);
+  ulnLobBuffer sBuffer;
+  ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_CLOB, ULN_CTYPE_CHAR,
+                                      reinterpret_cast<acp_uint8_t*>(const_cast<char*>(sUtf8.data())),
+                                      static_cast<acp_uint32_t>(sUtf8.size())));
+  sLob.mBuffer = &sBuffer;
+  ASSERT_EQ(0, sBuffer.mOp->mDataOut(&mFn, &mDbc->mPtContext, &sLob));
+  acp_uint32_t sCount = 0;
+  EXPECT_EQ(iconvOf(sUtf8, "UTF-8", "CP949"), pieces(77, &sCount));
+  EXPECT_EQ(1u, sCount);
+  EXPECT_EQ(6u, sLob.mSize);
+  // Wide input: each unit alone; an odd trailing byte is dropped.
+  mBlock.mCursor = 0;
+  const std::string sWide = iconvOf("a\xEA\xB0\x80", "UTF-8", "UTF-16LE") + "Z";
+  ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_CLOB, ULN_CTYPE_WCHAR,
+                                      reinterpret_cast<acp_uint8_t*>(const_cast<char*>(sWide.data())),
+                                      static_cast<acp_uint32_t>(sWide.size())));
+  ASSERT_EQ(0, sBuffer.mOp->mDataOut(&mFn, &mDbc->mPtContext, &sLob));
+  EXPECT_EQ(iconvOf("a\xEA\xB0\x80", "UTF-8", "CP949"), pieces(77, &sCount));
+  // Same client and database sets: the CLOB goes as raw bytes, one piece.
+  mBlock.mCursor = 0;
+  mDbc->mClientCharsetLangModule = &mtclMS949;
+  const std::string sRaw(20000, 'q');
+  ASSERT_EQ(0, ulnLobBufferInitialize(&sBuffer, mDbc, ULN_LOB_TYPE_CLOB, ULN_CTYPE_CHAR,
+                                      reinterpret_cast<acp_uint8_t*>(const_cast<char*>(sRaw.data())),
+                                      static_cast<acp_uint32_t>(sRaw.size())));
+  EXPECT_EQ(static_cast<acp_uint32_t>(ULN_LOB_BUFFER_BINARY), sBuffer.mType);
+  sLob.mSize = 0;
+  ASSERT_EQ(0, sBuffer.mOp->mDataOut(&mFn, &mDbc->mPtContext, &sLob));
+  EXPECT_EQ(sRaw, pieces(77, &sCount));
+  EXPECT_EQ(1u, sCount);
+  EXPECT_EQ(20000u, sLob.mSize);
+  EXPECT_EQ(20013, mBlock.mCursor);
+}
+
+}  // namespace
