@@ -9,21 +9,33 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "UlnServerUtil.h"
 #include "UlnTestUtil.h"
 #include "cmbEndian.h"
 #include "ulnCommunication.h"
 #include "ulnConv.h"
 #include "ulnConvLob.h"
+#include "ulnBind.h"
+#include "ulnConnect.h"
+#include "ulnConnectAttr.h"
+#include "ulnExecute.h"
+#include "ulnFetch.h"
+#include "ulnGetData.h"
 #include "ulnInit.h"
 #include "ulnLob.h"
 #include "ulnLobBuffer.h"
 #include "ulnLobCache.h"
+#include "ulnParamData.h"
+#include "ulnPrepare.h"
+#include "ulnTransaction.h"
 
 namespace {
 
@@ -625,6 +637,388 @@ TEST_F(Pieces, ConvertedAndBinaryPutPieces) {
   EXPECT_EQ(1u, sCount);
   EXPECT_EQ(20000u, sLob.mSize);
   EXPECT_EQ(20013, mBlock.mCursor);
+}
+
+// ---------------------------------------------------------------------------
+// End to end against tools/dbsrv with its SQL and LOB stages.
+
+constexpr acp_sint16_t kCSlong = -16;
+constexpr acp_sint16_t kSqlInteger = 4;
+constexpr acp_sint16_t kSqlBlob = 30;
+constexpr acp_sint16_t kSqlClob = 40;
+constexpr acp_sint16_t kCBlobLocator = 31;
+constexpr acp_sint16_t kCFile = 15;
+
+std::string bytesOf(size_t aSize, unsigned aSeed) {
+  std::string s(aSize, '\0');
+  for (size_t i = 0; i < aSize; i++) s[i] = static_cast<char>((i * 131 + aSeed * 7 + (i >> 8)) & 0xFF);
+  return s;
+}
+
+class LobServer : public ulntest::Family {
+ protected:
+  void SetUp() override {
+    Family::SetUp();
+    char sDir[64];
+    snprintf(sDir, sizeof(sDir), "/tmp/uln_lob_%d_XXXXXX", getpid());
+    ASSERT_NE(nullptr, mkdtemp(sDir));
+    mDir = sDir;
+    mInit = mDir + "/init.sql";
+    mDb = mDir + "/lob.db";
+    mLog = mDir + "/stmt.log";
+    FILE* f = fopen(mInit.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs("CREATE TABLE L (K INTEGER PRIMARY KEY, B BLOB, C CLOB);\n", f);
+    fclose(f);
+    ASSERT_TRUE(mServer.start({"sql=" + mDb, "stmtlog=" + mLog, "charset=UTF8"}, {"--init", mInit}));
+  }
+  void TearDown() override {
+    if (mDbc != nullptr && mDbc->mIsConnected != 0) (void)ulnDisconnect(mDbc);
+    if (mSqlite != nullptr) sqlite3_close(mSqlite);
+    Family::TearDown();
+    mServer.stop();
+    for (const std::string& sFile : mFiles) unlink(sFile.c_str());
+    for (const char* sSuffix : {"", "-wal", "-shm"}) unlink((mDb + sSuffix).c_str());
+    unlink(mInit.c_str());
+    unlink(mLog.c_str());
+    rmdir(mDir.c_str());
+  }
+  void connect(const std::string& aMore = "") {
+    const std::string s = "DSN=127.0.0.1;PORT_NO=" + mServer.portText() +
+                          ";UID=SYS;PWD=MANAGER;TIMEOUT=5;AUTOCOMMIT=OFF" + aMore;
+    ASSERT_TRUE(SQL_SUCCEEDED(ulnDriverConnect(mDbc, s.c_str(), SQL_NTS, nullptr, 0, nullptr)));
+    mStmt = newStmt();
+  }
+  void commit() { ASSERT_EQ(SQL_SUCCESS, ulnEndTran(SQL_HANDLE_DBC, mDbc, SQL_COMMIT)); }
+  std::string file(const std::string& aName, const std::string* aContent = nullptr) {
+    mFiles.push_back(mDir + "/" + aName);
+    if (aContent != nullptr) {
+      FILE* f = fopen(mFiles.back().c_str(), "wb");
+      EXPECT_NE(nullptr, f);
+      EXPECT_EQ(aContent->size(), fwrite(aContent->data(), 1, aContent->size(), f));
+      fclose(f);
+    }
+    return mFiles.back();
+  }
+  static std::string slurp(const std::string& aPath) {
+    std::ifstream sIn(aPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(sIn), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> lobLog() const {
+    std::vector<std::string> sOut;
+    std::ifstream sIn(mLog);
+    std::string sLine;
+    while (std::getline(sIn, sLine)) {
+      if (sLine.find(" lob ") != std::string::npos) sOut.push_back(sLine);
+    }
+    return sOut;
+  }
+  size_t logCount(const std::string& aWhat) const {
+    const std::vector<std::string> sLines = lobLog();
+    return static_cast<size_t>(std::count_if(sLines.begin(), sLines.end(), [&](const std::string& l) {
+      return l.find(aWhat) != std::string::npos;
+    }));
+  }
+  // The stored bytes of a column, straight from the database file.
+  std::string stored(const std::string& aColumn, acp_sint32_t aKey) {
+    if (mSqlite == nullptr) {
+      EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(mDb.c_str(), &mSqlite, SQLITE_OPEN_READONLY, nullptr));
+    }
+    sqlite3_stmt* s = nullptr;
+    const std::string q = "SELECT " + aColumn + " FROM L WHERE K = " + std::to_string(aKey);
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(mSqlite, q.c_str(), -1, &s, nullptr));
+    std::string sOut = "<none>";
+    if (sqlite3_step(s) == SQLITE_ROW) {
+      const void* b = sqlite3_column_blob(s, 0);
+      sOut.assign(b != nullptr ? static_cast<const char*>(b) : "", sqlite3_column_bytes(s, 0));
+    }
+    sqlite3_finalize(s);
+    return sOut;
+  }
+  // Inserts aValue for key aKey through a memory buffer of aCType.
+  void insertMemory(acp_sint32_t aKey, const std::string& aValue, acp_sint16_t aSqlType = kSqlBlob,
+                    acp_sint16_t aCType = SQL_C_BINARY) {
+    const char* sText = aSqlType == kSqlBlob ? "INSERT INTO L (K, B) VALUES (?, ?)" : "INSERT INTO L (K, C) VALUES (?, ?)";
+    ASSERT_EQ(SQL_SUCCESS, ulnPrepare(mStmt, sText, SQL_NTS, nullptr));
+    acp_sint32_t sKey = aKey;
+    acp_sint32_t sLength = static_cast<acp_sint32_t>(aValue.size());
+    ASSERT_EQ(SQL_SUCCESS,
+              ulnBindParameter(mStmt, 1, nullptr, SQL_PARAM_INPUT, kCSlong, kSqlInteger, 0, 0, &sKey, 4, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, ulnBindParameter(mStmt, 2, nullptr, SQL_PARAM_INPUT, aCType, aSqlType, 0, 0,
+                                            const_cast<char*>(aValue.data()), sLength, &sLength));
+    const SQLRETURN sRc = ulnExecute(mStmt);
+    ASSERT_EQ(SQL_SUCCESS, sRc) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_RESET_PARAMS));
+  }
+  // The BLOB of key aKey fetched into a bound binary buffer.
+  std::string fetchBlob(acp_sint32_t aKey, acp_sint32_t* aIndicator) {
+    const std::string sText = "SELECT B FROM L WHERE K = " + std::to_string(aKey);
+    std::vector<char> sBuffer(200000);
+    EXPECT_EQ(SQL_SUCCESS, ulnBindCol(mStmt, 1, SQL_C_BINARY, sBuffer.data(), static_cast<acp_sint32_t>(sBuffer.size()),
+                                      aIndicator));
+    EXPECT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, sText.c_str(), SQL_NTS));
+    const SQLRETURN sRc = ulnFetch(mStmt);
+    EXPECT_EQ(SQL_SUCCESS, sRc) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    EXPECT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE));
+    EXPECT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_UNBIND));
+    return *aIndicator > 0 ? std::string(sBuffer.data(), *aIndicator) : std::string();
+  }
+
+  ulntest::SessionServer mServer;
+  std::string mDir, mInit, mDb, mLog;
+  std::vector<std::string> mFiles;
+  sqlite3* mSqlite = nullptr;
+  ulnStmt* mStmt = nullptr;
+};
+
+const size_t kSizes[] = {0, 1, 32000, 32001, 100000};
+
+TEST_F(LobServer, BlobRoundTripsThroughMemory) {
+  connect();
+  for (size_t i = 0; i < sizeof(kSizes) / sizeof(kSizes[0]); i++) {
+    insertMemory(static_cast<acp_sint32_t>(i), bytesOf(kSizes[i], static_cast<unsigned>(i)));
+  }
+  commit();
+  for (size_t i = 0; i < sizeof(kSizes) / sizeof(kSizes[0]); i++) {
+    const std::string sExpected = bytesOf(kSizes[i], static_cast<unsigned>(i));
+    EXPECT_EQ(sExpected, stored("B", static_cast<acp_sint32_t>(i))) << kSizes[i];
+    acp_sint32_t sIndicator = 0;
+    const std::string sRead = fetchBlob(static_cast<acp_sint32_t>(i), &sIndicator);
+    // An empty value is NULL in this database.
+    EXPECT_EQ(kSizes[i] == 0 ? SQL_NULL_DATA : static_cast<acp_sint32_t>(kSizes[i]), sIndicator);
+    EXPECT_TRUE(sExpected == sRead) << kSizes[i];
+  }
+}
+
+TEST_F(LobServer, BlobRoundTripsThroughFiles) {
+  connect();
+  const mode_t sMask = umask(022);
+  std::vector<std::string> sNames(sizeof(kSizes) / sizeof(kSizes[0]));
+  for (size_t i = 0; i < sNames.size(); i++) {
+    const std::string sContent = bytesOf(kSizes[i], static_cast<unsigned>(i + 10));
+    sNames[i] = file("in" + std::to_string(i), &sContent);
+  }
+  // All rows in one parameter set: row r's file is element r of the names.
+  constexpr acp_sint32_t kNameMax = 128;
+  std::vector<char> sNameArray(sNames.size() * kNameMax, '\0');
+  std::vector<acp_uint32_t> sOptions(sNames.size(), ULN_FILE_READ);
+  std::vector<acp_sint32_t> sNameLengths(sNames.size(), SQL_NTS), sIndicators(sNames.size(), 0);
+  std::vector<acp_sint32_t> sKeys(sNames.size());
+  for (size_t i = 0; i < sNames.size(); i++) {
+    std::memcpy(&sNameArray[i * kNameMax], sNames[i].c_str(), sNames[i].size() + 1);
+    sKeys[i] = static_cast<acp_sint32_t>(i);
+  }
+  ASSERT_EQ(SQL_SUCCESS, ulnPrepare(mStmt, "INSERT INTO L (K, B) VALUES (?, ?)", SQL_NTS, nullptr));
+  ASSERT_EQ(SQL_SUCCESS,
+            ulnBindParameter(mStmt, 1, nullptr, SQL_PARAM_INPUT, kCSlong, kSqlInteger, 0, 0, sKeys.data(), 4, nullptr));
+  ASSERT_EQ(SQL_SUCCESS, ulnBindFileToParam(mStmt, 2, kSqlBlob, sNameArray.data(), sNameLengths.data(),
+                                            sOptions.data(), kNameMax, sIndicators.data()));
+  ulnStmtGetApd(mStmt)->mArraySize = static_cast<acp_uint32_t>(sNames.size());
+  ASSERT_EQ(SQL_SUCCESS, ulnExecute(mStmt)) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  commit();
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_RESET_PARAMS));
+  ulnStmtGetApd(mStmt)->mArraySize = 1;
+  // Back out into files (option 2: created or truncated).
+  for (size_t i = 0; i < sNames.size(); i++) {
+    const std::string sOut = file("out" + std::to_string(i));
+    char sName[kNameMax] = {};
+    std::memcpy(sName, sOut.c_str(), sOut.size() + 1);
+    acp_uint32_t sOption = ULN_FILE_OVERWRITE;
+    acp_sint32_t sNameLength = SQL_NTS, sIndicator = 0;
+    ASSERT_EQ(SQL_SUCCESS, ulnBindFileToCol(mStmt, 1, sName, &sNameLength, &sOption, kNameMax, &sIndicator));
+    const std::string sText = "SELECT B FROM L WHERE K = " + std::to_string(i);
+    ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, sText.c_str(), SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt)) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE));
+    ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_UNBIND));
+    const std::string sExpected = bytesOf(kSizes[i], static_cast<unsigned>(i + 10));
+    EXPECT_EQ(kSizes[i] == 0 ? SQL_NULL_DATA : static_cast<acp_sint32_t>(kSizes[i]), sIndicator);
+    if (kSizes[i] > 0) {
+      EXPECT_TRUE(sExpected == slurp(sOut)) << kSizes[i];
+      struct stat sStat;
+      ASSERT_EQ(0, stat(sOut.c_str(), &sStat));
+      EXPECT_EQ(0600u, sStat.st_mode & 0777);
+    }
+  }
+  EXPECT_EQ(022u, umask(sMask));  // file binding left the process's mask alone
+
+  // A file parameter must be read: option 1 is refused with its number.
+  sOptions[0] = ULN_FILE_CREATE;
+  ASSERT_EQ(SQL_SUCCESS, ulnPrepare(mStmt, "INSERT INTO L (K, B) VALUES (?, ?)", SQL_NTS, nullptr));
+  acp_sint32_t sKey = 50;
+  ASSERT_EQ(SQL_SUCCESS, ulnBindParameter(mStmt, 1, nullptr, SQL_PARAM_INPUT, kCSlong, kSqlInteger, 0, 0, &sKey, 4,
+                                          nullptr));
+  ASSERT_EQ(SQL_SUCCESS, ulnBindFileToParam(mStmt, 2, kSqlBlob, sNameArray.data(), sNameLengths.data(),
+                                            sOptions.data(), kNameMax, sIndicators.data()));
+  EXPECT_EQ(SQL_ERROR, ulnExecute(mStmt));
+  EXPECT_EQ("Invalid fileoption 1.", diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+}
+
+TEST_F(LobServer, BlobRoundTripsThroughPutDataPieces) {
+  connect();
+  for (size_t i = 0; i < sizeof(kSizes) / sizeof(kSizes[0]); i++) {
+    const std::string sValue = bytesOf(kSizes[i], static_cast<unsigned>(i + 20));
+    ASSERT_EQ(SQL_SUCCESS, ulnPrepare(mStmt, "INSERT INTO L (K, B) VALUES (?, ?)", SQL_NTS, nullptr));
+    acp_sint32_t sKey = static_cast<acp_sint32_t>(i);
+    acp_sint32_t sAtExec = SQL_DATA_AT_EXEC;
+    char sMarker = 'm';
+    ASSERT_EQ(SQL_SUCCESS, ulnBindParameter(mStmt, 1, nullptr, SQL_PARAM_INPUT, kCSlong, kSqlInteger, 0, 0, &sKey, 4,
+                                            nullptr));
+    ASSERT_EQ(SQL_SUCCESS, ulnBindParameter(mStmt, 2, nullptr, SQL_PARAM_INPUT, SQL_C_BINARY, kSqlBlob, 0, 0,
+                                            &sMarker, 0, &sAtExec));
+    ASSERT_EQ(SQL_NEED_DATA, ulnExecute(mStmt)) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    void* sToken = nullptr;
+    ASSERT_EQ(SQL_NEED_DATA, ulnParamData(mStmt, &sToken));
+    EXPECT_EQ(&sMarker, sToken);
+    if (sValue.empty()) {
+      ASSERT_EQ(SQL_SUCCESS, ulnPutData(mStmt, &sMarker, 0));
+    }
+    for (size_t at = 0; at < sValue.size(); at += 7000) {
+      const size_t n = std::min<size_t>(7000, sValue.size() - at);
+      ASSERT_EQ(SQL_SUCCESS, ulnPutData(mStmt, const_cast<char*>(sValue.data() + at), static_cast<acp_sint32_t>(n)))
+          << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    }
+    ASSERT_EQ(SQL_SUCCESS, ulnParamData(mStmt, &sToken)) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_RESET_PARAMS));
+  }
+  commit();
+  for (size_t i = 0; i < sizeof(kSizes) / sizeof(kSizes[0]); i++) {
+    EXPECT_TRUE(bytesOf(kSizes[i], static_cast<unsigned>(i + 20)) == stored("B", static_cast<acp_sint32_t>(i)))
+        << kSizes[i];
+  }
+}
+
+// A CLOB of a UTF-8 database read into an MS949 buffer in 7-byte pieces
+// equals iconv of the whole; a BLOB fetched as characters is hexadecimal.
+TEST_F(LobServer, ClobPiecesInAnotherCharacterSetAndBlobAsHex) {
+  connect(";NLS_USE=MS949");
+  std::string sUtf8;
+  for (int i = 0; i < 4000; i++) sUtf8 += (i % 5 == 0) ? std::string("x") : std::string("\xED\x95\x9C");
+  insertMemory(1, iconvOf(sUtf8, "UTF-8", "CP949"), kSqlClob, SQL_C_CHAR);
+  insertMemory(2, std::string("\x00\x9F\xA0\xFF", 4));
+  commit();
+  EXPECT_EQ(sUtf8, stored("C", 1));  // stored in the database set
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, "SELECT C FROM L WHERE K = 1", SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  std::string sAll;
+  char sPiece[7];
+  acp_sint32_t sLength = 0;
+  SQLRETURN sRc;
+  while ((sRc = ulnGetData(mStmt, 1, SQL_C_CHAR, sPiece, sizeof(sPiece), &sLength)) != SQL_NO_DATA) {
+    ASSERT_TRUE(SQL_SUCCEEDED(sRc)) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    sAll += sPiece;
+    if (sRc == SQL_SUCCESS) break;
+    EXPECT_EQ(SQL_NO_TOTAL, sLength);
+  }
+  EXPECT_TRUE(iconvOf(sUtf8, "UTF-8", "CP949") == sAll);
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE));
+  char sHex[16] = {};
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, "SELECT B FROM L WHERE K = 2", SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  ASSERT_EQ(SQL_SUCCESS, ulnGetData(mStmt, 1, SQL_C_CHAR, sHex, sizeof(sHex), &sLength));
+  EXPECT_STREQ("009FA0FF", sHex);
+  EXPECT_EQ(8, sLength);
+}
+
+// Inline values are read without a request; a range past them is refused
+// locally. Locators handed to the application survive the cursor's close,
+// the ones only cached are freed with it.
+TEST_F(LobServer, InlineReadsLocatorsAndTheirRelease) {
+  connect();
+  insertMemory(1, "small value");
+  insertMemory(2, bytesOf(20000, 3));
+  commit();
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, "SELECT B FROM L ORDER BY K", SQL_NTS));
+  acp_uint64_t sLocator = 0;
+  acp_sint32_t sIndicator = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnBindCol(mStmt, 1, kCBlobLocator, &sLocator, 8, &sIndicator));
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  const size_t sGetsBefore = logCount(" lob get ");
+  char sOut[32] = {};
+  acp_uint32_t sRead = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLob(mStmt, kCBlobLocator, sLocator, 6, 5, SQL_C_BINARY, sOut, sizeof(sOut), &sRead));
+  EXPECT_EQ("value", std::string(sOut, sRead));
+  acp_uint32_t sSize = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLobLength(mStmt, sLocator, kCBlobLocator, &sSize));
+  EXPECT_EQ(11u, sSize);
+  EXPECT_EQ(sGetsBefore, logCount(" lob get "));  // inline: nothing was asked
+  EXPECT_EQ(0u, logCount(" lob getsize"));
+  EXPECT_EQ(SQL_ERROR, ulnGetLob(mStmt, kCBlobLocator, sLocator, 6, 6, SQL_C_BINARY, sOut, sizeof(sOut), &sRead));
+  EXPECT_EQ("Invalid lob range", diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  const acp_uint64_t sHeld = sLocator;
+  // Row 2 is not inline: read from the server.
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  std::vector<char> sBig(20000);
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLob(mStmt, kCBlobLocator, sLocator, 0, 20000, SQL_C_BINARY, sBig.data(), 20000, &sRead));
+  EXPECT_TRUE(bytesOf(20000, 3) == std::string(sBig.data(), sRead));
+  EXPECT_LT(sGetsBefore, logCount(" lob get "));
+  // Both locators went to the application: the close frees none of them.
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE));
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLobLength(mStmt, sHeld, kCBlobLocator, &sSize));
+  EXPECT_EQ(11u, sSize);
+  EXPECT_EQ(0u, logCount("lob freeall"));
+  // Fetched into a binary buffer, the locators are only cached: freed.
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_UNBIND));
+  char sValue[32];
+  ASSERT_EQ(SQL_SUCCESS, ulnBindCol(mStmt, 1, SQL_C_BINARY, sValue, sizeof(sValue), &sIndicator));
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, "SELECT B FROM L WHERE K = 1", SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE));
+  // The free-all has no reply over TCP: a request that has one orders the log.
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLobLength(mStmt, sHeld, kCBlobLocator, &sSize));
+  EXPECT_EQ(1u, logCount("lob freeall count=1"));
+  // SQLFreeLob over TCP leaves with the next request.
+  const std::string sFree = "lob free locator=" + std::to_string(sHeld);
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeLob(mStmt, sHeld));
+  EXPECT_EQ(0u, logCount(sFree));
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLobLength(mStmt, sLocator, kCBlobLocator, &sSize));
+  EXPECT_EQ(1u, logCount(sFree));
+}
+
+TEST_F(LobServer, PutTrimAndLengthThroughALocator) {
+  connect();
+  insertMemory(1, bytesOf(40000, 4));
+  commit();
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, "SELECT B FROM L WHERE K = 1", SQL_NTS));
+  acp_uint64_t sLocator = 0;
+  acp_sint32_t sIndicator = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnBindCol(mStmt, 1, kCBlobLocator, &sLocator, 8, &sIndicator));
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  std::string sPatch = "PATCH";
+  ASSERT_EQ(SQL_SUCCESS, ulnPutLob(mStmt, kCBlobLocator, sLocator, 100, 5, SQL_C_BINARY, &sPatch[0], 5))
+      << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  ASSERT_EQ(SQL_SUCCESS, ulnTrimLob(mStmt, kCBlobLocator, sLocator, 30000));
+  acp_uint32_t sSize = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLobLength(mStmt, sLocator, kCBlobLocator, &sSize));
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE));
+  commit();
+  std::string sExpected = bytesOf(40000, 4).substr(0, 30000);
+  sExpected.replace(100, 5, sPatch);
+  EXPECT_TRUE(sExpected == stored("B", 1));
+  // Argument checks of the calls.
+  EXPECT_EQ(SQL_ERROR, ulnGetLobLength(mStmt, sLocator, SQL_C_BINARY, &sSize));
+  EXPECT_EQ("Invalid application buffer type : -2.", diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  EXPECT_EQ(SQL_ERROR, ulnGetLobLength(mStmt, sLocator, kCBlobLocator, nullptr));
+  EXPECT_EQ("HY009", diagOf(SQL_HANDLE_STMT, mStmt).mState);
+  char sOut[4];
+  EXPECT_EQ(SQL_ERROR, ulnGetLob(mStmt, kCBlobLocator, sLocator, 0, 4, kCSlong, sOut, 4, nullptr));
+  EXPECT_EQ("Restricted data type attribute violation. SQL_C_TYPE -16 and SQL_TYPE 30 cannot be interconverted.",
+            diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  EXPECT_EQ(SQL_ERROR, ulnBindFileToParam(mStmt, 1, 12, sOut, nullptr, &sSize, 4, &sIndicator));
+  EXPECT_EQ("Restricted data type attribute violation. SQL_C_TYPE 15 and SQL_TYPE 12 cannot be interconverted.",
+            diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  // No LOB work in autocommit mode.
+  ASSERT_EQ(SQL_SUCCESS, ulnSetConnectAttr(mDbc, 102, reinterpret_cast<void*>(1), 0));
+  ASSERT_EQ(SQL_SUCCESS, ulnPrepare(mStmt, "INSERT INTO L (K, B) VALUES (?, ?)", SQL_NTS, nullptr));
+  acp_sint32_t sKey = 9;
+  acp_sint32_t sLength = 4;
+  ASSERT_EQ(SQL_SUCCESS, ulnBindParameter(mStmt, 1, nullptr, SQL_PARAM_INPUT, kCSlong, kSqlInteger, 0, 0, &sKey, 4,
+                                          nullptr));
+  ASSERT_EQ(SQL_SUCCESS, ulnBindParameter(mStmt, 2, nullptr, SQL_PARAM_INPUT, SQL_C_BINARY, kSqlBlob, 0, 0, sOut, 4,
+                                          &sLength));
+  EXPECT_EQ(SQL_ERROR, ulnExecute(mStmt));
+  EXPECT_EQ("The connection is in autocommit mode. One cannot operate on LOB data in autocommit mode.",
+            diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
 }
 
 }  // namespace
