@@ -151,9 +151,6 @@ TEST_F(Data, UndecodedTypesFailInOrder) {
   EXPECT_NE(std::string::npos, sDiag.mMessage.find("(10002)"));
   EXPECT_EQ(-1, decode(ULN_MTYPE_GEOMETRY, {0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_NE(std::string::npos, ulntest::diagOf(SQL_HANDLE_STMT, mStmt, 2).mMessage.find("(10003)"));
-  std::vector<acp_uint8_t> sLob(17, 0);
-  sLob[7] = 1;
-  EXPECT_EQ(-1, decode(ULN_MTYPE_BLOB, sLob));
   // A numeric the decoder refuses.
   EXPECT_EQ(-1, decode(ULN_MTYPE_NUMERIC, std::vector<acp_uint8_t>(23, 22)));
 }

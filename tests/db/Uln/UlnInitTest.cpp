@@ -95,7 +95,7 @@ TEST(UlnInit, EveryResponseOperationHasItsCallback) {
   }
   EXPECT_STREQ("ulnCallbackDBConnectExResult", gUlnCallbackTable[36].mName);
   EXPECT_STREQ("ulxCallbackXaGetResult", gUlnCallbackTable[32].mName);
-  EXPECT_EQ(7u, ulnCallbackCountNotYetBuilt());
+  EXPECT_EQ(0u, ulnCallbackCountNotYetBuilt());
   ulnEnv* sEnv = newEnv();
   for (const ulnCallbackEntry& sEntry : gUlnCallbackTable) {
     EXPECT_EQ(sEntry.mCallback, gCmpCallbackFunctionDBClient[sEntry.mOpID]) << sEntry.mName;

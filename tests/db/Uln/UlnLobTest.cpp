@@ -154,8 +154,6 @@ std::vector<std::string> piecesOf(const std::string& aText, size_t aSize) {
   return s;
 }
 
-TEST_F(Lob, NoCallbackPointsAtThePlaceholder) { EXPECT_EQ(0u, ulnCallbackCountNotYetBuilt()); }
-
 TEST_F(Lob, KindsAndStateTransitions) {
   ulnLob sLob;
   const struct {
