@@ -491,6 +491,34 @@ TEST_F(InlineConv, ClobPiecesReportNoTotalUntilTheLast) {
   EXPECT_EQ(sMs949, sAll);  // no character split or lost across pieces
 }
 
+TEST_F(InlineConv, WideTargets) {
+  // CLOB into UTF-16: 8-byte buffer, room for 3 units and a terminator.
+  const std::string sUtf8 = "ab\xEA\xB0\x80" "cd\xED\x95\x9C" "e";
+  const std::string sWide = iconvOf(sUtf8, "UTF-8", "UTF-16LE");
+  column(ULN_MTYPE_CLOB, 14, sUtf8);
+  std::string sAll;
+  acp_sint32_t sLength = 0;
+  acp_uint32_t sStatus = 0;
+  for (int i = 0; i < 10 && sAll.size() < sWide.size(); i++) {
+    const std::string s = convert(ULN_CTYPE_WCHAR, 8, &sLength, &sStatus);
+    const size_t sTake = std::min<size_t>(6, sWide.size() - sAll.size());
+    sAll += s.substr(0, sTake);
+    const bool sLast = sAll.size() == sWide.size();
+    EXPECT_EQ(sLast ? static_cast<acp_sint32_t>(sTake) : SQL_NO_TOTAL, sLength) << i;
+    EXPECT_EQ(0, s[sTake] | s[sTake + 1]) << i;  // a 16-bit terminator
+  }
+  EXPECT_EQ(sWide, sAll);
+  // BLOB into UTF-16: two digits a byte, (size / 2 - 1) / 2 bytes a call.
+  column(ULN_MTYPE_BLOB, 15, std::string("\xAB\x01\x7F", 3));
+  std::string sText;
+  for (int i = 0; i < 2; i++) {
+    const std::string s = convert(ULN_CTYPE_WCHAR, 10, &sLength, &sStatus);
+    EXPECT_EQ(i == 0 ? 12 : 4, sLength) << i;
+    for (size_t u = 0; u + 1 < s.size() && s[u] != 0; u += 2) sText.push_back(s[u]);
+  }
+  EXPECT_EQ("AB017F", sText);
+}
+
 TEST_F(InlineConv, FileTargetCreatesThenRefusesAnExistingFile) {
   const std::string sBytes(100, 'z');
   column(ULN_MTYPE_BLOB, 13, sBytes);
@@ -949,7 +977,13 @@ TEST_F(LobServer, InlineReadsLocatorsAndTheirRelease) {
   std::vector<char> sBig(20000);
   ASSERT_EQ(SQL_SUCCESS, ulnGetLob(mStmt, kCBlobLocator, sLocator, 0, 20000, SQL_C_BINARY, sBig.data(), 20000, &sRead));
   EXPECT_TRUE(bytesOf(20000, 3) == std::string(sBig.data(), sRead));
-  EXPECT_LT(sGetsBefore, logCount(" lob get "));
+  const size_t sGets = logCount(" lob get ");
+  EXPECT_LT(sGetsBefore, sGets);
+  // Nothing to read: no request, length 0.
+  sRead = 99;
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLob(mStmt, kCBlobLocator, sLocator, 10, 0, SQL_C_BINARY, sBig.data(), 20000, &sRead));
+  EXPECT_EQ(0u, sRead);
+  EXPECT_EQ(sGets, logCount(" lob get "));
   // Both locators went to the application: the close frees none of them.
   ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE));
   ASSERT_EQ(SQL_SUCCESS, ulnGetLobLength(mStmt, sHeld, kCBlobLocator, &sSize));
