@@ -21,6 +21,7 @@
 #include "ulnConnectAttr.h"
 #include "ulnFailover.h"
 #include "ulnFnContext.h"
+#include "ulnLob.h"
 
 namespace {
 
@@ -812,14 +813,20 @@ TEST(ConnectEnvironment, IpcLinkCountsTheExtraReplies) {
     ULN_CHILD_CHECK(ulnWriteLobFreeREQ(&sFn, &sDbc->mPtContext, 77) == 0);
     ULN_CHILD_CHECK(sDbc->mPtContext.mNeedReadProtocol == 1);
     ULN_CHILD_CHECK(ulnFlushProtocol(&sFn, &sDbc->mPtContext) == 0);
-    (void)ulnReadProtocol(&sFn, &sDbc->mPtContext, sDbc->mConnectionTimeoutUs);  // a later Part's answer
+    ULN_CHILD_CHECK(ulnReadProtocol(&sFn, &sDbc->mPtContext, sDbc->mConnectionTimeoutUs) == 0);
+    // SQLFreeLob over IPC waits for its reply at once (over TCP it has none).
+    ulnStmt* sStmt = nullptr;
+    ULN_CHILD_CHECK(ulnAllocHandle(SQL_HANDLE_STMT, sDbc, reinterpret_cast<void**>(&sStmt)) == SQL_SUCCESS);
+    ULN_CHILD_CHECK(ulnFreeLob(sStmt, 78) == SQL_SUCCESS);
+    ULN_CHILD_CHECK(sDbc->mPtContext.mNeedReadProtocol == 0 && sDbc->mPtContext.mNeedFlush == 0);
+    ULN_CHILD_CHECK(ulnFreeHandle(SQL_HANDLE_STMT, sStmt) == SQL_SUCCESS);
     ULN_CHILD_CHECK(ulnDisconnect(sDbc) == SQL_SUCCESS);
     ULN_CHILD_CHECK(ulnFreeHandle(SQL_HANDLE_DBC, sDbc) == SQL_SUCCESS);
     ULN_CHILD_CHECK(ulnFreeHandle(SQL_HANDLE_ENV, sEnv) == SQL_SUCCESS);
     return 0;
   }));
   std::vector<std::string> sRequests = sServer.requests();
-  EXPECT_NE(sRequests.end(), std::find(sRequests.begin(), sRequests.end(), "conn=1 reply LobFreeResult"));
+  EXPECT_EQ(2, std::count(sRequests.begin(), sRequests.end(), "conn=1 reply LobFreeResult"));
   sServer.stop();
   rmdir((sHome + "/trc").c_str());
   EXPECT_EQ(0, rmdir(sHome.c_str()));
