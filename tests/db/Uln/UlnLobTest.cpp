@@ -1053,4 +1053,34 @@ TEST_F(LobServer, PutTrimAndLengthThroughALocator) {
             diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
 }
 
+// Wide text in and out of a CLOB: UTF-16 from the application, the
+// database set on the server, UTF-16 again through SQLGetLob, which reports
+// the bytes it wrote. The value comes in two pieces split inside a
+// character.
+TEST_F(LobServer, ClobThroughWideBuffers) {
+  connect();
+  std::string sUtf8;
+  for (int i = 0; i < 15000; i++) sUtf8 += (i % 3 == 0) ? std::string("w") : std::string("\xEA\xB0\x80");
+  const std::string sWide = iconvOf(sUtf8, "UTF-8", "UTF-16LE");
+  insertMemory(1, sWide, kSqlClob, -8);  // SQL_C_WCHAR
+  commit();
+  EXPECT_TRUE(sUtf8 == stored("C", 1));
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, "SELECT C FROM L WHERE K = 1", SQL_NTS));
+  acp_uint64_t sLocator = 0;
+  acp_sint32_t sIndicator = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnBindCol(mStmt, 1, 41, &sLocator, 8, &sIndicator));
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  acp_uint32_t sSize = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLobLength(mStmt, sLocator, 41, &sSize));
+  EXPECT_EQ(sUtf8.size(), sSize);
+  std::vector<char> sOut(sWide.size() + 16);
+  acp_uint32_t sWritten = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLob(mStmt, 41, sLocator, 0, sSize, -8, sOut.data(),
+                                   static_cast<acp_uint32_t>(sOut.size()), &sWritten))
+      << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  EXPECT_EQ(sWide.size(), sWritten);
+  EXPECT_TRUE(sWide == std::string(sOut.data(), sWritten));
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE));
+}
+
 }  // namespace
