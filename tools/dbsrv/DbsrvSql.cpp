@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "DbsrvCatalog.h"
+#include "DbsrvPos.h"
 #include "DbsrvValue.h"
 
 namespace dbsrv {
@@ -471,7 +472,9 @@ bool dateDecode(const uint8_t* aWire, std::string* aText) {
 // ---------------------------------------------------------------------------
 // Text adaptation
 
-std::string sqlAdapt(const std::string& aText, const std::string& aUser) {
+namespace {
+
+std::string sqlAdaptText(const std::string& aText, const std::string& aUser) {
   const std::string sUser = upper(aUser);
   const std::string sFirst = firstWord(aText);
   const bool sDdl = sFirst == "CREATE" || sFirst == "ALTER";
@@ -599,6 +602,12 @@ std::string sqlAdapt(const std::string& aText, const std::string& aUser) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string sqlAdapt(const std::string& aText, const std::string& aUser) {
+  return sqlAdaptText(posAdaptNames(aText, aUser), aUser);
 }
 
 // ---------------------------------------------------------------------------

@@ -32,6 +32,8 @@
 #include "ulnStmtAttr.h"
 #include "ulnCancel.h"
 #include "ulnTransaction.h"
+#include "ulnSetPos.h"
+#include "ulnBulkOperations.h"
 
 namespace {
 
@@ -557,6 +559,14 @@ SQLRETURN SQLTablePrivileges(SQLHSTMT aStmt, SQLCHAR* aCatalog, SQLSMALLINT aCat
                              SQLSMALLINT aSchemaLength, SQLCHAR* aTable, SQLSMALLINT aTableLength) {
   return ulnTablePrivileges(sStmt(aStmt), sText(aCatalog), aCatalogLength, sText(aSchema), aSchemaLength,
                             sText(aTable), aTableLength);
+}
+
+SQLRETURN SQLSetPos(SQLHSTMT aStmt, SQLSETPOSIROW aRowNumber, SQLUSMALLINT aOperation, SQLUSMALLINT aLockType) {
+  return ulnSetPos(sStmt(aStmt), aRowNumber, aOperation, aLockType);
+}
+
+SQLRETURN SQLBulkOperations(SQLHSTMT aStmt, SQLSMALLINT aOperation) {
+  return ulnBulkOperations(sStmt(aStmt), aOperation);
 }
 
 }  // extern "C"

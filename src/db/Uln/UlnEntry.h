@@ -365,6 +365,10 @@ SQLRETURN SQLPutLob(SQLHSTMT aStmt, SQLSMALLINT aLocatorCType, SQL_LOB_LOC aLoca
                     SQLUINTEGER aBufferLength);
 SQLRETURN SQLTrimLob(SQLHSTMT aStmt, SQLSMALLINT aLocatorCType, SQL_LOB_LOC aLocator, SQLUINTEGER aOffset);
 
+// Positioned and bulk operations on the fetched rowset.
+SQLRETURN SQLSetPos(SQLHSTMT aStmt, SQLSETPOSIROW aRowNumber, SQLUSMALLINT aOperation, SQLUSMALLINT aLockType);
+SQLRETURN SQLBulkOperations(SQLHSTMT aStmt, SQLSMALLINT aOperation);
+
 }  // extern "C"
 
 #endif  // ULN_ENTRY_H

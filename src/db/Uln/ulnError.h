@@ -114,6 +114,8 @@ enum ulnErrorCode : acp_uint32_t {
   ulnErrorCode_NonCharBinaryInPieces = 0x5111f068,
   ulnErrorCode_InvalidBookmarkValue = 0x5120108f,
   ulnErrorCode_HoleDetected = 0x52203091,
+  ulnErrorCode_CursorOperationConflict = 0x51207095,
+  ulnErrorCode_DerivedTableColumnMismatch = 0x51208096,
   ulnErrorCode_RestrictedDataTypeBookmark = 0x51204092,
   ulnErrorCode_DataTypeOutOfRange = 0x51205093
 };

@@ -17,6 +17,7 @@
 #include "ulnGetData.h"
 #include "ulnLob.h"
 #include "ulnLobCache.h"
+#include "ulnParamData.h"
 #include "ulnPrepare.h"
 #include "ulnStateMachine.h"
 #include "ulnStmt.h"
@@ -450,40 +451,78 @@ void sTakeChildDiagnostics(ulnFnContext* aFnContext, ulnStmt* aStmt, ulnFnContex
   }
 }
 
-// Runs the rowset query on the child for keys aFirst .. aFirst + aCount - 1.
-acp_sint32_t sRefreshRowset(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_sint64_t aFirst, acp_uint32_t aCount) {
+}  // namespace
+
+acp_sint64_t ulnFetchGetBookmarkOfRow(ulnStmt* aStmt, acp_uint32_t aRow) {
+  ulnDescRec* sDescRecArd = ulnDescGetDescRec(ulnStmtGetArd(aStmt), 0);
+  ULN_ASSERT(sDescRecArd != nullptr);
+  const bool sVariable = ulnStmtGetAttrUseBookMarks(aStmt) == SQL_UB_VARIABLE;
+  const acp_uint32_t sWidth = sVariable ? 8 : 4;
+  const acp_uint32_t sBindType = ulnStmtGetAttrRowBindType(aStmt);
+  // A bookmark column bound without a buffer length still holds one
+  // bookmark per row.
+  const acp_sint64_t sStride = sBindType != 0                           ? sBindType
+                               : sDescRecArd->mMeta.mOctetLength > 0 ? sDescRecArd->mMeta.mOctetLength
+                                                                     : sWidth;
+  const acp_uint8_t* sAt = static_cast<const acp_uint8_t*>(sDescRecArd->mDataPtr) +
+                           ulnStmtGetRowBindOffsetValue(aStmt) + static_cast<acp_sint64_t>(aRow) * sStride;
+  if (sVariable) {
+    acp_sint64_t sValue = 0;
+    std::memcpy(&sValue, sAt, 8);
+    return sValue;
+  }
+  acp_sint32_t sValue = 0;
+  std::memcpy(&sValue, sAt, 4);
+  return sValue;
+}
+
+acp_sint32_t ulnFetchFromServerForSensitive(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
+                                            acp_sint64_t aFirst, acp_uint32_t aCount, acp_uint32_t aMode) {
   ulnStmt* sChild = aStmt->mChildStmt;
   ulnFnContext sChildContext;
   ulnInitializeFnContext(&sChildContext, ULN_FID_EXECUTE, &sChild->mObj, ULN_OBJ_TYPE_STMT);
-  sChild->mAttrPrefetchRows = aStmt->mAttrPrefetchRows;
-  sChild->mAttrPrefetchBlocks = aStmt->mAttrPrefetchBlocks;
-  sChild->mAttrPrefetchMemory = aStmt->mAttrPrefetchMemory;
   acp_sint32_t sResult = ulnCursorClose(&sChildContext, &sChild->mCursor);
+  // Positioned and bulk operations leave their own parameters, and the
+  // progress of their array execution, on the child.
+  if (sResult == 0) {
+    sResult = ulnFreeStmtResetParams(&sChildContext, sChild);
+    ulnCancelNeedDataParam(sChild);
+  }
   for (acp_uint32_t i = 0; sResult == 0 && i < aCount; i++) {
+    acp_uint8_t* sKey = nullptr;
+    if (aMode == ULN_STMT_FETCHMODE_BOOKMARK) {
+      sKey = ulnKeysetGetKeyValue(aStmt->mKeyset, ulnFetchGetBookmarkOfRow(aStmt, i));
+      if (sKey == nullptr) {
+        (void)ulnError(aFnContext, ulnErrorCode_InvalidBookmarkValue);
+        sResult = -1;
+        break;
+      }
+    } else {
+      sKey = ulnKeysetGetKeyValue(aStmt->mKeyset, aFirst + i);
+    }
     sResult = ulnBindParamBody(&sChildContext, static_cast<acp_uint16_t>(i + 1), nullptr, SQL_PARAM_INPUT,
-                               SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                               ulnKeysetGetKeyValue(aStmt->mKeyset, aFirst + i), 8, nullptr);
+                               SQL_C_SBIGINT, SQL_BIGINT, 0, 0, sKey, 8, nullptr);
   }
   if (sResult == 0) {
     (void)ulnBindAdjustStmtInfo(sChild);
     sResult = ulnPrepBuildSelectForRowset(aFnContext, aCount);
   }
-  ulnPtContext* sPt = &aStmt->mParentDbc->mPtContext;
   if (sResult == 0) {
-    sChild->mFetchMode = 1;
-    sChild->mChildFirstKeyPosition = aFirst;
-    sResult = ulnPrepareCore(&sChildContext, sPt, aStmt->mQstrForRowset,
+    // By bookmarks the rows land at their keyset positions from 1 on.
+    sChild->mFetchMode = aMode;
+    sChild->mChildFirstKeyPosition = aMode == ULN_STMT_FETCHMODE_BOOKMARK ? 1 : aFirst;
+    sResult = ulnPrepareCore(&sChildContext, aPtContext, aStmt->mQstrForRowset,
                              static_cast<acp_sint32_t>(aStmt->mQstrForRowsetLen), 0);
   }
   if (sResult == 0) {
-    sResult = ulnFlushAndReadProtocol(&sChildContext, sPt, sTimeout(aStmt));
+    sResult = ulnFlushAndReadProtocol(&sChildContext, aPtContext, sTimeout(aStmt));
   }
   if (sResult == 0) {
-    sResult = ulnExecuteRun(&sChildContext, sPt);
+    sResult = ulnExecuteRun(&sChildContext, aPtContext);
   }
   if (sResult == 0 && sChildContext.mSqlReturn != SQL_NO_DATA) {
     ulnCursorOpen(&sChild->mCursor);
-    sResult = ulnFetchAllFromServer(&sChildContext, sPt);
+    sResult = ulnFetchAllFromServer(&sChildContext, aPtContext);
   }
   sTakeChildDiagnostics(aFnContext, aStmt, &sChildContext);
   if (sResult != 0 || sChildContext.mSqlReturn == SQL_ERROR) {
@@ -497,8 +536,6 @@ acp_sint32_t sRefreshRowset(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_sint64
   }
   return 0;
 }
-
-}  // namespace
 
 acp_sint32_t ulnFetchFromCacheForSensitive(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
                                            acp_uint32_t* aRowCount) {
@@ -536,7 +573,12 @@ acp_sint32_t ulnFetchFromCacheForSensitive(ulnFnContext* aFnContext, ulnPtContex
     if (sLast < sFirst) {
       return 0;
     }
-    if (sRefreshRowset(aFnContext, aStmt, sFirst, static_cast<acp_uint32_t>(sLast - sFirst + 1)) != 0) {
+    sChild->mAttrPrefetchRows = aStmt->mAttrPrefetchRows;
+    sChild->mAttrPrefetchBlocks = aStmt->mAttrPrefetchBlocks;
+    sChild->mAttrPrefetchMemory = aStmt->mAttrPrefetchMemory;
+    if (ulnFetchFromServerForSensitive(aFnContext, aPtContext, aStmt, sFirst,
+                                       static_cast<acp_uint32_t>(sLast - sFirst + 1),
+                                       ULN_STMT_FETCHMODE_CURSOR) != 0) {
       return -1;
     }
   }

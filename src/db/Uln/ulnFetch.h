@@ -43,6 +43,24 @@ acp_sint32_t ulnFetchFromCacheForKeyset(ulnFnContext* aFnContext, ulnPtContext* 
                                         acp_sint64_t aTarget);
 acp_sint32_t ulnFetchFromCacheForSensitive(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
                                            acp_uint32_t* aRowCount);
+// Fetch modes of a keyset-driven child statement: the rows of a range of
+// keyset positions, or the rows the bound bookmarks name.
+constexpr acp_uint32_t ULN_STMT_FETCHMODE_BOOKMARK = 0;
+constexpr acp_uint32_t ULN_STMT_FETCHMODE_CURSOR = 1;
+// Reads rows of aStmt's keyset afresh through its child statement (cursor
+// closed, parameters reset, the rowset query for aCount keys prepared,
+// executed and read whole). ULN_STMT_FETCHMODE_CURSOR: the keys of
+// sequences aFirst .. aFirst + aCount - 1, the rows cached from position
+// aFirst. ULN_STMT_FETCHMODE_BOOKMARK: the keys that the bookmarks of
+// rowset rows 0 .. aCount - 1 name (aFirst unused), each row cached at its
+// keyset position; a bookmark without a key is HY111. On failure the
+// child's diagnostics are moved to aStmt and its cache marked invalid: -1.
+acp_sint32_t ulnFetchFromServerForSensitive(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
+                                            acp_sint64_t aFirst, acp_uint32_t aCount, acp_uint32_t aMode);
+// The bookmark the application placed in its bookmark column (ARD record
+// 0, which must be bound) for rowset row aRow (0-based): 8 bytes with
+// SQL_UB_VARIABLE, else 4, at the usual row binding.
+acp_sint64_t ulnFetchGetBookmarkOfRow(ulnStmt* aStmt, acp_uint32_t aRow);
 // Posts the cache's pending fetch error with row number aRowNumber. 0, or
 // -1 when it is an error.
 acp_sint32_t ulnFetchPostPendingError(ulnFnContext* aFnContext, ulnStmt* aStmt, ulnStmt* aCacheOwner,

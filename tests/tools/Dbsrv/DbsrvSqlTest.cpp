@@ -104,6 +104,15 @@ TEST(DbsrvSql, TextAdaptation) {
       {"select c1 from t2", "select c1 from t2"},
       {"select VARCHAR'' as R, INTEGER'' as C, VARCHAR'''' as Q from dual",
        "select NULL as R, NULL as C, '''' as Q from dual"},
+      // The texts of positioned and bulk operations: a quoted schema naming
+      // the user is main; quoted names stay as written, other schemas and
+      // literals stay.
+      {"UPDATE \"SYS\".\"T\" SET \"Y\" = ?, \"Z\" = ? WHERE _PROWID = ?",
+       "UPDATE main.\"T\" SET \"Y\" = ?, \"Z\" = ? WHERE rowid = ?"},
+      {"DELETE FROM \"SYS\".\"T\" WHERE _PROWID = ?", "DELETE FROM main.\"T\" WHERE rowid = ?"},
+      {"INSERT INTO \"SYS\".\"T\" (\"X\",\"Y\") VALUES (?, ?)", "INSERT INTO main.\"T\" (\"X\",\"Y\") VALUES (?, ?)"},
+      {"select '\"SYS\".' from \"SYS\" /* \"SYS\".x */", "select '\"SYS\".' from \"SYS\" /* \"SYS\".x */"},
+      {"select * from \"sys\".t, \"SYSX\".u, \"SY\"\"S\".v", "select * from \"sys\".t, \"SYSX\".u, \"SY\"\"S\".v"},
   };
   for (const Case& c : sCases) {
     EXPECT_EQ(c.mOut, dbsrv::sqlAdapt(c.mIn, "SYS")) << c.mIn;
