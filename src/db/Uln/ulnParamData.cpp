@@ -16,6 +16,7 @@
 #include "ulnError.h"
 #include "ulnLob.h"
 #include "ulnLock.h"
+#include "ulnSetPos.h"
 #include "ulnExecute.h"
 #include "ulnStateMachine.h"
 #include "ulnStmt.h"
@@ -473,6 +474,74 @@ acp_sint32_t sReturnUserMarker(ulnFnContext* aFnContext, ulnStmt* aStmt, void** 
   return 0;
 }
 
+// The marker of the companion statement's current parameter: positioned
+// and bulk operations bind one parameter per result column of the owning
+// statement that takes part, so the application is shown the ARD data
+// pointer of that column.
+acp_sint32_t sReturnOwnerMarker(ulnFnContext* aFnContext, ulnStmt* aOwner, ulnStmt* aCompanion, void** aValue) {
+  const acp_uint16_t sNumber = aCompanion->mProcessingParamNumber;
+  const acp_uint16_t sColumns = ulnStmtGetColumnCount(aOwner);
+  acp_uint16_t sTaking = 0;
+  for (acp_uint16_t c = 1; c <= sColumns && c <= aOwner->mColumnIgnoreFlagsBufSize; c++) {
+    if (aOwner->mColumnIgnoreFlagsBuf[c - 1] == 1 || ++sTaking != sNumber) {
+      continue;
+    }
+    ulnDescRec* sArdRec = ulnDescGetDescRec(ulnStmtGetArd(aOwner), c);
+    if (sArdRec == nullptr || ulnStmtGetIrdRec(aOwner, c) == nullptr) {
+      break;
+    }
+    if (aValue != nullptr) {
+      *aValue = sArdRec->mDataPtr;
+    }
+    return 0;
+  }
+  return ulnError(aFnContext, ulnErrorCode_MemoryManagementError, "ParamDataReturnUserMarker");
+}
+
+// Data asked for by a positioned or bulk operation goes to the statement's
+// companion (its keyset child), which runs the operation's execution.
+ulnStmt* sDataStmt(ulnStmt* aStmt) {
+  const acp_uint32_t sPending = ulnBusyLoad(&aStmt->mNeedDataFuncID);
+  if ((sPending == ULN_FID_SETPOS || sPending == ULN_FID_BULKOPERATIONS) && aStmt->mChildStmt != nullptr) {
+    return aStmt->mChildStmt;
+  }
+  return aStmt;
+}
+
+// SQLParamData's work on aStmt (the statement or its companion) through
+// aFnContext; aOwner is the statement the application called.
+void sParamDataCore(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aOwner, ulnStmt* aStmt,
+                    void** aValue) {
+  const acp_uint16_t sNumber = aStmt->mProcessingParamNumber;
+  auto sMarker = [&]() {
+    (void)(aStmt == aOwner ? sReturnUserMarker(aFnContext, aStmt, aValue)
+                           : sReturnOwnerMarker(aFnContext, aOwner, aStmt, aValue));
+  };
+  if (ulnDescGetDescRec(ulnStmtGetApd(aStmt), sNumber) == nullptr ||
+      ulnDescGetDescRec(ulnStmtGetIpd(aStmt), sNumber) == nullptr) {
+    (void)ulnError(aFnContext, ulnErrorCode_MemoryManagementError, "ulnParamDataCore");
+  } else if (ulnDescGetDescRec(ulnStmtGetApd(aStmt), sNumber)->mPDContext.mState == ULN_PD_ST_NEED_DATA) {
+    // No piece of the current value yet: the application is told which one.
+    sMarker();
+    aFnContext->mSqlReturn = SQL_NEED_DATA;
+    ulnDiagSetReturnCode(&aStmt->mObj.mDiagHeader, SQL_NEED_DATA);
+  } else {
+    if (sIsLobParam(ulnDescGetDescRec(ulnStmtGetApd(aStmt), sNumber),
+                    ulnDescGetDescRec(ulnStmtGetIpd(aStmt), sNumber))) {
+      // The value went to its locator piece by piece: the large-object
+      // phase goes on with the next one.
+      (void)ulnExecLobPhase(aFnContext, aPtContext);
+    } else {
+      (void)ulnExecuteResume(aFnContext, aPtContext);
+    }
+    if (aFnContext->mSqlReturn == SQL_NEED_DATA) {
+      sMarker();
+    } else {
+      ulnBusyStore(&aStmt->mNeedDataFuncID, ULN_FID_NONE);
+    }
+  }
+}
+
 }  // namespace
 
 SQLRETURN ulnPutData(ulnStmt* aStmt, void* aData, acp_sint32_t aStrLenOrInd) {
@@ -484,7 +553,16 @@ SQLRETURN ulnPutData(ulnStmt* aStmt, void* aData, acp_sint32_t aStrLenOrInd) {
   if (ulnEnter(&sFnContext, &aStrLenOrInd) != 0) {
     return sFnContext.mSqlReturn;
   }
-  (void)sPutDataCore(&sFnContext, aStmt, aData, aStrLenOrInd);
+  ulnStmt* sData = sDataStmt(aStmt);
+  if (sData == aStmt) {
+    (void)sPutDataCore(&sFnContext, aStmt, aData, aStrLenOrInd);
+  } else {
+    ulnFnContext sDataContext;
+    ulnInitializeFnContext(&sDataContext, ULN_FID_PUTDATA, &sData->mObj, ULN_OBJ_TYPE_STMT);
+    ulnDiagRecRemoveAll(&sData->mObj);
+    (void)sPutDataCore(&sDataContext, sData, aData, aStrLenOrInd);
+    ulnSetPosTakeChildResult(&sFnContext, &sDataContext);
+  }
   ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_MID, nullptr, 0, "%-18s| [len: %d] %d", "ulnPutData", aStrLenOrInd,
                 sFnContext.mSqlReturn);
   (void)ulnExit(&sFnContext);
@@ -502,26 +580,16 @@ SQLRETURN ulnParamData(ulnStmt* aStmt, void** aValue) {
   }
   ulnPtContext* sPt = &aStmt->mParentDbc->mPtContext;
   (void)ulnInitializeProtocolContext(&sFnContext, sPt);
-  const acp_uint16_t sNumber = aStmt->mProcessingParamNumber;
-  if (ulnDescGetDescRec(ulnStmtGetApd(aStmt), sNumber) == nullptr ||
-      ulnDescGetDescRec(ulnStmtGetIpd(aStmt), sNumber) == nullptr) {
-    (void)ulnError(&sFnContext, ulnErrorCode_MemoryManagementError, "ulnParamDataCore");
-  } else if (ulnDescGetDescRec(ulnStmtGetApd(aStmt), sNumber)->mPDContext.mState == ULN_PD_ST_NEED_DATA) {
-    // No piece of the current value yet: the application is told which one.
-    (void)sReturnUserMarker(&sFnContext, aStmt, aValue);
-    sFnContext.mSqlReturn = SQL_NEED_DATA;
-    ulnDiagSetReturnCode(&aStmt->mObj.mDiagHeader, SQL_NEED_DATA);
+  ulnStmt* sData = sDataStmt(aStmt);
+  if (sData == aStmt) {
+    sParamDataCore(&sFnContext, sPt, aStmt, aStmt, aValue);
   } else {
-    if (sIsLobParam(ulnDescGetDescRec(ulnStmtGetApd(aStmt), sNumber), ulnDescGetDescRec(ulnStmtGetIpd(aStmt), sNumber))) {
-      // The value went to its locator piece by piece: the large-object
-      // phase goes on with the next one.
-      (void)ulnExecLobPhase(&sFnContext, sPt);
-    } else {
-      (void)ulnExecuteResume(&sFnContext, sPt);
-    }
-    if (sFnContext.mSqlReturn == SQL_NEED_DATA) {
-      (void)sReturnUserMarker(&sFnContext, aStmt, aValue);
-    } else {
+    ulnFnContext sDataContext;
+    ulnInitializeFnContext(&sDataContext, ULN_FID_PARAMDATA, &sData->mObj, ULN_OBJ_TYPE_STMT);
+    ulnDiagRecRemoveAll(&sData->mObj);
+    sParamDataCore(&sDataContext, sPt, aStmt, sData, aValue);
+    ulnSetPosTakeChildResult(&sFnContext, &sDataContext);
+    if (sDataContext.mSqlReturn != SQL_NEED_DATA) {
       ulnBusyStore(&aStmt->mNeedDataFuncID, ULN_FID_NONE);
     }
   }

@@ -263,6 +263,25 @@ TEST_F(Positioned, DeleteInsertAndRefresh) {
   EXPECT_STREQ("other", sValue);
 }
 
+// A value bound for data at execution: SQLSetPos asks for it, SQLParamData
+// names the bound buffer of the column it belongs to (the key column left
+// out, the value column is the first parameter), SQLPutData supplies it and
+// the update runs.
+TEST_F(Positioned, DataAtExecution) {
+  openKeyset(3);
+  mKInd[1] = SQL_COLUMN_IGNORE;
+  mVInd[1] = SQL_DATA_AT_EXEC;
+  mN[1] = 77;
+  ASSERT_EQ(SQL_NEED_DATA, SQLSetPos(mStmt, 2, SQL_UPDATE, 0)) << diag(mStmt).mMessage;
+  SQLPOINTER sMarker = nullptr;
+  ASSERT_EQ(SQL_NEED_DATA, SQLParamData(mStmt, &sMarker)) << diag(mStmt).mMessage;
+  EXPECT_EQ(static_cast<void*>(mV), sMarker);
+  ASSERT_EQ(SQL_SUCCESS, SQLPutData(mStmt, const_cast<char*>("la"), 2));
+  ASSERT_EQ(SQL_SUCCESS, SQLPutData(mStmt, const_cast<char*>("te"), 2));
+  ASSERT_EQ(SQL_SUCCESS, SQLParamData(mStmt, &sMarker)) << diag(mStmt).mMessage;
+  EXPECT_EQ((std::vector<std::string>{"1|v1|10", "2|late|77", "3|v3|30", "4|v4|40", "5|v5|50"}), table());
+}
+
 // The refusals, each before any request.
 TEST_F(Positioned, RefusedArguments) {
   openKeyset(3);
