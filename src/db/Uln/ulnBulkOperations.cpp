@@ -24,27 +24,22 @@ constexpr acp_uint32_t kAllRows = 2147483647;
 
 ulnStmt* sStmtOf(ulnFnContext* aFnContext) { return reinterpret_cast<ulnStmt*>(aFnContext->mHandle.mObj); }
 
-void sSetReturn(ulnFnContext* aFnContext, SQLRETURN aRc) {
-  aFnContext->mSqlReturn = aRc;
-  ulnDiagSetReturnCode(&aFnContext->mHandle.mObj->mDiagHeader, aRc);
-}
-
 bool sKeysetDriven(ulnStmt* aStmt) {
   return aStmt->mCursor.mCursorType == SQL_CURSOR_KEYSET_DRIVEN && aStmt->mKeyset != nullptr;
 }
 
-// The rowset size, the child's prefetch set to it for insert and update
-// (aPrefetch). 0 rows: nothing to do; more than an array execution (or a
-// parameter number) carries: HY024.
-acp_sint32_t sRowsetSize(ulnFnContext* aFnContext, ulnStmt* aStmt, bool aPrefetch, acp_uint32_t* aSize) {
+// The rowset size into *aSize, the child's prefetch set to it for insert
+// and update (aPrefetch). False when the operation ends here, *aResult its
+// outcome: 0 for no rows (nothing is sent), -1 with HY024 for more than an
+// array execution (or a parameter number) carries.
+bool sStartRows(ulnFnContext* aFnContext, ulnStmt* aStmt, bool aPrefetch, acp_uint32_t* aSize,
+                acp_sint32_t* aResult) {
   *aSize = ulnSetPosGetRowsetSize(aStmt);
   if (aPrefetch && aStmt->mChildStmt != nullptr) {
     aStmt->mChildStmt->mAttrPrefetchRows = *aSize > kAllRows ? kAllRows : *aSize;
   }
-  if (*aSize > ULN_SETPOS_MAX_ROWS) {
-    return ulnError(aFnContext, ulnErrorCode_InvalidArraySize);
-  }
-  return 0;
+  *aResult = *aSize > ULN_SETPOS_MAX_ROWS ? ulnError(aFnContext, ulnErrorCode_InvalidArraySize) : 0;
+  return *aSize != 0 && *aResult == 0;
 }
 
 // The highest bookmark that names a row: the keys collected so far for a
@@ -58,9 +53,10 @@ acp_sint64_t sBookmarkLimit(ulnStmt* aStmt, ulnCache* aCache) {
 
 // The keys of the rows the S bookmarks name, into aKeys; HY111 for a
 // bookmark outside 1 .. the limit or without a key.
-acp_sint32_t sKeysFromBookmarks(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_uint32_t aSize, acp_uint8_t* aKeys) {
+acp_sint32_t sKeysFromBookmarks(ulnFnContext* aFnContext, ulnStmt* aStmt, const ulnSetPosRows* aRows,
+                                acp_uint8_t* aKeys) {
   const acp_sint64_t sLimit = sBookmarkLimit(aStmt, aStmt->mChildStmt->mCache);
-  for (acp_uint32_t i = 0; i < aSize; i++) {
+  for (acp_uint32_t i = 0; i < aRows->mCount; i++) {
     const acp_sint64_t sBookmark = ulnFetchGetBookmarkOfRow(aStmt, i);
     const acp_uint8_t* sKey = sBookmark >= 1 && sBookmark <= sLimit && aStmt->mKeyset != nullptr
                                   ? ulnKeysetGetKeyValue(aStmt->mKeyset, sBookmark)
@@ -71,19 +67,6 @@ acp_sint32_t sKeysFromBookmarks(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_ui
     std::memcpy(aKeys + 8 * static_cast<acp_uint64_t>(i), sKey, 8);
   }
   return 0;
-}
-
-void sHoleWarning(ulnFnContext* aFnContext, ulnStmt* aStmt, bool aHole) {
-  if (!aHole || ulnStmtGetAttrRowStatusPtr(aStmt) != nullptr) {
-    return;
-  }
-  // A warning: the rows around the hole are delivered. Its SQLSTATE class
-  // (24) would make the call an error by the general rule.
-  const SQLRETURN sBefore = aFnContext->mSqlReturn;
-  (void)ulnError(aFnContext, ulnErrorCode_HoleDetected);
-  if (sBefore != SQL_ERROR) {
-    sSetReturn(aFnContext, SQL_SUCCESS_WITH_INFO);
-  }
 }
 
 }  // namespace
@@ -120,143 +103,56 @@ acp_sint32_t ulnBulkOperationsCheckArgs(ulnFnContext* aFnContext, acp_sint16_t a
   return sOk ? 0 : ulnError(aFnContext, ulnErrorCode_InvalidAttrOption, static_cast<acp_sint32_t>(aOperation));
 }
 
-acp_sint32_t ulnBulkInsert(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt) {
+namespace {
+
+// Insert (aKeys NULL) or update by bookmark of all rows of the rowset.
+acp_sint32_t sBulkChange(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
+                         ulnSetPosKeysFunc aKeys) {
   acp_uint32_t sSize = 0;
-  if (sRowsetSize(aFnContext, aStmt, true, &sSize) != 0) {
-    return -1;
-  }
-  if (sSize == 0) {
-    return 0;
+  acp_sint32_t sResult = 0;
+  if (!sStartRows(aFnContext, aStmt, true, &sSize, &sResult)) {
+    return sResult;
   }
   const ulnSetPosRows sRows = {0, sSize, ACP_FALSE};
   acp_uint32_t sBound = 0;
   if (ulnSetPosSelectColumns(aFnContext, aStmt, &sRows, "ulnBulkUpdate", &sBound) != 0) {
     return -1;
   }
-  if (aStmt->mChildStmt == nullptr) {
-    return ulnError(aFnContext, ulnErrorCode_FunctionSequenceError);
-  }
-  ulnFnContext sChildContext;
-  ulnSetPosInitChildContext(&sChildContext, aStmt);
-  acp_uint8_t* sKeys = nullptr;
-  acp_sint32_t sResult = ulnSetPosResetChild(&sChildContext);
-  if (sResult == 0) {
-    sResult = ulnPrepBuildInsertQstr(aFnContext, aStmt->mColumnIgnoreFlagsBuf);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosPrepareChild(&sChildContext, aPtContext, aStmt->mQstrForUpdate, aStmt->mQstrForUpdateLen,
-                                    ACP_TRUE);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosBindValues(aFnContext, &sChildContext, aStmt, &sRows, sSize, sBound, ACP_FALSE,
-                                  "ulnBulkUpdate", &sKeys);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosExecuteChild(&sChildContext, aPtContext, sSize);
-    ulnSetPosMapRowStatus(aStmt, &sRows, &sChildContext, SQL_ROW_ADDED);
-  }
-  ulnSetPosTakeChildResult(aFnContext, &sChildContext);
-  return sResult;
+  return ulnSetPosRunChange(aFnContext, aPtContext, aStmt, &sRows, sSize, sBound, "ulnBulkUpdate", aKeys);
+}
+
+}  // namespace
+
+acp_sint32_t ulnBulkInsert(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt) {
+  return sBulkChange(aFnContext, aPtContext, aStmt, nullptr);
 }
 
 acp_sint32_t ulnBulkUpdateByBookmark(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt) {
-  acp_uint32_t sSize = 0;
-  if (sRowsetSize(aFnContext, aStmt, true, &sSize) != 0) {
-    return -1;
-  }
-  if (sSize == 0) {
-    return 0;
-  }
-  const ulnSetPosRows sRows = {0, sSize, ACP_FALSE};
-  acp_uint32_t sBound = 0;
-  if (ulnSetPosSelectColumns(aFnContext, aStmt, &sRows, "ulnBulkUpdate", &sBound) != 0) {
-    return -1;
-  }
-  if (aStmt->mChildStmt == nullptr) {
-    return ulnError(aFnContext, ulnErrorCode_FunctionSequenceError);
-  }
-  ulnFnContext sChildContext;
-  ulnSetPosInitChildContext(&sChildContext, aStmt);
-  acp_uint8_t* sKeys = nullptr;
-  acp_sint32_t sResult = ulnSetPosResetChild(&sChildContext);
-  if (sResult == 0) {
-    sResult = ulnPrepBuildUpdateQstr(aFnContext, aStmt->mColumnIgnoreFlagsBuf);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosPrepareChild(&sChildContext, aPtContext, aStmt->mQstrForUpdate, aStmt->mQstrForUpdateLen,
-                                    ACP_TRUE);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosBindValues(aFnContext, &sChildContext, aStmt, &sRows, sSize, sBound, ACP_TRUE,
-                                  "ulnBulkUpdate", &sKeys);
-  }
-  // A bad bookmark leaves the child prepared and bound, not executed.
-  if (sResult == 0) {
-    sResult = sKeysFromBookmarks(aFnContext, aStmt, sSize, sKeys);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosBindKeys(&sChildContext, static_cast<acp_uint16_t>(sBound + 1), sKeys);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosExecuteChild(&sChildContext, aPtContext, sSize);
-    ulnSetPosMapRowStatus(aStmt, &sRows, &sChildContext, SQL_ROW_UPDATED);
-  }
-  ulnSetPosTakeChildResult(aFnContext, &sChildContext);
-  return sResult;
+  return sBulkChange(aFnContext, aPtContext, aStmt, sKeysFromBookmarks);
 }
 
 acp_sint32_t ulnBulkDeleteByBookmark(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt) {
   acp_uint32_t sSize = 0;
-  if (sRowsetSize(aFnContext, aStmt, false, &sSize) != 0) {
-    return -1;
-  }
-  if (sSize == 0) {
-    return 0;
-  }
-  if (aStmt->mChildStmt == nullptr) {
-    return ulnError(aFnContext, ulnErrorCode_FunctionSequenceError);
-  }
-  if (ulnPrepBuildDeleteQstr(aFnContext) != 0) {
-    return -1;
+  acp_sint32_t sResult = 0;
+  if (!sStartRows(aFnContext, aStmt, false, &sSize, &sResult)) {
+    return sResult;
   }
   const ulnSetPosRows sRows = {0, sSize, ACP_FALSE};
-  ulnStmt* sChild = aStmt->mChildStmt;
-  ulnFnContext sChildContext;
-  ulnSetPosInitChildContext(&sChildContext, aStmt);
-  acp_sint32_t sResult = ulnSetPosResetChild(&sChildContext);
-  if (sResult == 0 && (ulnStmtEnsureAllocRowsetParamBuf(sChild, 8 * sSize) != 0 ||
-                       ulnStmtEnsureAllocRowsetParamStatusBuf(sChild, 2 * sSize) != 0)) {
-    sResult = ulnError(aFnContext, ulnErrorCode_MemoryAllocError, "ulnSetPosDelete");
-  }
-  if (sResult == 0) {
-    sResult = sKeysFromBookmarks(aFnContext, aStmt, sSize, sChild->mRowsetParamBuf);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosBindKeys(&sChildContext, 1, sChild->mRowsetParamBuf);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosPrepareChild(&sChildContext, aPtContext, aStmt->mQstrForDelete, aStmt->mQstrForDeleteLen,
-                                    ACP_FALSE);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosExecuteChild(&sChildContext, aPtContext, sSize);
-    ulnSetPosMapRowStatus(aStmt, &sRows, &sChildContext, SQL_ROW_DELETED);
-  }
-  ulnSetPosTakeChildResult(aFnContext, &sChildContext);
-  return sResult;
+  return ulnSetPosRunDelete(aFnContext, aPtContext, aStmt, &sRows, sSize, sKeysFromBookmarks);
 }
 
 acp_sint32_t ulnBulkFetchByBookmark(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt) {
   acp_uint32_t sSize = 0;
-  if (sRowsetSize(aFnContext, aStmt, false, &sSize) != 0) {
-    return -1;
+  acp_sint32_t sResult = 0;
+  if (!sStartRows(aFnContext, aStmt, false, &sSize, &sResult)) {
+    return sResult;
   }
   ulnCache* sCache = aStmt->mCache;
   ulnStmt* sOwner = aStmt;
   const bool sSensitive = ulnStmtGetAttrCursorSensitivity(aStmt) == SQL_SENSITIVE && sKeysetDriven(aStmt) &&
                           aStmt->mChildStmt != nullptr;
-  acp_sint64_t sLimit = sBookmarkLimit(aStmt, sCache);
-  if (sSensitive && sSize > 0) {
+  const acp_sint64_t sLimit = sBookmarkLimit(aStmt, sCache);
+  if (sSensitive) {
     ulnStmt* sChild = aStmt->mChildStmt;
     sChild->mAttrPrefetchRows = sSize;
     if (ulnFetchFromServerForSensitive(aFnContext, aPtContext, aStmt, 1, sSize, ULN_STMT_FETCHMODE_BOOKMARK) != 0) {
@@ -266,7 +162,6 @@ acp_sint32_t ulnBulkFetchByBookmark(ulnFnContext* aFnContext, ulnPtContext* aPtC
     sOwner = sChild;
   }
   bool sHole = false;
-  acp_sint32_t sResult = 0;
   for (acp_uint32_t i = 0; sResult == 0 && i < sSize; i++) {
     const acp_sint64_t sBookmark = ulnFetchGetBookmarkOfRow(aStmt, i);
     if (sBookmark < 1 || sBookmark > sLimit) {
@@ -292,7 +187,7 @@ acp_sint32_t ulnBulkFetchByBookmark(ulnFnContext* aFnContext, ulnPtContext* aPtC
   if (sResult != 0) {
     return -1;
   }
-  sHoleWarning(aFnContext, aStmt, sHole);
+  ulnFetchPostHoleWarning(aFnContext, aStmt, sHole ? ACP_TRUE : ACP_FALSE);
   return 0;
 }
 

@@ -600,16 +600,21 @@ acp_sint32_t ulnFetchFromCacheForSensitive(ulnFnContext* aFnContext, ulnPtContex
   if (ulnFetchPostPendingError(aFnContext, aStmt, sChild, static_cast<acp_sint32_t>(i + 1)) != 0) {
     return -1;
   }
-  if (sHole && ulnStmtGetAttrRowStatusPtr(aStmt) == nullptr) {
-    // A warning: the rows around the hole are delivered. Its SQLSTATE class
-    // (24) would make the call an error by the general rule.
-    const SQLRETURN sBefore = aFnContext->mSqlReturn;
-    (void)ulnError(aFnContext, ulnErrorCode_HoleDetected);
-    if (sBefore != SQL_ERROR) {
-      sSetReturn(aFnContext, SQL_SUCCESS_WITH_INFO);
-    }
-  }
+  ulnFetchPostHoleWarning(aFnContext, aStmt, sHole ? ACP_TRUE : ACP_FALSE);
   return 0;
+}
+
+void ulnFetchPostHoleWarning(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_bool_t aHole) {
+  if (aHole == ACP_FALSE || ulnStmtGetAttrRowStatusPtr(aStmt) != nullptr) {
+    return;
+  }
+  // A warning: the rows around the hole are delivered. Its SQLSTATE class
+  // (24) would make the call an error by the general rule.
+  const SQLRETURN sBefore = aFnContext->mSqlReturn;
+  (void)ulnError(aFnContext, ulnErrorCode_HoleDetected);
+  if (sBefore != SQL_ERROR) {
+    sSetReturn(aFnContext, SQL_SUCCESS_WITH_INFO);
+  }
 }
 
 acp_sint32_t ulnFetchCore(ulnFnContext* aFnContext, ulnPtContext* aPtContext, acp_sint16_t aOrientation,

@@ -61,6 +61,10 @@ acp_sint32_t ulnFetchFromServerForSensitive(ulnFnContext* aFnContext, ulnPtConte
 // 0, which must be bound) for rowset row aRow (0-based): 8 bytes with
 // SQL_UB_VARIABLE, else 4, at the usual row binding.
 acp_sint64_t ulnFetchGetBookmarkOfRow(ulnStmt* aStmt, acp_uint32_t aRow);
+// A hole (a row deleted since its key was read) in a rowset delivered
+// without a row status array: warning 24519, the call answering
+// SQL_SUCCESS_WITH_INFO unless it already failed. Nothing otherwise.
+void ulnFetchPostHoleWarning(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_bool_t aHole);
 // Posts the cache's pending fetch error with row number aRowNumber. 0, or
 // -1 when it is an error.
 acp_sint32_t ulnFetchPostPendingError(ulnFnContext* aFnContext, ulnStmt* aStmt, ulnStmt* aCacheOwner,

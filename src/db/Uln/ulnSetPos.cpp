@@ -59,15 +59,16 @@ ulnSetPosRows sRowsOf(ulnStmt* aStmt, acp_uint16_t aRowNumber) {
   return {static_cast<acp_uint32_t>(aRowNumber - 1), 1, ACP_TRUE};
 }
 
-// No processed row: nothing to do. More than an array execution carries:
-// HY024. *aCount the processed rows.
-acp_sint32_t sCountRows(ulnFnContext* aFnContext, ulnStmt* aStmt, const ulnSetPosRows* aRows,
-                        acp_uint32_t* aCount) {
+// The rows of aRowNumber into *aRows and the processed ones into *aCount.
+// False when the operation ends here, *aResult its outcome: 0 without a
+// processed row (nothing is sent), -1 with HY024 for more than an array
+// execution carries.
+bool sStartRows(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_uint16_t aRowNumber, ulnSetPosRows* aRows,
+                acp_uint32_t* aCount, acp_sint32_t* aResult) {
+  *aRows = sRowsOf(aStmt, aRowNumber);
   *aCount = aRows->mCount == 0 ? 0 : ulnSetPosCountProcessed(aStmt, aRows);
-  if (*aCount > ULN_SETPOS_MAX_ROWS) {
-    return ulnError(aFnContext, ulnErrorCode_InvalidArraySize);
-  }
-  return 0;
+  *aResult = *aCount > ULN_SETPOS_MAX_ROWS ? ulnError(aFnContext, ulnErrorCode_InvalidArraySize) : 0;
+  return *aCount != 0 && *aResult == 0;
 }
 
 // Rows deleted or already updated through this cursor are refused before
@@ -110,7 +111,9 @@ acp_sint32_t sCheckKeys(ulnFnContext* aFnContext, ulnStmt* aStmt, const ulnSetPo
   return 0;
 }
 
-void sFillKeys(ulnStmt* aStmt, const ulnSetPosRows* aRows, acp_uint8_t* aKeys) {
+// The keys of the processed rows (sCheckKeys made sure they exist).
+acp_sint32_t sFillKeys(ulnFnContext* aFnContext, ulnStmt* aStmt, const ulnSetPosRows* aRows, acp_uint8_t* aKeys) {
+  (void)aFnContext;
   const acp_sint64_t p = aStmt->mCursor.mPosition;
   acp_uint32_t k = 0;
   for (acp_uint32_t r = aRows->mFirst; r < aRows->mFirst + aRows->mCount; r++) {
@@ -118,6 +121,7 @@ void sFillKeys(ulnStmt* aStmt, const ulnSetPosRows* aRows, acp_uint8_t* aKeys) {
       std::memcpy(aKeys + 8 * k++, ulnKeysetGetKeyValue(aStmt->mKeyset, p + r), 8);
     }
   }
+  return 0;
 }
 
 void sInvalidateChildCache(ulnStmt* aStmt) {
@@ -343,6 +347,78 @@ void ulnSetPosTakeChildResult(ulnFnContext* aFnContext, ulnFnContext* aChildCont
   }
 }
 
+acp_sint32_t ulnSetPosRunChange(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
+                                const ulnSetPosRows* aRows, acp_uint32_t aProcessed, acp_uint32_t aBound,
+                                const acp_char_t* aWhere, ulnSetPosKeysFunc aKeys) {
+  if (aStmt->mChildStmt == nullptr) {
+    return ulnError(aFnContext, ulnErrorCode_FunctionSequenceError);
+  }
+  const acp_bool_t sUpdate = aKeys != nullptr ? ACP_TRUE : ACP_FALSE;
+  ulnFnContext sChildContext;
+  ulnSetPosInitChildContext(&sChildContext, aStmt);
+  acp_uint8_t* sKeys = nullptr;
+  acp_sint32_t sResult = ulnSetPosResetChild(&sChildContext);
+  if (sResult == 0) {
+    sResult = sUpdate == ACP_TRUE ? ulnPrepBuildUpdateQstr(aFnContext, aStmt->mColumnIgnoreFlagsBuf)
+                                  : ulnPrepBuildInsertQstr(aFnContext, aStmt->mColumnIgnoreFlagsBuf);
+  }
+  if (sResult == 0) {
+    sResult = ulnSetPosPrepareChild(&sChildContext, aPtContext, aStmt->mQstrForUpdate, aStmt->mQstrForUpdateLen,
+                                    ACP_TRUE);
+  }
+  if (sResult == 0) {
+    sResult = ulnSetPosBindValues(aFnContext, &sChildContext, aStmt, aRows, aProcessed, aBound, sUpdate, aWhere,
+                                  &sKeys);
+  }
+  // Keys that cannot be had leave the child prepared and bound, not run.
+  if (sResult == 0 && sUpdate == ACP_TRUE) {
+    sResult = aKeys(aFnContext, aStmt, aRows, sKeys);
+    if (sResult == 0) {
+      sResult = ulnSetPosBindKeys(&sChildContext, static_cast<acp_uint16_t>(aBound + 1), sKeys);
+    }
+  }
+  if (sResult == 0) {
+    sResult = ulnSetPosExecuteChild(&sChildContext, aPtContext, aProcessed);
+    ulnSetPosMapRowStatus(aStmt, aRows, &sChildContext, sUpdate == ACP_TRUE ? SQL_ROW_UPDATED : SQL_ROW_ADDED);
+  }
+  ulnSetPosTakeChildResult(aFnContext, &sChildContext);
+  return sResult;
+}
+
+acp_sint32_t ulnSetPosRunDelete(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
+                                const ulnSetPosRows* aRows, acp_uint32_t aProcessed, ulnSetPosKeysFunc aKeys) {
+  ulnStmt* sChild = aStmt->mChildStmt;
+  if (sChild == nullptr) {
+    return ulnError(aFnContext, ulnErrorCode_FunctionSequenceError);
+  }
+  if (ulnPrepBuildDeleteQstr(aFnContext) != 0) {
+    return -1;
+  }
+  ulnFnContext sChildContext;
+  ulnSetPosInitChildContext(&sChildContext, aStmt);
+  acp_sint32_t sResult = ulnSetPosResetChild(&sChildContext);
+  if (sResult == 0 && (ulnStmtEnsureAllocRowsetParamBuf(sChild, 8 * aProcessed) != 0 ||
+                       ulnStmtEnsureAllocRowsetParamStatusBuf(sChild, 2 * aProcessed) != 0)) {
+    sResult = ulnError(aFnContext, ulnErrorCode_MemoryAllocError, "ulnSetPosDelete");
+  }
+  if (sResult == 0) {
+    sResult = aKeys(aFnContext, aStmt, aRows, sChild->mRowsetParamBuf);
+  }
+  if (sResult == 0) {
+    sResult = ulnSetPosBindKeys(&sChildContext, 1, sChild->mRowsetParamBuf);
+  }
+  if (sResult == 0) {
+    sResult = ulnSetPosPrepareChild(&sChildContext, aPtContext, aStmt->mQstrForDelete, aStmt->mQstrForDeleteLen,
+                                    ACP_FALSE);
+  }
+  if (sResult == 0) {
+    sResult = ulnSetPosExecuteChild(&sChildContext, aPtContext, aProcessed);
+    ulnSetPosMapRowStatus(aStmt, aRows, &sChildContext, SQL_ROW_DELETED);
+  }
+  ulnSetPosTakeChildResult(aFnContext, &sChildContext);
+  return sResult;
+}
+
 // ---------------------------------------------------------------------------
 // The operations
 
@@ -423,27 +499,17 @@ acp_sint32_t ulnSetPosRefresh(ulnFnContext* aFnContext, ulnPtContext* aPtContext
     }
     return -1;
   }
-  if (sHole && ulnStmtGetAttrRowStatusPtr(aStmt) == nullptr) {
-    // A warning: the rows around the hole are delivered. Its SQLSTATE class
-    // (24) would make the call an error by the general rule.
-    const SQLRETURN sBefore = aFnContext->mSqlReturn;
-    (void)ulnError(aFnContext, ulnErrorCode_HoleDetected);
-    if (sBefore != SQL_ERROR) {
-      sSetReturn(aFnContext, SQL_SUCCESS_WITH_INFO);
-    }
-  }
+  ulnFetchPostHoleWarning(aFnContext, aStmt, sHole ? ACP_TRUE : ACP_FALSE);
   return 0;
 }
 
 acp_sint32_t ulnSetPosUpdate(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
                              acp_uint16_t aRowNumber) {
-  const ulnSetPosRows sRows = sRowsOf(aStmt, aRowNumber);
+  ulnSetPosRows sRows;
   acp_uint32_t n = 0;
-  if (sCountRows(aFnContext, aStmt, &sRows, &n) != 0) {
-    return -1;
-  }
-  if (n == 0) {
-    return 0;
+  acp_sint32_t sResult = 0;
+  if (!sStartRows(aFnContext, aStmt, aRowNumber, &sRows, &n, &sResult)) {
+    return sResult;
   }
   acp_uint32_t sBound = 0;
   if (sCheckRowStatus(aFnContext, aStmt, &sRows) != 0 ||
@@ -451,109 +517,36 @@ acp_sint32_t ulnSetPosUpdate(ulnFnContext* aFnContext, ulnPtContext* aPtContext,
       sCheckKeys(aFnContext, aStmt, &sRows) != 0) {
     return -1;
   }
-  ulnFnContext sChildContext;
-  ulnSetPosInitChildContext(&sChildContext, aStmt);
-  acp_uint8_t* sKeys = nullptr;
-  acp_sint32_t sResult = ulnSetPosResetChild(&sChildContext);
-  if (sResult == 0) {
-    sResult = ulnPrepBuildUpdateQstr(aFnContext, aStmt->mColumnIgnoreFlagsBuf);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosPrepareChild(&sChildContext, aPtContext, aStmt->mQstrForUpdate, aStmt->mQstrForUpdateLen,
-                                    ACP_TRUE);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosBindValues(aFnContext, &sChildContext, aStmt, &sRows, n, sBound, ACP_TRUE,
-                                  "ulnSetPosUpdate", &sKeys);
-  }
-  if (sResult == 0) {
-    sFillKeys(aStmt, &sRows, sKeys);
-    sResult = ulnSetPosBindKeys(&sChildContext, static_cast<acp_uint16_t>(sBound + 1), sKeys);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosExecuteChild(&sChildContext, aPtContext, n);
-    ulnSetPosMapRowStatus(aStmt, &sRows, &sChildContext, SQL_ROW_UPDATED);
-  }
-  ulnSetPosTakeChildResult(aFnContext, &sChildContext);
-  return sResult;
+  return ulnSetPosRunChange(aFnContext, aPtContext, aStmt, &sRows, n, sBound, "ulnSetPosUpdate", sFillKeys);
 }
 
 acp_sint32_t ulnSetPosDelete(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
                              acp_uint16_t aRowNumber) {
-  const ulnSetPosRows sRows = sRowsOf(aStmt, aRowNumber);
+  ulnSetPosRows sRows;
   acp_uint32_t n = 0;
-  if (sCountRows(aFnContext, aStmt, &sRows, &n) != 0) {
+  acp_sint32_t sResult = 0;
+  if (!sStartRows(aFnContext, aStmt, aRowNumber, &sRows, &n, &sResult)) {
+    return sResult;
+  }
+  if (sCheckRowStatus(aFnContext, aStmt, &sRows) != 0 || sCheckKeys(aFnContext, aStmt, &sRows) != 0) {
     return -1;
   }
-  if (n == 0) {
-    return 0;
-  }
-  if (sCheckRowStatus(aFnContext, aStmt, &sRows) != 0 || sCheckKeys(aFnContext, aStmt, &sRows) != 0 ||
-      ulnPrepBuildDeleteQstr(aFnContext) != 0) {
-    return -1;
-  }
-  ulnFnContext sChildContext;
-  ulnSetPosInitChildContext(&sChildContext, aStmt);
-  ulnStmt* sChild = aStmt->mChildStmt;
-  acp_sint32_t sResult = ulnSetPosResetChild(&sChildContext);
-  if (sResult == 0 && (ulnStmtEnsureAllocRowsetParamBuf(sChild, 8 * n) != 0 ||
-                       ulnStmtEnsureAllocRowsetParamStatusBuf(sChild, 2 * n) != 0)) {
-    sResult = ulnError(aFnContext, ulnErrorCode_MemoryAllocError, "ulnSetPosDelete");
-  }
-  if (sResult == 0) {
-    sFillKeys(aStmt, &sRows, sChild->mRowsetParamBuf);
-    sResult = ulnSetPosBindKeys(&sChildContext, 1, sChild->mRowsetParamBuf);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosPrepareChild(&sChildContext, aPtContext, aStmt->mQstrForDelete, aStmt->mQstrForDeleteLen,
-                                    ACP_FALSE);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosExecuteChild(&sChildContext, aPtContext, n);
-    ulnSetPosMapRowStatus(aStmt, &sRows, &sChildContext, SQL_ROW_DELETED);
-  }
-  ulnSetPosTakeChildResult(aFnContext, &sChildContext);
-  return sResult;
+  return ulnSetPosRunDelete(aFnContext, aPtContext, aStmt, &sRows, n, sFillKeys);
 }
 
 acp_sint32_t ulnSetPosInsert(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
                              acp_uint16_t aRowNumber) {
-  const ulnSetPosRows sRows = sRowsOf(aStmt, aRowNumber);
+  ulnSetPosRows sRows;
   acp_uint32_t n = 0;
-  if (sCountRows(aFnContext, aStmt, &sRows, &n) != 0) {
-    return -1;
-  }
-  if (n == 0) {
-    return 0;
+  acp_sint32_t sResult = 0;
+  if (!sStartRows(aFnContext, aStmt, aRowNumber, &sRows, &n, &sResult)) {
+    return sResult;
   }
   acp_uint32_t sBound = 0;
   if (ulnSetPosSelectColumns(aFnContext, aStmt, &sRows, "ulnSetPosInsert", &sBound) != 0) {
     return -1;
   }
-  if (aStmt->mChildStmt == nullptr) {
-    return ulnError(aFnContext, ulnErrorCode_FunctionSequenceError);
-  }
-  ulnFnContext sChildContext;
-  ulnSetPosInitChildContext(&sChildContext, aStmt);
-  acp_uint8_t* sKeys = nullptr;
-  acp_sint32_t sResult = ulnSetPosResetChild(&sChildContext);
-  if (sResult == 0) {
-    sResult = ulnPrepBuildInsertQstr(aFnContext, aStmt->mColumnIgnoreFlagsBuf);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosPrepareChild(&sChildContext, aPtContext, aStmt->mQstrForUpdate, aStmt->mQstrForUpdateLen,
-                                    ACP_TRUE);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosBindValues(aFnContext, &sChildContext, aStmt, &sRows, n, sBound, ACP_FALSE,
-                                  "ulnSetPosInsert", &sKeys);
-  }
-  if (sResult == 0) {
-    sResult = ulnSetPosExecuteChild(&sChildContext, aPtContext, n);
-    ulnSetPosMapRowStatus(aStmt, &sRows, &sChildContext, SQL_ROW_ADDED);
-  }
-  ulnSetPosTakeChildResult(aFnContext, &sChildContext);
-  return sResult;
+  return ulnSetPosRunChange(aFnContext, aPtContext, aStmt, &sRows, n, sBound, "ulnSetPosInsert", nullptr);
 }
 
 SQLRETURN ulnSetPos(ulnStmt* aStmt, acp_uint32_t aRowNumber, acp_uint16_t aOperation, acp_uint16_t aLockType) {

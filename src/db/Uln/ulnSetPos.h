@@ -144,6 +144,25 @@ acp_sint32_t ulnSetPosExecuteChild(ulnFnContext* aChildContext, ulnPtContext* aP
 // SQL_NEED_DATA (the statuses are not known yet).
 void ulnSetPosMapRowStatus(ulnStmt* aStmt, const ulnSetPosRows* aRows, ulnFnContext* aChildContext,
                            acp_uint16_t aSuccess);
+// Fills the key block (8 bytes per processed row, host order) of a change
+// or delete; 0, or -1 with the diagnostic posted on aFnContext.
+typedef acp_sint32_t (*ulnSetPosKeysFunc)(ulnFnContext* aFnContext, ulnStmt* aStmt, const ulnSetPosRows* aRows,
+                                          acp_uint8_t* aKeys);
+// An update (aKeys not NULL: rows named by keys) or an insert (aKeys NULL)
+// of aProcessed rows and the aBound columns the ignore flags leave in, run
+// through the child: reset, text built on aStmt, prepared and described,
+// values copied and bound, keys filled and bound last, executed, statuses
+// (SQL_ROW_UPDATED or SQL_ROW_ADDED), and the child's result taken. HY001
+// with aWhere when the buffers cannot grow. 0 or -1.
+acp_sint32_t ulnSetPosRunChange(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
+                                const ulnSetPosRows* aRows, acp_uint32_t aProcessed, acp_uint32_t aBound,
+                                const acp_char_t* aWhere, ulnSetPosKeysFunc aKeys);
+// A delete of aProcessed rows named by the keys aKeys fills, through the
+// child: text built on aStmt, reset, key buffer (HY001 "ulnSetPosDelete"),
+// keys bound, prepared, executed, SQL_ROW_DELETED statuses, the child's
+// result taken. 0 or -1.
+acp_sint32_t ulnSetPosRunDelete(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
+                                const ulnSetPosRows* aRows, acp_uint32_t aProcessed, ulnSetPosKeysFunc aKeys);
 // Moves the child's diagnostics and return code to the statement call when
 // the child's code is not SQL_SUCCESS; SQL_NEED_DATA makes the statement
 // wait for data with the call's function id.

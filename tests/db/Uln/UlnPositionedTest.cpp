@@ -22,6 +22,7 @@ using ulntest::SessionServer;
 
 constexpr SQLINTEGER kUseBookmarks = 12;
 constexpr SQLINTEGER kRowOperationPtr = 24;
+constexpr SQLINTEGER kRowsetSize = 9;
 constexpr SQLUINTEGER kUbOn = 1;
 
 const char* const kInit = "CREATE TABLE T (K INTEGER PRIMARY KEY, V VARCHAR(20), N INTEGER);\n";
@@ -280,6 +281,28 @@ TEST_F(Positioned, DataAtExecution) {
   ASSERT_EQ(SQL_SUCCESS, SQLPutData(mStmt, const_cast<char*>("te"), 2));
   ASSERT_EQ(SQL_SUCCESS, SQLParamData(mStmt, &sMarker)) << diag(mStmt).mMessage;
   EXPECT_EQ((std::vector<std::string>{"1|v1|10", "2|late|77", "3|v3|30", "4|v4|40", "5|v5|50"}), table());
+}
+
+// After SQLExtendedFetch the rowset has SQL_ROWSET_SIZE rows (the ARD
+// array size being 1): row 2 can be changed; after SQLFetchScroll it is
+// out of range.
+TEST_F(Positioned, RowsetOfExtendedFetch) {
+  openKeyset(1);
+  attr(mStmt, kRowsetSize, 2);
+  SQLULEN sCount = 0;
+  SQLUSMALLINT sFetched[2] = {};
+  ASSERT_EQ(SQL_SUCCESS, SQLExtendedFetch(mStmt, SQL_FETCH_FIRST, 0, &sCount, sFetched));
+  EXPECT_EQ(2u, sCount);
+  EXPECT_EQ(2, mK[1]);
+  mKInd[1] = SQL_COLUMN_IGNORE;
+  strcpy(mV[1], "ext");
+  mVInd[1] = SQL_NTS;
+  mStatus[1] = SQL_ROW_SUCCESS;
+  ASSERT_EQ(SQL_SUCCESS, SQLSetPos(mStmt, 2, SQL_UPDATE, 0)) << diag(mStmt).mMessage;
+  EXPECT_EQ("2|ext|20", table()[1]);
+  ASSERT_EQ(SQL_SUCCESS, SQLFetchScroll(mStmt, SQL_FETCH_FIRST, 0));
+  EXPECT_EQ(SQL_ERROR, SQLSetPos(mStmt, 2, SQL_UPDATE, 0));
+  EXPECT_EQ("HY107", diag(mStmt).mState);
 }
 
 // The refusals, each before any request.
