@@ -418,6 +418,36 @@ TEST_F(Positioned, BulkByVariableBookmarks) {
   EXPECT_EQ(SQL_ROW_DELETED, mStatus[1]);
 }
 
+// Fetch by bookmark on a static cursor takes the rows from the statement's
+// own cache: the bookmark limit is its last cached row.
+TEST_F(Positioned, BulkFetchOnStaticCursor) {
+  attr(mStmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC);
+  attr(mStmt, kUseBookmarks, kUbOn);
+  attr(mStmt, SQL_ATTR_ROW_ARRAY_SIZE, 2);
+  ptr(mStmt, SQL_ATTR_ROW_STATUS_PTR, mStatus);
+  ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(mStmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(
+                                                  "SELECT K, V, N FROM T ORDER BY K")),
+                                       SQL_NTS));
+  SQLINTEGER sBookmarks[2] = {};
+  ASSERT_EQ(SQL_SUCCESS, SQLBindCol(mStmt, 0, SQL_C_BOOKMARK, sBookmarks, 4, nullptr));
+  ASSERT_EQ(SQL_SUCCESS, SQLBindCol(mStmt, 1, SQL_C_SLONG, mK, 4, mKInd));
+  ASSERT_EQ(SQL_SUCCESS, SQLBindCol(mStmt, 2, SQL_C_CHAR, mV, sizeof(mV[0]), mVInd));
+  ASSERT_EQ(SQL_SUCCESS, SQLFetchScroll(mStmt, SQL_FETCH_LAST, 0));
+  sBookmarks[0] = 3;
+  sBookmarks[1] = 1;
+  ASSERT_EQ(SQL_SUCCESS, SQLBulkOperations(mStmt, SQL_FETCH_BY_BOOKMARK)) << diag(mStmt).mMessage;
+  EXPECT_EQ(3, mK[0]);
+  EXPECT_STREQ("v3", mV[0]);
+  EXPECT_EQ(1, mK[1]);
+  EXPECT_EQ(SQL_ROW_SUCCESS, mStatus[1]);
+  sBookmarks[1] = 6;
+  EXPECT_EQ(SQL_ERROR, SQLBulkOperations(mStmt, SQL_FETCH_BY_BOOKMARK));
+  EXPECT_EQ("HY111", diag(mStmt).mState);
+  // A read-only cursor changes nothing.
+  EXPECT_EQ(SQL_ERROR, SQLBulkOperations(mStmt, SQL_UPDATE_BY_BOOKMARK));
+  EXPECT_EQ("HY092", diag(mStmt).mState);
+}
+
 // 4-byte bookmarks, SQL_ADD of the rowset, and the refusals.
 TEST_F(Positioned, BulkAddAndFixedBookmarks) {
   attr(mStmt, kUseBookmarks, kUbOn);
