@@ -39,7 +39,9 @@ struct Listener {
     EXPECT_EQ(0, acpSockBind(&mSock, reinterpret_cast<sockaddr*>(&mAddr), sizeof(mAddr), ACP_TRUE));
     socklen_t sLen = sizeof(mAddr);
     EXPECT_EQ(0, acpSockGetName(&mSock, reinterpret_cast<sockaddr*>(&mAddr), &sLen));
-    if (aListen) EXPECT_EQ(0, acpSockListen(&mSock, aBacklog));
+    if (aListen) {
+      EXPECT_EQ(0, acpSockListen(&mSock, aBacklog));
+    }
   }
   ~Listener() { acpSockClose(&mSock); }
   const sockaddr* addr() const { return reinterpret_cast<const sockaddr*>(&mAddr); }
