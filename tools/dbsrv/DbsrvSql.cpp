@@ -472,6 +472,34 @@ bool dateDecode(const uint8_t* aWire, std::string* aText) {
 // ---------------------------------------------------------------------------
 // Text adaptation
 
+size_t sqlQuotedEnd(const std::string& aText, size_t aStart) {
+  const char q = aText[aStart];
+  size_t j = aStart + 1;
+  while (j < aText.size()) {
+    if (aText[j] == q) {
+      if (j + 1 < aText.size() && aText[j + 1] == q) {
+        j += 2;
+        continue;
+      }
+      return j + 1;
+    }
+    j++;
+  }
+  return aText.size();
+}
+
+size_t sqlCommentEnd(const std::string& aText, size_t aStart) {
+  if (aText.compare(aStart, 2, "--") == 0) {
+    const size_t e = aText.find('\n', aStart);
+    return e == std::string::npos ? aText.size() : e;
+  }
+  if (aText.compare(aStart, 2, "/*") == 0) {
+    const size_t e = aText.find("*/", aStart + 2);
+    return e == std::string::npos ? aText.size() : e + 2;
+  }
+  return aStart;
+}
+
 namespace {
 
 std::string sqlAdaptText(const std::string& aText, const std::string& aUser) {
@@ -485,27 +513,10 @@ std::string sqlAdaptText(const std::string& aText, const std::string& aUser) {
     const char c = aText[i];
     const char sNext = i + 1 < n ? aText[i + 1] : '\0';
     if (c == '\'' || c == '"') {
-      size_t j = i + 1;
-      while (j < n) {
-        if (aText[j] == c) {
-          if (j + 1 < n && aText[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        j++;
-      }
-      out.append(aText, i, (j < n ? j + 1 : n) - i);
-      i = j < n ? j + 1 : n;
-    } else if (c == '-' && sNext == '-') {
-      const size_t e = aText.find('\n', i);
-      const size_t sEnd = e == std::string::npos ? n : e;
-      out.append(aText, i, sEnd - i);
-      i = sEnd;
-    } else if (c == '/' && sNext == '*') {
-      const size_t e = aText.find("*/", i + 2);
-      const size_t sEnd = e == std::string::npos ? n : e + 2;
+      const size_t e = sqlQuotedEnd(aText, i);
+      out.append(aText, i, e - i);
+      i = e;
+    } else if (const size_t sEnd = sqlCommentEnd(aText, i); sEnd != i) {
       out.append(aText, i, sEnd - i);
       i = sEnd;
     } else if (c == ':' && (isIdentStart(sNext))) {

@@ -135,6 +135,14 @@ void sqlDeclaredType(const char* aDecl, int32_t* aTypeId, uint32_t* aPrecision, 
 // The server error of a failed SQLite call on aDb.
 SqlError sqlErrorOf(sqlite3* aDb, int aRc);
 
+// Scanning helpers of the text rewrites. The end (index after the closing
+// quote) of the quoted part that starts at aStart, doubled quotes included;
+// aText.size() when it is not closed.
+size_t sqlQuotedEnd(const std::string& aText, size_t aStart);
+// The end of the comment ("--" to the line end, or "/* */") that starts at
+// aStart; aStart when none starts there.
+size_t sqlCommentEnd(const std::string& aText, size_t aStart);
+
 // The text as SQLite gets it: named markers and "?" as "?", _PROWID as
 // rowid, typed literals (VARCHAR'x') as plain ones, the user's schema as
 // main, NUMERIC types and literals as described above, INDEXTYPE clauses
