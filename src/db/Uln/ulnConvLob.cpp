@@ -170,10 +170,14 @@ acp_sint32_t sLobAsBinary(ulnFnContext* aFnContext, ulnConvBuffer* aBuffer, ulnC
   return ulnConvFinishBinaryPiece(aFnContext, aBuffer, aColumn, aLength, aRowNumber);
 }
 
+// Without a buffer (SQLGetData may pass none) only the length is told.
 acp_sint32_t sLobLocator(ulnConvBuffer* aBuffer, ulnColumn* aColumn, ulnConvLength* aLength) {
   const acp_uint64_t sLocator = sLobOf(aColumn)->mLocatorID;
-  std::memcpy(aBuffer->mBuffer, &sLocator, sizeof(sLocator));
-  aLength->mWritten = 8;
+  aLength->mWritten = 0;
+  if (aBuffer->mBuffer != nullptr) {
+    std::memcpy(aBuffer->mBuffer, &sLocator, sizeof(sLocator));
+    aLength->mWritten = 8;
+  }
   aLength->mTotal = 8;
   return 0;
 }

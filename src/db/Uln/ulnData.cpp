@@ -45,7 +45,9 @@ acp_sint64_t sWireLength(acp_uint32_t aMTYPE, const acp_uint8_t* aWire, acp_uint
     case ULN_MTYPE_INTERVAL: sLength = 16; break;
     case ULN_MTYPE_BLOB: case ULN_MTYPE_CLOB: case ULN_MTYPE_BLOB_LOCATOR: case ULN_MTYPE_CLOB_LOCATOR:
       if (aRemain >= kLobHeader) {
-        sLength = kLobHeader + (aWire[16] == 1 ? static_cast<acp_sint64_t>(cmbGetU32(aWire + 12)) : 0);
+        // Bytes follow only a non-NULL value whose flag says so.
+        const bool sFollows = aWire[16] == 1 && cmbGetU64(aWire) != 0;
+        sLength = kLobHeader + (sFollows ? static_cast<acp_sint64_t>(cmbGetU32(aWire + 12)) : 0);
       }
       break;
     default:

@@ -12,6 +12,7 @@
 #include "ulnDiagnostic.h"
 #include "ulnError.h"
 #include "ulnLob.h"
+#include "ulnLobCache.h"
 #include "ulnLock.h"
 #include "ulnFetch.h"
 #include "ulnParamData.h"
@@ -689,6 +690,8 @@ acp_sint32_t ulnMoreResultsCore(ulnFnContext* aFnContext, ulnPtContext* aPtConte
     if (sStmt->mCache != nullptr) {
       ulnCacheReset(sStmt->mCache);
     }
+    // The LOB cache's inline bytes lived in the rows just discarded.
+    (void)ulnLobCacheReInitialize(static_cast<ulnLobCache*>(sStmt->mLobCache));
     if (sStmt->mKeyset != nullptr) {
       (void)ulnKeysetInitialize(sStmt->mKeyset);
     }

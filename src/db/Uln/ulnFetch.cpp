@@ -90,6 +90,8 @@ ACI_RC ulnCallbackFetchBeginResult(cmiProtocolContext* aPtContext, cmiProtocol* 
   }
   ulnCache* sCache = sStmt->mCache;
   ulnCacheReset(sCache);
+  // The LOB cache's inline bytes lived in the rows just discarded.
+  (void)ulnLobCacheReInitialize(static_cast<ulnLobCache*>(sStmt->mLobCache));
   if (sStmt->mKeyset != nullptr) {
     (void)ulnKeysetInitialize(sStmt->mKeyset);
   }

@@ -384,13 +384,14 @@ acp_sint32_t ulnLobBuildFromWire(ulnFnContext* aFnContext, ulnLob* aLob, acp_uin
   }
   const acp_uint64_t sLocator = cmbGetU64(aWire);
   const acp_uint32_t sSize = static_cast<acp_uint32_t>(cmbGetU64(aWire + 8));
-  const bool sInline = aWire[16] == 1;
+  // A NULL value (locator 0) carries no bytes, whatever its flag says.
+  const bool sInline = aWire[16] == 1 && sLocator != 0;
   if (sInline && static_cast<acp_uint64_t>(ULN_LOB_VALUE_HEADER) + sSize > aRemain) {
     return ulnError(aFnContext, ulnErrorCode_InvalidProtocol, "ulnDataBuildColumnFromMT");
   }
   (void)ulnLobSetLocator(aFnContext, nullptr, aLob, sLocator);
   aLob->mSize = sSize;
-  aLob->mData = sInline && sLocator != 0 ? aWire + ULN_LOB_VALUE_HEADER : nullptr;
+  aLob->mData = sInline ? aWire + ULN_LOB_VALUE_HEADER : nullptr;
   ulnStmt* sStmt = sStmtOf(aFnContext);
   if (sLocator != 0 && sStmt != nullptr &&
       ulnLobCacheAdd(static_cast<ulnLobCache*>(sStmt->mLobCache), sLocator, aLob->mData, sSize) != 0) {

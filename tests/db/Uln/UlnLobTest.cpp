@@ -24,6 +24,7 @@
 #include "ulnConv.h"
 #include "ulnConvLob.h"
 #include "ulnBind.h"
+#include "ulnCache.h"
 #include "ulnConnect.h"
 #include "ulnConnectAttr.h"
 #include "ulnExecute.h"
@@ -412,6 +413,35 @@ TEST_F(Lob, ColumnDecodingEntersTheLobCache) {
   EXPECT_EQ(-1, ulnDataBuildColumnFromMT(&mFn, reinterpret_cast<const acp_uint8_t*>(sShort.data()), 19, &sColumn));
   const std::string sHuge = lobValue(9, "", true, 0xFFFFFFFFull);
   EXPECT_EQ(-1, ulnDataBuildColumnFromMT(&mFn, reinterpret_cast<const acp_uint8_t*>(sHuge.data()), 17, &sColumn));
+
+  // A NULL value carries no bytes even with its flag set: the next column
+  // starts right after the 17 bytes.
+  const std::string sNullFlagged = lobValue(0, "", true, 5) + "nextvalue";
+  ulnColumnInitialize(&sColumn, 1, ULN_MTYPE_BLOB);
+  ASSERT_EQ(0, ulnDataBuildColumnFromMT(&mFn, reinterpret_cast<const acp_uint8_t*>(sNullFlagged.data()),
+                                        static_cast<acp_uint32_t>(sNullFlagged.size()), &sColumn));
+  EXPECT_EQ(17u, sColumn.mMtLength);
+  EXPECT_EQ(-1, sColumn.mDataLength);
+  EXPECT_EQ(nullptr, reinterpret_cast<const ulnLob*>(sColumn.mData)->mData);
+}
+
+// A new result set discards the cached rows, and with them the inline bytes
+// the LOB cache pointed at: the cache forgets their locators.
+TEST_F(Lob, FetchBeginForgetsTheLobCache) {
+  ASSERT_EQ(0, ulnCacheCreate(&mStmt->mCache));
+  mStmt->mCache->mStmt = mStmt;
+  ulnLobCache* sLobCache = static_cast<ulnLobCache*>(mStmt->mLobCache);
+  const std::string sInline = lobValue(21, "abc", true);
+  ulnColumn sColumn;
+  ulnColumnInitialize(&sColumn, 1, ULN_MTYPE_BLOB);
+  ASSERT_EQ(0, ulnDataBuildColumnFromMT(&mFn, reinterpret_cast<const acp_uint8_t*>(sInline.data()),
+                                        static_cast<acp_uint32_t>(sInline.size()), &sColumn));
+  acp_uint32_t sLength = 0;
+  ASSERT_EQ(0, ulnLobCacheGetLobLength(sLobCache, 21, &sLength));
+  Reply sReply;
+  sReply.u32(1).bytes(std::string(2, '\0'));
+  ASSERT_EQ(ACI_SUCCESS, ulnCallbackFetchBeginResult(sReply.ctx(), nullptr, nullptr, &mFn));
+  EXPECT_EQ(-1, ulnLobCacheGetLobLength(sLobCache, 21, &sLength));
 }
 
 // The fetch conversions over values whose bytes came with the row: no
@@ -468,6 +498,13 @@ TEST_F(InlineConv, BlobAsHexTextAndBinaryInPieces) {
   const std::string s = convert(ULN_CTYPE_BLOB_LOCATOR, 8, &sLength, &sStatus);
   std::memcpy(&sLocator, s.data(), 8);
   EXPECT_EQ(11u, sLocator);
+  EXPECT_EQ(8, sLength);
+  // SQLGetData may give no buffer: only the length is told.
+  ulnConvBuffer sNoBuffer{ULN_CTYPE_BLOB_LOCATOR, nullptr, 0, nullptr, 0};
+  sLength = 0;
+  ulnIndLenPair sIndLen{&sLength, &sLength};
+  ASSERT_EQ(0, ulnConvert(&mFn, &sNoBuffer, &mColumn, 1, &sIndLen));
+  EXPECT_EQ(0u, sNoBuffer.mStatus);
   EXPECT_EQ(8, sLength);
 }
 
