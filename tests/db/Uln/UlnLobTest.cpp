@@ -951,6 +951,59 @@ TEST_F(LobServer, BlobRoundTripsThroughPutDataPieces) {
   }
 }
 
+// How much of a bound memory value the large-object phase sends: the
+// row's length (clipped to the buffer), SQL_NTS up to the terminator (a
+// 16-bit one for wide text, never past the buffer), SQL_NULL_DATA nothing,
+// and without a length pointer the text length while attribute 20011 is on,
+// else the whole buffer.
+TEST_F(LobServer, MemoryValueLengths) {
+  connect();
+  const std::string sNarrow("hello\0tail", 10);
+  const std::string sWide = iconvOf("wide", "UTF-8", "UTF-16LE") + std::string("\0\0zz", 4);
+  const std::string sUnterminated = "abcdefgh";
+  const struct {
+    acp_sint16_t mSqlType;
+    acp_sint16_t mCType;
+    const std::string* mData;
+    acp_sint32_t mBufferLength;
+    bool mWithLength;
+    acp_sint32_t mLength;
+    acp_uint32_t mNtsAttr;
+    std::string mStored;
+  } kCases[] = {
+      {kSqlBlob, SQL_C_BINARY, &sNarrow, 10, true, 7, 1, sNarrow.substr(0, 7)},
+      {kSqlBlob, SQL_C_BINARY, &sNarrow, 4, true, 100, 1, sNarrow.substr(0, 4)},
+      {kSqlClob, SQL_C_CHAR, &sNarrow, 10, true, SQL_NTS, 1, "hello"},
+      {kSqlClob, SQL_C_CHAR, &sUnterminated, 5, true, SQL_NTS, 1, "abcde"},
+      {kSqlClob, -8, &sWide, 12, true, SQL_NTS, 1, "wide"},
+      {kSqlBlob, SQL_C_BINARY, &sNarrow, 10, true, SQL_NULL_DATA, 1, ""},
+      {kSqlClob, SQL_C_CHAR, &sNarrow, 10, false, 0, 1, "hello"},
+      {kSqlBlob, SQL_C_BINARY, &sNarrow, 10, false, 0, 0, sNarrow},
+  };
+  acp_sint32_t sKey = 0;
+  for (const auto& c : kCases) {
+    sKey++;
+    mStmt->mAttrNtsForNoLength = c.mNtsAttr;
+    const char* sText =
+        c.mSqlType == kSqlBlob ? "INSERT INTO L (K, B) VALUES (?, ?)" : "INSERT INTO L (K, C) VALUES (?, ?)";
+    ASSERT_EQ(SQL_SUCCESS, ulnPrepare(mStmt, sText, SQL_NTS, nullptr));
+    acp_sint32_t sLength = c.mLength;
+    ASSERT_EQ(SQL_SUCCESS,
+              ulnBindParameter(mStmt, 1, nullptr, SQL_PARAM_INPUT, kCSlong, kSqlInteger, 0, 0, &sKey, 4, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, ulnBindParameter(mStmt, 2, nullptr, SQL_PARAM_INPUT, c.mCType, c.mSqlType, 0, 0,
+                                            const_cast<char*>(c.mData->data()), c.mBufferLength,
+                                            c.mWithLength ? &sLength : nullptr));
+    ASSERT_EQ(SQL_SUCCESS, ulnExecute(mStmt)) << sKey << ": " << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_RESET_PARAMS));
+  }
+  commit();
+  sKey = 0;
+  for (const auto& c : kCases) {
+    sKey++;
+    EXPECT_EQ(c.mStored, stored(c.mSqlType == kSqlBlob ? "B" : "C", sKey)) << sKey;
+  }
+}
+
 // A CLOB of a UTF-8 database read into an MS949 buffer in 7-byte pieces
 // equals iconv of the whole; a BLOB fetched as characters is hexadecimal.
 TEST_F(LobServer, ClobPiecesInAnotherCharacterSetAndBlobAsHex) {
