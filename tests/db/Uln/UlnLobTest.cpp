@@ -1004,6 +1004,40 @@ TEST_F(LobServer, MemoryValueLengths) {
   }
 }
 
+// A parameter set of two rows whose BLOBs are both data at execution: each
+// row's value goes to its own locator, the second asked for after the first
+// is complete.
+TEST_F(LobServer, DataAtExecutionLobsOfTwoRows) {
+  connect();
+  const std::string sValues[2] = {bytesOf(40000, 31), "second"};
+  ASSERT_EQ(SQL_SUCCESS, ulnPrepare(mStmt, "INSERT INTO L (K, B) VALUES (?, ?)", SQL_NTS, nullptr));
+  acp_sint32_t sKeys[2] = {1, 2};
+  acp_sint32_t sAtExec[2] = {SQL_DATA_AT_EXEC, SQL_DATA_AT_EXEC};
+  char sMarkers[2] = {'a', 'b'};
+  ASSERT_EQ(SQL_SUCCESS,
+            ulnBindParameter(mStmt, 1, nullptr, SQL_PARAM_INPUT, kCSlong, kSqlInteger, 0, 0, sKeys, 4, nullptr));
+  ASSERT_EQ(SQL_SUCCESS, ulnBindParameter(mStmt, 2, nullptr, SQL_PARAM_INPUT, SQL_C_BINARY, kSqlBlob, 0, 0, sMarkers,
+                                          1, sAtExec));
+  ulnStmtGetApd(mStmt)->mArraySize = 2;
+  ASSERT_EQ(SQL_NEED_DATA, ulnExecute(mStmt)) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  void* sToken = nullptr;
+  for (int r = 0; r < 2; r++) {
+    ASSERT_EQ(SQL_NEED_DATA, ulnParamData(mStmt, &sToken)) << r << ": " << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    EXPECT_EQ(static_cast<void*>(sMarkers), sToken) << r;
+    for (size_t at = 0; at < sValues[r].size(); at += 15000) {
+      const size_t n = std::min<size_t>(15000, sValues[r].size() - at);
+      ASSERT_EQ(SQL_SUCCESS,
+                ulnPutData(mStmt, const_cast<char*>(sValues[r].data() + at), static_cast<acp_sint32_t>(n)))
+          << r << ": " << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+    }
+  }
+  ASSERT_EQ(SQL_SUCCESS, ulnParamData(mStmt, &sToken)) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  ulnStmtGetApd(mStmt)->mArraySize = 1;
+  commit();
+  EXPECT_TRUE(sValues[0] == stored("B", 1));
+  EXPECT_EQ(sValues[1], stored("B", 2));
+}
+
 // A CLOB of a UTF-8 database read into an MS949 buffer in 7-byte pieces
 // equals iconv of the whole; a BLOB fetched as characters is hexadecimal.
 TEST_F(LobServer, ClobPiecesInAnotherCharacterSetAndBlobAsHex) {
