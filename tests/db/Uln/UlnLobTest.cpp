@@ -1131,6 +1131,27 @@ TEST_F(LobServer, InlineReadsLocatorsAndTheirRelease) {
   EXPECT_EQ(1u, logCount(sFree));
 }
 
+// SQLGetData into a locator buffer hands the locator to the application as
+// a bound locator column does: the cursor's close frees only the other row's.
+TEST_F(LobServer, LocatorsTakenWithGetDataSurviveTheClose) {
+  connect();
+  insertMemory(1, bytesOf(20000, 5));
+  insertMemory(2, bytesOf(30000, 6));
+  commit();
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, "SELECT B FROM L ORDER BY K", SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  acp_uint64_t sLocator = 0;
+  acp_sint32_t sLength = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnGetData(mStmt, 1, kCBlobLocator, &sLocator, 8, &sLength))
+      << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  EXPECT_EQ(8, sLength);
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE));
+  commit();  // a request with a reply: the free-all before it is logged
+  EXPECT_EQ(1u, logCount("lob freeall count=1"));
+  EXPECT_EQ(0u, logCount("locators=" + std::to_string(sLocator)));
+}
+
 TEST_F(LobServer, PutTrimAndLengthThroughALocator) {
   connect();
   insertMemory(1, bytesOf(40000, 4));
