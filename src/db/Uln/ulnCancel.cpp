@@ -17,6 +17,7 @@
 #include "ulnError.h"
 #include "ulnLock.h"
 #include "ulnParamData.h"
+#include "ulnSetPos.h"
 #include "ulnStateMachine.h"
 #include "ulnStmt.h"
 #include "ulnTraceLog.h"
@@ -119,8 +120,15 @@ acp_sint32_t ulnFinalizeCancelContext(ulnFnContext* aFnContext, ulnCancelContext
 }  // namespace
 
 acp_sint32_t ulnCancelCore(ulnFnContext* aFnContext, ulnStmt* aStmt) {
-  if (ulnBusyLoad(&aStmt->mNeedDataFuncID) != ULN_FID_NONE) {
+  const acp_uint32_t sPending = ulnBusyLoad(&aStmt->mNeedDataFuncID);
+  if (sPending != ULN_FID_NONE) {
     ulnCancelNeedDataParam(aStmt);
+    // A positioned or bulk change waits on the keyset child: its array
+    // execution is dropped and the child's own settings come back.
+    if ((sPending == ULN_FID_SETPOS || sPending == ULN_FID_BULKOPERATIONS) && aStmt->mChildStmt != nullptr) {
+      ulnCancelNeedDataParam(aStmt->mChildStmt);
+      ulnSetPosRestoreChild(aStmt->mChildStmt);
+    }
     ulnBusyStore(&aStmt->mNeedDataFuncID, ULN_FID_NONE);
     return 0;
   }

@@ -19,6 +19,7 @@
 #include "ulnLobCache.h"
 #include "ulnParamData.h"
 #include "ulnPrepare.h"
+#include "ulnSetPos.h"
 #include "ulnStateMachine.h"
 #include "ulnStmt.h"
 #include "ulnTraceLog.h"
@@ -483,6 +484,7 @@ acp_sint32_t ulnFetchFromServerForSensitive(ulnFnContext* aFnContext, ulnPtConte
   ulnStmt* sChild = aStmt->mChildStmt;
   ulnFnContext sChildContext;
   ulnInitializeFnContext(&sChildContext, ULN_FID_EXECUTE, &sChild->mObj, ULN_OBJ_TYPE_STMT);
+  ulnSetPosRestoreChild(sChild);
   acp_sint32_t sResult = ulnCursorClose(&sChildContext, &sChild->mCursor);
   // Positioned and bulk operations leave their own parameters, and the
   // progress of their array execution, on the child.

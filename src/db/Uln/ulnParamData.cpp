@@ -588,6 +588,7 @@ SQLRETURN ulnParamData(ulnStmt* aStmt, void** aValue) {
     ulnInitializeFnContext(&sDataContext, ULN_FID_PARAMDATA, &sData->mObj, ULN_OBJ_TYPE_STMT);
     ulnDiagRecRemoveAll(&sData->mObj);
     sParamDataCore(&sDataContext, sPt, aStmt, sData, aValue);
+    ulnSetPosEndWait(aStmt, &sDataContext);
     ulnSetPosTakeChildResult(&sFnContext, &sDataContext);
     if (sDataContext.mSqlReturn != SQL_NEED_DATA) {
       ulnBusyStore(&aStmt->mNeedDataFuncID, ULN_FID_NONE);

@@ -196,6 +196,7 @@ void ulnSetPosInitChildContext(ulnFnContext* aChildContext, ulnStmt* aStmt) {
 
 acp_sint32_t ulnSetPosResetChild(ulnFnContext* aChildContext) {
   ulnStmt* sChild = sStmtOf(aChildContext);
+  ulnSetPosRestoreChild(sChild);
   if (ulnFreeStmtClose(aChildContext, sChild) != 0 || ulnFreeStmtUnbind(aChildContext, sChild) != 0 ||
       ulnFreeStmtResetParams(aChildContext, sChild) != 0) {
     return -1;
@@ -294,11 +295,16 @@ acp_sint32_t ulnSetPosBindKeys(ulnFnContext* aChildContext, acp_uint16_t aNumber
 
 acp_sint32_t ulnSetPosExecuteChild(ulnFnContext* aChildContext, ulnPtContext* aPtContext, acp_uint32_t aRows) {
   ulnStmt* sChild = sStmtOf(aChildContext);
-  const acp_uint32_t sBindType = ulnStmtGetAttrParamBindType(sChild);
-  const acp_uint32_t sSetSize = ulnStmtGetAttrParamsetSize(sChild);
-  acp_uint16_t* sStatusPtr = ulnStmtGetAttrParamStatusPtr(sChild);
-  acp_uint32_t* sProcessedPtr = ulnStmtGetAttrParamsProcessedPtr(sChild);
-  acp_uint32_t sProcessed = 0;
+  // An earlier change left waiting for data (and then cancelled) gives its
+  // settings back first: they are the child's own.
+  ulnSetPosRestoreChild(sChild);
+  ulnSetPosWait* sWait = &sChild->mSetPosWait;
+  sWait->mBindType = ulnStmtGetAttrParamBindType(sChild);
+  sWait->mParamsetSize = ulnStmtGetAttrParamsetSize(sChild);
+  sWait->mStatusPtr = ulnStmtGetAttrParamStatusPtr(sChild);
+  sWait->mProcessedPtr = ulnStmtGetAttrParamsProcessedPtr(sChild);
+  sWait->mProcessed = 0;
+  sWait->mActive = 1;
   // Rows the execution never reaches read as failed.
   for (acp_uint32_t i = 0; i < aRows; i++) {
     sChild->mRowsetParamStatusBuf[i] = SQL_PARAM_UNUSED;
@@ -306,20 +312,50 @@ acp_sint32_t ulnSetPosExecuteChild(ulnFnContext* aChildContext, ulnPtContext* aP
   ulnStmtSetAttrParamBindType(sChild, 0);
   ulnStmtSetAttrParamsetSize(sChild, aRows);
   ulnStmtSetAttrParamStatusPtr(sChild, sChild->mRowsetParamStatusBuf);
-  ulnStmtSetAttrParamsProcessedPtr(sChild, &sProcessed);
+  ulnStmtSetAttrParamsProcessedPtr(sChild, &sWait->mProcessed);
   ulnCancelNeedDataParam(sChild);
   (void)ulnBindAdjustStmtInfo(sChild);
   const acp_sint32_t sResult = ulnExecuteRun(aChildContext, aPtContext);
-  ulnStmtSetAttrParamBindType(sChild, sBindType);
-  ulnStmtSetAttrParamsetSize(sChild, sSetSize);
-  ulnStmtSetAttrParamStatusPtr(sChild, sStatusPtr);
-  ulnStmtSetAttrParamsProcessedPtr(sChild, sProcessedPtr);
+  // A value wanted at execution keeps the array in force: SQLParamData
+  // resumes this execution over the same rows (ulnSetPosEndWait).
+  if (aChildContext->mSqlReturn != SQL_NEED_DATA) {
+    ulnSetPosRestoreChild(sChild);
+  }
   return sResult;
+}
+
+void ulnSetPosRestoreChild(ulnStmt* aChild) {
+  ulnSetPosWait* sWait = &aChild->mSetPosWait;
+  if (sWait->mActive == 0) {
+    return;
+  }
+  ulnStmtSetAttrParamBindType(aChild, sWait->mBindType);
+  ulnStmtSetAttrParamsetSize(aChild, sWait->mParamsetSize);
+  ulnStmtSetAttrParamStatusPtr(aChild, sWait->mStatusPtr);
+  ulnStmtSetAttrParamsProcessedPtr(aChild, sWait->mProcessedPtr);
+  sWait->mActive = 0;
+}
+
+void ulnSetPosEndWait(ulnStmt* aStmt, ulnFnContext* aChildContext) {
+  ulnStmt* sChild = sStmtOf(aChildContext);
+  ulnSetPosWait* sWait = &sChild->mSetPosWait;
+  if (sWait->mActive == 0 || aChildContext->mSqlReturn == SQL_NEED_DATA) {
+    return;
+  }
+  ulnSetPosRestoreChild(sChild);
+  const ulnSetPosRows sRows = {sWait->mFirst, sWait->mCount, sWait->mUseRowOperation};
+  ulnSetPosMapRowStatus(aStmt, &sRows, aChildContext, sWait->mSuccess);
 }
 
 void ulnSetPosMapRowStatus(ulnStmt* aStmt, const ulnSetPosRows* aRows, ulnFnContext* aChildContext,
                            acp_uint16_t aSuccess) {
   if (aChildContext->mSqlReturn == SQL_NEED_DATA) {
+    // Known once the waiting execution ends.
+    ulnSetPosWait* sWait = &sStmtOf(aChildContext)->mSetPosWait;
+    sWait->mFirst = aRows->mFirst;
+    sWait->mCount = aRows->mCount;
+    sWait->mUseRowOperation = aRows->mUseRowOperation;
+    sWait->mSuccess = aSuccess;
     return;
   }
   const acp_uint16_t* sStatus = sStmtOf(aChildContext)->mRowsetParamStatusBuf;

@@ -135,13 +135,25 @@ acp_sint32_t ulnSetPosBindValues(ulnFnContext* aFnContext, ulnFnContext* aChildC
 // aNumber: input, SQL_C_SBIGINT, SQL_BIGINT, buffer length 8, no lengths.
 acp_sint32_t ulnSetPosBindKeys(ulnFnContext* aChildContext, acp_uint16_t aNumber, acp_uint8_t* aKeys);
 // Saves the child's parameter bind type, paramset size, status and
-// processed pointers, runs aRows parameter rows column-wise into the
-// child's status buffer, and restores the four attributes whatever
-// happened. 0 or -1.
+// processed pointers (in its mSetPosWait), runs aRows parameter rows
+// column-wise into the child's status buffer, and restores the four
+// attributes whatever happened, except when the execution waits for data
+// at execution (SQL_NEED_DATA): the array then stays in force until
+// ulnSetPosEndWait (or the child's next reset) restores them. 0 or -1.
 acp_sint32_t ulnSetPosExecuteChild(ulnFnContext* aChildContext, ulnPtContext* aPtContext, acp_uint32_t aRows);
+// Puts back the child's own parameter attributes saved by
+// ulnSetPosExecuteChild when an execution still holds them; else nothing.
+void ulnSetPosRestoreChild(ulnStmt* aChild);
+// After SQLParamData resumed a waiting change on the child of aStmt
+// (aChildContext): once the execution no longer waits, the child's
+// attributes are restored and aStmt's rows get their statuses as
+// ulnSetPosMapRowStatus gives them. Nothing while it still waits or when
+// no change waited.
+void ulnSetPosEndWait(ulnStmt* aStmt, ulnFnContext* aChildContext);
 // The k-th processed row gets aSuccess when the child's k-th parameter
-// status is 0, else SQL_ROW_ERROR; skipped rows keep theirs. Nothing after
-// SQL_NEED_DATA (the statuses are not known yet).
+// status is 0, else SQL_ROW_ERROR; skipped rows keep theirs. After
+// SQL_NEED_DATA the rows are kept on the child for ulnSetPosEndWait (the
+// statuses are not known yet).
 void ulnSetPosMapRowStatus(ulnStmt* aStmt, const ulnSetPosRows* aRows, ulnFnContext* aChildContext,
                            acp_uint16_t aSuccess);
 // Fills the key block (8 bytes per processed row, host order) of a change

@@ -173,6 +173,7 @@ void ulnStmtInitialize(ulnStmt* aStmt) {
   aStmt->mRowsetParamStatusBufSize = 0;
   aStmt->mColumnIgnoreFlagsBuf = nullptr;
   aStmt->mColumnIgnoreFlagsBufSize = 0;
+  aStmt->mSetPosWait = ulnSetPosWait{};
   aStmt->mTableNameForUpdate[0] = '\0';
   aStmt->mTableNameForUpdateLen = 0;
   ulnCursorInitialize(&aStmt->mCursor, aStmt);

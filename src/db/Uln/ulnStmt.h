@@ -37,6 +37,23 @@ struct ulnResult {
   acp_sint64_t mAffectedRowCount;  // -1: none
 };
 
+// A positioned or bulk change run on a keyset child whose array execution
+// waits for data at execution: the child's own parameter settings, put
+// back when that execution ends, and the parent's rowset rows whose
+// statuses it then gives (ulnSetPos.cpp). mActive 0: nothing waits.
+struct ulnSetPosWait {
+  acp_uint32_t mActive;
+  acp_uint32_t mBindType;
+  acp_uint32_t mParamsetSize;
+  acp_uint16_t* mStatusPtr;
+  acp_uint32_t* mProcessedPtr;
+  acp_uint32_t mProcessed;  // the execution's processed count meanwhile
+  acp_uint32_t mFirst;
+  acp_uint32_t mCount;
+  acp_bool_t mUseRowOperation;
+  acp_uint16_t mSuccess;
+};
+
 struct ulnStmt {
   ulnObject mObj;
 
@@ -104,6 +121,7 @@ struct ulnStmt {
   acp_uint32_t mRowsetParamStatusBufSize;
   acp_uint32_t* mColumnIgnoreFlagsBuf;
   acp_uint32_t mColumnIgnoreFlagsBufSize;
+  ulnSetPosWait mSetPosWait;  // on a keyset child
   acp_char_t mTableNameForUpdate[ULN_STMT_TABLE_NAME_SIZE];
   acp_uint32_t mTableNameForUpdateLen;
 

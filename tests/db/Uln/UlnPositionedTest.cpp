@@ -501,3 +501,108 @@ TEST_F(Positioned, BulkAddAndFixedBookmarks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row the server refuses fails alone: it shows as SQL_ROW_ERROR with the
+// server's diagnostic, the others are changed, and the child's parameter
+// settings are its own again, so the next rowset is read by one execution.
+TEST_F(Positioned, RowErrorsAndTheNextFetch) {
+  openKeyset(3);
+  mK[0] = 7;
+  mK[1] = 2;  // already there
+  mK[2] = 8;
+  for (int i = 0; i < 3; i++) {
+    snprintf(mV[i], sizeof(mV[i]), "add%d", i);
+    mVInd[i] = SQL_NTS;
+    mNInd[i] = SQL_COLUMN_IGNORE;
+  }
+  const SQLRETURN sRc = SQLSetPos(mStmt, 0, SQL_ADD, 0);
+  EXPECT_TRUE(sRc == SQL_SUCCESS_WITH_INFO || sRc == SQL_ERROR) << sRc;
+  EXPECT_FALSE(diag(mStmt).mState.empty());
+  EXPECT_EQ(SQL_ROW_ADDED, mStatus[0]);
+  EXPECT_EQ(SQL_ROW_ERROR, mStatus[1]);
+  EXPECT_EQ(SQL_ROW_ADDED, mStatus[2]);
+  EXPECT_EQ((std::vector<std::string>{"7|add0|NULL", "8|add2|NULL"}), sqlite("SELECT K, V, N FROM T WHERE K > 5"));
+
+  ASSERT_EQ(SQL_SUCCESS, SQLFetchScroll(mStmt, SQL_FETCH_ABSOLUTE, 2)) << diag(mStmt).mMessage;
+  EXPECT_EQ(2, mK[0]);
+  EXPECT_STREQ("v3", mV[1]);
+  EXPECT_EQ(40, mN[2]);
+  EXPECT_EQ(SQL_ROW_SUCCESS, mStatus[2]);
+}
+
+// Data at execution in the second of three rows: every row is changed once
+// the value has been put, and the row statuses say so.
+TEST_F(Positioned, DataAtExecutionInsideTheRowset) {
+  openKeyset(3);
+  for (int i = 0; i < 3; i++) {
+    mKInd[i] = SQL_COLUMN_IGNORE;
+    snprintf(mV[i], sizeof(mV[i]), "r%d", i + 1);
+    mVInd[i] = SQL_NTS;
+    mN[i] = 100 + i;
+    mStatus[i] = 9;
+  }
+  mVInd[1] = SQL_DATA_AT_EXEC;
+  ASSERT_EQ(SQL_NEED_DATA, SQLSetPos(mStmt, 0, SQL_UPDATE, 0)) << diag(mStmt).mMessage;
+  SQLPOINTER sMarker = nullptr;
+  ASSERT_EQ(SQL_NEED_DATA, SQLParamData(mStmt, &sMarker)) << diag(mStmt).mMessage;
+  ASSERT_EQ(SQL_SUCCESS, SQLPutData(mStmt, const_cast<char*>("put"), 3));
+  ASSERT_EQ(SQL_SUCCESS, SQLParamData(mStmt, &sMarker)) << diag(mStmt).mMessage;
+  EXPECT_EQ((std::vector<std::string>{"1|r1|100", "2|put|101", "3|r3|102", "4|v4|40", "5|v5|50"}), table());
+  EXPECT_EQ(SQL_ROW_UPDATED, mStatus[0]);
+  EXPECT_EQ(SQL_ROW_UPDATED, mStatus[1]);
+  EXPECT_EQ(SQL_ROW_UPDATED, mStatus[2]);
+
+  ASSERT_EQ(SQL_SUCCESS, SQLFetchScroll(mStmt, SQL_FETCH_ABSOLUTE, 3)) << diag(mStmt).mMessage;
+  EXPECT_EQ(3, mK[0]);
+  EXPECT_STREQ("v5", mV[2]);
+
+  // Cancelled while waiting: nothing changes, and the cursor reads and
+  // changes rows as before.
+  mKInd[0] = SQL_COLUMN_IGNORE;
+  mVInd[0] = SQL_DATA_AT_EXEC;
+  ASSERT_EQ(SQL_NEED_DATA, SQLSetPos(mStmt, 1, SQL_UPDATE, 0)) << diag(mStmt).mMessage;
+  ASSERT_EQ(SQL_SUCCESS, SQLCancel(mStmt));
+  ASSERT_EQ(SQL_SUCCESS, SQLFetchScroll(mStmt, SQL_FETCH_FIRST, 0)) << diag(mStmt).mMessage;
+  EXPECT_STREQ("put", mV[1]);
+  EXPECT_EQ(102, mN[2]);
+  mKInd[0] = SQL_COLUMN_IGNORE;
+  strcpy(mV[0], "again");
+  mVInd[0] = SQL_NTS;
+  ASSERT_EQ(SQL_SUCCESS, SQLSetPos(mStmt, 1, SQL_UPDATE, 0)) << diag(mStmt).mMessage;
+  EXPECT_EQ((std::vector<std::string>{"1|again|100", "2|put|101", "3|r3|102", "4|v4|40", "5|v5|50"}), table());
+}
+
+// One array execution carries at most 65535 rows: a larger rowset is
+// refused before anything is sent, by position and in bulk.
+TEST_F(Positioned, RowsetAboveTheArrayLimit) {
+  constexpr acp_uint32_t kRows = 65536;
+  std::vector<SQLINTEGER> sK(kRows);
+  std::vector<SQLLEN> sKInd(kRows);
+  std::vector<SQLUSMALLINT> sStatus(kRows);
+  std::vector<SQLINTEGER> sBookmarks(kRows, 1);
+  attr(mStmt, kUseBookmarks, kUbOn);
+  attr(mStmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_KEYSET_DRIVEN);
+  attr(mStmt, SQL_ATTR_CONCURRENCY, SQL_CONCUR_ROWVER);
+  attr(mStmt, SQL_ATTR_ROW_ARRAY_SIZE, kRows);
+  ptr(mStmt, SQL_ATTR_ROW_STATUS_PTR, sStatus.data());
+  ASSERT_TRUE(SQL_SUCCEEDED(
+      SQLExecDirect(mStmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT K FROM T ORDER BY K")), SQL_NTS)));
+  ASSERT_EQ(SQL_SUCCESS, SQLBindCol(mStmt, 0, SQL_C_BOOKMARK, sBookmarks.data(), 4, nullptr));
+  ASSERT_EQ(SQL_SUCCESS, SQLBindCol(mStmt, 1, SQL_C_SLONG, sK.data(), 4, sKInd.data()));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLFetchScroll(mStmt, SQL_FETCH_FIRST, 0)));
+  ASSERT_EQ(5, sK[4]);
+  const size_t sBefore = requestCount();
+  EXPECT_EQ(SQL_ERROR, SQLSetPos(mStmt, 0, SQL_UPDATE, 0));
+  EXPECT_EQ("HY024", diag(mStmt).mState);
+  EXPECT_EQ("Invalid array size. Please decrease the array size.", diag(mStmt).mMessage);
+  for (SQLSMALLINT sOperation : {SQL_ADD, SQL_UPDATE_BY_BOOKMARK, SQL_DELETE_BY_BOOKMARK}) {
+    EXPECT_EQ(SQL_ERROR, SQLBulkOperations(mStmt, sOperation)) << sOperation;
+    EXPECT_EQ("HY024", diag(mStmt).mState) << sOperation;
+  }
+  EXPECT_EQ(sBefore, requestCount());
+  EXPECT_EQ(5u, table().size());
+}
+
+}  // namespace
