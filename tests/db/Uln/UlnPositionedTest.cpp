@@ -504,6 +504,33 @@ TEST_F(Positioned, BulkAddAndFixedBookmarks) {
 
 namespace {
 
+// The operations by bookmark need bookmarks on and the bookmark column
+// bound: each refusal is HY092 naming the operation, before any request.
+TEST_F(Positioned, BulkByBookmarkNeedsBoundBookmarks) {
+  openKeyset(2);  // bookmarks off, the bookmark column bound after the fetch
+  SQLINTEGER sBookmarks[2] = {1, 2};
+  ASSERT_EQ(SQL_SUCCESS, SQLBindCol(mStmt, 0, SQL_C_BOOKMARK, sBookmarks, 4, nullptr));
+  size_t sBefore = requestCount();
+  for (SQLSMALLINT sOperation : {SQL_UPDATE_BY_BOOKMARK, SQL_DELETE_BY_BOOKMARK, SQL_FETCH_BY_BOOKMARK}) {
+    EXPECT_EQ(SQL_ERROR, SQLBulkOperations(mStmt, sOperation)) << sOperation;
+    EXPECT_EQ("HY092", diag(mStmt).mState) << sOperation;
+    EXPECT_EQ("Invalid attribute/option identifier : " + std::to_string(sOperation) + ".", diag(mStmt).mMessage);
+  }
+  EXPECT_EQ(sBefore, requestCount());
+  // Bookmarks on, the bookmark column not bound.
+  ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, mStmt));
+  mStmt = stmt(mDbc);
+  attr(mStmt, kUseBookmarks, kUbOn);
+  openKeyset(2);
+  sBefore = requestCount();
+  for (SQLSMALLINT sOperation : {SQL_UPDATE_BY_BOOKMARK, SQL_DELETE_BY_BOOKMARK, SQL_FETCH_BY_BOOKMARK}) {
+    EXPECT_EQ(SQL_ERROR, SQLBulkOperations(mStmt, sOperation)) << sOperation;
+    EXPECT_EQ("HY092", diag(mStmt).mState) << sOperation;
+  }
+  EXPECT_EQ(sBefore, requestCount());
+  EXPECT_EQ(5u, table().size());
+}
+
 // A row the server refuses fails alone: it shows as SQL_ROW_ERROR with the
 // server's diagnostic, the others are changed, and the child's parameter
 // settings are its own again, so the next rowset is read by one execution.
