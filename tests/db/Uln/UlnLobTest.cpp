@@ -1152,6 +1152,27 @@ TEST_F(LobServer, LocatorsTakenWithGetDataSurviveTheClose) {
   EXPECT_EQ(0u, logCount("locators=" + std::to_string(sLocator)));
 }
 
+// More cached locators than one free-all request takes: they leave in
+// batches of 3840 (the first sized to the room left in the write block).
+TEST_F(LobServer, CachedLocatorsLeaveInBatches) {
+  connect();
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt,
+                                       "WITH RECURSIVE N(K) AS (SELECT 1 UNION ALL SELECT K + 1 FROM N WHERE K < 3841) "
+                                       "INSERT INTO L (K, B) SELECT K, X'0102' FROM N",
+                                       SQL_NTS))
+      << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  commit();
+  mStmt->mAttrPrefetchRows = 4000;  // every row in the cache at once
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, "SELECT B FROM L ORDER BY K", SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  EXPECT_EQ(3841u, ulnCacheGetRowCount(mStmt->mCache));
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE)) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  commit();  // a request with a reply: the free-alls before it are logged
+  EXPECT_EQ(1u, logCount("lob freeall count=3840 "));
+  EXPECT_EQ(1u, logCount("lob freeall count=1 "));
+  EXPECT_EQ(2u, logCount("lob freeall"));
+}
+
 TEST_F(LobServer, PutTrimAndLengthThroughALocator) {
   connect();
   insertMemory(1, bytesOf(40000, 4));
