@@ -710,6 +710,7 @@ constexpr acp_sint16_t kSqlInteger = 4;
 constexpr acp_sint16_t kSqlBlob = 30;
 constexpr acp_sint16_t kSqlClob = 40;
 constexpr acp_sint16_t kCBlobLocator = 31;
+constexpr acp_sint16_t kCClobLocator = 41;
 constexpr acp_sint16_t kCFile = 15;
 
 std::string bytesOf(size_t aSize, unsigned aSeed) {
@@ -1171,6 +1172,42 @@ TEST_F(LobServer, CachedLocatorsLeaveInBatches) {
   EXPECT_EQ(1u, logCount("lob freeall count=3840 "));
   EXPECT_EQ(1u, logCount("lob freeall count=1 "));
   EXPECT_EQ(2u, logCount("lob freeall"));
+}
+
+// SQLGetLob reports the LOB bytes it took, except for a converted CLOB,
+// where it reports the bytes it wrote: hexadecimal text of a BLOB counts
+// bytes, a CLOB between equal character sets is copied unchanged.
+TEST_F(LobServer, GetLobLengthsByTarget) {
+  connect(";NLS_USE=UTF8");
+  const std::string sText = "h\xC3\xA9llo w\xC3\xB6rld";  // UTF-8, as the client and the database
+  insertMemory(1, std::string("\x00\xAB\x10", 3));
+  insertMemory(2, sText, kSqlClob, SQL_C_CHAR);
+  commit();
+  ASSERT_EQ(SQL_SUCCESS, ulnExecDirect(mStmt, "SELECT B, C FROM L ORDER BY K", SQL_NTS));
+  acp_uint64_t sLocators[2] = {};
+  acp_sint32_t sIndicators[2] = {};
+  ASSERT_EQ(SQL_SUCCESS, ulnBindCol(mStmt, 1, kCBlobLocator, &sLocators[0], 8, &sIndicators[0]));
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  char sOut[64] = {};
+  acp_uint32_t sLength = 0;
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLob(mStmt, kCBlobLocator, sLocators[0], 0, 3, SQL_C_CHAR, sOut, sizeof(sOut), &sLength))
+      << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  EXPECT_EQ("00AB10", std::string(sOut, 6));
+  EXPECT_EQ(3u, sLength);
+  // A range that wraps in 32 bits is still past the inline bytes.
+  EXPECT_EQ(SQL_ERROR, ulnGetLob(mStmt, kCBlobLocator, sLocators[0], 0xFFFFFFF0u, 0x20, SQL_C_BINARY, sOut,
+                                 sizeof(sOut), &sLength));
+  EXPECT_EQ("Invalid lob range", diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_UNBIND));
+  ASSERT_EQ(SQL_SUCCESS, ulnBindCol(mStmt, 2, kCClobLocator, &sLocators[1], 8, &sIndicators[1]));
+  ASSERT_EQ(SQL_SUCCESS, ulnFetch(mStmt));
+  std::memset(sOut, 0, sizeof(sOut));
+  ASSERT_EQ(SQL_SUCCESS, ulnGetLob(mStmt, kCClobLocator, sLocators[1], 1, static_cast<acp_uint32_t>(sText.size() - 1),
+                                   SQL_C_CHAR, sOut, sizeof(sOut), &sLength))
+      << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  EXPECT_EQ(sText.substr(1), std::string(sOut, sLength));
+  EXPECT_EQ(sText.size() - 1, sLength);
+  ASSERT_EQ(SQL_SUCCESS, ulnFreeStmt(mStmt, SQL_CLOSE));
 }
 
 TEST_F(LobServer, PutTrimAndLengthThroughALocator) {
