@@ -854,6 +854,22 @@ TEST_F(LobServer, BlobRoundTripsThroughMemory) {
   }
 }
 
+// A LOB parameter of an UPDATE replaces the whole stored value, a longer
+// old one included.
+TEST_F(LobServer, UpdateReplacesTheWholeValue) {
+  connect();
+  insertMemory(1, bytesOf(50000, 8));
+  commit();
+  const std::string sNew = "short";
+  ASSERT_EQ(SQL_SUCCESS, ulnPrepare(mStmt, "UPDATE L SET B = ? WHERE K = 1", SQL_NTS, nullptr));
+  acp_sint32_t sLength = static_cast<acp_sint32_t>(sNew.size());
+  ASSERT_EQ(SQL_SUCCESS, ulnBindParameter(mStmt, 1, nullptr, SQL_PARAM_INPUT, SQL_C_BINARY, kSqlBlob, 0, 0,
+                                          const_cast<char*>(sNew.data()), sLength, &sLength));
+  ASSERT_EQ(SQL_SUCCESS, ulnExecute(mStmt)) << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  commit();
+  EXPECT_EQ(sNew, stored("B", 1));
+}
+
 TEST_F(LobServer, BlobRoundTripsThroughFiles) {
   connect();
   const mode_t sMask = umask(022);
