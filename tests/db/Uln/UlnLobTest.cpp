@@ -427,7 +427,7 @@ TEST_F(Lob, ColumnDecodingEntersTheLobCache) {
 
 // A new result set discards the cached rows, and with them the inline bytes
 // the LOB cache pointed at: the cache forgets their locators.
-TEST_F(Lob, FetchBeginForgetsTheLobCache) {
+TEST_F(Lob, NewResultSetForgetsTheLobCache) {
   ASSERT_EQ(0, ulnCacheCreate(&mStmt->mCache));
   mStmt->mCache->mStmt = mStmt;
   ulnLobCache* sLobCache = static_cast<ulnLobCache*>(mStmt->mLobCache);
@@ -442,6 +442,15 @@ TEST_F(Lob, FetchBeginForgetsTheLobCache) {
   sReply.u32(1).bytes(std::string(2, '\0'));
   ASSERT_EQ(ACI_SUCCESS, ulnCallbackFetchBeginResult(sReply.ctx(), nullptr, nullptr, &mFn));
   EXPECT_EQ(-1, ulnLobCacheGetLobLength(sLobCache, 21, &sLength));
+
+  // So does a move to the next result set (its requests find no server
+  // here; the cache was reset before they were written).
+  ASSERT_EQ(0, ulnLobCacheAdd(sLobCache, 22, reinterpret_cast<const acp_uint8_t*>(sInline.data()) + 17, 3));
+  mStmt->mResultSetCount = 2;
+  mStmt->mCurrentResultSetID = 0;
+  (void)ulnMoreResultsCore(&mFn, &mDbc->mPtContext);
+  EXPECT_EQ(1, mStmt->mCurrentResultSetID);
+  EXPECT_EQ(-1, ulnLobCacheGetLobLength(sLobCache, 22, &sLength));
 }
 
 // The fetch conversions over values whose bytes came with the row: no
