@@ -531,6 +531,19 @@ TEST_F(Positioned, BulkByBookmarkNeedsBoundBookmarks) {
   EXPECT_EQ(5u, table().size());
 }
 
+// A re-read the server refuses fails the refresh: every row of the range
+// reads SQL_ROW_ERROR and the server's diagnostic reaches the statement.
+TEST_F(Positioned, RefreshRefusedByTheServer) {
+  openKeyset(3);
+  exec(mOther, "DROP TABLE T");
+  mStatus[0] = mStatus[1] = mStatus[2] = 9;
+  EXPECT_EQ(SQL_ERROR, SQLSetPos(mStmt, 0, SQL_REFRESH, 0));
+  EXPECT_EQ("42S02", diag(mStmt).mState) << diag(mStmt).mMessage;
+  EXPECT_EQ(SQL_ROW_ERROR, mStatus[0]);
+  EXPECT_EQ(SQL_ROW_ERROR, mStatus[1]);
+  EXPECT_EQ(SQL_ROW_ERROR, mStatus[2]);
+}
+
 // A row the server refuses fails alone: it shows as SQL_ROW_ERROR with the
 // server's diagnostic, the others are changed, and the child's parameter
 // settings are its own again, so the next rowset is read by one execution.
