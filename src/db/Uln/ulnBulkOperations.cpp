@@ -208,6 +208,11 @@ SQLRETURN ulnBulkOperations(ulnStmt* aStmt, acp_sint16_t aOperation) {
   } else {
     sResult = ulnBulkOperationsCheckArgs(&sFnContext, aOperation);
   }
+  // Bookmarks are read at the width the attribute gives: a column bound for
+  // the other width would be read past its buffer.
+  if (sResult == 0 && aOperation != SQL_ADD) {
+    sResult = ulnFetchCheckBookmarkType(&sFnContext, aStmt);
+  }
   if (sResult == 0) {
     if (aOperation != SQL_ADD && aStmt->mCursor.mCursorType == SQL_CURSOR_KEYSET_DRIVEN &&
         aStmt->mChildStmt != nullptr && aStmt->mChildStmt->mCache != nullptr) {

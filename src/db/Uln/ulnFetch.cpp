@@ -456,6 +456,20 @@ void sTakeChildDiagnostics(ulnFnContext* aFnContext, ulnStmt* aStmt, ulnFnContex
 
 }  // namespace
 
+acp_sint32_t ulnFetchCheckBookmarkType(ulnFnContext* aFnContext, ulnStmt* aStmt) {
+  ulnDescRec* sBookmark = ulnDescGetDescRec(ulnStmtGetArd(aStmt), 0);
+  if (sBookmark == nullptr) {
+    return 0;
+  }
+  const bool sVariable = ulnStmtGetAttrUseBookMarks(aStmt) == SQL_UB_VARIABLE;
+  const acp_uint32_t sCTYPE = sBookmark->mMeta.mCTYPE;
+  if ((sVariable && sCTYPE == ulnTypeMap_SQLC_CTYPE(SQL_C_BOOKMARK)) ||
+      (!sVariable && sCTYPE == ulnTypeMap_SQLC_CTYPE(SQL_C_VARBOOKMARK))) {
+    return ulnError(aFnContext, ulnErrorCode_RestrictedDataTypeBookmark);
+  }
+  return 0;
+}
+
 acp_sint64_t ulnFetchGetBookmarkOfRow(ulnStmt* aStmt, acp_uint32_t aRow) {
   ulnDescRec* sDescRecArd = ulnDescGetDescRec(ulnStmtGetArd(aStmt), 0);
   ULN_ASSERT(sDescRecArd != nullptr);
@@ -628,14 +642,11 @@ acp_sint32_t ulnFetchCore(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ac
   ulnCursor* sCursor = &sStmt->mCursor;
   ulnDescRec* sBookmark = ulnDescGetDescRec(ulnStmtGetArd(sStmt), 0);
   if (sBookmark != nullptr) {
-    const acp_uint32_t sUse = ulnStmtGetAttrUseBookMarks(sStmt);
-    const acp_uint32_t sCTYPE = sBookmark->mMeta.mCTYPE;
-    if (sUse == SQL_UB_OFF) {
+    if (ulnStmtGetAttrUseBookMarks(sStmt) == SQL_UB_OFF) {
       return ulnError(aFnContext, ulnErrorCode_InvalidDescIndex, 0);
     }
-    if ((sUse == SQL_UB_VARIABLE && sCTYPE == ulnTypeMap_SQLC_CTYPE(SQL_C_BOOKMARK)) ||
-        (sUse != SQL_UB_VARIABLE && sCTYPE == ulnTypeMap_SQLC_CTYPE(SQL_C_VARBOOKMARK))) {
-      return ulnError(aFnContext, ulnErrorCode_RestrictedDataTypeBookmark);
+    if (ulnFetchCheckBookmarkType(aFnContext, sStmt) != 0) {
+      return -1;
     }
   }
   if (sStmt->mGetDataColumn != ULN_GD_COLUMN_NONE) {

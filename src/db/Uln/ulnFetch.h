@@ -57,6 +57,11 @@ constexpr acp_uint32_t ULN_STMT_FETCHMODE_CURSOR = 1;
 // child's diagnostics are moved to aStmt and its cache marked invalid: -1.
 acp_sint32_t ulnFetchFromServerForSensitive(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt* aStmt,
                                             acp_sint64_t aFirst, acp_uint32_t aCount, acp_uint32_t aMode);
+// A bound bookmark column whose C type does not match the bookmark width
+// SQL_ATTR_USE_BOOKMARKS gives (SQL_C_BOOKMARK, 4 bytes, under
+// SQL_UB_VARIABLE; SQL_C_VARBOOKMARK otherwise): 07006 posted on
+// aFnContext, -1. 0 when it matches or nothing is bound.
+acp_sint32_t ulnFetchCheckBookmarkType(ulnFnContext* aFnContext, ulnStmt* aStmt);
 // The bookmark the application placed in its bookmark column (ARD record
 // 0, which must be bound) for rowset row aRow (0-based): 8 bytes with
 // SQL_UB_VARIABLE, else 4, at the usual row binding.

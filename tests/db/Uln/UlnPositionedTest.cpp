@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -526,6 +527,25 @@ TEST_F(Positioned, BulkByBookmarkNeedsBoundBookmarks) {
   for (SQLSMALLINT sOperation : {SQL_UPDATE_BY_BOOKMARK, SQL_DELETE_BY_BOOKMARK, SQL_FETCH_BY_BOOKMARK}) {
     EXPECT_EQ(SQL_ERROR, SQLBulkOperations(mStmt, sOperation)) << sOperation;
     EXPECT_EQ("HY092", diag(mStmt).mState) << sOperation;
+  }
+  EXPECT_EQ(sBefore, requestCount());
+  EXPECT_EQ(5u, table().size());
+}
+
+// Under SQL_UB_VARIABLE bookmarks are 8 bytes: a column bound as 4-byte
+// SQL_C_BOOKMARK is refused (07006) rather than read past its end.
+TEST_F(Positioned, BulkBookmarkOfTheWrongWidth) {
+  attr(mStmt, kUseBookmarks, SQL_UB_VARIABLE);
+  openKeyset(2);
+  auto sBookmarks = std::make_unique<SQLINTEGER[]>(2);  // heap: the sanitizer sees a read past it
+  sBookmarks[0] = 1;
+  sBookmarks[1] = 2;
+  ASSERT_EQ(SQL_SUCCESS, SQLBindCol(mStmt, 0, SQL_C_BOOKMARK, sBookmarks.get(), 4, nullptr));
+  const size_t sBefore = requestCount();
+  for (SQLSMALLINT sOperation : {SQL_UPDATE_BY_BOOKMARK, SQL_DELETE_BY_BOOKMARK, SQL_FETCH_BY_BOOKMARK}) {
+    EXPECT_EQ(SQL_ERROR, SQLBulkOperations(mStmt, sOperation)) << sOperation;
+    EXPECT_EQ("07006", diag(mStmt).mState) << sOperation;
+    EXPECT_EQ("Restricted data type attribute violation", diag(mStmt).mMessage);
   }
   EXPECT_EQ(sBefore, requestCount());
   EXPECT_EQ(5u, table().size());
