@@ -286,7 +286,19 @@ template <std::size_t N, typename Call>
 SQLRETURN sCatalogW(SQLHSTMT aStmt, const WideName (&aNames)[N], Call aCall) {
   WideIn sIn[N];
   for (std::size_t i = 0; i < N; ++i) {
-    if (sIn[i].convert(sObj(aStmt), gClientModule, aNames[i].mText, aNames[i].mLength, true) != 0) {
+    acp_sint32_t sLength = aNames[i].mLength;
+    if (aNames[i].mText != nullptr && sLength < 0 && sLength != SQL_NTS) {
+      if (sLength >= -100) {
+        // Not a count of characters (SQL_NULL_DATA, a bad length): the
+        // catalog operation gives it its meaning; nothing is converted, so
+        // no buffer is sized from it.
+        sIn[i].mText = "";
+        sIn[i].mLength = sLength;
+        continue;
+      }
+      sLength = -100 - sLength;  // a data-at-execution length: its characters
+    }
+    if (sIn[i].convert(sObj(aStmt), gClientModule, aNames[i].mText, sLength, true) != 0) {
       return SQL_ERROR;
     }
   }

@@ -996,6 +996,25 @@ TEST_F(UlnCatalogServer, WideNamesReachTheServerConverted) {
   EXPECT_EQ((Rows{{"EMP", "EMPNO"}}), pick(rows(), {3, 4}));
   ASSERT_EQ(SQL_SUCCESS, SQLTablesW(mStmt, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(sTable), 3, nullptr, 0));
   EXPECT_EQ((Rows{{"EMP", "TABLE"}}), pick(rows(), {3, 4}));
+
+  // Lengths that are not character counts keep their meaning: SQL_NULL_DATA
+  // adds no condition through a fragment and fails the length checks of
+  // SQLTablesW and SQLColumnsW; another negative length is HY090 naming it.
+  const SQLWCHAR sOther[] = {'x', 0};
+  ASSERT_EQ(SQL_SUCCESS, SQLPrimaryKeysW(mStmt, nullptr, 0, const_cast<SQLWCHAR*>(sOther), SQL_NULL_DATA,
+                                         const_cast<SQLWCHAR*>(sTable), SQL_NTS))
+      << diagOf(SQL_HANDLE_STMT, mStmt).mMessage;
+  EXPECT_EQ((Rows{{"EMP", "EMPNO"}}), pick(rows(), {3, 4}));
+  EXPECT_EQ(SQL_ERROR, SQLTablesW(mStmt, nullptr, 0, const_cast<SQLWCHAR*>(sOther), SQL_NULL_DATA,
+                                  const_cast<SQLWCHAR*>(sTable), 3, nullptr, 0));
+  EXPECT_EQ("Invalid string or buffer length : -1.", diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  EXPECT_EQ(SQL_ERROR, SQLColumnsW(mStmt, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(sTable), SQL_NTS,
+                                   const_cast<SQLWCHAR*>(sOther), SQL_NULL_DATA));
+  EXPECT_EQ("Invalid string or buffer length : -1.", diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
+  EXPECT_EQ(SQL_ERROR, SQLPrimaryKeysW(mStmt, nullptr, 0, const_cast<SQLWCHAR*>(sOther), -7,
+                                       const_cast<SQLWCHAR*>(sTable), SQL_NTS));
+  EXPECT_EQ("HY090", diagOf(SQL_HANDLE_STMT, mStmt).mState);
+  EXPECT_EQ("Invalid string or buffer length : -7.", diagOf(SQL_HANDLE_STMT, mStmt).mMessage);
 }
 
 }  // namespace
