@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -134,33 +135,75 @@ inline unsigned short portOf(int fd) {
   return ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
 }
 
-// A port of the loopback that nobody listens on right now.
+// The blocks of test ports this process holds (see freePort). A block is
+// held by binding a Unix-domain socket of the abstract namespace named after
+// it: the kernel refuses the name to every other process while the socket
+// is open and releases it when the holder ends, however it ends, so nothing
+// is left behind and a crashed test frees its blocks.
+class PortBlocks {
+ public:
+  static constexpr unsigned kSize = 8, kFirst = 20000 / kSize, kCount = 10000 / kSize;
+
+  static PortBlocks& self() {
+    static PortBlocks sBlocks;
+    return sBlocks;
+  }
+  ~PortBlocks() {
+    for (int fd : mHeld) close(fd);
+  }
+
+  // Takes block aBlock for this process; false when another process holds it.
+  bool take(unsigned aBlock) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    const std::string sName = "torq-test-port-block-" + std::to_string(aBlock);
+    memcpy(sa.sun_path + 1, sName.data(), sName.size());  // sun_path[0] stays 0: abstract
+    const socklen_t sLen = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + sName.size());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sLen) != 0) {
+      close(fd);
+      return false;
+    }
+    mHeld.push_back(fd);
+    return true;
+  }
+  void drop() {
+    close(mHeld.back());
+    mHeld.pop_back();
+  }
+
+ private:
+  PortBlocks() = default;
+  std::vector<int> mHeld;
+};
+
+// A port of the loopback that nobody listens on right now, the first of a
+// block of 8 that no other test process is handed at the same time.
 //
 // Ports come from below the kernel's ephemeral range (32768 and up by
 // default): a port of that range is free only until the next outgoing
 // connection of any process takes it as its local port, which made tests
-// of a loaded parallel run fail to listen where they meant to. Each call
-// picks at random, and never within 8 of a port this process handed out
-// before: callers take the neighbours of a returned port for pairs and
-// ranges of instances, and a later call must not hand those out again. An
-// ephemeral port is the last resort.
+// of a loaded parallel run fail to listen where they meant to. Blocks are
+// reserved across processes because a test listens on its port only some
+// time after choosing it (once a stand-in has started), and callers take
+// the neighbours of a returned port for pairs and ranges of instances.
+// Blocks stay below 30000, where fixed ports of configuration tests live.
+// An ephemeral port is the last resort.
 inline unsigned short freePort(int family = AF_INET) {
-  constexpr unsigned kLow = 20000, kCount = 12000, kGuard = 8;
-  static std::vector<unsigned short> sGiven;
   static std::minstd_rand sRand(static_cast<unsigned>(getpid()) * 2654435761u ^
                                 static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  for (unsigned i = 0; i < 2000; ++i) {
-    const unsigned short port = static_cast<unsigned short>(kLow + sRand() % kCount);
-    bool near = false;
-    for (unsigned short q : sGiven) near = near || (port + kGuard > q && q + kGuard > port);
-    if (near) continue;
+  PortBlocks& sBlocks = PortBlocks::self();
+  for (unsigned i = 0; i < 200; ++i) {
+    const unsigned sBlock = PortBlocks::kFirst + sRand() % PortBlocks::kCount;
+    if (!sBlocks.take(sBlock)) continue;
+    const unsigned short port = static_cast<unsigned short>(sBlock * PortBlocks::kSize);
     Fd s(socket(family, SOCK_STREAM, 0));
     sockaddr_storage ss;
     socklen_t len;
     fillLoopback(family, port, &ss, &len);
-    if (bind(s.fd, reinterpret_cast<sockaddr*>(&ss), len) != 0) continue;
-    sGiven.push_back(port);
-    return port;
+    if (bind(s.fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) return port;
+    sBlocks.drop();
   }
   Fd s(socket(family, SOCK_STREAM, 0));
   sockaddr_storage ss;
