@@ -141,6 +141,12 @@ acp_sint32_t ulnCharSetConvert(ulnCharSet* aCharSet, ulnFnContext* aFnContext, u
   if (sDbc == nullptr) {
     return -1;
   }
+  if (aSrcLen < 0) {
+    // A byte count that wrapped (a wide length cut to 16 bits) or a bad
+    // length of the caller: no result can be sized from it.
+    sReset(aCharSet, aSrc, 0);
+    return sInvalidData(aFnContext);
+  }
   sReset(aCharSet, aSrc, aSrcLen);
   const mtlModule* sSrcModule = aSrcModule != nullptr ? aSrcModule : sDbc->mClientCharsetLangModule;
   const mtlModule* sDestModule = aDestModule != nullptr ? aDestModule : sDbc->mClientCharsetLangModule;
@@ -195,6 +201,10 @@ acp_sint32_t ulnCharSetConvertUseBuffer(ulnCharSet* aCharSet, ulnFnContext* aFnC
                     static_cast<acp_sint32_t>(aSrcModule->id), static_cast<acp_sint32_t>(aDestModule->id));
     }
     return -1;
+  }
+  if (aSrcLen < 0) {
+    sReset(aCharSet, aSrc, 0);
+    return sInvalidData(aFnContext);
   }
   sReset(aCharSet, aSrc, aSrcLen);
   aCharSet->mConvedSrcLen = 0;

@@ -120,6 +120,22 @@ TEST_F(CharSet, InvalidSourceIsInvalidDataValue) {
   EXPECT_EQ("Invalid data value", sDiag.mMessage);
 }
 
+// A wide name of 16384 characters or more has a byte count that wraps when
+// cut to 16 bits: the conversion refuses the negative length instead of
+// sizing a result from it.
+TEST_F(CharSet, NegativeSourceLengthIsRefused) {
+  const std::u16string sWide(20000, u'a');
+  const acp_sint32_t sWrapped = static_cast<acp_sint16_t>(static_cast<acp_sint32_t>(sWide.size() * 2));
+  ASSERT_LT(sWrapped, 0);
+  EXPECT_EQ(-1, ulnCharSetConvert(&mCharSet, &mFn, nullptr, &mtclUTF16, &mtclUTF8, sWide.data(), sWrapped,
+                                  ULN_CHARSET_CONVERT_ENDIAN_SOURCE));
+  EXPECT_EQ(0, ulnCharSetGetConvertedTextLen(&mCharSet));
+  EXPECT_EQ("Invalid data value", ulntest::diagOf(SQL_HANDLE_DBC, mDbc).mMessage);
+  char sOut[16];
+  EXPECT_EQ(-1, ulnCharSetConvertUseBuffer(&mCharSet, &mFn, nullptr, &mtclUTF16, &mtclUTF8, sWide.data(), -2, sOut,
+                                           sizeof(sOut), 0));
+}
+
 TEST_F(CharSet, SplitCharacterIsCarriedOver) {
   // "ab" then a Hangul syllable (2 bytes in MS949, 3 in UTF-8), then "c".
   const std::string sSource = iconvOf("ab\xea\xb0\x80" "c", "UTF-8", "CP949");
