@@ -14,19 +14,7 @@
 
 namespace {
 
-std::string iconvOf(const std::string& aText, const char* aFrom, const char* aTo) {
-  iconv_t sCd = iconv_open(aTo, aFrom);
-  EXPECT_NE(reinterpret_cast<iconv_t>(-1), sCd);
-  std::string sOut(aText.size() * 4 + 8, '\0');
-  char* sIn = const_cast<char*>(aText.data());
-  size_t sInLeft = aText.size();
-  char* sAt = &sOut[0];
-  size_t sOutLeft = sOut.size();
-  EXPECT_NE(static_cast<size_t>(-1), iconv(sCd, &sIn, &sInLeft, &sAt, &sOutLeft));
-  iconv_close(sCd);
-  sOut.resize(sOut.size() - sOutLeft);
-  return sOut;
-}
+using ulntest::iconvOf;
 
 const char* const kKorean = "SELECT '\xea\xb0\x80\xeb\x82\x98\xeb\x8b\xa4' FROM DUAL -- \xed\x95\x9c\xea\xb8\x80 ok";
 

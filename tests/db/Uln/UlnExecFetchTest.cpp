@@ -32,40 +32,7 @@ using ulntest::diagCount;
 using ulntest::diagOf;
 using ulntest::setState;
 
-// One response operation's bytes in a read block of its own.
-struct Reply {
-  std::vector<acp_uint8_t> mBytes;
-  cmbBlock mBlock{};
-  cmiProtocolContext mPt{};
-  Reply& u8(acp_uint8_t v) {
-    mBytes.push_back(v);
-    return *this;
-  }
-  Reply& u16(acp_uint16_t v) {
-    u8(static_cast<acp_uint8_t>(v >> 8));
-    return u8(static_cast<acp_uint8_t>(v));
-  }
-  Reply& u32(acp_uint32_t v) {
-    u16(static_cast<acp_uint16_t>(v >> 16));
-    return u16(static_cast<acp_uint16_t>(v));
-  }
-  Reply& u64(acp_uint64_t v) {
-    u32(static_cast<acp_uint32_t>(v >> 32));
-    return u32(static_cast<acp_uint32_t>(v));
-  }
-  Reply& bytes(const std::string& s) {
-    mBytes.insert(mBytes.end(), s.begin(), s.end());
-    return *this;
-  }
-  cmiProtocolContext* ctx() {
-    mBlock.mBlockSize = static_cast<acp_uint16_t>(mBytes.size());
-    mBlock.mDataSize = static_cast<acp_uint16_t>(mBytes.size());
-    mBlock.mCursor = 0;
-    mBlock.mData = mBytes.data();
-    mPt.mReadBlock = &mBlock;
-    return &mPt;
-  }
-};
+using ulntest::Reply;
 
 // A row of (INTEGER, VARCHAR) in wire form.
 std::string row(acp_sint32_t aNumber, const std::string& aText) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "UlnServerUtil.h"
+#include "UlnSqliteUtil.h"
 #include "ulnAllocHandle.h"
 #include "ulnBind.h"
 #include "ulnCache.h"
@@ -119,24 +120,7 @@ class Execution : public ulntest::Family {
     return sRc;
   }
   // The rows of a query run straight on the database file.
-  std::vector<std::string> sqlite(const std::string& aQuery) {
-    if (mSqlite == nullptr) {
-      EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(mDb.c_str(), &mSqlite, SQLITE_OPEN_READONLY, nullptr));
-    }
-    std::vector<std::string> sOut;
-    sqlite3_stmt* s = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(mSqlite, aQuery.c_str(), -1, &s, nullptr)) << sqlite3_errmsg(mSqlite);
-    while (s != nullptr && sqlite3_step(s) == SQLITE_ROW) {
-      std::string sRow;
-      for (int i = 0; i < sqlite3_column_count(s); i++) {
-        const unsigned char* t = sqlite3_column_text(s, i);
-        sRow += (i > 0 ? "|" : "") + std::string(t != nullptr ? reinterpret_cast<const char*>(t) : "NULL");
-      }
-      sOut.push_back(sRow);
-    }
-    sqlite3_finalize(s);
-    return sOut;
-  }
+  std::vector<std::string> sqlite(const std::string& aQuery) { return ulntest::sqliteRows(&mSqlite, mDb, aQuery); }
   void setAttr(ulnStmt* aStmt, acp_sint32_t aAttribute, acp_uint64_t aValue) {
     ASSERT_TRUE(SQL_SUCCEEDED(ulnSetStmtAttr(aStmt, aAttribute, reinterpret_cast<void*>(aValue))));
   }

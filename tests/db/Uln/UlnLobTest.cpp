@@ -40,22 +40,10 @@
 
 namespace {
 
+using ulntest::iconvOf;
+
 using ulntest::diagCount;
 using ulntest::diagOf;
-
-std::string iconvOf(const std::string& aText, const char* aFrom, const char* aTo) {
-  iconv_t sCd = iconv_open(aTo, aFrom);
-  EXPECT_NE(reinterpret_cast<iconv_t>(-1), sCd);
-  std::string sOut(aText.size() * 4 + 8, '\0');
-  char* sIn = const_cast<char*>(aText.data());
-  size_t sInLeft = aText.size();
-  char* sAt = &sOut[0];
-  size_t sOutLeft = sOut.size();
-  EXPECT_NE(static_cast<size_t>(-1), iconv(sCd, &sIn, &sInLeft, &sAt, &sOutLeft));
-  iconv_close(sCd);
-  sOut.resize(sOut.size() - sOutLeft);
-  return sOut;
-}
 
 std::string hexOf(const std::string& aBytes) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -76,32 +64,7 @@ std::string lobValue(acp_uint64_t aLocator, const std::string& aBytes, bool aInl
   return aInline ? s + aBytes : s;
 }
 
-// One reply operation's bytes in a read block of its own.
-struct Reply {
-  std::vector<acp_uint8_t> mBytes;
-  cmbBlock mBlock{};
-  cmiProtocolContext mPt{};
-  Reply& u32(acp_uint32_t v) {
-    for (int i = 3; i >= 0; i--) mBytes.push_back(static_cast<acp_uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Reply& u64(acp_uint64_t v) {
-    u32(static_cast<acp_uint32_t>(v >> 32));
-    return u32(static_cast<acp_uint32_t>(v));
-  }
-  Reply& bytes(const std::string& s) {
-    mBytes.insert(mBytes.end(), s.begin(), s.end());
-    return *this;
-  }
-  cmiProtocolContext* ctx() {
-    mBlock.mBlockSize = static_cast<acp_uint16_t>(mBytes.size());
-    mBlock.mDataSize = static_cast<acp_uint16_t>(mBytes.size());
-    mBlock.mCursor = 0;
-    mBlock.mData = mBytes.data();
-    mPt.mReadBlock = &mBlock;
-    return &mPt;
-  }
-};
+using ulntest::Reply;
 
 class Lob : public ulntest::CharsetFamily {
  protected:

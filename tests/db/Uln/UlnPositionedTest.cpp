@@ -15,6 +15,7 @@
 
 #include "UlnEntry.h"
 #include "UlnServerUtil.h"
+#include "UlnSqliteUtil.h"
 #include "ulnSetPos.h"
 
 namespace {
@@ -105,24 +106,7 @@ class Positioned : public ::testing::Test {
     return {reinterpret_cast<char*>(sState), reinterpret_cast<char*>(sText)};
   }
   // The rows of a query run straight on the database file.
-  std::vector<std::string> sqlite(const std::string& aQuery) {
-    if (mSqlite == nullptr) {
-      EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(mDb.c_str(), &mSqlite, SQLITE_OPEN_READONLY, nullptr));
-    }
-    std::vector<std::string> sOut;
-    sqlite3_stmt* s = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(mSqlite, aQuery.c_str(), -1, &s, nullptr)) << sqlite3_errmsg(mSqlite);
-    while (s != nullptr && sqlite3_step(s) == SQLITE_ROW) {
-      std::string sRow;
-      for (int i = 0; i < sqlite3_column_count(s); i++) {
-        const unsigned char* t = sqlite3_column_text(s, i);
-        sRow += (i > 0 ? "|" : "") + std::string(t != nullptr ? reinterpret_cast<const char*>(t) : "NULL");
-      }
-      sOut.push_back(sRow);
-    }
-    sqlite3_finalize(s);
-    return sOut;
-  }
+  std::vector<std::string> sqlite(const std::string& aQuery) { return ulntest::sqliteRows(&mSqlite, mDb, aQuery); }
   std::vector<std::string> table() { return sqlite("SELECT K, V, N FROM T ORDER BY K"); }
   // Prepare requests the client sent on any connection, their texts.
   std::vector<std::string> preparedTexts() {

@@ -4,6 +4,7 @@
 #ifndef ULN_TEST_UTIL_H
 #define ULN_TEST_UTIL_H
 
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <functional>
 
 #include <string>
+#include <vector>
 
 #include "ulnAllocHandle.h"
 #include "ulnDbc.h"
@@ -157,6 +159,56 @@ inline int inChild(const std::function<int()>& aBody) {
       return 1;                                                                      \
     }                                                                                \
   } while (0)
+
+// The text converted by iconv, the oracle of the client's conversions.
+inline std::string iconvOf(const std::string& aText, const char* aFrom, const char* aTo) {
+  iconv_t sCd = iconv_open(aTo, aFrom);
+  EXPECT_NE(reinterpret_cast<iconv_t>(-1), sCd);
+  std::string sOut(aText.size() * 4 + 8, '\0');
+  char* sIn = const_cast<char*>(aText.data());
+  size_t sInLeft = aText.size();
+  char* sAt = &sOut[0];
+  size_t sOutLeft = sOut.size();
+  EXPECT_NE(static_cast<size_t>(-1), iconv(sCd, &sIn, &sInLeft, &sAt, &sOutLeft));
+  iconv_close(sCd);
+  sOut.resize(sOut.size() - sOutLeft);
+  return sOut;
+}
+
+// One response operation's bytes in a read block of its own.
+struct Reply {
+  std::vector<acp_uint8_t> mBytes;
+  cmbBlock mBlock{};
+  cmiProtocolContext mPt{};
+  Reply& u8(acp_uint8_t v) {
+    mBytes.push_back(v);
+    return *this;
+  }
+  Reply& u16(acp_uint16_t v) {
+    u8(static_cast<acp_uint8_t>(v >> 8));
+    return u8(static_cast<acp_uint8_t>(v));
+  }
+  Reply& u32(acp_uint32_t v) {
+    u16(static_cast<acp_uint16_t>(v >> 16));
+    return u16(static_cast<acp_uint16_t>(v));
+  }
+  Reply& u64(acp_uint64_t v) {
+    u32(static_cast<acp_uint32_t>(v >> 32));
+    return u32(static_cast<acp_uint32_t>(v));
+  }
+  Reply& bytes(const std::string& s) {
+    mBytes.insert(mBytes.end(), s.begin(), s.end());
+    return *this;
+  }
+  cmiProtocolContext* ctx() {
+    mBlock.mBlockSize = static_cast<acp_uint16_t>(mBytes.size());
+    mBlock.mDataSize = static_cast<acp_uint16_t>(mBytes.size());
+    mBlock.mCursor = 0;
+    mBlock.mData = mBytes.data();
+    mPt.mReadBlock = &mBlock;
+    return &mPt;
+  }
+};
 
 }  // namespace ulntest
 
