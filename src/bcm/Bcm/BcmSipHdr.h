@@ -33,9 +33,9 @@
 // CR, LF or an unescaped double quote (or ending in a lone backslash), an id
 // over 1021 characters, or a refusal of the message model.
 Boolean bcmSipMsgSetPVisitNetID(SipMsgId msgId, const char* pVNID);
-// Writes the first network spec of the first value into *pVNID (a token as
+// Writes the first visited network of the first value into *pVNID (a token as
 // it stands, a quoted string's bytes without the quotes; at most 127
-// characters); further specs and all parameters are ignored. uTrue with
+// characters); further networks and all parameters are ignored. uTrue with
 // *pVNID untouched when the header is absent. uFalse for id 0, a null
 // pVNID, a failed read (pVNID untouched) or a value that does not decode
 // (pVNID emptied).

@@ -59,13 +59,13 @@ Boolean bcmSipMsgGetPVisitNetID(SipMsgId msgId, CscfVNID* pVNID) {
     BCM_LOG(L_MIN, kSrc, "<%s> : pUserPtr is NULL", kFn);
     return uFalse;
   }
-  const BCM_VNetworkSpec& spec = first->value;
-  if (spec.choice == BCM_VNetworkSpec_mToken_chosen) {
-    snprintf(*pVNID, sizeof(*pVNID), "%s", spec.u.mToken);
-  } else if (spec.choice == BCM_VNetworkSpec_mQStr_chosen) {
-    makeStr(&spec.u.mQStr, *pVNID, sizeof(*pVNID));
+  const BCM_VNetworkSpec& network = first->value;
+  if (network.choice == BCM_VNetworkSpec_mToken_chosen) {
+    snprintf(*pVNID, sizeof(*pVNID), "%s", network.u.mToken);
+  } else if (network.choice == BCM_VNetworkSpec_mQStr_chosen) {
+    makeStr(&network.u.mQStr, *pVNID, sizeof(*pVNID));
   } else {
-    BCM_LOG(L_MIN, kSrc, "<%s> : unknown choice(%u)", kFn, static_cast<xui32>(spec.choice));
+    BCM_LOG(L_MIN, kSrc, "<%s> : unknown choice(%u)", kFn, static_cast<xui32>(network.choice));
     return uFalse;
   }
   BCM_END(kSrc, kFn);
