@@ -17,6 +17,7 @@
 #include "BkWorld.h"
 #include "Ipc.h"
 #include "Standin.h"
+#include "StandinBody.h"
 
 namespace {
 
@@ -78,24 +79,6 @@ void putText(uint8_t* b, size_t off, size_t width, const std::string& t) {
   memcpy(b + off, t.data(), t.size() < width ? t.size() : width - 1);
 }
 
-// A text field read within its width, quoted, with
-// non-printable bytes, quotes and backslashes as \xHH.
-std::string quoted(const uint8_t* p, size_t width) {
-  size_t n = strnlen(reinterpret_cast<const char*>(p), width);
-  std::string out = "\"";
-  char esc[8];
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = p[i];
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-      snprintf(esc, sizeof(esc), "\\x%02X", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 // ---------------------------------------------------------------------------
 // State.
 
@@ -130,9 +113,9 @@ void onRegistration(const IpcMsg* m) {
   const uint8_t* b = m->mBody;
   const uint8_t* in = b + kRegInter;
   std::string dtype;
-  for (int i = 0; i < 8; ++i) dtype += (i ? "," : "") + quoted(in + kIntDtype + 8 * i, 8);
+  for (int i = 0; i < 8; ++i) dtype += (i ? "," : "") + standinQuoted(in + kIntDtype + 8 * i, 8);
   standinSay("reg entId=%08X sysId=%u sysName=%s keyFlag=%u type=%d dtype=%s", get32(b, kRegEntId), get32(b, kRegSysId),
-      quoted(b + kRegSysName, 32).c_str(), get32(in, kIntKeyFlag), static_cast<int32_t>(get32(in, kIntType)),
+      standinQuoted(b + kRegSysName, 32).c_str(), get32(in, kIntKeyFlag), static_cast<int32_t>(get32(in, kIntType)),
       dtype.c_str());
   g_elem.value = m->mHead.mSrcID.value;
   g_elem.mRdmID = IPC_ADDR_RDM_NOT_SPEC;
@@ -164,12 +147,12 @@ void onMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
     case kRsSetTrc:
       if (len >= kSetAnsReason + 128)
         standinSay("setans jobId=%u result=%u reason=%s", get32(b, kSetAnsJobId), get32(b, kSetAnsResult),
-            quoted(b + kSetAnsReason, 128).c_str());
+            standinQuoted(b + kSetAnsReason, 128).c_str());
       break;
     case kRsResetTrc:
       if (len >= kResetAnsReason + 128)
         standinSay("resetans jobId=%u regSys=%u result=%u reason=%s", get32(b, kResetAnsJobId), get32(b, kResetAnsRegSys),
-            get32(b, kResetAnsResult), quoted(b + kResetAnsReason, 128).c_str());
+            get32(b, kResetAnsResult), standinQuoted(b + kResetAnsReason, 128).c_str());
       break;
     case kNfTrcData:
       if (len >= kNfFixed) {
@@ -181,9 +164,9 @@ void onMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
             get32(b, kNfJobId), static_cast<int32_t>(get32(b, kNfType)), get32(b, kNfMask), get32(b, kNfKey),
             static_cast<unsigned long long>(get64(b, kNfCallTime)), get32(b, kNfEvent),
             static_cast<long long>(get64(b, kNfSec)), static_cast<long long>(get64(b, kNfUsec)),
-            quoted(b + kNfProt, 5).c_str(), static_cast<int32_t>(get32(b, kNfMode)), quoted(b + kNfEnt, 32).c_str(),
-            quoted(b + kNfHost, 65).c_str(), quoted(b + kNfBrief, 513).c_str(), det,
-            quoted(b + kNfDetail, shown).c_str());
+            standinQuoted(b + kNfProt, 5).c_str(), static_cast<int32_t>(get32(b, kNfMode)), standinQuoted(b + kNfEnt, 32).c_str(),
+            standinQuoted(b + kNfHost, 65).c_str(), standinQuoted(b + kNfBrief, 513).c_str(), det,
+            standinQuoted(b + kNfDetail, shown).c_str());
       }
       break;
     default:
