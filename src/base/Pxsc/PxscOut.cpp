@@ -95,14 +95,18 @@ void pxscPrintElement(xmlNode* node, xi32 depth) {
 }  // namespace
 
 void pxscAppend(xuc8* buf, xi32 cap, xi32* len, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  pxscAppendV(buf, cap, len, fmt, ap);
+  va_end(ap);
+}
+
+void pxscAppendV(xuc8* buf, xi32 cap, xi32* len, const char* fmt, va_list ap) {
   xi64 at = *len;
   xi64 room = static_cast<xi64>(cap) - at;
   if (at < 0 || room < 0) room = 0;
-  va_list ap;
-  va_start(ap, fmt);
   int n = (room > 0) ? vsnprintf(reinterpret_cast<char*>(buf) + at, static_cast<size_t>(room), fmt, ap)
                      : vsnprintf(nullptr, 0, fmt, ap);
-  va_end(ap);
   if (n < 0) return;
   xi64 next = at + n;
   *len = next > INT32_MAX ? INT32_MAX : static_cast<xi32>(next);

@@ -14,11 +14,14 @@
 #ifndef PXSCOUT_H
 #define PXSCOUT_H
 
+#include <cstdarg>
+
 #include "Pxsc.h"
 
 // Appends one printf-formatted piece by the appending convention. `buf` may
 // be NULL only when cap is 0.
 void pxscAppend(xuc8* buf, xi32 cap, xi32* len, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+void pxscAppendV(xuc8* buf, xi32 cap, xi32* len, const char* fmt, va_list ap) __attribute__((format(printf, 4, 0)));
 
 // uTrue when the text holds one of  " & ' < >  (the empty text: uFalse).
 Boolean pxscIsNeedTransStr(const xuc8* checkStr);

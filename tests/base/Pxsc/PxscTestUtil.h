@@ -47,7 +47,7 @@ class TestArena {
     return pxscReadXmlMemory(xml.data(), static_cast<int>(xml.size()));
   }
   // Bytes handed out since the arena was last emptied.
-  xui32 mUsed() { return genSlistGetUsedSize(reinterpret_cast<char*>(mBuf.data())); }
+  xui32 mUsed() { return genSlistGetDataSize(reinterpret_cast<char*>(mBuf.data())); }
   // Address of the first data byte.
   const xuc8* mDataStart() {
     GenSlistPrim h;
