@@ -205,16 +205,13 @@ TEST_F(NrcmSite, RequestsOfAnotherLengthAreDroppedAndRecorded) {
   sSite->runFor(200);
   EXPECT_EQ(sSite->next(kRsTran, &mFrom, 0), nullptr);
   // The record holds both, the fields that arrived decoded, and the bytes.
-  const std::vector<std::string> rec = standintest::recordLines(sRecord);
-  std::vector<std::string> in;
-  for (const std::string& l : rec)
-    if (l.rfind("in CSCF_rqTran seq=9 ", 0) == 0 || l.rfind("in CSCF_rqTran seq=10 ", 0) == 0) in.push_back(l);
-  ASSERT_EQ(in.size(), 2u);
+  const std::vector<std::string> in = {sSite->recorded(sRecord, "in CSCF_rqTran seq=9 "),
+                                      sSite->recorded(sRecord, "in CSCF_rqTran seq=10 ")};
   EXPECT_EQ(field(in[0], "check"), "len");
   EXPECT_EQ(field(in[0], "mCallID"), "0000000000000088");
   EXPECT_EQ(field(in[0], "mCdAddr.mDomain"), "\"home.net\"");
   EXPECT_EQ(field(in[0], "mReserved[63]"), "<none>");  // the last field did not arrive whole
-  EXPECT_EQ(field(in[0], "body"), standintest::hex(shortBody));
+  EXPECT_TRUE(field(in[0], "body") == standintest::hex(shortBody));
   EXPECT_EQ(field(in[1], "len"), "3321");
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,13 @@ class Site {
     return run([&] { return mIpc->mIsComplete == uTrue; }, 8000);
   }
 
-  // Waits until a started stand-in instance can be reached (its probe, a
-  // one-byte message of id 0x01950001, is what the stand-in gets first).
-  bool reach(xBlockID blk, xui32 inst) { return ipctest::routable(mWorld, mIpc, ipcPhAddr(1, blk, inst)); }
+  // Waits until a started stand-in instance can be reached at its physical
+  // address and through the cluster (its probes, one-byte messages of id
+  // 0x01950001, are what the stand-in gets first).
+  bool reach(xBlockID blk, xui32 inst) {
+    return ipctest::routable(mWorld, mIpc, ipcPhAddr(1, blk, inst)) &&
+           run([&] { return send(0x01950001, vc(kTorq, 0), vc(blk, inst), 0, "x") >= 0; }, 8000);
+  }
 
   // The plsm key the stand-ins take with -k.
   std::string key() const { return std::to_string(mSite.mHa.mKeys.plsm()); }
@@ -161,20 +166,30 @@ class Site {
   bool run(const std::function<bool()>& pred, int ms = 5000) { return bkt::runUntil(mWorld, pred, ms); }
   void runFor(int ms) { bkt::runFor(mWorld, ms); }
 
+  // The last line of a stand-in's record file that starts with prefix,
+  // waited for up to ms (a stand-in records what it sent after the send);
+  // "" when none came.
+  std::string recorded(const std::string& path, const std::string& prefix, int ms = 5000) {
+    std::string found;
+    run([&] {
+      std::ifstream in(path);
+      std::stringstream all;
+      all << in.rdbuf();
+      const std::string text = all.str();
+      // Whole lines only: the stand-in may be writing the last one.
+      for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        if (text.compare(at, prefix.size(), prefix) == 0) found = text.substr(at, nl - at);
+      return !found.empty();
+    }, ms);
+    return found;
+  }
+
   ipctest::Site mSite;
   scfgtest::ToolProc mRelay;
   std::vector<Block> mBlocks;
   BkWorld* mWorld = nullptr;
   IpcEntity* mIpc = nullptr;
 };
-
-// Reads a record file's lines.
-inline std::vector<std::string> recordLines(const std::string& path) {
-  std::vector<std::string> out;
-  std::ifstream in(path);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
 
 }  // namespace standintest
 
