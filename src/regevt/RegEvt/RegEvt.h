@@ -311,7 +311,8 @@ class PxmlRegEvt {
   explicit PxmlRegEvt(int bufLen);
   // Releases the arenas this object's construction took (none after a 105),
   // and takes them away from allocation (mBuf, and libxml2's gParseBuf) when
-  // they are current.
+  // they are current. A released arena is zeroed and kept for the next
+  // object of the same size instead of going back to the system allocator.
   ~PxmlRegEvt();
   PxmlRegEvt(const PxmlRegEvt&) = delete;
   PxmlRegEvt& operator=(const PxmlRegEvt&) = delete;
@@ -379,9 +380,13 @@ class PxmlRegEvt {
  private:
   int mInit(int bufLen);
   xi32 mDecodeRoot(pxscNode* root);
+  // Zeroes the used part of an arena, then empties it: bytes past an arena's
+  // used part are always zero, so a released arena is cheap to hand out again.
+  static void mEmptyArena(xuc8* arena);
 
   int mInitRtn;
   unsigned mOwnArenas;  // which arenas this object's construction took
+  size_t mArenaLen;     // bufLen of this object's arenas
 };
 
 // `size` zero-filled bytes (rounded up to 8) from the current arena; NULL

@@ -176,6 +176,7 @@ xi32 decodeMembers(Owner* self, pxscNode* node, const char* memberName, Member* 
 // Documents
 
 xi32 PxmlRegEvt::mDecode(const xuc8* inputBuf, xi32 inputBufSize) {
+  mEmptyArena(mParseBuf);  // zeroed before libxml2 reuses it (pxscStartMem only empties)
   if (pxscStartMem(mParseBuf) != uTrue) {
     PXML_ERR("pxscStartMem fail");
     return 201;
@@ -200,7 +201,7 @@ xi32 PxmlRegEvt::mDecode(pxscNode* _curNode) { return mDecodeRoot(_curNode); }
 
 xi32 PxmlRegEvt::mDecodeRoot(pxscNode* root) {
   mBuf = mDecodeBuf;
-  genSlistClean(reinterpret_cast<char*>(mDecodeBuf));
+  mEmptyArena(mDecodeBuf);
   switch (mChoice) {
     case PXMLREGEVT_TNSREGINFO_CHOOSEN:
       mCleanTnsReginfo();

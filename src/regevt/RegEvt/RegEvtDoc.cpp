@@ -12,6 +12,14 @@
 // Arenas (class-wide): absent --successful construction--> present
 // --destruction of the object that took them--> absent. A construction while
 // they are present fails with 105 and takes nothing.
+//
+// Spare arenas. Handing the three buffers back to the system allocator and
+// taking new zero-filled ones for every body would have the allocator zero,
+// and the kernel fault in, some 400 KB per NOTIFY. An arena is therefore only
+// ever emptied after its used part was zeroed (mEmptyArena), and a released
+// arena, zeroed the same way, is kept for the next object that asks for the
+// same size: every object still starts on all-zero arenas, and nothing of a
+// document outlives the object that read it.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,10 +41,35 @@ constexpr unsigned kOwnEncode = 1;
 constexpr unsigned kOwnDecode = 2;
 constexpr unsigned kOwnParse = 4;
 
+enum ArenaRole { ArenaRoleEncode, ArenaRoleDecode, ArenaRoleParse, ArenaRoleCount };
+
+// A released, all-zero arena kept for the next object of the same size.
+struct SpareArena {
+  xuc8* mBuf;
+  size_t mSize;
+};
+SpareArena sSpare[ArenaRoleCount];
+
+// Bytes from the buffer start to the end of the used part (the header
+// included); 0 for a buffer too small for the header or never formatted.
+size_t usedEnd(const xuc8* arena, size_t size) {
+  if (size < sizeof(GenSlistPrim)) return 0;
+  GenSlistPrim h;
+  memcpy(&h, arena, sizeof(h));
+  return h.mIsValid == uTrue ? h.mCurOffset : 0;
+}
+
 // One zero-filled arena of `size` bytes into `arena`; 0, `callocRtn` or
 // `initRtn` with the failure line naming `name`.
-int takeArena(xuc8*& arena, size_t size, const char* name, int callocRtn, int initRtn) {
-  arena = static_cast<xuc8*>(calloc(1, size));
+int takeArena(ArenaRole role, xuc8*& arena, size_t size, const char* name, int callocRtn, int initRtn) {
+  SpareArena& spare = sSpare[role];
+  if (spare.mBuf != nullptr && spare.mSize == size) {
+    arena = spare.mBuf;
+  } else {
+    free(spare.mBuf);
+    arena = static_cast<xuc8*>(calloc(1, size));
+  }
+  spare.mBuf = nullptr;
   if (arena == nullptr) {
     int e = errno;
     PXML_ERR("%s calloc fail. err(%u:%s)", name, static_cast<unsigned>(e), strerror(e));
@@ -51,9 +84,14 @@ int takeArena(xuc8*& arena, size_t size, const char* name, int callocRtn, int in
   return 0;
 }
 
-void releaseArena(xuc8*& arena) {
+void releaseArena(ArenaRole role, xuc8*& arena, size_t size) {
   if (PxmlRegEvt::mBuf == arena) PxmlRegEvt::mBuf = nullptr;
-  free(arena);
+  if (arena != nullptr) {
+    memset(arena, 0, usedEnd(arena, size));
+    SpareArena& spare = sSpare[role];
+    free(spare.mBuf);
+    spare = {arena, size};
+  }
   arena = nullptr;
 }
 
@@ -100,7 +138,7 @@ void cleanRoot(int& choice, T*& root, int want, const char* fn) {
 
 PxmlRegEvt::PxmlRegEvt() : PxmlRegEvt(kDefaultBufLen) {}
 
-PxmlRegEvt::PxmlRegEvt(int bufLen) : mInitRtn(0), mOwnArenas(0) {
+PxmlRegEvt::PxmlRegEvt(int bufLen) : mInitRtn(0), mOwnArenas(0), mArenaLen(0) {
   mInitRtn = mInit(bufLen);
   if (mInitRtn != 0) PXML_ERR("PxmlRegEvt init fail");
 }
@@ -108,12 +146,12 @@ PxmlRegEvt::PxmlRegEvt(int bufLen) : mInitRtn(0), mOwnArenas(0) {
 PxmlRegEvt::~PxmlRegEvt() {
   // Only what this object took: a second object, refused with 105, must not
   // pull the arenas from under the first.
-  if ((mOwnArenas & kOwnDecode) != 0) releaseArena(mDecodeBuf);
-  if ((mOwnArenas & kOwnEncode) != 0) releaseArena(mEncodeBuf);
+  if ((mOwnArenas & kOwnDecode) != 0) releaseArena(ArenaRoleDecode, mDecodeBuf, mArenaLen);
+  if ((mOwnArenas & kOwnEncode) != 0) releaseArena(ArenaRoleEncode, mEncodeBuf, mArenaLen);
   if ((mOwnArenas & kOwnParse) != 0) {
-    // libxml2 must not allocate into the freed parse arena between documents.
+    // libxml2 must not allocate into the released parse arena between documents.
     if (gParseBuf == mParseBuf) gParseBuf = nullptr;
-    releaseArena(mParseBuf);
+    releaseArena(ArenaRoleParse, mParseBuf, 2 * mArenaLen);
   }
 }
 
@@ -125,13 +163,14 @@ int PxmlRegEvt::mInit(int bufLen) {
   }
   // A negative length is too small an arena, like any length below 48.
   size_t len = bufLen < 0 ? 0 : static_cast<size_t>(bufLen);
+  mArenaLen = len;
   int rc;
   mOwnArenas |= kOwnEncode;
-  if ((rc = takeArena(mEncodeBuf, len, "mEncodeBuf", 101, 102)) != 0) return rc;
+  if ((rc = takeArena(ArenaRoleEncode, mEncodeBuf, len, "mEncodeBuf", 101, 102)) != 0) return rc;
   mOwnArenas |= kOwnDecode;
-  if ((rc = takeArena(mDecodeBuf, len, "mDecodeBuf", 103, 104)) != 0) return rc;
+  if ((rc = takeArena(ArenaRoleDecode, mDecodeBuf, len, "mDecodeBuf", 103, 104)) != 0) return rc;
   mOwnArenas |= kOwnParse;
-  if ((rc = takeArena(mParseBuf, 2 * len, "mParseBuf", 103, 104)) != 0) return rc;
+  if ((rc = takeArena(ArenaRoleParse, mParseBuf, 2 * len, "mParseBuf", 103, 104)) != 0) return rc;
   memset(mTraceBuf, 0, sizeof(mTraceBuf));
   mTraceBufSize = 0;
   mTraceBufLen = 0;
@@ -152,8 +191,18 @@ void* PxmlRegEvtMalloc(int size) {
   return p;
 }
 
+void PxmlRegEvt::mEmptyArena(xuc8* arena) {
+  if (arena == nullptr) return;
+  GenSlistPrim h;
+  memcpy(&h, arena, sizeof(h));
+  if (h.mIsValid == uTrue && h.mCurOffset > h.mSlistOffset) {
+    memset(arena + h.mSlistOffset, 0, h.mCurOffset - h.mSlistOffset);
+  }
+  genSlistClean(reinterpret_cast<char*>(arena));
+}
+
 int PxmlRegEvt::mCleanBuf() {
-  genSlistClean(reinterpret_cast<char*>(mBuf));
+  mEmptyArena(mBuf);
   u.mTnsReginfo = nullptr;
   mChoice = 0;
   return 0;

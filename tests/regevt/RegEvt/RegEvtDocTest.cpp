@@ -48,6 +48,32 @@ TEST(RegEvtDoc, ArenaSizesAndSettingsAfterConstruction) {
   EXPECT_EQ(dataSize(PxmlRegEvt::mParseBuf), 56u);
 }
 
+bool allZero(const xuc8* arena, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (arena[i] != 0 && i >= sizeof(GenSlistPrim)) return false;
+  }
+  return true;
+}
+
+TEST(RegEvtDoc, EveryObjectStartsOnAllZeroArenas) {
+  for (int round = 0; round < 3; ++round) {
+    PxmlRegEvt doc;
+    ASSERT_EQ(doc.mGetInitRtn(), 0);
+    EXPECT_TRUE(allZero(PxmlRegEvt::mEncodeBuf, 99999)) << round;
+    EXPECT_TRUE(allZero(PxmlRegEvt::mDecodeBuf, 99999)) << round;
+    EXPECT_TRUE(allZero(PxmlRegEvt::mParseBuf, 199998)) << round;
+    // Leave traces in all three: a decoded body, a hand-built tree, and a
+    // second body over the first.
+    std::string body = regevttest::reginfo(regevttest::registration("sip:a@b", "r", regevttest::contacts(10)));
+    ASSERT_EQ(doc.mDecode(u(body.c_str()), static_cast<xi32>(body.size())), 0);
+    std::string small = regevttest::rootDoc(regevttest::contact("1", "sip:a@b"));
+    ASSERT_EQ(doc.mDecode(u(small.c_str()), static_cast<xi32>(small.size())), 0);
+    doc.mCleanBuf();
+    ASSERT_NE(doc.aTnsContact(), nullptr);
+    ASSERT_EQ(doc.mGetTnsContact()->mSetUri(u("sip:left@behind")), 0);
+  }
+}
+
 TEST(RegEvtDoc, TooSmallAnArenaFailsTheConstruction) {
   for (int len : {47, 0, -5}) {
     ApTestLog log(L_MIN);
