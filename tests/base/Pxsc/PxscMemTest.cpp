@@ -184,11 +184,12 @@ TEST(PxscMem, ReadFromFile) {
   char path[] = "/tmp/torq_pxsc_XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, kDoc, sizeof(kDoc) - 1), static_cast<ssize_t>(sizeof(kDoc) - 1));
+  ssize_t written = write(fd, kDoc, sizeof(kDoc) - 1);
   close(fd);
   ASSERT_EQ(pxscStartMem(arena.mData()), uTrue);
   pxscDocPtr d = pxscReadXmlFile(path);
   unlink(path);
+  EXPECT_EQ(written, static_cast<ssize_t>(sizeof(kDoc) - 1));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(s(pxscGetEleName(pxscGetDocRootEle(d))), "a");
   EXPECT_EQ(pxscReadXmlFile("/nonexistent/torq.xml"), nullptr);
