@@ -1,0 +1,45 @@
+// Entry points of the fuzz targets. Each takes the bytes exactly as a peer
+// would deliver them to the decoder it drives, returns 0, and keeps nothing
+// of them: whatever one input leaves behind (messages, transactions,
+// documents) is released before it returns, so inputs never depend on
+// each other. Process-wide set-up (message factory, stack, world, pools)
+// is made on the first call and kept.
+//
+// Each is called from two places: the libFuzzer entry (FuzzEntry.cpp, one
+// executable per target, built by scripts/fuzz with clang) and the corpus
+// replay test (FuzzReplayTest.cpp), which feeds every file of
+// fuzz/corpus/<name>/ through the same function in the sanitizer build.
+#ifndef FUZZTARGETS_H
+#define FUZZTARGETS_H
+
+#include <cstddef>
+#include <cstdint>
+
+// SIP text: decode, every typed read (and a write back of what it read),
+// raw reads, the buffer form and its recovery, encoding.
+int fuzzOne_sip_msg(const uint8_t* data, size_t size);
+// SIP text pushed into a relay-mode stack with every request check on;
+// requests that reach the application are answered.
+int fuzzOne_sip_push(const uint8_t* data, size_t size);
+// An IPC message (24-byte head in network order and body) read on a relay
+// link of an application entity, logging at every level.
+int fuzzOne_ipc_read(const uint8_t* data, size_t size);
+// Database protocol blocks (16-byte header and payload each, end to end)
+// read operation by operation as the client reads a message.
+int fuzzOne_cmp_block(const uint8_t* data, size_t size);
+// An OAM pack from a manager: the pack walk with its printers and the
+// request bodies of each library.
+int fuzzOne_oam_pack(const uint8_t* data, size_t size);
+// An IMS header value: first byte the PDU (0-7), the rest the value;
+// decode, encode and print.
+int fuzzOne_bcm_abnf(const uint8_t* data, size_t size);
+// A multipart body: first line the boundary, the rest the body; decode
+// and encode back.
+int fuzzOne_mime_body(const uint8_t* data, size_t size);
+// One load-distributor link frame (24-byte head and body) as the link
+// engine hands it to the client.
+int fuzzOne_sldc_frame(const uint8_t* data, size_t size);
+// A reginfo document as a NOTIFY body carries it.
+int fuzzOne_regevt_doc(const uint8_t* data, size_t size);
+
+#endif  // FUZZTARGETS_H
