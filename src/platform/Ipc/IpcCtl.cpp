@@ -101,7 +101,9 @@ Boolean ipcInternalSetLog(IpcEntity* entity, IpcConn* conn, IpcMsg* msg) {
   } else {
     result = uLogSet(text, nullptr) == uTrue ? 1u : 0u;
   }
-  IpcMsg* ans = reinterpret_cast<IpcMsg*>(sbuff);
+  // A whole message record: the send path treats it as one.
+  static IpcMsg sAnswer;
+  IpcMsg* ans = &sAnswer;
   ans->mHead = msg->mHead;
   ans->mHead.mMsgID = _IPC_MSG_ID_RES_SET_LOG_;
   ans->mHead.mSrcID.value = entity->mMyPhID.value;
