@@ -22,12 +22,17 @@
 // is written before the grammar runs (after a failure it names no message
 // and must not be used). The header section, up to and including its empty
 // line, must lie within the first 65535 bytes; the body is everything after
-// it (Content-Length is not consulted), read from the full text, which
+// it (Content-Length does not bound it), read from the full text, which
 // stays the caller's and must outlive the message. Results: sipRtn_DecodeErr
-// (syntax, missing To/From/CSeq/Call-ID, header section too long, message
-// arena exhausted; no message stays), sipRtn_ResourceLimit (no slot). Single
-// values that cannot be stored (second value of an only-one header, arena
-// full) are left out without failing the decode.
+// (syntax, missing To/From/CSeq/Call-ID, any of To, From, CSeq, Call-ID,
+// Expires, Content-Type, Content-Length given twice, a NUL in the start line
+// or header section other than the escaped byte of a quoted-pair, a
+// Content-Length that is not 1*DIGIT within 32 bits, header section too
+// long, message arena exhausted, a To/From/CSeq/Call-ID/Via/Contact/Route/
+// Record-Route value that cannot be stored; no message stays),
+// sipRtn_ResourceLimit (no slot). Other values that cannot be stored (second
+// value of an only-one header, arena full) are left out without failing the
+// decode.
 SipRtn sipMsgDecode(SipMsgId* id, char* msg, xui32 msgLen);
 
 // Entries the capacity-less forms below write at most (what their callers

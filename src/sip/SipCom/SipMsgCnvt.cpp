@@ -104,6 +104,23 @@ SipRtn sipMsgFS_Value2Str(const SipMsgHdrValue* fsValue, char* buff, xui32 buffL
   return sipMsgCnvtCopyOut("sipMsgFS_Value2Str", "", fsValue->mValue, len, len + 1, buff, buffLen);
 }
 
+Boolean sipMsgUtilDigits2UInt(const char* text, xui32 len, xui32* out) {
+  if (text == nullptr) return uFalse;
+  xui32 i = 0;
+  xui64 n = 0;
+  // A sign or a wrap must never turn into a plausible length: every byte up
+  // to the trailing blanks is a digit, and the value is checked as it grows.
+  for (; i < len && text[i] >= '0' && text[i] <= '9'; ++i) {
+    n = n * 10 + static_cast<xui32>(text[i] - '0');
+    if (n > 0xFFFFFFFFull) return uFalse;
+  }
+  if (i == 0) return uFalse;
+  for (xui32 k = i; k < len; ++k)
+    if (text[k] != ' ' && text[k] != '\t') return uFalse;
+  *out = static_cast<xui32>(n);
+  return uTrue;
+}
+
 SipRtn sipMsgFS_Value2UInt(const SipMsgHdrValue* value, xui32* sipValue) {
   constexpr xui32 kMaxDigits = 32;
   if (value->mLength > kMaxDigits) {
@@ -111,11 +128,10 @@ SipRtn sipMsgFS_Value2UInt(const SipMsgHdrValue* value, xui32* sipValue) {
                  value->mValue);
     return sipRtn_BuffOverflow;
   }
-  char buf[kMaxDigits + 1];
-  memcpy(buf, value->mValue, value->mLength);
-  buf[value->mLength] = '\0';
-  long long n = strtoll(buf, nullptr, 10);  // out of range: clamped by strtoll
-  *sipValue = static_cast<xui32>(static_cast<unsigned long long>(n));
+  if (sipMsgUtilDigits2UInt(value->mValue, value->mLength, sipValue) != uTrue) {
+    SIP_CNVT_MIN("sipMsgFS_Value2Int: not a number(%.*s)", static_cast<int>(value->mLength), value->mValue);
+    return sipRtn_DecodeErr;
+  }
   return sipRtn_OK;
 }
 

@@ -69,11 +69,15 @@ SipRtn sipMsgFS_Str2Str(const char* fsStr, char* buff, xui32 buffLen);
 SipRtn sipMsgFS_QStr2Str(const FS_QStr* fsQStr, char* buff, xui32 buffLen);
 // A raw value copied as it stands, then a NUL.
 SipRtn sipMsgFS_Value2Str(const SipMsgHdrValue* fsValue, char* buff, xui32 buffLen);
-// A raw value read like strtoll (leading white space, one sign, digits up
-// to the first other byte; no digits give 0), clamped to 64 bits and cut to
-// its low 32 bits ("-1" gives 4294967295). More than 32 characters:
-// BuffOverflow with *sipValue untouched.
+// A raw value read as a number (Content-Length, Expires): 1*DIGIT of at
+// most 4294967295, blanks and tabs after it allowed (header values keep
+// their trailing blanks). More than 32 characters: BuffOverflow; anything
+// else that is not such a number ("-999", "+1", "1x", "", "4294967296"):
+// DecodeErr with a MIN line. *sipValue is written only on success.
 SipRtn sipMsgFS_Value2UInt(const SipMsgHdrValue* value, xui32* sipValue);
+// The number rule of sipMsgFS_Value2UInt on len bytes of text: uTrue with
+// the value in *out, or uFalse with *out untouched. No log line.
+Boolean sipMsgUtilDigits2UInt(const char* text, xui32 len, xui32* out);
 
 // ---------------------------------------------------------------------------
 // Record to tree: text builders. strCap is the size of the member the text

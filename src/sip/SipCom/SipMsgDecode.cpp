@@ -2,6 +2,17 @@
 // stored raw under its registered name (comma lists split by a second run),
 // unregistered headers listed, the body taken from what follows the header
 // section. Also the store's insertion step and the comma-list splitter.
+//
+// Beyond the grammar a decode refuses (sipRtn_DecodeErr, message deleted):
+// - a NUL in the start line or the header section other than the escaped
+//   byte of a quoted-pair: stored values are terminated texts, and every
+//   C-string comparison would stop at the NUL ("abc\0x" and "abc\0y" would
+//   be one Call-ID to the transaction and dialog layers);
+// - a Content-Length that is not 1*DIGIT within 32 bits ("-999" must never
+//   become 4294966297);
+// - a To, From, CSeq, Call-ID, Via, Contact, Route or Record-Route value
+//   that cannot be stored: a proxy must not route a request without the
+//   Route its sender gave. Other values that cannot be stored are left out.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +21,7 @@
 #include "GenErr.h"
 #include "GenSList.h"
 #include "SipMsgApi.h"
+#include "SipMsgCnvt.h"
 #include "SipMsgLog.h"
 #include "SipMsgParser.h"
 
@@ -27,6 +39,71 @@ char* sCopyText(char* slist, const void* text, xui32 len) {
   if (len > 0) memcpy(p, text, len);
   p[len] = '\0';
   return p;
+}
+
+// ---------------------------------------------------------------------------
+// NUL bytes in the head of a message.
+
+bool sIsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Header names (lower case) whose values have neither quoted strings nor
+// comments: a quote or a parenthesis there is an ordinary byte (Call-ID
+// words may hold both), so no NUL in them is escaped.
+bool sPlainHeader(const char* name, size_t len) {
+  static const char* const kPlain[] = {"call-id", "i", "cseq", "content-length", "l", "max-forwards", "expires"};
+  for (const char* p : kPlain) {
+    size_t n = strlen(p);
+    if (n != len) continue;
+    size_t k = 0;
+    while (k < n && (name[k] | 0x20) == p[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
+// True when a NUL of the len bytes at s (start line and header section)
+// stands anywhere but as the escaped byte of a quoted-pair inside a quoted
+// string or a comment. Messages without NUL cost one memchr.
+bool sStrayNul(const char* s, xui32 len) {
+  if (memchr(s, '\0', len) == nullptr) return false;
+  const char* const end = s + len;
+  bool plain = true;  // the start line has no quoted syntax
+  bool quoted = false;
+  xui32 depth = 0;  // comment nesting
+  for (const char* p = s; p < end; ++p) {
+    char c = *p;
+    if (sIsLineEnd(c)) {
+      // CR LF, LF or a lone CR ends the line; a blank or tab after it folds.
+      if (c == '\r' && p + 1 < end && p[1] == '\n') ++p;
+      if (p + 1 < end && (p[1] == ' ' || p[1] == '\t')) continue;
+      const char* name = p + 1;
+      const char* q = name;
+      while (q < end && *q != ':' && *q != ' ' && *q != '\t' && !sIsLineEnd(*q) && *q != '\0') ++q;
+      plain = sPlainHeader(name, static_cast<size_t>(q - name));
+      quoted = false;
+      depth = 0;
+      continue;
+    }
+    if (c == '\0') return true;
+    if (plain) continue;
+    if (quoted || depth > 0) {
+      if (c == '\\') {
+        if (p + 1 < end && !sIsLineEnd(p[1])) ++p;  // the quoted-pair's byte, NUL included
+        continue;
+      }
+      if (quoted) {
+        if (c == '"') quoted = false;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      }
+      continue;
+    }
+    if (c == '"') quoted = true;
+    else if (c == '(') depth = 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -227,10 +304,24 @@ SipRtn sipMsgDecodeMValue(const char* msg, xui32 msgLen, SipMsgMValue* pMValue, 
 
 namespace {
 
-// Inserts every element of a grammar list under one name.
+// Inserts every element of a grammar list under one name; the result of
+// the first insertion that fails (the later ones are still tried).
 template <typename Node>
-void sStoreList(SipMsg* msg, const char* name, Node* head) {
-  for (Node* n = head; n != nullptr; n = n->next) msg->mInsertValue(name, n->value.value, n->value.length, uTrue);
+SipRtn sStoreList(SipMsg* msg, const char* name, Node* head) {
+  SipRtn first = sipRtn_OK;
+  for (Node* n = head; n != nullptr; n = n->next) {
+    SipRtn rtn = msg->mInsertValue(name, n->value.value, n->value.length, uTrue);
+    if (rtn != sipRtn_OK && first == sipRtn_OK) first = rtn;
+  }
+  return first;
+}
+
+// A header the layers above rely on (dialog and transaction identity,
+// routing) that could not be stored fails the decode.
+SipRtn sRequired(const char* name, SipRtn rtn) {
+  if (rtn == sipRtn_OK) return sipRtn_OK;
+  SIP_MSG_MIN("mUpdateHeaderUId : %s not stored(%d)", name, static_cast<int>(rtn));
+  return sipRtn_DecodeErr;
 }
 
 }  // namespace
@@ -241,14 +332,24 @@ SipRtn SipMsg::mUpdateHeaderUId(GenTrie* table, ApGlb* ap) {
   FS_SipMessage* m = mSipMessage;
   FS_MsgHdrList& h = m->mMsgHdrList;
   mInsertValue("StartLine", m->mStartLine.value, m->mStartLine.length, uTrue);
-  mInsertValue("To", h.mTo.value, h.mTo.length, uTrue);
-  mInsertValue("From", h.mFrom.value, h.mFrom.length, uTrue);
-  mInsertValue("CSeq", h.mCSeq.value, h.mCSeq.length, uTrue);
-  mInsertValue("Call-ID", h.mCallId.value, h.mCallId.length, uTrue);
-  if (h.bit_mask & FS_MsgHdrList_mViaList_present) sStoreList(this, "Via", h.mViaList);
-  if (h.bit_mask & FS_MsgHdrList_mContactList_present) sStoreList(this, "Contact", h.mContactList);
-  if (h.bit_mask & FS_MsgHdrList_mRouteList_present) sStoreList(this, "Route", h.mRouteList);
-  if (h.bit_mask & FS_MsgHdrList_mRecRouteList_present) sStoreList(this, "Record-Route", h.mRecRouteList);
+  SipRtn rtn;
+  if ((rtn = sRequired("To", mInsertValue("To", h.mTo.value, h.mTo.length, uTrue))) != sipRtn_OK) return rtn;
+  if ((rtn = sRequired("From", mInsertValue("From", h.mFrom.value, h.mFrom.length, uTrue))) != sipRtn_OK) return rtn;
+  if ((rtn = sRequired("CSeq", mInsertValue("CSeq", h.mCSeq.value, h.mCSeq.length, uTrue))) != sipRtn_OK) return rtn;
+  if ((rtn = sRequired("Call-ID", mInsertValue("Call-ID", h.mCallId.value, h.mCallId.length, uTrue))) != sipRtn_OK)
+    return rtn;
+  if ((h.bit_mask & FS_MsgHdrList_mViaList_present) &&
+      (rtn = sRequired("Via", sStoreList(this, "Via", h.mViaList))) != sipRtn_OK)
+    return rtn;
+  if ((h.bit_mask & FS_MsgHdrList_mContactList_present) &&
+      (rtn = sRequired("Contact", sStoreList(this, "Contact", h.mContactList))) != sipRtn_OK)
+    return rtn;
+  if ((h.bit_mask & FS_MsgHdrList_mRouteList_present) &&
+      (rtn = sRequired("Route", sStoreList(this, "Route", h.mRouteList))) != sipRtn_OK)
+    return rtn;
+  if ((h.bit_mask & FS_MsgHdrList_mRecRouteList_present) &&
+      (rtn = sRequired("Record-Route", sStoreList(this, "Record-Route", h.mRecRouteList))) != sipRtn_OK)
+    return rtn;
   if (h.bit_mask & FS_MsgHdrList_mWwwAuthenticateList_present)
     sStoreList(this, "WWW-Authenticate", h.mWwwAuthenticateList);
   if (h.bit_mask & FS_MsgHdrList_mProxyAuthenticateList_present)
@@ -296,6 +397,19 @@ SipRtn SipMsg::mDecode(ApGlb* ap, char* msg, xui32 msgLen, GenTrie* table) {
   mSipMessage = static_cast<FS_SipMessage*>(out);
   sipMsgTraceTree(ap, FS_SipMessage_PDU, mSipMessage, "mDecode");
   xui32 used = ap->mInStrUsedLen;
+  if (sStrayNul(msg, used)) {
+    SIP_MSG_DEB0("mDecode : NUL outside a quoted-pair in the message head");
+    return sipRtn_DecodeErr;
+  }
+  const FS_MsgHdrList& h = mSipMessage->mMsgHdrList;
+  xui32 contLength = 0;
+  if ((h.bit_mask & FS_MsgHdrList_mContLength_present) &&
+      sipMsgUtilDigits2UInt(reinterpret_cast<const char*>(h.mContLength.value), h.mContLength.length, &contLength) !=
+          uTrue) {
+    SIP_MSG_DEB0("mDecode : invalid Content-Length(%.*s)", static_cast<int>(h.mContLength.length),
+                 reinterpret_cast<const char*>(h.mContLength.value));
+    return sipRtn_DecodeErr;
+  }
   mBody.mValue = (used < msgLen) ? msg + used : nullptr;
   mBody.mLength = msgLen - used;
   return mUpdateHeaderUId(table, ap);

@@ -27,7 +27,8 @@
 //                     Authorization, Proxy-Authorization (one element a
 //                     line), and every other header line; the decode ends
 //                     after the empty line, so the body starts at
-//                     mInStrUsedLen.
+//                     mInStrUsedLen. A second line of one of the seven
+//                     single headers fails the decode (32/33).
 //   1  FS_Uri         record, whole input: a name-addr or an addr-spec of
 //                     any scheme.
 //   2..16             typed header values, each record-valued and whole

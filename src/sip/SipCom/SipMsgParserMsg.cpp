@@ -5,11 +5,12 @@
 //
 // Header names match in any letter case; a name counts only when a blank, a
 // tab or ":" follows it ("Contact-Info" and "Routes" are extension headers).
-// A second line of a single header logs its CRIT line (mErrNo 32 or 33),
-// leaves the later value in the member and is kept as an extension header
-// too; the decode goes on. A list header line that fails (a trailing comma,
-// an empty element, an unterminated quoted string) is kept as an extension
-// header and adds nothing to its list.
+// A second line of a single header (To, From, CSeq, Call-ID, Expires,
+// Content-Type, Content-Length) logs its CRIT line (mErrNo 32 or 33) and
+// refuses the whole message: keeping either value would hand the layers
+// above a message whose sender meant something else. A list header line
+// that fails (a trailing comma, an empty element, an unterminated quoted
+// string) is kept as an extension header and adds nothing to its list.
 #include <cstring>
 #include <string_view>
 
@@ -144,23 +145,28 @@ bool sSeen(const ApGlb* g, const Single& s) {
   return s.mPresent == 0 ? (g->mBraMan & s.mSetBit) != 0 : (g->mBraOpt[0] & s.mSetBit) != 0;
 }
 
+// What the header-name dispatch returns for a second line of a single
+// header: the message is refused, not the line alone.
+constexpr xui16 kSingleRepeated = 2;
+
 // After the name: header colon, LWS, raw value, line end; the value goes
-// into the member. A repeat stores the later value and fails (32/33).
+// into the member. A well-formed repeat leaves the member as it was, logs
+// its CRIT line (32/33) and gives kSingleRepeated.
 xui16 sSingleLine(ApGlb* g, FS_MsgHdrList* v, const Single& s) {
   if (apGenHColon(g) != 0) return 1;
   (void)apGenLws(g);
   const uint8_t* at = nullptr;
   xui32 len = 0;
   if (apGenRawValue(g, &at, &len) < 0 || apGenLineEnd(g) != 0) return 1;
+  const Boolean mandatory = s.mPresent == 0 ? uTrue : uFalse;
+  if (sSeen(g, s)) {
+    (void)apGenSetMark(g, kSrc, mandatory, s.mSetBit, s.mField, 0);
+    return kSingleRepeated;
+  }
   FS_Payload& p = v->*s.mMember;
-  bool seen = sSeen(g, s);
-  uint8_t* older = seen ? p.value : nullptr;
   if (apGenCopyOctets(g, &p.length, &p.value, at, len) != 0) return 1;
   v->bit_mask = static_cast<xui16>(v->bit_mask | s.mPresent);
-  // The member now holds the later value: the record of the older one must
-  // not move the cell a second time when the arena is re-based.
-  if (seen) (void)apGenRecordMove(g, &p.value, older);
-  return apGenSetMark(g, kSrc, s.mPresent == 0 ? uTrue : uFalse, s.mSetBit, s.mField, 0);
+  return apGenSetMark(g, kSrc, mandatory, s.mSetBit, s.mField, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -229,7 +235,7 @@ xui16 _xdSipMsgParser_FS_MsgHdrList_B_1_1(ApGlb* g, FS_MsgHdrList* v) {
       break;
   }
   // A failed line leaves no list element behind (the list rules undo their
-  // own); a repeated single header keeps its later value.
+  // own).
   if (rc != 0) g->mInPtr = lineStart;
   return rc;
 }
@@ -254,14 +260,20 @@ xui16 _xdSipMsgParser_FS_ExtHdr(ApGlb* g, FS_ExtHdr* v) {
 }
 
 // FS_MsgHdrList: header lines (at least four, at most 9999), the four
-// mandatory headers, the empty line.
+// mandatory headers, no single header twice, the empty line.
 xui16 _xdSipMsgParser_FS_MsgHdrList(ApGlb* g, FS_MsgHdrList* v) {
   v->bit_mask = 0;
   if (apGenSetEnter(g, kSrc) != 0) return 1;
   v->mExtHdrList = nullptr;
   FS_ExtHdrList* extTail = &v->mExtHdrList;
+  bool repeated = false;
   xui16 lines = apGenRepeat(g, [&]() -> xui16 {
-    if (_xdSipMsgParser_FS_MsgHdrList_B_1_1(g, v) == 0) return 0;
+    xui16 rc = _xdSipMsgParser_FS_MsgHdrList_B_1_1(g, v);
+    if (rc == 0) return 0;
+    if (rc == kSingleRepeated) {
+      repeated = true;
+      return 1;
+    }
     int c = apGenPeek(g);
     if (c < 0 || _tokSipMsgParser_Token_P_1.m[c] == 0) return 1;
     if (apGenListAdd(g, extTail, [g](FS_ExtHdr* e) { return _xdSipMsgParser_FS_ExtHdr(g, e); }) !=
@@ -271,7 +283,7 @@ xui16 _xdSipMsgParser_FS_MsgHdrList(ApGlb* g, FS_MsgHdrList* v) {
     v->bit_mask |= FS_MsgHdrList_mExtHdrList_present;
     return 0;
   });
-  if (lines < 4) return 1;
+  if (repeated || lines < 4) return 1;
   if (apGenSetLeave(g, kSrc, 0xF0) != 0) return 1;
   return apGenBlockEnd(g);
 }

@@ -32,7 +32,10 @@ SipRtn sGetType(SipMsgFactory* f, SipMsgId id, SipMsg** ppMsg) {
   }
   *ppMsg = msg;
   if (msg->mGetTypeCache & SIP_MSG_CACHE_METHOD) return sipRtn_OK;
+  // The read caches the whole record in the message: no byte of it may be
+  // left from the stack.
   SipStartLineValue sl;
+  memset(&sl, 0, sizeof(sl));
   rtn = f->mGetValue(id, sipMsgPDU_StartLine, &sl, sizeof(sl), 0);
   if (rtn != sipRtn_OK) return rtn;
   SipMethod method;
@@ -46,6 +49,7 @@ SipRtn sGetType(SipMsgFactory* f, SipMsgId id, SipMsg** ppMsg) {
     code = sl.u.mResponse.mStatusCode;
     sipMsgUtilRspCode2RspCls(static_cast<xui16>(code), &cls);
     SipCSeqValue cseq;
+    memset(&cseq, 0, sizeof(cseq));
     rtn = f->mGetValue(id, sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0);
     if (rtn != sipRtn_OK) return rtn;
     method = cseq.mMethod;

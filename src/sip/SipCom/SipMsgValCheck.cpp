@@ -7,6 +7,7 @@
 
 #include "SipApi.h"
 #include "SipMsgApi.h"
+#include "SipMsgCnvt.h"
 #include "SipMsgText.h"
 #include "SipStkLog.h"
 #include "SipTpApi.h"
@@ -133,7 +134,16 @@ SipRtn SipMsgValEntity::mMaxForwardsCheck(SipMsgId msgId) {
   if (rtn != sipRtn_OK) return sipRtn_InternalErr;
   bool zero = (value.mLength == 1 && value.mValue[0] == '0') ||
               (value.mLength >= 2 && value.mValue[0] == '0' && value.mValue[1] == ' ');
-  return zero ? sipRtn_InvalidMsg : sipRtn_OK;
+  if (zero) return sipRtn_InvalidMsg;
+  // Anything but a number within 32 bits ("-1", "1x", "4294967296") cannot
+  // be counted down: the request is refused, not forwarded as it stands.
+  xui32 hops = 0;
+  if (sipMsgUtilDigits2UInt(value.mValue, value.mLength, &hops) != uTrue) {
+    SIP_STK_MIN(kSrc, "SipMsgValEntity::mMaxForwardsCheck] Invalid Max-Forwards(%.*s)",
+                static_cast<int>(value.mLength), value.mValue);
+    return sipRtn_DecodeErr;
+  }
+  return sipRtn_OK;
 }
 
 SipRtn SipMsgValEntity::mRequireCheck(SipMsgId msgId, SipMsgHdrValue* pHdrValue, xui32* pCnt, Boolean isProxy) {

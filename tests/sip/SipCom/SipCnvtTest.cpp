@@ -135,16 +135,19 @@ TEST(SipMsgCnvtDispatch, CallIdAndNumbersFromRawText) {
     SipRtn rc;
     xui32 value;
   } const rows[] = {
-      {" 3600", sipRtn_OK, 3600},
-      {"120;x", sipRtn_OK, 120},
-      {"abc", sipRtn_OK, 0},
-      {"-1", sipRtn_OK, 4294967295u},
-      {"+7", sipRtn_OK, 7},
-      {"4294967296", sipRtn_OK, 0},
-      {"99999999999999999999999", sipRtn_OK, 0xFFFFFFFFu},  // clamped to 2^63-1
+      {"3600", sipRtn_OK, 3600},
+      {"3600 \t", sipRtn_OK, 3600},
+      {" 3600", sipRtn_DecodeErr, 11},
+      {"120;x", sipRtn_DecodeErr, 11},
+      {"abc", sipRtn_DecodeErr, 11},
+      {"-1", sipRtn_DecodeErr, 11},
+      {"+7", sipRtn_DecodeErr, 11},
+      {"4294967295", sipRtn_OK, 4294967295u},
+      {"4294967296", sipRtn_DecodeErr, 11},
+      {"99999999999999999999999", sipRtn_DecodeErr, 11},
       {"00000000000000000000000000000042", sipRtn_OK, 42},  // 32 characters
       {"000000000000000000000000000000042", sipRtn_BuffOverflow, 11},
-      {"", sipRtn_OK, 0},
+      {"", sipRtn_DecodeErr, 11},
   };
   for (const auto& r : rows) {
     std::string t = r.text;
@@ -154,6 +157,7 @@ TEST(SipMsgCnvtDispatch, CallIdAndNumbersFromRawText) {
     EXPECT_EQ(out, r.value) << t;
   }
   EXPECT_TRUE(log.mHas("sipMsgFS_Value2Int: too long number(000000000000000000000000000000042)"));
+  EXPECT_TRUE(log.mHas("sipMsgFS_Value2Int: not a number(-1)"));
 }
 
 TEST(SipMsgCnvtText, TreeTextCopiesRefuseRatherThanCut) {

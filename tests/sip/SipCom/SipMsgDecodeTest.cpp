@@ -135,15 +135,6 @@ TEST_F(SipMsgDecode, RefusedTextsLeaveNoMessage) {
   EXPECT_EQ(after, before);
 }
 
-TEST_F(SipMsgDecode, SecondSingleHeaderGoesToTheOnlyOneCheck) {
-  SipMsgId id = 0;
-  ASSERT_EQ(decode("SIP/2.0 200 OK\r\nTo: <sip:b@x>\r\nFrom: <sip:a@x>;tag=9\r\nCall-ID: 1\r\nCSeq: 1 INVITE\r\n"
-                   "Content-Type: application/sdp\r\nContent-Type: text/plain\r\nX-Spelling: 1\r\n\r\n",
-                   &id),
-            sipRtn_OK);
-  EXPECT_EQ(values(id, "Content-Type"), "text/plain");
-}
-
 TEST_F(SipMsgDecode, LongMessagesKeepTheirWholeBody) {
   std::string head = "MESSAGE sip:b@x SIP/2.0\r\nTo: <sip:b@x>\r\nFrom: <sip:a@x>;tag=1\r\nCall-ID: 1\r\n"
                      "CSeq: 1 MESSAGE\r\n\r\n";

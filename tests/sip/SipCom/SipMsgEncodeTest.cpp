@@ -128,7 +128,7 @@ const Corpus kCorpus[] = {
      "X-Trace: on\r\n"
      "X-Flag:\r\n"
      "\r\n"},
-    {"duplicated single headers",
+    {"repeated only-one header",
      "BYE sip:bob@example.com SIP/2.0\r\n"
      "Via: SIP/2.0/UDP a.example.com;branch=z9hG4bK9\r\n"
      "To: <sip:bob@example.com>;tag=2\r\n"
@@ -137,7 +137,6 @@ const Corpus kCorpus[] = {
      "CSeq: 3 BYE\r\n"
      "Max-Forwards: 70\r\n"
      "Max-Forwards: 10\r\n"
-     "Expires: 5\r\n"
      "Expires: 6\r\n"
      "\r\n",
      "BYE sip:bob@example.com SIP/2.0\r\n"

@@ -63,10 +63,7 @@ const std::vector<CorpusRow>& sCorpus() {
        {"  mStartLine 'SIP/2.0 200 OK'\n", "      mPayload2 '<sip:bob@192.0.2.4>;expires=7200'\n"},
        {}},
       {"lists.sip", true, 1, "", {}, {}, {}},
-      {"dup.sip", true, 32, "",
-       {"ERROR: AP_SET_MANDATORY_DUP mCallId", "ERROR: AP_SET_OPTIONAL_DUP mExpires",
-        "ERROR: AP_SET_OPTIONAL_DUP mContType"},
-       {}, {"Call-ID", "Expires", "Content-Type"}},
+      {"dup.sip", false, 33, nullptr, {"ERROR: AP_SET_MANDATORY_DUP mCallId"}, {}, {}},
       {"missing.sip", false, 34, nullptr, {"ERROR:AP_SET_MANDATORY_MISSING"}, {}, {}},
       {"multipart.sip", true, 1, "--boundary1\r\nContent-Type: application/sdp\r\n", {},
        {"    mContType 'multipart/mixed;boundary=boundary1'\n"}, {"MIME-Version"}},
@@ -163,19 +160,6 @@ TEST(SipMsgSplit, CompactAndMixedCaseNamesWriteBackInFullAndInOrder) {
             "SIP/2.0/TCP x.example.com\r\ns: hello\r\nCONTENT-length-x: 1\r\n\r\n");
 }
 
-TEST(SipMsgSplit, RepeatedSingleHeadersKeepTheLaterValue) {
-  SipCodecRun r;
-  ASSERT_EQ(r.mDecode(FS_SipMessage_PDU, sipTestData("dup.sip")), uTrue);
-  EXPECT_EQ(r.mTrace(FS_SipMessage_PDU, r.mOut),
-            "value SipMessage ::\n{\n  mStartLine 'BYE sip:u@h SIP/2.0'\n  mMsgHdrList {\n"
-            "    mCallId 'second'\n    mCSeq '3 BYE'\n    mContType 'text/html'\n"
-            "    mExpires '20'\n    mFrom '<sip:f@h>;tag=1'\n    mTo '<sip:u@h>;tag=2'\n"
-            "    mExtHdrList {\n      mExtHdr {\n        mHdrName Call-ID\n"
-            "        mHdrValue 'second'\n      }\n      mExtHdr {\n        mHdrName Expires\n"
-            "        mHdrValue '20'\n      }\n      mExtHdr {\n        mHdrName Content-Type\n"
-            "        mHdrValue 'text/html'\n      }\n    }\n  }\n}\n");
-}
-
 struct EdgeRow {
   const char* what;
   std::string text;
@@ -202,7 +186,8 @@ TEST(SipMsgSplit, HeaderRuleEdgeCases) {
        "        mHdrName Expires\n      }\n"},
       {"Contact-Info and Routes", "X a\r\n" + kMand + "Contact-Info: x\r\nRoutes: y\r\n\r\n", true,
        1, "        mHdrName Routes\n"},
-      {"two Expires", "X a\r\n" + kMand + "Expires: 1\r\nExpires: 2\r\n\r\n", true, 32,
+      {"two Expires", "X a\r\n" + kMand + "Expires: 1\r\nExpires: 2\r\n\r\n", false, 32, nullptr},
+      {"Expires with only blanks, then one", "X a\r\n" + kMand + "Expires:  \r\nExpires: 2\r\n\r\n", true, 1,
        "    mExpires '2'\n"},
       {"fold kept in the value", "X a\r\n" + kMand + "Subject: a\r\n b\r\n\r\n", true, 1,
        "        mHdrValue 'a\r\n b'\n"},
@@ -252,13 +237,27 @@ TEST(SipMsgSplit, FailedListLineLeavesTheListAsItWas) {
 TEST(SipMsgSplit, MandatoryHeaderLogLines) {
   SipCodecRun r;
   ApTestLog log(L_CRIT);
-  ASSERT_EQ(r.mDecode(FS_SipMessage_PDU, "X a\r\n" + kMand + "CSeq: 2 X\r\nTo: u\r\nFrom: v\r\n\r\n"),
-            uTrue);
-  EXPECT_EQ(r.mErrNo(), 33);
-  EXPECT_TRUE(log.mHas("ERROR: AP_SET_MANDATORY_DUP mCSeq"));
-  EXPECT_TRUE(log.mHas("ERROR: AP_SET_MANDATORY_DUP mTo"));
-  EXPECT_TRUE(log.mHas("ERROR: AP_SET_MANDATORY_DUP mFrom"));
-  EXPECT_TRUE(log.mHas("(SipMsgParser"));
+  // A single header given twice refuses the message at its second line.
+  const struct {
+    std::string mLines;
+    int mErrNo;
+    const char* mLine;
+  } dups[] = {
+      {"CSeq: 2 X\r\nTo: u\r\n", 33, "ERROR: AP_SET_MANDATORY_DUP mCSeq"},
+      {"t: u\r\n", 33, "ERROR: AP_SET_MANDATORY_DUP mTo"},
+      {"F : v\r\n", 33, "ERROR: AP_SET_MANDATORY_DUP mFrom"},
+      {"Expires: 1\r\nexpires: 1\r\n", 32, "ERROR: AP_SET_OPTIONAL_DUP mExpires"},
+      {"l: 0\r\nContent-Length: 0\r\n", 32, "ERROR: AP_SET_OPTIONAL_DUP mContLength"},
+  };
+  for (const auto& d : dups) {
+    SCOPED_TRACE(d.mLine);
+    log.mClear();
+    EXPECT_EQ(r.mDecode(FS_SipMessage_PDU, "X a\r\n" + kMand + d.mLines + "\r\n"), uFalse);
+    EXPECT_EQ(r.mErrNo(), d.mErrNo);
+    EXPECT_EQ(log.mCount("_DUP m"), 1) << log.mText();
+    EXPECT_TRUE(log.mHas(d.mLine));
+    EXPECT_TRUE(log.mHas("(SipMsgParser"));
+  }
   // The runtime logs the failed decode with the input.
   log.mClear();
   EXPECT_EQ(r.mDecode(FS_SipMessage_PDU, "X a\r\nCall-ID: c\r\nCSeq: 1\r\nFrom: f\r\nY: y\r\n\r\n"),

@@ -13,7 +13,7 @@
 namespace {
 
 const char* const kCorpus[] = {"invite.sip", "compact.sip", "folds.sip",     "lonelf.sip",
-                               "lonecr.sip", "lists.sip",   "dup.sip",       "multipart.sip",
+                               "lonecr.sip", "lists.sip",   "multipart.sip",
                                "auth.sip",   "challenge.sip", "exthdrs.sip", "mend.sip",
                                "leading.sip"};
 const char* const kTorture[] = {
@@ -45,8 +45,7 @@ TEST(SipRebase, EveryCorpusMessageSurvivesACopy) {
 }
 
 // Trees built after failed trials: a list line that failed after earlier
-// lines of its header (its nodes were taken and dropped), single headers
-// repeated (the member's cell recorded once per value), a SIP URI that
+// lines of its header (its nodes were taken and dropped), a SIP URI that
 // failed after storing its user info where the absolute URI that matched
 // keeps its choice, and parameter and header lists whose last trial failed.
 TEST(SipRebase, TreesBuiltAfterFailedTrialsSurviveACopy) {
@@ -54,7 +53,6 @@ TEST(SipRebase, TreesBuiltAfterFailedTrialsSurviveACopy) {
   const std::string mand = "Call-ID: c\r\nCSeq: 1 X\r\nFrom: f\r\nTo: t\r\n";
   for (const std::string& m :
        {"X a\r\n" + mand + "Via: v1\r\nVia: v2,\r\nm: c1\r\nm: c2,,c3\r\nRoute: r1\r\n\r\n",
-        "X a\r\n" + mand + "Expires: 1\r\nExpires: 2\r\nExpires: 3\r\nCall-ID: d\r\n\r\n",
         "X a\r\n" + mand + "Reason: a\r\nReason: \"b\r\nWWW-Authenticate: w\r\n\r\n"}) {
     sCheckCopy(r, FS_SipMessage_PDU, m);
   }

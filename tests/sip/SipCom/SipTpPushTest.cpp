@@ -54,6 +54,10 @@ std::vector<PushRow> sRows() {
       "From: <sip:a@x>;tag=1\r\nCall-ID: 1\r\nCSeq: 1 OPTIONS\r\n\r\n";
   std::string mf0 = sipTestRequest("INVITE", "Max-Forwards: 0\r\n");
   std::string ackMf0 = sipTestRequest("ACK", "Max-Forwards: 0\r\n");
+  std::string nulCallId = sipTestRequest("INVITE");
+  nulCallId.replace(nulCallId.find("a84b4c76e66710@") + 3, 0, std::string("\0x", 2));
+  std::string bigRoute = sipTestRequest("INVITE", "Route: <sip:" + std::string(11000, 'r') + "@x;lr>\r\nX-Pad: " +
+                                                      std::string(11000, 'p') + "\r\n");
   std::string withReceived = sipTestRequest("MESSAGE");
   withReceived.replace(withReceived.find("asdhds") + 6, 0, ";received=10.9.8.7");
   return {
@@ -77,6 +81,24 @@ std::vector<PushRow> sRows() {
       {"unknown scheme answered", sipProtocol_udp, sipTestRequest("OPTIONS", "", "", "foo:bar"), true, kAnswered,
        sipRtn_OK, sipTestAnswer("416 Unsupported URI Scheme", "OPTIONS")},
       {"valid request passes validation", sipProtocol_udp, sipTestRequest("BYE"), true, kDelivered, sipRtn_OK, ""},
+      // Hostile heads are decode failures, never answered from what one of
+      // two values said; a Max-Forwards that is no 32-bit number cannot be
+      // counted down and the request is dropped unanswered.
+      {"second To to DF", sipProtocol_udp, sipTestRequest("INVITE", "t: <sip:eve@ims.example.net>\r\n"), true,
+       kDecodeFail, sipRtn_DecodeErr, ""},
+      {"second Content-Length to DF", sipProtocol_tcp, sipTestRequest("MESSAGE", "Content-Length: 5\r\nl: 0\r\n", "hello"),
+       true,
+       kDecodeFail, sipRtn_DecodeErr, ""},
+      {"NUL in Call-ID to DF", sipProtocol_udp, nulCallId, true, kDecodeFail, sipRtn_DecodeErr, ""},
+      {"Content-Length -999 to DF", sipProtocol_udp, sipTestRequest("INVITE", "Content-Length: -999\r\n"), true,
+       kDecodeFail, sipRtn_DecodeErr, ""},
+      {"unstored Route to DF", sipProtocol_udp, bigRoute, true, kDecodeFail, sipRtn_DecodeErr, ""},
+      {"Max-Forwards -1 dropped", sipProtocol_udp, sipTestRequest("INVITE", "Max-Forwards: -1\r\n"), true, kDropped,
+       sipRtn_OK, ""},
+      {"Max-Forwards past 32 bits dropped", sipProtocol_tcp,
+       sipTestRequest("INVITE", "Max-Forwards: 4294967296\r\n"), true, kDropped, sipRtn_OK, ""},
+      {"Max-Forwards at 32 bits passes", sipProtocol_udp, sipTestRequest("INVITE", "Max-Forwards: 4294967295\r\n"),
+       true, kDelivered, sipRtn_OK, ""},
   };
 }
 
