@@ -19,10 +19,21 @@
 // ever emptied after its used part was zeroed (mEmptyArena), and a released
 // arena, zeroed the same way, is kept for the next object that asks for the
 // same size: every object still starts on all-zero arenas, and nothing of a
-// document outlives the object that read it.
+// document outlives the object that read it. Under AddressSanitizer a kept
+// arena is poisoned until it is handed out again, so a pointer that outlives
+// its document is still reported as it would be for freed memory.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define PXML_ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define PXML_ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define PXML_ARENA_POISON(p, n) ((void)(p), (void)(n))
+#define PXML_ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 #include "GenSList.h"
 #include "RegEvt.h"
@@ -63,6 +74,7 @@ size_t usedEnd(const xuc8* arena, size_t size) {
 // `initRtn` with the failure line naming `name`.
 int takeArena(ArenaRole role, xuc8*& arena, size_t size, const char* name, int callocRtn, int initRtn) {
   SpareArena& spare = sSpare[role];
+  if (spare.mBuf != nullptr) PXML_ARENA_UNPOISON(spare.mBuf, spare.mSize);
   if (spare.mBuf != nullptr && spare.mSize == size) {
     arena = spare.mBuf;
   } else {
@@ -89,8 +101,10 @@ void releaseArena(ArenaRole role, xuc8*& arena, size_t size) {
   if (arena != nullptr) {
     memset(arena, 0, usedEnd(arena, size));
     SpareArena& spare = sSpare[role];
+    if (spare.mBuf != nullptr) PXML_ARENA_UNPOISON(spare.mBuf, spare.mSize);
     free(spare.mBuf);
     spare = {arena, size};
+    PXML_ARENA_POISON(arena, size);
   }
   arena = nullptr;
 }

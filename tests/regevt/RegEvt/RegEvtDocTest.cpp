@@ -212,3 +212,29 @@ TEST(RegEvtDoc, NullDocumentObject) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// A released arena is kept for the next object, poisoned: a pointer into a
+// tree that outlived its document object is reported as one into freed
+// memory would be.
+TEST(RegEvtDocDeathTest, TreePointersDieWithTheirObject) {
+  const xuc8* uri = nullptr;
+  {
+    PxmlRegEvt doc;
+    std::string body = regevttest::rootDoc(regevttest::contact("1", "sip:gone@h"));
+    ASSERT_EQ(doc.mDecode(u(body.c_str()), static_cast<xi32>(body.size())), 0);
+    uri = doc.mGetTnsContact()->mGetUri();
+    ASSERT_EQ(regevttest::text(uri), "sip:gone@h");
+  }
+  EXPECT_DEATH(
+      {
+        volatile xuc8 c = uri[0];
+        (void)c;
+      },
+      "use-after-poison");
+}
+
+}  // namespace
+#endif
