@@ -4,9 +4,10 @@
 // by its name, creates the root object in the (emptied) decode arena and
 // hands the root element to that object's decoder. Every element decoder
 // follows one pattern:
-//   1. attributes in schema order, all read before the element is examined
-//      (211 for a missing required one; a number that does not convert gives
-//      -1; an enumeration text that is none of its values is kept as -1);
+//   1. attributes in schema order, all read before the element is examined,
+//      even before a NULL element is refused (211 for a missing required
+//      one; a number that does not convert gives -1; an enumeration text
+//      that is none of its values is kept as -1);
 //   2. no text beside child elements (-1), then the element's name (204;
 //      the text elements compare with the name their parent matched, 207);
 //   3. children in document order, matched by name group by group in schema
@@ -244,10 +245,6 @@ xi32 PxmlRegEvt::mDecodeRoot(pxscNode* root) {
 
 xi32 PxmlTnsReginfo::mDecode(pxscNode* _curNode, pxscNode*, const xuc8*, Boolean, xi32* num) {
   PXML_TRC("[Start] PxmlTnsReginfo::mDecode");
-  if (_curNode == nullptr) {
-    PXML_ERR("[Error] PxmlTnsReginfo::mDecode() _curNode is NULL");
-    return -1;
-  }
   xui32 version = 0;
   int got = readNumber(_curNode, "version", &version);
   if (got == 0) return missing("version");
@@ -258,6 +255,10 @@ xi32 PxmlTnsReginfo::mDecode(pxscNode* _curNode, pxscNode*, const xuc8*, Boolean
   mSetAttrState(mStr2AttrState(v));
   PXML_TRC("Read attribute state=%s (%d);", pxmlStr(v), static_cast<int>(mAttrState));
 
+  if (_curNode == nullptr) {
+    PXML_ERR("[Error] PxmlTnsReginfo::mDecode() _curNode is NULL");
+    return -1;
+  }
   int rc;
   if ((rc = checkNoContent(_curNode)) != 0) return rc;
   if ((rc = checkName(_curNode, "reginfo")) != 0) return rc;
@@ -288,10 +289,6 @@ xi32 PxmlTnsReginfo1::mDecode(pxscNode* _curNode, pxscNode*, const xuc8*, Boolea
 
 xi32 PxmlTnsRegistration::mDecode(pxscNode* _curNode, pxscNode*, const xuc8*, Boolean, xi32* num) {
   PXML_TRC("[Start] PxmlTnsRegistration::mDecode");
-  if (_curNode == nullptr) {
-    PXML_ERR("[Error] PxmlTnsRegistration::mDecode() _curNode is NULL");
-    return -1;
-  }
   int rc;
   xuc8* v = readAttr(_curNode, "aor");
   if (v == nullptr) return missing("aor");
@@ -308,6 +305,10 @@ xi32 PxmlTnsRegistration::mDecode(pxscNode* _curNode, pxscNode*, const xuc8*, Bo
   mSetAttrState(mStr2AttrState(v));
   PXML_TRC("Read attribute state=%s (%d);", pxmlStr(v), static_cast<int>(mAttrState));
 
+  if (_curNode == nullptr) {
+    PXML_ERR("[Error] PxmlTnsRegistration::mDecode() _curNode is NULL");
+    return -1;
+  }
   if ((rc = checkNoContent(_curNode)) != 0) return rc;
   if ((rc = checkName(_curNode, "registration")) != 0) return rc;
   rc = decodeContent(this, _curNode, "contact", &PxmlTnsRegistration::aTnsRegistration1,
@@ -338,10 +339,6 @@ xi32 PxmlTnsRegistration1::mDecode(pxscNode* _curNode, pxscNode*, const xuc8*, B
 
 xi32 PxmlTnsContact::mDecode(pxscNode* _curNode, pxscNode*, const xuc8*, Boolean, xi32* num) {
   PXML_TRC("[Start] PxmlTnsContact::mDecode");
-  if (_curNode == nullptr) {
-    PXML_ERR("[Error] PxmlTnsContact::mDecode() _curNode is NULL");
-    return -1;
-  }
   int rc;
   xuc8* v = readAttr(_curNode, "state");
   if (v == nullptr) return missing("state");
@@ -374,6 +371,10 @@ xi32 PxmlTnsContact::mDecode(pxscNode* _curNode, pxscNode*, const xuc8*, Boolean
   if ((rc = readNumber(_curNode, "cseq", &n)) < 0) return -1;
   if (rc > 0) mSetAttrCseq(n);
 
+  if (_curNode == nullptr) {
+    PXML_ERR("[Error] PxmlTnsContact::mDecode() _curNode is NULL");
+    return -1;
+  }
   if ((rc = checkNoContent(_curNode)) != 0) return rc;
   if ((rc = checkName(_curNode, "contact")) != 0) return rc;
 
@@ -461,15 +462,15 @@ xi32 decodeText(T* self, pxscNode* node, const xuc8* nameVal, xi32* num, const c
 
 xi32 PxmlTnsDisplayName::mDecode(pxscNode* _curNode, pxscNode*, const xuc8* nameVal, Boolean, xi32* num) {
   PXML_TRC("[Start] PxmlTnsDisplayName::mDecode");
-  if (_curNode == nullptr) {
-    PXML_ERR("[Error] PxmlTnsDisplayName::mDecode() _curNode is NULL");
-    return -1;
-  }
   int rc;
   xuc8* v = readAttr(_curNode, "lang");
   if (v != nullptr && (rc = mSetAttrLang(v)) != 0) {
     PXML_ERR("[Error] PxmlTnsDisplayName::mSetAttrLang() Fail");
     return rc;
+  }
+  if (_curNode == nullptr) {
+    PXML_ERR("[Error] PxmlTnsDisplayName::mDecode() _curNode is NULL");
+    return -1;
   }
   if ((rc = decodeText(this, _curNode, nameVal, num, "PxmlTnsDisplayName")) != 0) return rc;
   PXML_TRC("[End] PxmlTnsDisplayName::mDecode");
@@ -478,16 +479,16 @@ xi32 PxmlTnsDisplayName::mDecode(pxscNode* _curNode, pxscNode*, const xuc8* name
 
 xi32 PxmlTnsUnknownParam::mDecode(pxscNode* _curNode, pxscNode*, const xuc8* nameVal, Boolean, xi32* num) {
   PXML_TRC("[Start] PxmlTnsUnknownParam::mDecode");
-  if (_curNode == nullptr) {
-    PXML_ERR("[Error] PxmlTnsUnknownParam::mDecode() _curNode is NULL");
-    return -1;
-  }
   int rc;
   xuc8* v = readAttr(_curNode, "name");
   if (v == nullptr) return missing("name");
   if ((rc = mSetAttrName(v)) != 0) {
     PXML_ERR("[Error] PxmlTnsUnknownParam::mSetAttrName() Fail");
     return rc;
+  }
+  if (_curNode == nullptr) {
+    PXML_ERR("[Error] PxmlTnsUnknownParam::mDecode() _curNode is NULL");
+    return -1;
   }
   if ((rc = decodeText(this, _curNode, nameVal, num, "PxmlTnsUnknownParam")) != 0) return rc;
   PXML_TRC("[End] PxmlTnsUnknownParam::mDecode");

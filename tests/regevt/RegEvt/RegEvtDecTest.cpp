@@ -42,6 +42,8 @@ class RegEvtDec : public ::testing::Test {
 TEST_F(RegEvtDec, ResultsAndLinesOfTheRules) {
   const Case cases[] = {
       {"not well-formed", "<reginfo><registration></reginfo>", 201, "XML token parsing error"},
+      {"larger than the parse arena", rootDoc("<reginfo version=\"0\" state=\"full\" x=\"" + std::string(250000, 'x') + "\"/>"),
+       201, "[Error] genSlistNextPtr fail, size("},
       {"empty reginfo", rootDoc("<reginfo version=\"0\" state=\"full\"/>"), 0, ""},
       {"root name case", rootDoc("<Reginfo version=\"0\" state=\"full\"/>"), 203,
        "[Error] Can't decode root element(Reginfo)"},
@@ -284,6 +286,38 @@ TEST_F(RegEvtElementDec, NamesThatDoNotMatchTheDecoder) {
   EXPECT_EQ(text(doc.mGetTnsContact()->mUri), "sip:x@y");
   EXPECT_EQ(doc.mDecode(static_cast<pxscNode*>(nullptr)), 203);
   EXPECT_TRUE(log.mHas("[Error] Can't decode root element(NULL)"));
+}
+
+TEST_F(RegEvtElementDec, NoElementIsRefusedAfterItsAttributesWereLookedFor) {
+  PxmlRegEvt doc;
+  struct Case {
+    const char* name;
+    xi32 (*run)();
+    xi32 rc;
+    const char* line;
+  } cases[] = {
+      {"reginfo", [] { return PxmlTnsReginfo{}.mDecode(nullptr, nullptr, nullptr, uFalse, nullptr); }, 211,
+       "[Errror] attirbute(version) is required"},
+      {"registration", [] { return PxmlTnsRegistration{}.mDecode(nullptr, nullptr, nullptr, uFalse, nullptr); }, 211,
+       "[Errror] attirbute(aor) is required"},
+      {"contact", [] { return PxmlTnsContact{}.mDecode(nullptr, nullptr, nullptr, uFalse, nullptr); }, 211,
+       "[Errror] attirbute(state) is required"},
+      {"unknown-param",
+       [] { return PxmlTnsUnknownParam{}.mDecode(nullptr, nullptr, u("unknown-param"), uFalse, nullptr); }, 211,
+       "[Errror] attirbute(name) is required"},
+      {"display-name",
+       [] { return PxmlTnsDisplayName{}.mDecode(nullptr, nullptr, u("display-name"), uFalse, nullptr); }, -1,
+       "[Error] PxmlTnsDisplayName::mDecode() _curNode is NULL"},
+      {"content of reginfo", [] { return PxmlTnsReginfo1{}.mDecode(nullptr, nullptr, nullptr, uFalse, nullptr); }, 0,
+       ""},
+  };
+  for (const Case& c : cases) {
+    ApTestLog log(L_MIN);
+    EXPECT_EQ(c.run(), c.rc) << c.name;
+    if (*c.line != '\0') {
+      EXPECT_TRUE(log.mHas(c.line)) << c.name << "\n" << log.mText();
+    }
+  }
 }
 
 TEST_F(RegEvtElementDec, FullDecodeArenaRefusesTextsAndForeignElements) {
