@@ -149,7 +149,10 @@ TEST(PxscMem, MalformedDocumentsGiveNoTreeAndTheLibraryMessage) {
   const char* bad[] = {"<a><b></a>", "<a>", "not xml", "<a x=1/>", "<a></a><b/>"};
   for (const char* doc : bad) {
     log.mClear();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(arena.mParse(doc), nullptr) << doc;
+    // libxml2 reports only through the silent handler, never on stderr.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << doc;
     EXPECT_TRUE(log.mHas("pxscReadXmlMemory >> Libxml2 parse error [")) << doc;
   }
   // No bytes at all: libxml2 builds no context and records no error.
