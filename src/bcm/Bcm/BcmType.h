@@ -14,7 +14,10 @@
 #include <type_traits>
 
 #include "CscfComENUM.h"
+#include "SipMsgTypes.h"
 #include "UType.h"
+
+struct SipTpInfo;
 
 // Texts of 128 bytes (127 characters and a NUL): a URI, a name, an IMS
 // charging identity, an inter-operator identifier, a visited network id.
@@ -68,6 +71,191 @@ enum B_MediaType {
 };
 
 // ---------------------------------------------------------------------------
+// State-machine contexts and events.
+
+// Kind of state machine that owns a context; one engine per value.
+enum B_bcsmType {
+  BCSM_TYPE_call = 0,
+  BCSM_TYPE_reg = 1,
+  BCSM_TYPE_subs = 2,
+  BCSM_TYPE_tr = 3,
+  BCSM_TYPE_opt = 4,       // OPTIONS domain-status probes
+  BCSM_TYPE_pa = 5,        // announcement legs
+  BCSM_TYPE_restored = 6,  // no machine, no context is made of it
+  BCSM_TYPE_max = 7
+};
+
+// Half of a session a context serves.
+enum B_bcsmDir { BCSM_DIR_originate = 0, BCSM_DIR_terminate = 1, BCSM_DIR_max = 2 };
+
+// Points in call: O_ the originating half, T_ the terminating half,
+// B_PlayAnn the announcement leg. A point-in-call table has BCSM_PIC_max
+// entries unless its engine is told a shorter length.
+enum B_bcsmPic {
+  BCSM_PIC_O_Null = 0,
+  BCSM_PIC_O_AuthAttempt = 1,
+  BCSM_PIC_O_EvaliFC = 2,
+  BCSM_PIC_O_AnalyzeNumber = 3,
+  BCSM_PIC_O_SelectRoute = 4,
+  BCSM_PIC_O_SendCall = 5,
+  BCSM_PIC_O_Alerting = 6,
+  BCSM_PIC_O_Active = 7,
+  BCSM_PIC_O_Abandon = 8,
+  BCSM_PIC_O_Disconnect = 9,
+  BCSM_PIC_T_Null = 10,
+  BCSM_PIC_T_AuthAttempt = 11,
+  BCSM_PIC_T_EvaliFC = 12,
+  BCSM_PIC_T_AnalyzeNumber = 13,
+  BCSM_PIC_T_SelectRoute = 14,
+  BCSM_PIC_T_SendCall = 15,
+  BCSM_PIC_T_Alerting = 16,
+  BCSM_PIC_T_Active = 17,
+  BCSM_PIC_T_Abandon = 18,
+  BCSM_PIC_T_Disconnect = 19,
+  BCSM_PIC_B_PlayAnn = 20,
+  BCSM_PIC_max = 21
+};
+
+// What a point-in-call function leaves in its event.
+enum B_picResult {
+  RES_sigWait = 0,          // stop, wait for the next event
+  RES_basicTransition = 1,  // run the function of the (just changed) PIC
+  RES_exception = 2         // set by nobody; treated as "go on"
+};
+
+// Kind of a context timer (names spelled as the peers log them).
+enum B_bcsmTimer {
+  BCSM_TIMER_Unspecfied = 0,
+  BCSM_TIMER_CxQeury = 1,
+  BCSM_TIMER_NrcQeury = 2,
+  BCSM_TIMER_RxQuery = 3,
+  BCSM_TIMER_Terminated = 4,
+  BCSM_TIMER_IpscQuery = 5,
+  BCSM_TIMER_SeqFork = 6,
+  BCSM_TIMER_AlgQeury = 7,
+  BCSM_TIMER_max = 8
+};
+
+// Framework event id: class word in the high 32 bits, code in the low 32
+// (BcmEvt.h names them).
+typedef xui64 BcmEvtId;
+
+// Header every state-machine context record begins with. The engine, the
+// timers and the printers find it at the start of the record an untyped
+// context pointer addresses.
+struct BcsmCtx_ {
+  BcmBcsmId mCtxId;    // its type field chooses the engine
+  B_bcsmDir mBcsmDir;
+  B_bcsmPic mBcsmPic;  // current point in call
+  xui32 mTimerId;      // running context timer; 0 = none
+};
+typedef BcsmCtx_ BcsmCtx;
+
+// What comes with an event; `mChosen` says which member of `u` is filled.
+enum BcmEvtInfoChosen {
+  bcmEvtInfo_SipTr_Chosen = 1,
+  bcmEvtInfo_SipReg_Chosen = 2,
+  bcmEvtInfo_SipCall_Chosen = 3,
+  bcmEvtInfo_SipSubs_Chosen = 4,
+  bcmEvtInfo_Nrc_Chosen = 5,
+  bcmEvtInfo_Qm_Chosen = 6,
+  bcmEvtInfo_Cx_Chosen = 7,  // raised by nobody; the free value kept for it
+  bcmEvtInfo_Opt_Chosen = 8,
+  bcmEvtInfo_Pa_Chosen = 9,
+  bcmEvtInfo_Alg_Chosen = 10
+};
+
+struct BcmSipTrEvtInfo_ {
+  xui64 mTrsId;  // transaction id
+  SipMsgId mMsgId;
+  SipTpInfo* mTpInfo;
+  SipMethod mMethod;
+  xui16 mRspCode;
+  SipRspCls mRspCls;
+};
+struct BcmSipRegEvtInfo_ {
+  xui64 mBindId;
+  SipMsgId mMsgId;
+  SipTpInfo* mTpInfo;
+  SipMethod mMethod;
+  xui16 mRspCode;
+  SipRspCls mRspCls;
+};
+struct BcmSipCallEvtInfo_ {
+  xui64 mCallId;
+  SipMsgId mMsgId;
+  SipTpInfo* mTpInfo;
+  SipMethod mMethod;
+  xui16 mRspCode;
+  SipRspCls mRspCls;
+  void* mCallEvtInfo;  // the call manager's event details
+};
+struct BcmSipSubsEvtInfo_ {
+  xui64 mSubsId;
+  SipMsgId mMsgId;
+  SipTpInfo* mTpInfo;
+  SipMethod mMethod;
+  xui16 mRspCode;
+  SipRspCls mRspCls;
+  void* mSubsEvtInfo;
+  BcmBcsmId mBindId;  // binding context of the subscription
+};
+struct BcmNrcEvtInfo_ {
+  void* mMsg;  // body of the received IPC message
+};
+struct BcmQmEvtInfo_ {
+  void* mMsg;
+  xui32 mSeqNum;
+  Boolean isCallforReg;
+};
+struct BcmCxEvtInfo_ {
+  void* mMsg;
+};
+struct BcmTimerEvtInfo_ {};  // timer events carry a null info
+struct BcmOptEvtInfo_ {
+  void* mMsg;
+};
+struct BcmPaEvtInfo_ {
+  void* mMsg;
+};
+struct BcmAlgEvtInfo_ {
+  void* mMsg;
+};
+
+struct BcmEvtInfo_ {
+  xui32 mChosen;  // BcmEvtInfoChosen
+  union {
+    BcmSipTrEvtInfo_ mSipTr;
+    BcmSipRegEvtInfo_ mSipReg;
+    BcmSipCallEvtInfo_ mSipCall;
+    BcmSipSubsEvtInfo_ mSipSubs;
+    BcmNrcEvtInfo_ mNrc;
+    BcmQmEvtInfo_ mQm;
+    BcmCxEvtInfo_ mCx;
+    BcmTimerEvtInfo_ mTimer;
+    BcmOptEvtInfo_ mOpt;
+    BcmPaEvtInfo_ mPa;
+    BcmAlgEvtInfo_ mAlg;
+  } u;
+};
+typedef BcmEvtInfo_ BcmEvtInfo;
+
+// The one event record of an engine, handed to every point-in-call function.
+struct BcsmEvent_ {
+  B_bcsmDir mDir;
+  B_bcsmPic mPic;      // PIC whose function runs next
+  B_bcsmPic mPicPrev;  // PIC before the last transition
+  B_picResult mPicResult;
+  void* mCTXp;             // the context (BcsmCtx_ first); not owned
+  BcmEvtId mEvtId;
+  BcmEvtInfo_* mEvtInfo;   // caller's, valid during the run only; may be null
+};
+typedef BcsmEvent_ BcsmEvent;
+
+// A point-in-call function.
+typedef void (*BcsmPicFunc)(BcsmEvent_* evt);
+
+// ---------------------------------------------------------------------------
 // Frozen layout.
 static_assert(std::is_trivially_copyable<CscfChrgAddr>::value, "CscfChrgAddr is a plain value");
 static_assert(sizeof(CscfChrgAddr) == 512, "CscfChrgAddr is 512 bytes");
@@ -84,5 +272,12 @@ static_assert(offsetof(T_domainAddr, mIsTrust) == 64 && offsetof(T_domainAddr, m
               "T_domainAddr layout");
 static_assert(sizeof(T_domainAddr) == 144, "T_domainAddr is 144 bytes");
 static_assert(sizeof(BcmBcsmId) == 8, "BcmBcsmId is 64 bits");
+static_assert(sizeof(B_bcsmType) == 4 && sizeof(B_bcsmDir) == 4 && sizeof(B_bcsmPic) == 4 &&
+                  sizeof(B_picResult) == 4 && sizeof(B_bcsmTimer) == 4,
+              "state-machine enumerations are 32 bits");
+static_assert(std::is_trivially_copyable<BcsmCtx_>::value && sizeof(BcsmCtx_) == 24 &&
+                  offsetof(BcsmCtx_, mBcsmDir) == 8 && offsetof(BcsmCtx_, mBcsmPic) == 12 &&
+                  offsetof(BcsmCtx_, mTimerId) == 16,
+              "context header layout");
 
 #endif  // BCMTYPE_H
