@@ -182,6 +182,22 @@ TEST(PxscMem, EntityExpansionStaysInsideTheArena) {
   EXPECT_EQ(s(pxscGetAttrVal(pxscGetDocRootEle(next), "x")), "1");
 }
 
+// libxml2 builds its long-lived state (encoding handlers among others) on
+// first use. It must stay on the system heap: a document arena is freed (or
+// reused) after its document, and a second document with a declared
+// encoding would then run through handlers in dead memory.
+TEST(PxscMem, LibraryStateOutlivesTheFirstArena) {
+  const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xe9\">\xe0</r>";
+  for (int round = 0; round < 2; ++round) {
+    TestArena arena;
+    pxscDocPtr d = arena.mParse(latin1);
+    ASSERT_NE(d, nullptr) << round;
+    pxscNode* r = pxscGetDocRootEle(d);
+    EXPECT_EQ(s(pxscGetAttrVal(r, "a")), "\xc3\xa9") << round;
+    EXPECT_EQ(s(pxscGetContent(r, uFalse)), "\xc3\xa0") << round;
+  }
+}
+
 TEST(PxscMem, ReadFromFile) {
   TestArena arena;
   char path[] = "/tmp/torq_pxsc_XXXXXX";
