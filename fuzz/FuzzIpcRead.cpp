@@ -6,7 +6,9 @@
 // the control messages (trace route, log command, host state, relay
 // channel answer) and the unknown-message monitor. Every level is logged
 // (formatted, written nowhere), so the message and address printers run on
-// what the peer sent. The handshake checks read a host-order copy of each
+// what the peer sent (a log command of the peer takes effect for the rest of
+// its frame; a file it asks for is this process's own and removed after
+// each input). The handshake checks read a host-order copy of each
 // frame as well. The entity has no segment and no live socket: answers and
 // forwards fail with their log lines, as on a link that just went down.
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #include "BkTTm.h"
 #include "FuzzTargets.h"
 #include "FuzzWorld.h"
@@ -22,6 +26,7 @@
 #include "IpcAuth.h"
 #include "IpcCtl.h"
 #include "IpcEntity.h"
+#include "ULog.h"
 
 namespace {
 
@@ -90,6 +95,17 @@ Shell* sShell() {
   return s;
 }
 
+// A log command from the peer may add the file destination: its records go
+// to a file of this process that no input outlives.
+const char* sLogFile() {
+  static char path[sizeof(g_destFile)] = "";
+  if (path[0] == '\0') {
+    snprintf(path, sizeof(path), "/tmp/torq_fuzz_ipc_%d.log", static_cast<int>(getpid()));
+    snprintf(g_destFile, sizeof(g_destFile), "%s", path);
+  }
+  return path;
+}
+
 void sFrame(Shell* s, const uint8_t* p, xui32 len) {
   // Every level, no destination; a log command of the previous frame is
   // undone, so nothing is ever written.
@@ -117,6 +133,7 @@ void sFrame(Shell* s, const uint8_t* p, xui32 len) {
 
 int fuzzOne_ipc_read(const uint8_t* data, size_t size) {
   Shell* s = sShell();
+  const char* logFile = sLogFile();
   const xui32 lev = g_logLev;
   const xui32 mask = g_procMask;
   size_t off = 0;
@@ -131,5 +148,6 @@ int fuzzOne_ipc_read(const uint8_t* data, size_t size) {
   }
   g_logLev = lev;
   g_procMask = mask;
+  unlink(logFile);
   return 0;
 }
