@@ -1,7 +1,8 @@
 // Plain value types of the call-model framework that the IMS header
 // functions fill and the context records keep: the fixed CSCF texts, the
-// charging addresses, a peer's domain address, the context id and the media
-// kind of a session description.
+// charging addresses, a peer's domain address, the context id, the media
+// kind of a session description, stored header values with the restoration
+// data built of them, server capabilities and the release cause.
 //
 // Every type here is trivially copyable and holds no pointer, so that it can
 // lie in a shared-memory context record and be replicated byte for byte; the
@@ -256,6 +257,66 @@ typedef BcsmEvent_ BcsmEvent;
 typedef void (*BcsmPicFunc)(BcsmEvent_* evt);
 
 // ---------------------------------------------------------------------------
+// Stored header values and restoration data.
+
+// A stored SIP header value: 511 characters and a NUL.
+constexpr xui32 CSCF_HDR_VALUE_LEN = 512;
+typedef char CscfHdrValue[CSCF_HDR_VALUE_LEN];
+
+// The dialog of a contact's subscription, as restoration keeps it.
+struct CscfSubsInfo {
+  CscfHdrValue mCallID;
+  CscfHdrValue mFrom;
+  CscfHdrValue mTo;
+  CscfHdrValue mRecordRoute;
+  CscfHdrValue mContact;
+};
+
+// Restoration information of one contact; mSubsInfo means something only
+// while its bit is set in bit_mask.
+constexpr xui32 CscfRestorInfo_mSubsInfo_present = 0x1;
+struct CscfRestorInfo {
+  CscfURI mPRID;
+  CscfHdrValue mPath;
+  CscfHdrValue mContact;
+  xui32 bit_mask;
+  CscfSubsInfo mSubsInfo;
+};
+
+// Server capabilities of a Cx answer or a routing request: mandatory and
+// optional capabilities and candidate server names (the counts say how many
+// entries are valid).
+constexpr xui32 CSCF_CAPA_MAX = 8;
+constexpr xui32 CSCF_CAPA_SERVER_MAX = 10;
+struct T_capaInfo {
+  xui32 mManCapaCnt;
+  xui32 mOptCapaCnt;
+  xi32 mManCapa[CSCF_CAPA_MAX];
+  xi32 mOptCapa[CSCF_CAPA_MAX];
+  xui32 mServerNameCnt;
+  char mServerName[CSCF_CAPA_SERVER_MAX][CSCF_TEXT_LEN];
+};
+
+// ---------------------------------------------------------------------------
+// Release causes.
+
+// Leg of a call or transaction (index of its two legs).
+enum B_legType { LEG_TYPE_term = 0, LEG_TYPE_orig = 1 };
+
+// Why a context was released: the kind of the cause first recorded, who
+// released (mLoc1) and which part of the system (mLoc2), and the cause in
+// all three vocabularies as far as the failure-code tables complete it. All
+// zero (causeType_unknown) means no cause yet.
+struct BcmRelCauseInd {
+  B_causeType mType;
+  B_causeLoc1 mLoc1;
+  B_causeLoc2 mLoc2;
+  B_sipStatusCode mSipStatusCode;
+  B_failCode mFailCode;
+  B_q850Cause mQ850;
+};
+
+// ---------------------------------------------------------------------------
 // Frozen layout.
 static_assert(std::is_trivially_copyable<CscfChrgAddr>::value, "CscfChrgAddr is a plain value");
 static_assert(sizeof(CscfChrgAddr) == 512, "CscfChrgAddr is 512 bytes");
@@ -279,5 +340,25 @@ static_assert(std::is_trivially_copyable<BcsmCtx_>::value && sizeof(BcsmCtx_) ==
                   offsetof(BcsmCtx_, mBcsmDir) == 8 && offsetof(BcsmCtx_, mBcsmPic) == 12 &&
                   offsetof(BcsmCtx_, mTimerId) == 16,
               "context header layout");
+
+static_assert(std::is_trivially_copyable<CscfRestorInfo>::value, "CscfRestorInfo is a plain value");
+static_assert(sizeof(CscfSubsInfo) == 2560 && offsetof(CscfSubsInfo, mFrom) == 512 &&
+                  offsetof(CscfSubsInfo, mTo) == 1024 && offsetof(CscfSubsInfo, mRecordRoute) == 1536 &&
+                  offsetof(CscfSubsInfo, mContact) == 2048,
+              "CscfSubsInfo layout");
+static_assert(sizeof(CscfRestorInfo) == 3716 && offsetof(CscfRestorInfo, mPath) == 128 &&
+                  offsetof(CscfRestorInfo, mContact) == 640 && offsetof(CscfRestorInfo, bit_mask) == 1152 &&
+                  offsetof(CscfRestorInfo, mSubsInfo) == 1156,
+              "CscfRestorInfo layout");
+static_assert(std::is_trivially_copyable<T_capaInfo>::value, "T_capaInfo is a plain value");
+static_assert(sizeof(T_capaInfo) == 1356 && offsetof(T_capaInfo, mOptCapaCnt) == 4 &&
+                  offsetof(T_capaInfo, mManCapa) == 8 && offsetof(T_capaInfo, mOptCapa) == 40 &&
+                  offsetof(T_capaInfo, mServerNameCnt) == 72 && offsetof(T_capaInfo, mServerName) == 76,
+              "T_capaInfo layout");
+static_assert(sizeof(B_legType) == 4, "B_legType is 32 bits");
+static_assert(sizeof(BcmRelCauseInd) == 24 && offsetof(BcmRelCauseInd, mLoc1) == 4 &&
+                  offsetof(BcmRelCauseInd, mLoc2) == 8 && offsetof(BcmRelCauseInd, mSipStatusCode) == 12 &&
+                  offsetof(BcmRelCauseInd, mFailCode) == 16 && offsetof(BcmRelCauseInd, mQ850) == 20,
+              "BcmRelCauseInd layout");
 
 #endif  // BCMTYPE_H
