@@ -317,6 +317,59 @@ struct BcmRelCauseInd {
 };
 
 // ---------------------------------------------------------------------------
+// Defaults, lookups and capacity sizing.
+
+// Index of a home-domain row (its C_DOMAIN_SHM_IDX).
+typedef xui32 CscfDomainID;
+
+// Which inter-operator identifier a lookup asks for.
+enum BcmIOIType { bcmIOI_Type_1 = 1, bcmIOI_Type_2 = 2, bcmIOI_Type_3 = 3 };
+
+// A default parameter or shared-memory key (decimal or "0x" hexadecimal text).
+struct BcmCfgParm {
+  const char* mName;
+  const char* mValue;
+};
+
+// A default timer: value and bounds (seconds for call-model timers,
+// milliseconds and no bounds for the SIP transaction timers).
+struct BcmCfgTimer {
+  B_TimerType mType;
+  xui32 mIntv;
+  xui32 mMin;
+  xui32 mMax;
+};
+
+// A CSCF role: its block name and the block of its SIP load distributor.
+struct BcmCfgSysType {
+  const char* mBlkName;
+  B_sysType mSysType;
+  const char* mSLDName;
+};
+
+// Inputs of capacity sizing.
+struct BcmCapaFactor {
+  B_sysType mSysType;
+  xui32 mSubs;       // subscribers of the system
+  xui32 mCPS;        // call attempts per second of the system
+  xui32 mAHT;        // average call holding time, seconds
+  xui32 mMCC;        // maximum concurrent calls: mCPS x mAHT
+  xui32 mClustNum;   // virtual clusters that contain the role's block
+  xui32 mInstNum;    // maximum instances of the role's block
+  float mFactor;     // engineering factor, 1.2
+  xui32 mRegIntv;    // registration interval, seconds
+};
+
+// Table maxima derived from a BcmCapaFactor.
+struct BcmCapaInfo {
+  xui32 mMaxBindNum;
+  xui32 mMaxCallNum;
+  xui32 mMaxSubsNum;
+  xui32 mMaxTrsNum;
+  xui32 mMaxMsgNum;
+};
+
+// ---------------------------------------------------------------------------
 // Frozen layout.
 static_assert(std::is_trivially_copyable<CscfChrgAddr>::value, "CscfChrgAddr is a plain value");
 static_assert(sizeof(CscfChrgAddr) == 512, "CscfChrgAddr is 512 bytes");

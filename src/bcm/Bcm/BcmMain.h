@@ -1,0 +1,178 @@
+// The process frame: one BcmMain per process, reached through
+// BcmMain::sInstance by every framework function and by the application.
+//
+// This header holds the record, the application's callback list, the
+// framework's own IPC rows and the small operations other parts call on
+// the frame (table ids, cluster lookups, the in-service test, creation of
+// state machines). The frame is one plain object of fixed layout: its
+// constructor zero-fills it first, so a member no step sets reads 0, NULL,
+// uFalse or an empty text; every member is trivially copyable for that.
+//
+// One thread: every entry into the frame comes from the event loop, so the
+// singleton, the table-id sequence and the one-entry cluster cache are used
+// without locks.
+#ifndef BCMMAIN_H
+#define BCMMAIN_H
+
+#include "BcmType.h"
+#include "HaRec.h"
+#include "HaType.h"
+#include "IpcEntity.h"
+#include "IpcMsg.h"
+#include "ScfgId.h"
+#include "SipCallTypes.h"
+#include "SipEntity.h"
+#include "SipRegTypes.h"
+#include "SipSubsTypes.h"
+#include "SipTpTypes.h"
+#include "SipTrsTypes.h"
+#include "UType.h"
+
+class BcmBcsm;
+class BcmOptMgr;
+class BcmPaMgr;
+class BkWorld;
+class GssEntity;
+class SldcEntity;
+struct MimeEntity;
+
+// Application callbacks the framework defines the form of.
+typedef void (*BcmHaAct2SbyFn)(HaEventStatus* status);
+typedef void (*BcmHaSby2ActFn)(HaEventStatus* status);
+typedef void (*BcmUserInitFn)();
+typedef void (*BcmNrcHandle)(xui32 msgId, void* msgBody);
+typedef void (*BcmInitShadowFn)();
+
+// The application's callback list, copied whole into the frame. A NULL slot
+// means no callback; its caller then does what it does without one.
+struct BcmCBList {
+  IpcMsgHandler* mIpcMsgHandler;      // the application's IPC rows, ended by id 0
+  BcmHaAct2SbyFn mHaAct2SbyFn;        // a served cluster left active
+  BcmHaSby2ActFn mHaSby2ActFn;        // a served cluster became active
+  SipUserSelectFn mSelectFn;          // owner of a new request
+  SipTrsRecvMsgFn mTrsRecvHandler;    // transaction receive
+  SipTrsEventFn mTrsEventFn;          // transaction events
+  SipTrsTraceFn mTrsTraceFn;          // transaction trace
+  SipUnusualTraceFn mUnusalTraceFn;   // messages outside any transaction
+  SipRegEvtRecvFn mRegEvtRecvFn;      // registrar core events (S-CSCF only)
+  SipRegTraceFn mRegTraceFn;
+  SipCallEvtRecvFn mCallEvtRecvFn;    // call-manager events
+  SipCallTraceFn mCallTraceFn;
+  SipSubsEvtRecvFn mSubsEvtRecvFn;    // subscription-manager events
+  SipSubsTraceFn mSubsTraceFn;
+  BcmUserInitFn mUserInitFn;          // builds the application's context store, once
+  BcmNrcHandle mNrcRecvFn;            // routing-controller answers
+  BcmInitShadowFn mInitShadowFn;      // present: bindings go through the replication manager
+  SipRegCtxRemoveFn mRegCtxRemoveFn;  // registrar context removal
+};
+
+// One served virtual cluster.
+struct BcmClustInfo {
+  xui8 mVClustID;
+  HaStatus mHaStatus;     // haStatus_UNKNOWN until the HA handler reports one
+  SipTpInfo mTpInfo[2];   // local transports: 0 originating, 1 terminating
+  SipTpId mTpID[2];
+  void* mUserPtr;         // stays NULL
+};
+
+// Extension information of the message the load distributor handed last.
+struct BcmSldExtInfo {
+  Boolean mIsWCardMatched;
+  char mVDN[128];
+};
+
+class BcmMain {
+ public:
+  BkWorld* mWorld;
+  IpcID mMyIpcID;      // instance, block and host id from the low byte up
+  xui8 mBlkID;
+  IpcAddrID mMyPhyID;  // own physical address
+  IpcAddrID mLCSH;     // block "LCSH" on this host
+  IpcAddrID mNRSH;     // active side of the cluster of block "NRSH"
+  char mMyDomain[64];
+  char mMyIP[47];
+  B_ipVer mMyIPVer;    // ipVer_none in dual-stack mode
+  char mMyIP4URI[47];
+  char mMyDomain_V6[64];
+  char mMyIP6[47];
+  char mMyIP6URI[47];  // the IPv6 address in square brackets
+  xui16 mMyOrigPort;
+  xui16 mMyTermPort;
+  char mBlkName[64];
+  xui8 mInstID;
+  B_sysType mSysType;
+  xui32 mSystemID;
+  GssEntity* mGssEntity;
+  SipEntity* mSipEntity;
+  SldcEntity* mSldcEntity;
+  MimeEntity* mMimeEntity;
+  IpcMsg mIpcMsg;      // the one send buffer of every sender
+  xui32 mClustNum;     // served clusters, 0 to 2
+  BcmClustInfo mClustInfo[2];
+  SipCapaInfo mCapaInfo;
+  SipRegParm mRegParm;
+  SipCallParm mCallParm;
+  SipSubsParm mSubsParm;
+  SipTrsCfgTime mCfgTime;
+  Boolean mSldcService;
+  Boolean mNrcService;
+  void* mUserPtr;
+  Boolean mIsValid;
+  BcmCBList mCBList;
+  BcmSldExtInfo mSldExtInfo;
+  BcmBcsm* mBcsm[BCSM_TYPE_max];  // engines by B_bcsmType
+  BcmOptMgr* mOptMgr;
+  Boolean mSvcFeatPref;
+  Boolean mIsSequentialFork;
+  xui32 mSeqForkIntv;  // seconds
+  char mAnnmPrefix[64];
+  BcmPaMgr* mPaMgr;
+  xui8 mDSCP;          // DSCP << 2, a TOS byte
+  xui32 mRetryAfter;
+  char mBriefBuff[128];
+  Boolean mWithDBRM;
+  Boolean mSvcGruu;
+  Boolean mSvcTempGruu;
+  char mGruuEncryptKey[32];
+
+  // The process singleton; set at the very start of construction and never
+  // cleared.
+  static BcmMain* sInstance;
+  // Table-id sequence: advanced by mAssignTblID and by the capacity step of
+  // construction, never reset.
+  static xui16 seqID;
+  // One-entry cache of the last cluster looked up (id 0 = empty, so a query
+  // for cluster 0 always answers NULL).
+  static xui32 sClustID;
+  static BcmClustInfo* pInfo;
+
+  // A new shared-memory table id: block id in the top byte, 0xFF below it,
+  // seqID in the low half; seqID then advances (wrapping after 65,535).
+  xi32 mAssignTblID();
+  // Id of the first served cluster whose active host is this host; when
+  // none is, the id of the last cluster tried; 0 without a served cluster.
+  xui8 mGetClustId();
+  // The served cluster with that id, or NULL, through the one-entry cache;
+  // every cluster question of the framework goes through it.
+  BcmClustInfo* mGetClustInfo(xui32 clustID);
+  // uTrue when the cluster is served here and its HA status has its lowest
+  // bit set (ACTIVE, ACT_ALONE). A cluster not served here: MIN line, uFalse.
+  Boolean mIsInService(xui32 vcID);
+  // Creates the engine of that type once and binds it to the table (picNum
+  // entries). uFalse for a NULL table or a failed creation or mInit (the
+  // engine then stays in its slot); uTrue, nothing changed, when the engine
+  // exists already.
+  Boolean mInitBcsm(B_bcsmType bcsmType, BcsmPicFunc* pPicFuncTbl, xui32 picNum = BCSM_PIC_max);
+
+ protected:
+  // The cleared frame: zero-filled, sInstance = this, no construction step.
+  BcmMain();
+};
+
+// The framework's own IPC rows (ended by a row with message id 0), given to
+// the IPC library after the application's table.
+extern IpcMsgHandler defaultIpcMsgHandler[9];
+void bcmDefaultMsgHandler(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
+void bcmNrcMsgHandler(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
+
+#endif  // BCMMAIN_H
