@@ -1,4 +1,5 @@
-// Framework utilities: defaults and parameter lookup, capacity sizing.
+// Framework utilities: defaults and parameter lookup, capacity sizing;
+// the conversions come with BcmUtilConv.h.
 //
 // Lookups ask the live configuration first (the configuration store, the HA
 // topology, the system-parameter segment) and fall back on constant default
@@ -17,6 +18,7 @@
 #define BCMUTIL_H
 
 #include "BcmType.h"
+#include "BcmUtilConv.h"
 #include "CscfComENUM.h"
 #include "SipAuthInfo.h"
 #include "SipEntity.h"
