@@ -1,5 +1,6 @@
 // Framework utilities: defaults and parameter lookup, capacity sizing;
-// the conversions come with BcmUtilConv.h.
+// the conversions come with BcmUtilConv.h, release causes, charging and the
+// event accessors with BcmUtilChrg.h.
 //
 // Lookups ask the live configuration first (the configuration store, the HA
 // topology, the system-parameter segment) and fall back on constant default
@@ -18,6 +19,7 @@
 #define BCMUTIL_H
 
 #include "BcmType.h"
+#include "BcmUtilChrg.h"
 #include "BcmUtilConv.h"
 #include "CscfComENUM.h"
 #include "SipAuthInfo.h"
