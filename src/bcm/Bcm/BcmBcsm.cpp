@@ -26,45 +26,22 @@ Boolean BcmBcsm::mInit(B_bcsmType bcsmType, BcsmPicFunc* pPicFuncTbl, xui32 picN
   return uTrue;
 }
 
-Boolean BcmBcsm::mSetEvent(void* pCTX, BcmEvtId evtId, BcmEvtInfo_* pEvtInfo) {
-  if (pCTX == nullptr) return uFalse;
-  mEvent.mCTXp = pCTX;
-  mEvent.mDir = sCtx(pCTX)->mBcsmDir;
-  mEvent.mEvtId = evtId;
-  mEvent.mEvtInfo = pEvtInfo;
-  return uTrue;
-}
-
-void BcmBcsm::mRun(BcmBcsmId ctxId) {
-  for (;;) {
-    xui32 pic = static_cast<xui32>(mEvent.mPic);
-    BcsmPicFunc fn = (mBcsmPicFuncTbl != nullptr && pic < mPicNum) ? mBcsmPicFuncTbl[pic] : nullptr;
-    if (fn == nullptr) {
-      BCM_LOG(L_DEB0, kSrc, "Not Exist Pic Function: ctxId(0x%lx:%lu),pic(%s)", ctxId, ctxId,
-              STR_B_bcsmPic(mEvent.mPic));
-      mEvent.mPicResult = RES_sigWait;
-      return;
-    }
-    fn(&mEvent);
-    if (mEvent.mPicResult == RES_sigWait) return;
-  }
-}
-
-void BcmBcsm::mProcPic() {
-  if (mEvent.mCTXp == nullptr) return;
-  BcsmCtx_* ctx = sCtx(mEvent.mCTXp);
+__attribute__((noinline)) void BcmBcsm::mNoPic(BcmBcsmId ctxId) {
+  BCM_LOG(L_DEB0, kSrc, "Not Exist Pic Function: ctxId(0x%lx:%lu),pic(%s)", ctxId, ctxId, STR_B_bcsmPic(mEvent.mPic));
   mEvent.mPicResult = RES_sigWait;
-  mEvent.mDir = ctx->mBcsmDir;
-  mEvent.mPic = ctx->mBcsmPic;
-  BcmBcsmId id = ctx->mCtxId;
-  if ((g_logLev & L_DEB0) && (g_procMask & APP)) {
-    BCM_LOG(L_DEB0, kSrc, "\n");
-    BCM_LOG(L_DEB0, kSrc, "%s", kSep);
+}
+
+__attribute__((noinline)) void BcmBcsm::mTraceRun(BcmBcsmId id, bool forced) {
+  BCM_LOG(L_DEB0, kSrc, "\n");
+  BCM_LOG(L_DEB0, kSrc, "%s", kSep);
+  if (forced) {
+    BCM_LOG(L_DEB0, kSrc, "ctxId(0x%lx:%lu) %s(prev:%s) %s Event(%s)", id, id, STR_B_bcsmPic(mEvent.mPic),
+            STR_B_bcsmPic(mEvent.mPicPrev), STR_B_bcsmDir(mEvent.mDir), STR_BcmEvtId(mEvent.mEvtId));
+  } else {
     BCM_LOG(L_DEB0, kSrc, "ctxId(0x%lx:%lu) %s %s Event(%s)", id, id, STR_B_bcsmPic(mEvent.mPic),
             STR_B_bcsmDir(mEvent.mDir), STR_BcmEvtId(mEvent.mEvtId));
-    BCM_LOG(L_DEB0, kSrc, "%s", kSep);
   }
-  mRun(id);
+  BCM_LOG(L_DEB0, kSrc, "%s", kSep);
 }
 
 void BcmBcsm::mProcPic(B_bcsmDir dir, B_bcsmPic pic) {
@@ -81,14 +58,7 @@ void BcmBcsm::mProcPic(B_bcsmDir dir, B_bcsmPic pic) {
   ctx->mBcsmPic = pic;
   ctx->mBcsmDir = dir;
   BcmBcsmId id = ctx->mCtxId;
-  if ((g_logLev & L_DEB0) && (g_procMask & APP)) {
-    BCM_LOG(L_DEB0, kSrc, "\n");
-    BCM_LOG(L_DEB0, kSrc, "%s", kSep);
-    // Two printers share no buffer here: the PIC names are constants.
-    BCM_LOG(L_DEB0, kSrc, "ctxId(0x%lx:%lu) %s(prev:%s) %s Event(%s)", id, id, STR_B_bcsmPic(pic),
-            STR_B_bcsmPic(mEvent.mPicPrev), STR_B_bcsmDir(dir), STR_BcmEvtId(mEvent.mEvtId));
-    BCM_LOG(L_DEB0, kSrc, "%s", kSep);
-  }
+  if ((g_logLev & L_DEB0) && (g_procMask & APP)) mTraceRun(id, true);
   mRun(id);
 }
 

@@ -58,9 +58,25 @@ class BcmBcsm {
   // Sets the context, its direction, the event id and the information
   // (may be null; it must stay valid during the run). mPic, mPicPrev and
   // mPicResult are left alone. uFalse for a null context.
-  Boolean mSetEvent(void* pCTX, BcmEvtId evtId, BcmEvtInfo_* pEvtInfo);
+  Boolean mSetEvent(void* pCTX, BcmEvtId evtId, BcmEvtInfo_* pEvtInfo) {
+    if (pCTX == nullptr) return uFalse;
+    mEvent.mCTXp = pCTX;
+    mEvent.mDir = static_cast<BcsmCtx_*>(pCTX)->mBcsmDir;
+    mEvent.mEvtId = evtId;
+    mEvent.mEvtInfo = pEvtInfo;
+    return uTrue;
+  }
   // Runs the event from the context's current PIC.
-  void mProcPic();
+  void mProcPic() {
+    if (mEvent.mCTXp == nullptr) return;
+    BcsmCtx_* ctx = static_cast<BcsmCtx_*>(mEvent.mCTXp);
+    mEvent.mPicResult = RES_sigWait;
+    mEvent.mDir = ctx->mBcsmDir;
+    mEvent.mPic = ctx->mBcsmPic;
+    BcmBcsmId id = ctx->mCtxId;
+    if (__builtin_expect((g_logLev & L_DEB0) && (g_procMask & APP), 0)) mTraceRun(id, false);
+    mRun(id);
+  }
   // Moves the context to pic and dir, then runs: the function of pic is
   // entered with RES_basicTransition when pic differs from the context's
   // PIC (mPicPrev = the old one), else with RES_sigWait.
@@ -95,9 +111,25 @@ class BcmBcsm {
   static Boolean sTimeOut(BkTTm* tm);
 
  private:
-  // The loop; ctxId names the context in its log line (the context itself
-  // may be gone once a PIC function returned).
-  void mRun(BcmBcsmId ctxId);
+  // The loop; ctxId names the context in its log line. It reads only the
+  // engine's own event after a PIC function returns: the function may have
+  // freed its context. Inline: one indexed call per PIC.
+  void mRun(BcmBcsmId ctxId) {
+    for (;;) {
+      xui32 pic = static_cast<xui32>(mEvent.mPic);
+      BcsmPicFunc fn = pic < mPicNum ? mBcsmPicFuncTbl[pic] : nullptr;
+      if (__builtin_expect(fn == nullptr, 0)) {
+        mNoPic(ctxId);
+        return;
+      }
+      fn(&mEvent);
+      if (mEvent.mPicResult == RES_sigWait) return;
+    }
+  }
+  // The "Not Exist Pic Function" ending of a run.
+  void mNoPic(BcmBcsmId ctxId);
+  // The DEB0 lines that open a run (prev: the forced form).
+  void mTraceRun(BcmBcsmId ctxId, bool forced);
   static void sTraceTransition(const BcsmEvent_* evt);
 };
 
