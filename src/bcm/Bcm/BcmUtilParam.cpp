@@ -66,6 +66,15 @@ Boolean sStoreSwitch(const char* fn, const char* name, const char* verdictLine) 
   return on;
 }
 
+// Enumerator names of the roles and timer keys; the count values (and
+// anything beyond) print empty.
+const char* sSysTypeText(B_sysType t) {
+  return static_cast<xui32>(t) < SysType_max ? cscfSysType2Str(t) : "";
+}
+const char* sTimerText(B_TimerType t) {
+  return static_cast<xui32>(t) < timerType_max ? cscfTimerType2Str(t) : "";
+}
+
 const char* sUnitText(B_TimerUnit unit) { return unit == timerUnit_msec ? "timerUnit_msec" : ""; }
 
 }  // namespace
@@ -166,13 +175,13 @@ B_sysType bcmUtilGetSysType(const char* blkName) {
 
 const char* bcmUtilGetBlkName(B_sysType sysType) {
   if (const BcmCfgSysType* row = sRoleByType(sysType)) return row->mBlkName;
-  BCM_LOG(L_MIN, kSrc, "<%s> : SysType(%s) have no system type", "bcmUtilGetBlkName", cscfSysType2Str(sysType));
+  BCM_LOG(L_MIN, kSrc, "<%s> : SysType(%s) have no system type", "bcmUtilGetBlkName", sSysTypeText(sysType));
   return kEmpty;
 }
 
 const char* bcmUtilGetSLDName(B_sysType sysType) {
   if (const BcmCfgSysType* row = sRoleByType(sysType)) return row->mSLDName;
-  BCM_LOG(L_MIN, kSrc, "<%s> : SysType(%s) have no system type", "bcmUtilGetSLDName", cscfSysType2Str(sysType));
+  BCM_LOG(L_MIN, kSrc, "<%s> : SysType(%s) have no system type", "bcmUtilGetSLDName", sSysTypeText(sysType));
   return kEmpty;
 }
 
@@ -352,13 +361,13 @@ xui32 bcmUtilGetTrsTimerIntv(SipTrsTimerType type) {
         return 0;
     }
   } else {
-    BCM_LOG(L_MIN, kSrc, "<%s>: cscfDHGetTimerInfo(%s) fail", fn, cscfTimerType2Str(key));
+    BCM_LOG(L_MIN, kSrc, "<%s>: cscfDHGetTimerInfo(%s) fail", fn, sTimerText(key));
   }
   if (v == 0) {
     const BcmCfgTimer* def = sDefaultTimer(key);
     v = def != nullptr ? def->mIntv : 0;
   }
-  BCM_LOG(L_MIN, kSrc, "<%s> : %s intv(%u) msec", fn, cscfTimerType2Str(key), v);
+  BCM_LOG(L_MIN, kSrc, "<%s> : %s intv(%u) msec", fn, sTimerText(key), v);
   return v;
 }
 
@@ -381,7 +390,7 @@ xui32 bcmUtilGetTimerIntv(B_TimerType type, xui32* pMin, xui32* pMax) {
     lo = row->C_MIN_VALUE * mul;
     hi = row->C_MAX_VALUE * mul;
   } else {
-    BCM_LOG(L_MIN, kSrc, "<%s>: cscfDHGetTimerInfo(%s) fail", fn, cscfTimerType2Str(type));
+    BCM_LOG(L_MIN, kSrc, "<%s>: cscfDHGetTimerInfo(%s) fail", fn, sTimerText(type));
   }
   if (v == 0) {
     // The default row is taken whole: a row of value 0 loses its bounds too.
@@ -393,7 +402,7 @@ xui32 bcmUtilGetTimerIntv(B_TimerType type, xui32* pMin, xui32* pMax) {
   }
   if (pMin != nullptr) *pMin = lo;
   if (pMax != nullptr) *pMax = hi;
-  BCM_LOG(L_MIN, kSrc, "<%s> : %s intv(%u) min(%u) max(%u) sec", fn, cscfTimerType2Str(type), v, lo, hi);
+  BCM_LOG(L_MIN, kSrc, "<%s> : %s intv(%u) min(%u) max(%u) sec", fn, sTimerText(type), v, lo, hi);
   return v;
 }
 

@@ -152,6 +152,9 @@ TEST_F(BcmLookup, CallModelTimers) {
   EXPECT_TRUE(log.mHas("<bcmUtilGetTimerIntv> : timerType_regiExpire intv(1800) min(600) max(3600) sec"));
   bcmUtilGetTimerIntv(timerType_MIN_SE, nullptr, nullptr);
   EXPECT_TRUE(log.mHas("<bcmUtilGetTimerIntv>: cscfDHGetTimerInfo(timerType_MIN_SE) fail"));
+  // A key outside the enumeration is named by an empty text.
+  EXPECT_EQ(bcmUtilGetTimerIntv(timerType_max, nullptr, nullptr), 0u);
+  EXPECT_TRUE(log.mHas("<bcmUtilGetTimerIntv>: cscfDHGetTimerInfo() fail"));
 }
 
 TEST_F(BcmLookup, TransactionTimers) {
@@ -259,6 +262,8 @@ TEST_F(BcmLookup, RolesAndBlockNames) {
   EXPECT_TRUE(log.mHas("<bcmUtilGetBlkName> : SysType(SysType_none) have no system type"));
   EXPECT_STREQ(bcmUtilGetSLDName(static_cast<B_sysType>(9)), "");
   EXPECT_TRUE(log.mHas("<bcmUtilGetSLDName> : SysType() have no system type"));
+  EXPECT_STREQ(bcmUtilGetBlkName(SysType_max), "");
+  EXPECT_TRUE(log.mHas("<bcmUtilGetBlkName> : SysType() have no system type"));
   EXPECT_EQ(bcmUtilGetSysType(nullptr), SysType_none);
 }
 
