@@ -4,13 +4,22 @@
 //     line, To, From, Via and CSeq, encode, delete;
 //   - the baseline: split lines into the map, look the same five headers
 //     up, join the map back into text;
-//   - create/delete churn with 2,000 live messages.
+//   - create/delete churn with 2,000 live messages;
+//   - a 1.3 KB IMS INVITE with SDP (the codec corpus's ims_invite.sip):
+//     decode, typed read of every kind present at every index, raw read of
+//     every value of the other headers, encode, delete; beside it a memchr
+//     scan of the same text for every CRLF, the floor of looking at it once.
+//     The counter ArenaBytes is the message arena's use after the reads.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "GenSList.h"
 #include "SipMsgApi.h"
 
 namespace {
@@ -120,6 +129,94 @@ void BM_Churn(benchmark::State& state) {
   for (SipMsgId id : live) sipMsgDelete(id);
 }
 BENCHMARK(BM_Churn);
+
+const std::string& sImsInvite() {
+  static const std::string sText = [] {
+    std::ifstream f(std::string(SIPCOM_DATA_DIR) + "/ims_invite.sip", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }();
+  return sText;
+}
+
+// Headers of the IMS INVITE that no kind covers, read raw.
+const char* const kImsRaw[] = {"Max-Forwards",      "P-Asserted-Identity", "P-Access-Network-Info", "Supported",
+                               "Require",           "Security-Verify",     "P-Charging-Vector"};
+
+// Kinds present in the IMS INVITE with their value counts.
+struct ImsKind {
+  SipMsgPDU mPdu;
+  xui32 mCount;
+};
+const ImsKind kImsKinds[] = {{sipMsgPDU_StartLine, 1}, {sipMsgPDU_To, 1},         {sipMsgPDU_From, 1},
+                             {sipMsgPDU_Via, 2},       {sipMsgPDU_CSeq, 1},       {sipMsgPDU_CallId, 1},
+                             {sipMsgPDU_Contact, 1},   {sipMsgPDU_Route, 2},      {sipMsgPDU_ContLength, 1},
+                             {sipMsgPDU_ContType, 1}};
+
+void BM_ImsInviteFull(benchmark::State& state) {
+  std::string text = sImsInvite();
+  if (text.empty()) {
+    state.SkipWithError("ims_invite.sip not read");
+    return;
+  }
+  std::vector<char> out(8192);
+  std::vector<char> rec(65536);
+  xui32 arena = 0;
+  for (auto _ : state) {
+    SipMsgId id = 0;
+    if (sipMsgDecode(&id, &text[0], static_cast<xui32>(text.size())) != sipRtn_OK) {
+      state.SkipWithError("decode");
+      break;
+    }
+    for (const ImsKind& k : kImsKinds)
+      for (xui32 i = 0; i < k.mCount; ++i)
+        if (sipMsgGetValue(id, k.mPdu, rec.data(), sipMsgUtilValueSize(k.mPdu), i) != sipRtn_OK)
+          state.SkipWithError("typed read");
+    for (const char* h : kImsRaw) {
+      xui32 n = 0;
+      sipMsgGetHdrValueCount(id, h, &n);
+      for (xui32 i = 0; i < n; ++i) {
+        SipMsgHdrValue v = {};
+        if (sipMsgGetHdrValue(id, h, &v, i) != sipRtn_OK) state.SkipWithError("raw read");
+        benchmark::DoNotOptimize(v.mValue);
+      }
+    }
+    SipMsgBody body = {};
+    sipMsgGetBody(id, &body);
+    benchmark::DoNotOptimize(body.mValue);
+    SipMsg* m = nullptr;
+    if (SipMsgFactory::sGetInstance()->mFindMsg(id, &m) == sipRtn_OK) arena = genSlistGetUsedSize(m->mSList);
+    xui32 len = 0;
+    if (sipMsgEncode(id, out.data(), static_cast<xui32>(out.size()), &len) != sipRtn_OK)
+      state.SkipWithError("encode");
+    benchmark::DoNotOptimize(len);
+    sipMsgDelete(id);
+  }
+  state.counters["ArenaBytes"] = arena;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ImsInviteFull);
+
+void BM_MemchrImsInvite(benchmark::State& state) {
+  const std::string& text = sImsInvite();
+  std::vector<xui32> cuts(text.size() + 1);
+  for (auto _ : state) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    xui32 n = 0;
+    while (p < end) {
+      const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
+      if (cr == nullptr) break;
+      if (cr + 1 < end && cr[1] == '\n') cuts[n++] = static_cast<xui32>(cr - text.data());
+      p = cr + 1;
+    }
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(cuts.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MemchrImsInvite);
 
 }  // namespace
 

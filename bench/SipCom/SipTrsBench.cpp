@@ -4,7 +4,13 @@
 //    from a decoded request plus the SipTrsPID lookup (SipTrsEntity::mFindTrs
 //    as the receive road calls it), the SipTrsPID lookup alone on the built
 //    keys, and std::unordered_map<std::string, uint32_t> on the same keys.
-// 2. The REGISTER -> 200 -> sipTermTrs cycle (push of the REGISTER, server
+// 2. Matching as the live set grows, on a stack sized for 100,000
+//    transactions (BM_TrsFind/<live>: key build from a decoded request,
+//    table lookup and transaction lookup, probes spread over the live set),
+//    the table lookup alone on the probes' keys (BM_TrsPIDFind/<live>) and
+//    std::unordered_map<std::string, SipTrsId> holding every live key
+//    (BM_TrsMapFind/<live>).
+// 3. The REGISTER -> 200 -> sipTermTrs cycle (push of the REGISTER, server
 //    transaction, built 200 sent through the relay function, forced
 //    deletion) against decoding and encoding the same two messages.
 #include <benchmark/benchmark.h>
@@ -216,6 +222,131 @@ void BM_UnorderedMapLookup(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_UnorderedMapLookup);
+
+// The growing world: one stack sized for 100,000 transactions whose live
+// set only grows from one benchmark argument to the next.
+struct Grown {
+  SipEntity* mEntity = nullptr;
+  int mLive = 0;
+  std::vector<std::vector<char>> mTexts;  // decoded probes point into them
+  std::vector<SipMsgId> mProbes;
+  std::vector<std::string> mKeys;  // the probes' keys
+  std::unordered_map<std::string, SipTrsId> mMap;
+};
+
+Grown* sGrown(int live) {
+  static Grown* sG = nullptr;
+  if (sG == nullptr) {
+    sG = new Grown;
+    sG->mEntity = sMakeStack(100000);
+  }
+  Grown* g = sG;
+  if (g->mEntity == nullptr || g->mLive > live) return nullptr;
+  SipTpInfo info = sInfo();
+  for (; g->mLive < live; ++g->mLive) {
+    std::string s = sInvite(1000000 + g->mLive);
+    std::vector<char> push(s.begin(), s.end());
+    g_lastTrs = 0;
+    if (sipTpPushMsg(g->mEntity, info, push.data(), static_cast<xui32>(push.size())) != sipRtn_OK || g_lastTrs == 0)
+      return nullptr;
+  }
+  SipTrsEntity* te = g->mEntity->mTrsEntity;
+  for (SipMsgId m : g->mProbes) sipMsgDelete(m);
+  g->mProbes.clear();
+  g->mTexts.clear();
+  g->mKeys.clear();
+  const int probes = kProbe < live ? kProbe : live;
+  g->mTexts.reserve(static_cast<size_t>(probes));
+  for (int j = 0; j < probes; ++j) {
+    std::string s = sInvite(1000000 + static_cast<int>(static_cast<long>(j) * live / probes));
+    g->mTexts.emplace_back(s.begin(), s.end());
+    SipMsgId m = 0;
+    SipTrsId found = 0;
+    std::vector<char>& t = g->mTexts.back();
+    if (sipMsgDecode(&m, t.data(), static_cast<xui32>(t.size())) != sipRtn_OK ||
+        te->mFindTrs(m, &found, uFalse, uFalse) != sipRtn_OK)
+      return nullptr;
+    g->mProbes.push_back(m);
+    g->mKeys.emplace_back(reinterpret_cast<const char*>(te->mTrsKey.mKey), te->mTrsKey.mKeySize);
+  }
+  g->mMap.clear();
+  SipTrsPID* pid = te->mTrsPID;
+  pid->mRewind();
+  SipTrsId* v = nullptr;
+  SipTrsPIDEntry* e = nullptr;
+  while (pid->mNext(&v, &e) == uTrue) g->mMap.emplace(std::string(e->mKey, e->mKeySize), *v);
+  if (g->mMap.size() != static_cast<size_t>(live)) return nullptr;
+  return g;
+}
+
+void BM_TrsFind(benchmark::State& st) {
+  Grown* g = sGrown(static_cast<int>(st.range(0)));
+  if (g == nullptr) {
+    st.SkipWithError("live transactions not made");
+    return;
+  }
+  SipTrsEntity* te = g->mEntity->mTrsEntity;
+  size_t i = 0;
+  for (auto _ : st) {
+    SipTrsId id = 0;
+    if (te->mFindTrs(g->mProbes[i], &id, uFalse, uFalse) != sipRtn_OK) {
+      st.SkipWithError("not found");
+      break;
+    }
+    benchmark::DoNotOptimize(id);
+    if (++i == g->mProbes.size()) i = 0;
+  }
+}
+
+void BM_TrsPIDFind(benchmark::State& st) {
+  Grown* g = sGrown(static_cast<int>(st.range(0)));
+  if (g == nullptr) {
+    st.SkipWithError("live transactions not made");
+    return;
+  }
+  SipTrsPID* pid = g->mEntity->mTrsEntity->mTrsPID;
+  size_t i = 0;
+  for (auto _ : st) {
+    SipTrsId* stored = nullptr;
+    const std::string& k = g->mKeys[i];
+    if (pid->mFind(k.data(), static_cast<xui16>(k.size()), &stored) != uTrue) {
+      st.SkipWithError("not found");
+      break;
+    }
+    benchmark::DoNotOptimize(stored);
+    if (++i == g->mKeys.size()) i = 0;
+  }
+}
+
+void BM_TrsMapFind(benchmark::State& st) {
+  Grown* g = sGrown(static_cast<int>(st.range(0)));
+  if (g == nullptr) {
+    st.SkipWithError("live transactions not made");
+    return;
+  }
+  size_t i = 0;
+  for (auto _ : st) {
+    auto it = g->mMap.find(g->mKeys[i]);
+    if (it == g->mMap.end()) {
+      st.SkipWithError("not found");
+      break;
+    }
+    benchmark::DoNotOptimize(it->second);
+    if (++i == g->mKeys.size()) i = 0;
+  }
+}
+
+// The live set only grows: every benchmark of one size runs before the next
+// size is made.
+BENCHMARK(BM_TrsFind)->Arg(1000);
+BENCHMARK(BM_TrsPIDFind)->Arg(1000);
+BENCHMARK(BM_TrsMapFind)->Arg(1000);
+BENCHMARK(BM_TrsFind)->Arg(10000);
+BENCHMARK(BM_TrsPIDFind)->Arg(10000);
+BENCHMARK(BM_TrsMapFind)->Arg(10000);
+BENCHMARK(BM_TrsFind)->Arg(60000);
+BENCHMARK(BM_TrsPIDFind)->Arg(60000);
+BENCHMARK(BM_TrsMapFind)->Arg(60000);
 
 SipEntity* sCycleStack() {
   static SipEntity* sE = nullptr;
