@@ -5,7 +5,19 @@
 // not grow, is rebuilt with more buckets and every entry inserted again.
 //
 // A rebuild is built completely beside the old table and swapped in only
-// when every entry has its new place, so a failure loses nothing. Owners are
+// when every entry has its new place, so a failure loses nothing.
+//
+// Finding a key does not walk its bucket: every entry keeps a 32-bit hash
+// of its key (mKeyHash, a second hash independent of the bucket choice) and
+// every bucket an open-addressed index from that hash to its used entries
+// (16 hash bits and the position beside each other, linear probing,
+// backward-shift removal). A lookup compares the hash bits, then the full
+// hash and the key size, and only then key bytes, so its cost stays flat
+// however full the bucket is; the bucket's first free position is kept as a
+// hint, so a set does not walk the used entries either. Which entry a key
+// occupies, the iteration order, growth and every text stay those of the
+// linear walk (a bucket whose hold count disagrees with its used entries is
+// still walked, to give that walk's texts). Owners are
 // told of each moved entry (mGrowEachNotifyFn) and of every growth
 // (mGrowNotifyFn). One definition serves every value type; instances are
 // aliases, e.g.
@@ -31,6 +43,12 @@ class GenPIdBEntry;
 template <class T>
 class GenPId;
 
+// The entries' key hash: the high half of a 64-bit hash with its own seed,
+// so it does not repeat the bucket choice.
+inline xui32 genPIdKeyHash(const void* key, xui16 keySize) {
+  return static_cast<xui32>(MurmurHash64A(key, keySize, 0x5bd1e995u) >> 32);
+}
+
 template <class T>
 class GenPIdEntry {
  public:
@@ -41,8 +59,19 @@ class GenPIdEntry {
   void* mUserPtr;
   xui32 mPtrLen;
   GenPIdBEntry<T>* mMyBEntry;
+  xui32 mKeyHash;  // hash of the key while used (the bucket's index)
+  xui16 mMyIdx;    // position in its bucket
 
-  GenPIdEntry() : mIsUsed(0), mKeySize(0), mKey(nullptr), mBase(), mUserPtr(nullptr), mPtrLen(0), mMyBEntry(nullptr) {}
+  GenPIdEntry()
+      : mIsUsed(0),
+        mKeySize(0),
+        mKey(nullptr),
+        mBase(),
+        mUserPtr(nullptr),
+        mPtrLen(0),
+        mMyBEntry(nullptr),
+        mKeyHash(0),
+        mMyIdx(0) {}
   ~GenPIdEntry() { delete[] mKey; }
   GenPIdEntry(const GenPIdEntry&) = delete;
   GenPIdEntry& operator=(const GenPIdEntry&) = delete;
@@ -54,18 +83,27 @@ class GenPIdEntry {
     return uTrue;
   }
   Boolean mPreSet(const void* key, xui16 keySize, void* ptr) {
-    mIsUsed = 1;
-    mKeySize = keySize;
-    if (keySize != 0) memcpy(mKey, key, keySize);
-    mUserPtr = ptr;
+    mPlace(key, keySize, genPIdKeyHash(key, keySize), ptr);
     return uTrue;
   }
   Boolean mReset(xui16 keySize) {
     (void)keySize;
+    if (mIsUsed != 0 && mMyBEntry != nullptr) mMyBEntry->mUnindex(this);
     mIsUsed = 0;
     mKeySize = 0;
     mUserPtr = nullptr;
     return uTrue;
+  }
+
+  // mPreSet with the key's hash already known.
+  void mPlace(const void* key, xui16 keySize, xui32 hash, void* ptr) {
+    if (mIsUsed != 0 && mMyBEntry != nullptr) mMyBEntry->mUnindex(this);
+    mIsUsed = 1;
+    mKeySize = keySize;
+    if (keySize != 0) memcpy(mKey, key, keySize);
+    mUserPtr = ptr;
+    mKeyHash = hash;
+    if (mMyBEntry != nullptr) mMyBEntry->mIndexEntry(this);
   }
 };
 
@@ -84,6 +122,12 @@ class GenPIdBEntry {
   GenUserPtrNewFn mUserPtrNewFn;
   Boolean mIsValid;
   Entry** mEntry;
+  // Lookup index: slots of (hash >> 16) << 16 | (position + 1), 0 empty;
+  // a power of two at least twice the entries.
+  xui32* mIndex;
+  xui32 mIndexMask;
+  xui32 mIndexed;   // used entries in the index
+  xui32 mFreeHint;  // every position below it is used
 
   GenPIdBEntry(GenPId<T>* gpid, xui32 bidx, xui32 num, xui16 keySize)
       : mGPId(gpid),
@@ -95,7 +139,11 @@ class GenPIdBEntry {
         mUserArg(nullptr),
         mUserPtrNewFn(nullptr),
         mIsValid(uFalse),
-        mEntry(nullptr) {
+        mEntry(nullptr),
+        mIndex(nullptr),
+        mIndexMask(0),
+        mIndexed(0),
+        mFreeHint(0) {
     if (gpid == nullptr) {
       genErrSet("Invalid NULL GenPId for name2(GenPId,BEntry)::name2(GenPId,BEntry)");
       return;
@@ -114,9 +162,10 @@ class GenPIdBEntry {
     }
     mMaxBEntry = static_cast<xui16>(n);
     for (xui32 i = 0; i < n; ++i) {
-      mEntry[i] = mNewEntry(keySize);
+      mEntry[i] = mNewEntry(keySize, i);
       if (mEntry[i] == nullptr) return;
     }
+    if (!mBuildIndex(n)) return;
     if (mUserPtrNewFn)
       for (xui32 i = 0; i < n; ++i) mUserPtrNewFn(mEntry[i], mUserArg);
     mLable = gpid->mLable;
@@ -129,6 +178,8 @@ class GenPIdBEntry {
       delete[] mEntry;
     }
     mEntry = nullptr;
+    delete[] mIndex;
+    mIndex = nullptr;
   }
   GenPIdBEntry(const GenPIdBEntry&) = delete;
   GenPIdBEntry& operator=(const GenPIdBEntry&) = delete;
@@ -198,13 +249,10 @@ class GenPIdBEntry {
       genErrSet("GenPIdBEntry::mMaxBEntry=(0)");
       return uFalse;
     }
-    for (xui32 i = 0; i < mMaxBEntry; ++i) {
-      if (mEntry[i]->mIsUsed == 0) {
-        *entry = mEntry[i];
-        return uTrue;
-      }
-    }
-    return uFalse;
+    xui32 i = mFirstFree();
+    if (i >= mMaxBEntry) return uFalse;
+    *entry = mEntry[i];
+    return uTrue;
   }
 
   // Grows the bucket by growNum entries and tells the table.
@@ -272,6 +320,13 @@ class GenPIdBEntry {
       genErrSet("Invalid NULL Input for BEntry::mFind()");
       return nullptr;
     }
+    if (mIndexed <= mHoldBEntry) {
+      Entry* e = mIndexFind(key, len, genPIdKeyHash(key, len));
+      if (e == nullptr)
+        genErrSet("GenPIdBEntry::mFindEntry() Fail (%d), test_isUsed = %d", mMaxBEntry, mMaxBEntry - mIndexed);
+      return e;
+    }
+    // More used entries than the hold count says: the walk's own answer.
     xui32 used = 0, freeMet = 0;
     for (xui32 i = 0; i < mMaxBEntry; ++i) {
       Entry* e = mEntry[i];
@@ -303,7 +358,7 @@ class GenPIdBEntry {
       return false;
     }
     for (xui32 i = mMaxBEntry; i < newNum; ++i) {
-      tbl[i] = mNewEntry(keySize);
+      tbl[i] = mNewEntry(keySize, i);
       if (tbl[i] == nullptr) {
         for (xui32 j = mMaxBEntry; j < i; ++j) delete tbl[j];
         delete[] tbl;
@@ -312,10 +367,26 @@ class GenPIdBEntry {
     }
     if (mUserPtrNewFn)
       for (xui32 i = mMaxBEntry; i < newNum; ++i) mUserPtrNewFn(tbl[i], mUserArg);
+    xui32 cap = mIndexCapacity(newNum);
+    xui32* index = cap - 1 != mIndexMask ? new (std::nothrow) xui32[cap]() : nullptr;
+    if (cap - 1 != mIndexMask && index == nullptr) {
+      for (xui32 i = mMaxBEntry; i < newNum; ++i) delete tbl[i];
+      delete[] tbl;
+      genErrSet("new name2(GenPId,Entry) * [%d] Fail", newNum);
+      return false;
+    }
     for (xui32 i = 0; i < mMaxBEntry; ++i) tbl[i] = mEntry[i];
     delete[] mEntry;
     mEntry = tbl;
     mMaxBEntry = static_cast<xui16>(newNum);
+    if (index != nullptr) {
+      delete[] mIndex;
+      mIndex = index;
+      mIndexMask = cap - 1;
+      mIndexed = 0;
+      for (xui32 i = 0; i < mMaxBEntry; ++i)
+        if (mEntry[i]->mIsUsed != 0) mIndexEntry(mEntry[i]);
+    }
     if (mMaxBEntry > mGPId->mRealMaxBEntryNum) {
       mGPId->mRealMaxBEntryNum = mMaxBEntry;
       mGPId->mMaxBEntryBIdx = mMyBIdx;
@@ -323,8 +394,44 @@ class GenPIdBEntry {
     return true;
   }
 
+  // Index upkeep, called by the entries as they take and give up keys.
+  void mIndexEntry(Entry* e) {
+    if (mIndex == nullptr) return;
+    xui32 i = e->mKeyHash & mIndexMask;
+    while (mIndex[i] != 0) i = (i + 1) & mIndexMask;
+    mIndex[i] = (e->mKeyHash & 0xFFFF0000u) | (static_cast<xui32>(e->mMyIdx) + 1);
+    ++mIndexed;
+    if (mFreeHint == e->mMyIdx) ++mFreeHint;
+  }
+
+  void mUnindex(Entry* e) {
+    if (e->mMyIdx < mFreeHint) mFreeHint = e->mMyIdx;
+    if (mIndex == nullptr) return;
+    xui32 want = (e->mKeyHash & 0xFFFF0000u) | (static_cast<xui32>(e->mMyIdx) + 1);
+    xui32 p = e->mKeyHash & mIndexMask;
+    while (mIndex[p] != want) {
+      if (mIndex[p] == 0) return;  // not indexed
+      p = (p + 1) & mIndexMask;
+    }
+    --mIndexed;
+    // Backward shift: a later slot whose home lies cyclically at or before
+    // the hole moves into it, so no probe chain is cut.
+    xui32 j = p;
+    for (;;) {
+      j = (j + 1) & mIndexMask;
+      xui32 v = mIndex[j];
+      if (v == 0) break;
+      xui32 home = mEntry[(v & 0xFFFFu) - 1]->mKeyHash & mIndexMask;
+      bool stays = (p <= j) ? (p < home && home <= j) : (p < home || home <= j);
+      if (stays) continue;
+      mIndex[p] = v;
+      p = j;
+    }
+    mIndex[p] = 0;
+  }
+
  private:
-  Entry* mNewEntry(xui16 keySize) {
+  Entry* mNewEntry(xui16 keySize, xui32 idx) {
     Entry* e = new (std::nothrow) Entry();
     if (e != nullptr) e->mKey = new (std::nothrow) xc8[keySize ? keySize : 1]();
     if (e == nullptr || e->mKey == nullptr) {
@@ -333,21 +440,54 @@ class GenPIdBEntry {
       return nullptr;
     }
     e->mMyBEntry = this;
+    e->mMyIdx = static_cast<xui16>(idx);
     return e;
+  }
+
+  static xui32 mIndexCapacity(xui32 entries) {
+    xui32 cap = 8;
+    while (cap < 2 * entries) cap <<= 1;
+    return cap;
+  }
+
+  bool mBuildIndex(xui32 entries) {
+    xui32 cap = mIndexCapacity(entries);
+    mIndex = new (std::nothrow) xui32[cap]();
+    if (mIndex == nullptr) {
+      genErrSet("new name2(GenPId,Entry) * [%d] Fail", entries);
+      return false;
+    }
+    mIndexMask = cap - 1;
+    return true;
+  }
+
+  Entry* mIndexFind(const void* key, xui16 len, xui32 hash) const {
+    if (mIndex == nullptr) return nullptr;
+    xui32 tag = hash & 0xFFFF0000u;
+    for (xui32 i = hash & mIndexMask;; i = (i + 1) & mIndexMask) {
+      xui32 v = mIndex[i];
+      if (v == 0) return nullptr;
+      if ((v & 0xFFFF0000u) != tag) continue;
+      Entry* e = mEntry[(v & 0xFFFFu) - 1];
+      if (e->mKeyHash == hash && e->mKeySize == len && memcmp(e->mKey, key, len) == 0) return e;
+    }
+  }
+
+  xui32 mFirstFree() {
+    while (mFreeHint < mMaxBEntry && mEntry[mFreeHint]->mIsUsed != 0) ++mFreeHint;
+    return mFreeHint;
   }
 
   // Takes a free entry for a new key (growing by growNum when full).
   Entry* mTake(const void* key, xui16 keySize, xui32 growNum) {
     xui16 len = mCut(keySize);
+    xui32 hash = genPIdKeyHash(key, len);
     Entry* freeE = nullptr;
-    for (xui32 i = 0; i < mMaxBEntry; ++i) {
-      Entry* e = mEntry[i];
-      if (e->mIsUsed == 0) {
-        if (freeE == nullptr) freeE = e;
-      } else if (e->mKeySize == len && memcmp(e->mKey, key, len) == 0) {
-        genErrSet("same key already registered");
-        return nullptr;
-      }
+    xui32 f = mFirstFree();
+    if (f < mMaxBEntry) freeE = mEntry[f];
+    if (mIndexFind(key, len, hash) != nullptr) {
+      genErrSet("same key already registered");
+      return nullptr;
     }
     if (freeE == nullptr && growNum != 0) {
       xui16 old = mMaxBEntry;
@@ -358,7 +498,7 @@ class GenPIdBEntry {
       genErrSet("NULL return from mGetEmptyEntry --> Fail");
       return nullptr;
     }
-    freeE->mPreSet(key, len, nullptr);
+    freeE->mPlace(key, len, hash, nullptr);
     ++mHoldBEntry;
     return freeE;
   }
@@ -525,6 +665,7 @@ class GenPId {
       genErrSet("Not used entry for GenPId::mReset");
       return uFalse;
     }
+    entry->mMyBEntry->mUnindex(entry);
     entry->mIsUsed = 0;
     entry->mKeySize = 0;
     --entry->mMyBEntry->mHoldBEntry;
@@ -757,7 +898,7 @@ class GenPId {
       mMaxEntryNum += g;
       ne = b->mEntry[old];
     }
-    ne->mPreSet(oe->mKey, oe->mKeySize, oe->mUserPtr);
+    ne->mPlace(oe->mKey, oe->mKeySize, oe->mKeyHash, oe->mUserPtr);
     memcpy(static_cast<void*>(&ne->mBase), static_cast<const void*>(&oe->mBase), sizeof(T));
     ++b->mHoldBEntry;
     ++mHoldEntry;
