@@ -1,5 +1,6 @@
 #include "GenSList.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -18,6 +19,29 @@ inline GenSlistPrim load(const char* pBuff) {
 }
 
 inline void store(char* pBuff, const GenSlistPrim& h) { memcpy(pBuff, &h, sizeof(h)); }
+
+// One 32-bit field of the header. The allocators read and write only the
+// fields they use: copying the whole header in and out on every block
+// costs more than the allocation itself.
+inline xui32 field(const char* pBuff, size_t at) {
+  xui32 v;
+  memcpy(&v, pBuff + at, sizeof(v));
+  return v;
+}
+inline void setField(char* pBuff, size_t at, xui32 v) { memcpy(pBuff + at, &v, sizeof(v)); }
+constexpr size_t kTot = offsetof(GenSlistPrim, mTotSlistSize);
+constexpr size_t kFree = offsetof(GenSlistPrim, mFreeSlistSize);
+constexpr size_t kCur = offsetof(GenSlistPrim, mCurOffset);
+constexpr size_t kNumPtr = offsetof(GenSlistPrim, mNumOfPtr);
+constexpr size_t kUsedPtr = offsetof(GenSlistPrim, mNumOfUsedPtr);
+
+// Takes s bytes (already rounded) at the current offset.
+inline char* take(char* pBuff, xui32 s) {
+  xui32 cur = field(pBuff, kCur);
+  setField(pBuff, kFree, field(pBuff, kFree) - s);
+  setField(pBuff, kCur, cur + s);
+  return pBuff + cur;
+}
 
 inline xui32 tableAt(const char* pBuff, xui32 i) {
   xui32 v;
@@ -57,6 +81,18 @@ bool recordOffset(char* pBuff, GenSlistPrim& h, xui32 offset) {
   return true;
 }
 
+// recordOffset on the header in the buffer, touching only its fields.
+bool recordOffsetInPlace(char* pBuff, xui32 offset) {
+  xui32 used = field(pBuff, kUsedPtr), num = field(pBuff, kNumPtr), tot = field(pBuff, kTot);
+  if (used >= num || offset > tot - 8 || offset % 8 != 0) {
+    GenSlistPrim h = load(pBuff);
+    return recordOffset(pBuff, h, offset);  // writes the refusal's text
+  }
+  tableSet(pBuff, used, offset);
+  setField(pBuff, kUsedPtr, used + 1);
+  return true;
+}
+
 }  // namespace
 
 Boolean genSlistInit(char* pBuff, xui32 buffSize, xui32 numOfPtr) {
@@ -90,17 +126,13 @@ void* genSlistNextPtr(char* pBuff, xui32 dataSize) {
     genErrSet("Invalid NULL buff for genSlistNextPtr()\n");
     return nullptr;
   }
-  GenSlistPrim h = load(pBuff);
   xui32 s = roundUp8(dataSize);
-  if (s > h.mFreeSlistSize || s < dataSize) {
-    genErrSet("Invalid size(%d/%d/%d) for gSNextPtr()\n", dataSize, s, h.mFreeSlistSize);
+  xui32 freeSize = field(pBuff, kFree);
+  if (s > freeSize || s < dataSize) {
+    genErrSet("Invalid size(%d/%d/%d) for gSNextPtr()\n", dataSize, s, freeSize);
     return nullptr;
   }
-  char* blk = pBuff + h.mCurOffset;
-  h.mFreeSlistSize -= s;
-  h.mCurOffset += s;
-  store(pBuff, h);
-  return blk;
+  return take(pBuff, s);
 }
 
 void* genSlistNextPtr(char* pBuff, xui32 dataSize, xui32 offset, Boolean isCheck) {
@@ -108,23 +140,20 @@ void* genSlistNextPtr(char* pBuff, xui32 dataSize, xui32 offset, Boolean isCheck
     genErrSet("Invalid NULL buff for genSlistNextPtr()\n");
     return nullptr;
   }
-  GenSlistPrim h = load(pBuff);
   xui32 s = roundUp8(dataSize);
-  if (s > h.mFreeSlistSize || s < dataSize) {
-    genErrSet("Invalid size(%d/%d/%d) for gSNextPtr()\n", dataSize, s, h.mFreeSlistSize);
+  xui32 freeSize = field(pBuff, kFree);
+  if (s > freeSize || s < dataSize) {
+    genErrSet("Invalid size(%d/%d/%d) for gSNextPtr()\n", dataSize, s, freeSize);
     return nullptr;
   }
   bool found = false;
   if (isCheck == uTrue) {
-    xui32 n = h.mNumOfUsedPtr < h.mNumOfPtr ? h.mNumOfUsedPtr : h.mNumOfPtr;
+    xui32 used = field(pBuff, kUsedPtr), num = field(pBuff, kNumPtr);
+    xui32 n = used < num ? used : num;
     for (xui32 i = 0; i < n && !found; ++i) found = (tableAt(pBuff, i) == offset);
   }
-  if (!found && !recordOffset(pBuff, h, offset)) return nullptr;
-  char* blk = pBuff + h.mCurOffset;
-  h.mFreeSlistSize -= s;
-  h.mCurOffset += s;
-  store(pBuff, h);
-  return blk;
+  if (!found && !recordOffsetInPlace(pBuff, offset)) return nullptr;
+  return take(pBuff, s);
 }
 
 void* genSlistNextPtrNoChkAlign(char* pBuff, xui32 alignSize) {

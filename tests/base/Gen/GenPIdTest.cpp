@@ -2,6 +2,8 @@
 // lookups, removal and iteration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <set>
@@ -388,6 +390,79 @@ TEST_F(GenPIdTest, RandomModelThroughRebuildsAndBucketGrowth) {
       ASSERT_EQ(kv.second, out->mVal);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// One crowded bucket under random sets and removals (by key, entry and
+// value address, and the entry's own reset), with bucket growth on: every
+// key lands on the first free position as a walk of the bucket would choose
+// it, is found at that position, and iteration meets the keys in position
+// order. Short keys over few letters make equal hash bits and long probe
+// runs in the bucket's index, so removals must keep every run intact.
+TEST_F(GenPIdTest, CrowdedBucketKeepsPositionsThroughRemovals) {
+  GenUIntPId t(1, 64, 8, "crowd", 0, 32, nullptr, nullptr, allZero, nullptr, nullptr);
+  ASSERT_EQ(uTrue, t.mIsValid);
+  GenUIntPIdBEntry* b = t.mBEntry[0];
+  std::vector<std::string> slots;  // key at each position, "" when free
+  std::mt19937 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string key(1 + rng() % 3, 'a');
+    for (char& c : key) c = static_cast<char>('a' + rng() % 9);
+    auto at = std::find(slots.begin(), slots.end(), key);
+    int op = static_cast<int>(rng() % 8);
+    if (op < 4) {
+      GenUInt v(static_cast<xui32>(i));
+      GenUIntPIdEntry* e = nullptr;
+      GenUInt* got = t.mSet(key.data(), static_cast<xui16>(key.size()), &v, nullptr, &e);
+      if (at != slots.end()) {
+        ASSERT_EQ(nullptr, got);
+        ASSERT_STREQ("same key already registered", errorData.string);
+        continue;
+      }
+      ASSERT_NE(nullptr, got);
+      auto freeAt = std::find(slots.begin(), slots.end(), std::string());
+      size_t pos = static_cast<size_t>(freeAt - slots.begin());
+      if (freeAt == slots.end()) slots.push_back(key); else *freeAt = key;
+      ASSERT_EQ(b->mEntry[pos], e) << "key " << key << " not on the first free position " << pos;
+    } else if (op < 7) {
+      if (at == slots.end()) {
+        ASSERT_EQ(uFalse, t.mReset(key.data(), static_cast<xui16>(key.size())));
+        continue;
+      }
+      GenUIntPIdEntry* e = b->mEntry[at - slots.begin()];
+      if (op == 4)
+        ASSERT_EQ(uTrue, t.mReset(key.data(), static_cast<xui16>(key.size())));
+      else if (op == 5)
+        ASSERT_EQ(uTrue, t.mReset(e));
+      else
+        ASSERT_EQ(uTrue, t.mReset(&e->mBase));
+      *at = "";
+    } else {
+      GenUIntPIdEntry* e = nullptr;
+      Boolean ok = t.mFindEntry(key.data(), static_cast<xui16>(key.size()), &e);
+      ASSERT_EQ(at != slots.end() ? uTrue : uFalse, ok) << key;
+      if (ok == uTrue) ASSERT_EQ(b->mEntry[at - slots.begin()], e);
+    }
+    ASSERT_EQ(b->mHoldBEntry, t.mGetHoldEntryNum());
+  }
+  // Every stored key is found where it sits, and iteration walks positions.
+  t.mRewind();
+  GenUInt* v = nullptr;
+  GenUIntPIdEntry* e = nullptr;
+  std::vector<std::string> walked, stored;
+  while (t.mNext(&v, &e) == uTrue) walked.emplace_back(e->mKey, e->mKeySize);
+  for (const std::string& k : slots)
+    if (!k.empty()) stored.push_back(k);
+  EXPECT_EQ(stored, walked);
+  // A miss reports the free entries a walk of the bucket meets.
+  ASSERT_EQ(uFalse, t.mFind("zzzz", 4, &v));
+  char want[128];
+  snprintf(want, sizeof(want), "GenPIdBEntry::mFindEntry() Fail (%d), test_isUsed = %d", b->mMaxBEntry,
+           b->mMaxBEntry - b->mHoldBEntry);
+  EXPECT_STREQ(want, errorData.string);
 }
 
 }  // namespace
