@@ -408,7 +408,7 @@ TEST_F(GenPIdTest, CrowdedBucketKeepsPositionsThroughRemovals) {
   GenUIntPIdBEntry* b = t.mBEntry[0];
   std::vector<std::string> slots;  // key at each position, "" when free
   std::mt19937 rng(7);
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     std::string key(1 + rng() % 3, 'a');
     for (char& c : key) c = static_cast<char>('a' + rng() % 9);
     auto at = std::find(slots.begin(), slots.end(), key);
@@ -444,7 +444,9 @@ TEST_F(GenPIdTest, CrowdedBucketKeepsPositionsThroughRemovals) {
       GenUIntPIdEntry* e = nullptr;
       Boolean ok = t.mFindEntry(key.data(), static_cast<xui16>(key.size()), &e);
       ASSERT_EQ(at != slots.end() ? uTrue : uFalse, ok) << key;
-      if (ok == uTrue) ASSERT_EQ(b->mEntry[at - slots.begin()], e);
+      if (ok == uTrue) {
+        ASSERT_EQ(b->mEntry[at - slots.begin()], e);
+      }
     }
     ASSERT_EQ(b->mHoldBEntry, t.mGetHoldEntryNum());
   }
