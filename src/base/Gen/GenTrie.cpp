@@ -289,6 +289,7 @@ GenTrie::GenTrie(xui32 maxKeyLen, xui32 maxValueLen, xui32 planeNum, xui32 value
       mMaxValueLen(maxValueLen),
       mMaxPlaneNum(planeNum),
       mMaxValueNum(valueNum) {
+  mForgetHits();
   if (maxKeyLen == 0 || planeNum == 0 || valueNum == 0) {
     genErrSet("invalid input. maxKeyLen(%u) planeNum(%u) valueNum(%u)", maxKeyLen, planeNum, valueNum);
     return;
@@ -349,6 +350,7 @@ GenTriePlane* GenTrie::mGetRoot() {
 }
 
 Boolean GenTrie::mSetRoot() {
+  mForgetHits();
   GenTriePlane* root = nullptr;
   if (mPlanes == nullptr || mPlanes->mPreISet(0, &root, nullptr, nullptr, uFalse) != uTrue) {
     genErrSet("set root plane fail (%u).", 0u);
@@ -362,6 +364,7 @@ Boolean GenTrie::mSetRoot() {
 }
 
 GenTrieValue* GenTrie::mNewValue() {
+  mForgetHits();
   xi32 id = 0;
   GenTrieValue* v = nullptr;
   if (mValues->mPreSet(&id, &v, nullptr, nullptr) != uTrue) {
@@ -405,6 +408,7 @@ GenTrieValue* GenTrie::mValueById(xi32 id) {
 }
 
 Boolean GenTrie::mSet(const void* key, xui32 keyLen, const void* val, xui32 valLen, xui32* rIdx) {
+  mForgetHits();
   if (key == nullptr || keyLen == 0) {
     genErrSet("invalid null input . key(%p) keyLen(%u)", key, keyLen);
     return uFalse;
@@ -431,6 +435,14 @@ Boolean GenTrie::mSet(const void* key, xui32 keyLen, const void* val, xui32 valL
   return uTrue;
 }
 
+namespace {
+inline xui32 hitSlot(const unsigned char* k, xui32 n, xui32 slots) {
+  return (n * 131u + k[0] * 31u + k[n - 1] * 7u + k[n / 2]) & (slots - 1);
+}
+}  // namespace
+
+void GenTrie::mForgetHits() { memset(mHit, 0, sizeof(mHit)); }
+
 Boolean GenTrie::mFind(const void* key, xui32 keyLen, void** val, xui32* valLen) {
   if (key == nullptr || keyLen == 0 || val == nullptr || valLen == nullptr) {
     genErrSet("invalid null input . key(%p) keyLen(%u) val(%p) valLen(%p)", key, keyLen, static_cast<void*>(val),
@@ -442,14 +454,21 @@ Boolean GenTrie::mFind(const void* key, xui32 keyLen, void** val, xui32* valLen)
     return uFalse;
   }
   if (!mHasRoot()) return uFalse;
+  const unsigned char* k = static_cast<const unsigned char*>(key);
+  GenTrieValue*& hit = mHit[hitSlot(k, keyLen, kHitSlots)];
+  if (hit != nullptr && hit->mKeyLen == keyLen && memcmp(hit->mKey, k, keyLen) == 0) {
+    *val = hit->mValue;
+    *valLen = hit->mValLen;
+    return uTrue;
+  }
   xi32 id = 0;
-  if (mPlaneById(0)->mFindValID(static_cast<const unsigned char*>(key), keyLen, this, &id, 0) != uTrue)
-    return uFalse;
+  if (mPlaneById(0)->mFindValID(k, keyLen, this, &id, 0) != uTrue) return uFalse;
   GenTrieValue* v = mValueById(id);
   if (v == nullptr) {
     genErrSet("find value fail. valID(%u)", static_cast<unsigned>(id));
     return uFalse;
   }
+  hit = v;
   *val = v->mValue;
   *valLen = v->mValLen;
   return uTrue;
@@ -472,6 +491,7 @@ Boolean GenTrie::mFind(xui32 valID, void** val, xui32* valLen) {
 }
 
 Boolean GenTrie::mReset(const void* key, xui32 keyLen) {
+  mForgetHits();
   if (key == nullptr || keyLen == 0) {
     genErrSet("invalid null input . key(%p) keyLen(%u)", key, keyLen);
     return uFalse;
@@ -486,6 +506,7 @@ Boolean GenTrie::mReset(const void* key, xui32 keyLen) {
 }
 
 void GenTrie::mClean() {
+  mForgetHits();
   if (mPlanes == nullptr || mValues == nullptr) return;
   mPlanes->mClean();
   mValues->mClean();

@@ -105,6 +105,13 @@ class GenTrie {
 
  private:
   bool mHasRoot();
+  void mForgetHits();
+
+  // Keys found lately, by a hash of length and end bytes: a table of names
+  // asks for the same few keys again and again, and a hit costs one
+  // compare instead of a walk. Emptied by every change of the trie.
+  static constexpr xui32 kHitSlots = 64;
+  GenTrieValue* mHit[kHitSlots];
 };
 
 #endif  // GENTRIE_H
