@@ -101,9 +101,11 @@ SipRtn sipMsgSetBody(SipMsgId id, SipMsgBody body);
 // typed operation empties the factory's scratch arena: a text handed out by
 // sipMsgGetExtParm lives until the next one. Results besides the raw ones:
 // the record check's (InvalParam, InternalErr, BadArg), sipRtn_DecodeErr
-// for a stored or given text the grammar refuses (or over 65535 bytes), the
-// conversion's own results, sipRtn_InternalErr when a tree cannot be
-// encoded; a Call-ID record without NUL is sipRtn_InvalParam.
+// for a stored or given text the grammar refuses (or over 65535 bytes) and
+// for an Expires or Content-Length that is not 1*DIGIT within 32 bits
+// (trailing blanks allowed), the conversion's own results,
+// sipRtn_InternalErr when a tree cannot be encoded; a Call-ID record
+// without NUL is sipRtn_InvalParam.
 SipRtn sipMsgGetValueCount(SipMsgId id, SipMsgPDU pdu, xui32* count);
 SipRtn sipMsgGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 valLen, xui32 idx);
 SipRtn sipMsgChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx);
