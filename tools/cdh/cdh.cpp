@@ -17,6 +17,7 @@
 #include "CcCfgApp.h"
 #include "CdhDb.h"
 #include "CdhLoad.h"
+#include "CscfComENUM.h"
 #include "CfgSHMMng.h"
 #include "Ha.h"
 #include "Ipc.h"
@@ -54,19 +55,42 @@ std::string command(const std::string& line) {
 }
 
 void usage(const char* prog) {
-  fprintf(stderr, "usage: %s [-k <store key>] [-f <rows file>] [-r] [-i <LCDH instance>] [--provision | --db]\n",
+  fprintf(stderr,
+          "usage: %s [-k <store key>] [-f <rows file>] [-r] [-i <LCDH instance>] [--notice <B_sysParaType>] "
+          "[--bare] [--provision | --db]\n",
           prog);
 }
 
 // Where the rows of the six provisioned tables come from.
 bool g_fromDb = false;
+// --bare: the file's rows only, for sites that must lack a built-in row.
+bool g_bare = false;
+// The B_sysParaType of the notice after a reload.
+xui32 g_noticeType = sysParaType_all;
+
+// A B_sysParaType by enumerator name or as a 32-bit number (decimal or 0x
+// hex; values outside the enumeration are let through for tests of the
+// receivers).
+bool noticeType(const char* text, xui32* out) {
+  int v = 0;
+  if (cscfEnumFromStr("B_sysParaType", text, &v) == uTrue) {
+    *out = static_cast<xui32>(v);
+    return true;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = strtoull(text, &end, 0);
+  if (*text == '\0' || *text == '-' || *end != '\0' || errno != 0 || n > 0xFFFFFFFFull) return false;
+  *out = static_cast<xui32>(n);
+  return true;
+}
 
 // Built-in rows, then the file's (when there is one). From the database:
 // the six provisioned tables' rows are those of the database instead.
 bool readRows(const std::string& path, std::vector<CdhRow>* rows, std::string* err) {
   std::vector<CdhRow> file;
   if (!path.empty() && !cdhParseFile(path, &file, err)) return false;
-  std::vector<CdhRow> all = cdhMerge(cdhDefaultRows(), file);
+  std::vector<CdhRow> all = g_bare ? file : cdhMerge(cdhDefaultRows(), file);
   if (!g_fromDb) {
     *rows = all;
     return true;
@@ -146,7 +170,8 @@ bool reload() {
 }
 
 // Tells every TORQ instance of this host that the system parameters
-// changed (all of them: the file was applied whole).
+// changed, with the type --notice chose (all of them by default: the file
+// was applied whole).
 void notifyTorq() {
   xBlockID torq = 0;
   xHostID me = 0;
@@ -156,7 +181,7 @@ void notifyTorq() {
   if (scfgGetBlkID("TORQ", &torq) == scfgRtnSucc && scfgGetMyHostID(&me) == scfgRtnSucc &&
       scfgGetBlkInfo("TORQ", &info) == scfgRtnSucc) {
     static IpcMsg msg;
-    const xui32 type = sysParaType_all;
+    const xui32 type = g_noticeType;
     for (xui32 inst = 0; inst < info.mMaxInst; ++inst) {
       memcpy(msg.mBody, &type, sizeof(type));
       int rdm = -1;
@@ -232,12 +257,21 @@ int main(int argc, char** argv) {
   long storeKey = -1, ipcInst = -1;
   bool removeStale = false, provisionOnly = false;
   const option longOpts[] = {{"provision", no_argument, nullptr, 'P'}, {"db", no_argument, nullptr, 'D'},
+                             {"bare", no_argument, nullptr, 'B'}, {"notice", required_argument, nullptr, 'N'},
                              {nullptr, 0, nullptr, 0}};
   int c;
   while ((c = getopt_long(argc, argv, "k:f:ri:", longOpts, nullptr)) != -1) {
     switch (c) {
       case 'P': provisionOnly = true; break;
       case 'D': g_fromDb = true; break;
+      case 'B': g_bare = true; break;
+      case 'N':
+        if (!noticeType(optarg, &g_noticeType)) {
+          fprintf(stderr, "cdh: not a B_sysParaType: %s\n", optarg);
+          usage(argv[0]);
+          return 2;
+        }
+        break;
       case 'k': storeKey = strtol(optarg, nullptr, 0); break;
       case 'f': g_cdh.mPath = optarg; break;
       case 'r': removeStale = true; break;
