@@ -234,32 +234,52 @@ TEST_F(NrcSite, AFailedClusterLookupPinsClusterTwoFiftyFour) {
 }
 
 // The configuration-data process, joined as LCDH/0, tells the TORQ
-// instances of the host after each reload that every part of the system
-// parameters may have changed.
+// instances of the host after each reload that the system parameters may
+// have changed: every part of them unless --notice names one (or any other
+// 32-bit type, for tests of the receivers).
 TEST_F(NrcSite, ReloadedSystemParametersAreAnnounced) {
-  scfgtest::TempDir dir;
-  const std::string path = dir.write("rows.txt", "NUM_PLAN C_NUMPLAN_IDX=1 C_COUNTRY_CODE=82\n");
-  scfgtest::ToolProc cdh;
-  ASSERT_TRUE(cdh.start(CDH_PATH, {"-k", std::to_string(mSite.mHa.mKeys.plsm()), "-r", "-i", "0", "-f", path},
-                        "READY"))
-      << cdh.mReady;
-  dir.write("rows.txt", "NUM_PLAN C_NUMPLAN_IDX=1 C_COUNTRY_CODE=1\n");
-  // Until the new process is routable to this one, a notification may find
-  // no way: reload until one arrives.
-  bool arrived = false;
-  for (int round = 1; round <= 20 && !arrived; ++round) {
-    ASSERT_EQ(kill(cdh.pid(), SIGHUP), 0);
-    ASSERT_TRUE(cdh.waitLine("NFSHMINFO", static_cast<size_t>(round - 1)));
-    arrived = run([] { return !g_inbox.empty(); }, 500);
+  struct Case {
+    std::vector<std::string> mArgs;
+    xui32 mType;
+  };
+  const Case cases[] = {{{}, sysParaType_all},
+                        {{"--notice", "sysParaType_timerInfo"}, sysParaType_timerInfo},
+                        {{"--notice", "0x40"}, 0x40u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mType);
+    g_inbox.clear();
+    scfgtest::TempDir dir;
+    const std::string path = dir.write("rows.txt", "NUM_PLAN C_NUMPLAN_IDX=1 C_COUNTRY_CODE=82\n");
+    std::vector<std::string> args = {"-k", std::to_string(mSite.mHa.mKeys.plsm()), "-r", "-i", "0", "-f", path};
+    args.insert(args.end(), c.mArgs.begin(), c.mArgs.end());
+    scfgtest::ToolProc cdh;
+    ASSERT_TRUE(cdh.start(CDH_PATH, args, "READY")) << cdh.mReady;
+    dir.write("rows.txt", "NUM_PLAN C_NUMPLAN_IDX=1 C_COUNTRY_CODE=1\n");
+    // Until the new process is routable to this one, a notification may find
+    // no way: reload until one arrives.
+    bool arrived = false;
+    for (int round = 1; round <= 20 && !arrived; ++round) {
+      ASSERT_EQ(kill(cdh.pid(), SIGHUP), 0);
+      ASSERT_TRUE(cdh.waitLine("NFSHMINFO", static_cast<size_t>(round - 1)));
+      arrived = run([] { return !g_inbox.empty(); }, 500);
+    }
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(g_inbox[0].first, 0x03950E3Eu);
+    ASSERT_EQ(g_inbox[0].second.size(), 4u);
+    xui32 type;
+    memcpy(&type, g_inbox[0].second.data(), 4);
+    EXPECT_EQ(type, c.mType);
+    EXPECT_EQ(cdh.count("RELOADED rows="), cdh.count("NFSHMINFO"));
+    cdh.stop();
   }
-  ASSERT_TRUE(arrived);
-  EXPECT_EQ(g_inbox[0].first, 0x03950E3Eu);
-  ASSERT_EQ(g_inbox[0].second.size(), 4u);
-  xui32 type;
-  memcpy(&type, g_inbox[0].second.data(), 4);
-  EXPECT_EQ(type, static_cast<xui32>(sysParaType_all));
-  EXPECT_EQ(cdh.count("RELOADED rows="), cdh.count("NFSHMINFO"));
-  cdh.stop();
+  // A type that is neither a name nor a 32-bit number is a usage error.
+  for (const char* bad : {"sysParaType_bogus", "0x100000000", "-1", ""}) {
+    scfgtest::ToolProc cdh;
+    EXPECT_FALSE(cdh.start(CDH_PATH, {"-k", std::to_string(mSite.mHa.mKeys.plsm()), "--notice", bad}, "READY"))
+        << bad;
+    const int st = cdh.waitExit(10000);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2) << bad << " status " << st;
+  }
 }
 
 // The wrappers send the words they compose, with this process as source;

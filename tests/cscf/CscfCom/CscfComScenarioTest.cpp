@@ -195,6 +195,36 @@ std::vector<xui32> held(T_SysParaShm* s) {
   return n;
 }
 
+// --bare: the segment holds the file's rows alone, without the built-in
+// LD_INFO row and announcement prefix that a site nobody provisioned gets.
+TEST(CscfComScenario, BareFillingProcessLoadsNoBuiltInRow) {
+  scfgtest::TempDir dir;
+  const std::string path = dir.write("rows.txt", "NUM_PLAN C_NUMPLAN_IDX=1 C_COUNTRY_CODE=82\n");
+  shmtest::KeyGuard keys;
+  const key_t sysKey = keys.mNew();
+  const key_t failKey = keys.mNew();
+  const key_t ovldKey = keys.mNew();
+  hatest::Site site;
+  ASSERT_TRUE(site.start(cctest::siteTopo("two", sysKey, cctest::segKeys(failKey, ovldKey))));
+  ASSERT_TRUE(site.startHamgr());
+  scfgtest::ToolProc cdh;
+  ASSERT_TRUE(cdh.start(CDH_PATH, {"-k", std::to_string(site.mKeys.plsm()), "-r", "--bare", "-f", path}, "READY"));
+  ASSERT_EQ(haOpen(), haRtn_SUCCESS);
+  ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
+  // Per cluster: system info, timers, auth, LD, overload, numbering plans,
+  // home domains, Diameter peers.
+  const std::vector<xui32> one = {0, 0, 0, 0, 0, 1, 0, 0};
+  std::vector<xui32> both = one;
+  both.insert(both.end(), one.begin(), one.end());
+  EXPECT_EQ(held(gSysParaShm), both);
+  // A reload keeps them out too.
+  ASSERT_EQ(kill(cdh.pid(), SIGHUP), 0);
+  ASSERT_TRUE(cdh.waitLine("RELOADED rows=1"));
+  EXPECT_EQ(held(gSysParaShm), both);
+  cctest::dropReader();
+  cdh.stop();
+}
+
 // The database modes: the file's rows of the six provisioned tables go
 // into the replicated pair (--provision), and a segment filled from the
 // database (--db) holds the same bytes as the one filled from the file.
