@@ -1,6 +1,5 @@
 // Message encoding straight from the stored raw values, and the three URI
 // encoders (header value, Request-URI, canonical).
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -15,24 +14,40 @@
 namespace {
 
 // Writer into the caller's buffer that keeps every piece NUL-terminated
-// strictly below the end.
+// strictly below the end. Pieces are copied, not formatted (a message is
+// written for every send): a stored text goes up to its length or its
+// first NUL, whichever comes first.
 struct EncOut {
   char* mBuf;
   xui32 mLen;
   xui32 mUsed = 0;
   bool mFull = false;
 
-  void put(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+  void add(const char* p, size_t n) {
     if (mFull) return;
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(mBuf + mUsed, mLen - mUsed, fmt, ap);
-    va_end(ap);
-    if (n < 0 || static_cast<xui64>(mUsed) + static_cast<xui64>(n) >= mLen) {
+    if (static_cast<xui64>(mUsed) + n >= mLen) {
       mFull = true;
       return;
     }
+    memcpy(mBuf + mUsed, p, n);
     mUsed += static_cast<xui32>(n);
+    mBuf[mUsed] = '\0';
+  }
+  // A null text reads as printf would print it.
+  void name(const char* s) {
+    if (s == nullptr) s = "(null)";
+    add(s, strlen(s));
+  }
+  void text(const void* s, xui32 len) {
+    if (s == nullptr) {
+      if (len >= 6) lit("(null)");
+      return;
+    }
+    add(static_cast<const char*>(s), strnlen(static_cast<const char*>(s), len));
+  }
+  template <size_t N>
+  void lit(const char (&s)[N]) {
+    add(s, N - 1);
   }
 };
 
@@ -66,7 +81,8 @@ SipRtn SipMsg::mEncode(ApGlb* /*ap*/, char* encBuff, xui32 encBuffLen, xui32* en
     return sipRtn_InvalidMsg;
   }
   EncOut out{encBuff, encBuffLen};
-  out.put("%.*s\r\n", static_cast<int>(start->mHead->mValue.mLength), start->mHead->mValue.mValue);
+  out.text(start->mHead->mValue.mValue, start->mHead->mValue.mLength);
+  out.lit("\r\n");
   for (xui32 i = 0; i < mUsedHeaderNum && !out.mFull; ++i) {
     if (mUsedHeader[i] == sipMsgPDU_StartLine) continue;
     SipMsgHeader* hdr = nullptr;
@@ -85,25 +101,29 @@ SipRtn SipMsg::mEncode(ApGlb* /*ap*/, char* encBuff, xui32 encBuffLen, xui32* en
     bool joined = static_cast<SipMsgHeaderKey*>(val)->mIsMValue == uTrue && !sOneLinePerValue(hdr->mHeader);
     bool first = true;
     for (SipMsgHdrValueCons* c = hdr->mHead; c != nullptr; c = c->mNext) {
-      int len = static_cast<int>(c->mValue.mLength);
-      if (!joined)
-        out.put("%s: %.*s\r\n", hdr->mHeader, len, c->mValue.mValue);
-      else if (first)
-        out.put("%s: %.*s", hdr->mHeader, len, c->mValue.mValue);
-      else
-        out.put(", %.*s", len, c->mValue.mValue);
+      if (!joined || first) {
+        out.name(hdr->mHeader);
+        out.lit(": ");
+      } else {
+        out.lit(", ");
+      }
+      out.text(c->mValue.mValue, c->mValue.mLength);
+      if (!joined) out.lit("\r\n");
       first = false;
     }
-    if (joined) out.put("\r\n");
+    if (joined) out.lit("\r\n");
   }
   for (FS_ExtHdrList_* e = mExtHdrList; e != nullptr && !out.mFull; e = e->next) {
-    if (e->value.bit_mask & FS_ExtHdr_mHdrValue_present)
-      out.put("%s: %.*s\r\n", e->value.mHdrName, static_cast<int>(e->value.mHdrValue.length),
-              reinterpret_cast<const char*>(e->value.mHdrValue.value));
-    else
-      out.put("%s:\r\n", e->value.mHdrName);
+    out.name(e->value.mHdrName);
+    if (e->value.bit_mask & FS_ExtHdr_mHdrValue_present) {
+      out.lit(": ");
+      out.text(e->value.mHdrValue.value, e->value.mHdrValue.length);
+      out.lit("\r\n");
+    } else {
+      out.lit(":\r\n");
+    }
   }
-  out.put("\r\n");
+  out.lit("\r\n");
   if (out.mFull) {
     SIP_MSG_MIN("%s :  encoded message over encBuffLen(%u)", kFn, encBuffLen);
     return sipRtn_BuffOverflow;
