@@ -1,0 +1,581 @@
+// The P-CSCF's context records: transaction (process memory), call,
+// subscription and registration binding (shared store segment, replicated
+// to the standby), the two hash objects, their flag words, and the text
+// functions that print them into the log.
+//
+// Layout. Every record is a plain value (fixed-width texts and numbers,
+// other contexts by 64-bit id), laid out naturally in field order. All
+// instances of a host map the same images and the standby receives them
+// byte for byte, so the sizes below are frozen with static_assert: a build
+// that moves a field fails to compile rather than misread a peer's rows.
+// Flag words are one-bit unsigned fields from bit 0 of a 32-bit unit; the
+// reserved field starts a second unit when it does not fit in the first.
+//
+// Mechanism names. A BCM_SecMechanismName of the "other" kind points into
+// one process's static name buffer; no other instance and no standby may
+// follow that pointer. A shared binding therefore keeps such a name with its
+// kind only and a null pointer: write names through bcmPCopySecMechName.
+// Nothing here, and no store code, dereferences a stored name.
+//
+// Printers. Each writes into a static buffer of its own and returns it; the
+// text is valid until the next call of the same printer or of a record
+// printer that shares its buffer (STR_BcmPBindCTX fills the buffer of
+// STR_BcmPBindFlags; STR_BcmPCallCTX those of STR_BcmPNrcRslt and
+// STR_BcmPCallFlags; STR_BcmPSubsCTX those of STR_BcmPNrcRslt and
+// STR_BcmPSubsFlags). A null record gives "". Rows come from other
+// processes, the standby and the database: every text is printed at most to
+// its field's size, whether or not it holds a NUL, and every count is
+// bounded by its array. A text longer than the buffer is cut at the buffer's
+// end. Context: the process's one thread (no lock).
+#ifndef BCMPCSCFCTX_H
+#define BCMPCSCFCTX_H
+
+#include <sys/time.h>
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "ATrcType.h"
+#include "BcmProxy.h"
+#include "BcmSipAbnf.h"
+#include "BcmType.h"
+#include "CcNrcApp.h"
+#include "IpcMsg.h"
+#include "SipCallTypes.h"
+#include "SipMsgTypes.h"
+#include "SipMultiSubsCtx.h"
+#include "SipSubsTypes.h"
+#include "SipTpTypes.h"
+#include "SipTrsTypes.h"
+#include "UType.h"
+
+// ---------------------------------------------------------------------------
+// Policy-interface types the contexts keep.
+
+// Media flows of one media component of an access-network charging id.
+constexpr xui32 CSCF_FLOW_NUMBER_MAX = 16;
+struct CscsfFlows {
+  xui32 mMediaComponentNumber;
+  xui32 mFlowNumberNum;  // entries of mFlowNumber in use; at most 16
+  xui32 mFlowNumber[CSCF_FLOW_NUMBER_MAX];
+};
+
+// An access-network charging id with the flows it covers. Lists of them are
+// preceded by a u32 count (at most CSCF_ANCID_MAX) and followed by the
+// access-network charging address (text 64).
+constexpr xui32 CSCF_FLOWS_MAX = 16;
+constexpr xui32 CSCF_ANCID_MAX = 16;
+struct CscfAccessNetworkChargingID {
+  char mAccessNetworkChargingIDValue[128];
+  xui32 mFlowsNum;  // entries of mFlows in use; at most 16
+  CscsfFlows mFlows[CSCF_FLOWS_MAX];
+};
+
+// Abort-Cause of the policy function.
+enum CscfRxACause : xui32 {
+  cscfRxAC_BEARER_RELEASED = 0,
+  cscfRxAC_INSUFFICIENT_SERVER_RESOURCES = 1,
+  cscfRxAC_INSUFFICIENT_BEARER_RESOURCES = 2,
+  cscfRxAC_PS_TO_CS_HANDOVER = 3,
+  cscfRxAC_SPONSORED_DATA_CONNECTIVITY_DISALLOWED = 4
+};
+
+// Termination cause of the service-based policy interface (the Diameter
+// termination causes' numbers).
+enum TerminationCause : xui32 {
+  TC_DIAMETER_UNKNOWN = 0,
+  TC_DIAMETER_LOGOUT = 1,
+  TC_DIAMETER_SERVICE_NOT_PROVIDED = 2,
+  TC_DIAMETER_BAD_ANSWER = 3,
+  TC_DIAMETER_ADMINISTRATIVE = 4,
+  TC_DIAMETER_LINK_BROKEN = 5,
+  TC_DIAMETER_AUTH_EXPIRED = 6,
+  TC_DIAMETER_USER_MOVED = 7,
+  TC_DIAMETER_SESSION_TIMEOUT = 8,
+  TC_END = 9
+};
+typedef TerminationCause E_TerminationCause;
+
+// Event of the service-based policy interface.
+enum AfEvent : xui32 {
+  E_ACCESS_TYPE_CHG = 0,
+  E_FAILED_RESOURCES_ALLOCATION = 1,
+  E_PLMN_CHG = 2,
+  E_QOS_NOTIF = 3,
+  E_SUCCESSFUL_RESOURCES_ALLOCATION = 4,
+  E_USAGE_REPORT = 5,
+  E_AFEVENT_MAX = 6
+};
+typedef AfEvent E_AfEvent;
+
+// ---------------------------------------------------------------------------
+// Enumerations of the binding.
+
+enum BcmPRegState : xui32 {
+  bcmPRegState_Null = 0,
+  bcmPRegState_Registering = 1,
+  bcmPRegState_Challenging = 2,
+  bcmPRegState_Authenticating = 3,
+  bcmPRegState_Registered = 4,
+  bcmPRegState_Reregistering = 5,
+  bcmPRegState_Deregistering = 6,
+  bcmPRegState_Max = 7
+};
+
+// IPsec state of a binding.
+enum SecState : xui32 {
+  secState_UNPROTECTED = 0,
+  secState_INITIALIZE = 1,
+  secState_PROCESSING = 2,
+  secState_PROTECTED = 3,
+  secState_REREGISTER = 4,
+  secState_ERROR = 5,
+  secState_MAX = 6
+};
+
+// The enumerator's name; "unknown BcmPRegState" / "unknown SecState" for
+// any other value (taken as an integer: rows come from other processes).
+const char* STR_BcmPRegState(xui32 state);
+const char* STR_SecState(xui32 state);
+
+// ---------------------------------------------------------------------------
+// Flag words.
+
+struct BcmPTrFlags_ {
+  xui32 mIsNrcQuery : 1;
+  xui32 mIsAuthUser : 1;
+  xui32 mIsReqInDlg : 1;
+  xui32 mIsPBXTr : 1;
+  xui32 mIsTrc : 1;
+  xui32 mIsSigComp : 1;
+  xui32 mFlowHeader : 1;
+  xui32 mlsFlowInfoLocal : 1;
+  xui32 mlsFlowInfoLocalAudio : 1;
+  xui32 mlsFlowInfoLocalVideo : 1;
+  xui32 mlsFlowInfoRemote : 1;
+  xui32 mlsFlowInfoRemoteAudio : 1;
+  xui32 mlsFlowInfoRemoteVideo : 1;
+  xui32 : 0;
+  xui32 mReserved : 26;
+};
+typedef BcmPTrFlags_ BcmPTrFlags;
+
+struct BcmPBindFlags_ {
+  xui32 mAorInAssocURI : 1;
+  xui32 mIns2SipLD : 1;
+  xui32 mIsVDNRegi : 1;
+  xui32 mRegistered : 1;
+  xui32 mIsSynced : 1;
+  xui32 mLoadFromBackup : 1;
+  xui32 mNotiReg2Sld : 1;
+  xui32 mQmAuthed : 1;
+  xui32 mIsTrc : 1;
+  xui32 : 0;
+  xui32 mReserved : 25;
+};
+typedef BcmPBindFlags_ BcmPBindFlags;
+
+struct BcmPCallFlags_ {
+  xui32 mIsNrcQuery : 1;
+  xui32 mIsAuthUser : 1;
+  xui32 mRelOrigLeg : 1;
+  xui32 mRelTermLeg : 1;
+  xui32 mNeedSyncFS : 1;
+  xui32 mRecvOffer : 1;
+  xui32 mQmAuthed : 1;
+  xui32 mQmSessTermProc : 1;
+  xui32 mIsINVAcked : 1;
+  xui32 mIsPBXCall : 1;
+  xui32 mIsNotiStartCDR : 1;
+  xui32 mRelCallByOper : 1;
+  xui32 mIsTrc : 1;
+  xui32 mIsSigComp : 1;
+  xui32 mEOC : 1;
+  xui32 mPlayAnnm : 1;
+  xui32 mIsSessTimer : 1;
+  xui32 mInitRelCall : 1;
+  xui32 mIsPrecondition : 1;
+  xui32 mIsEarlyMedia : 1;
+  xui32 mIsAlgQuery : 1;
+  xui32 mIsAlg183 : 1;
+  xui32 mReqPrecondition : 1;
+  xui32 mFlowHeader : 1;
+  xui32 mlsFlowInfoLocal : 1;
+  xui32 mlsFlowInfoLocalAudio : 1;
+  xui32 mlsFlowInfoLocalVideo : 1;
+  xui32 mIsFlowInfoLocalApplication : 1;
+  xui32 mlsFlowInfoRemote : 1;
+  xui32 mlsFlowInfoRemoteAudio : 1;
+  xui32 mlsFlowInfoRemoteVideo : 1;
+  xui32 mIsFlowInfoRemoteApplication : 1;
+  xui32 mReserved : 12;
+};
+typedef BcmPCallFlags_ BcmPCallFlags;
+
+struct BcmPSubsFlags_ {
+  xui32 mIsNrcQuery : 1;
+  xui32 mNeedSyncFS : 1;
+  xui32 mNeedToReSubs : 1;
+  xui32 mIsTrc : 1;
+  xui32 mReserved : 28;
+};
+typedef BcmPSubsFlags_ BcmPSubsFlags;
+
+// ---------------------------------------------------------------------------
+// Small records.
+
+// The routing controller's answer kept in a context.
+struct BcmPNrcRslt_ {
+  Boolean mEmergencyCallFlag;
+  Boolean mRoamingCallFlag;
+  Boolean mChgFlag;
+  Boolean mChgToFlag;
+  Boolean mChgCgFlag;
+  T_addrInfo mChgCdAddr;
+  T_addrInfo mChgToAddr;
+  T_addrInfo mChgCgAddr;
+};
+typedef BcmPNrcRslt_ BcmPNrcRslt;
+
+// First and latest successful registration of a binding.
+struct BcmPBindTime_ {
+  struct timeval mInitRegiTime;
+  struct timeval mLastRegiTime;
+};
+typedef BcmPBindTime_ BcmPBindTime;
+
+// One side's IPsec security mechanism of a binding. mName is written only
+// through bcmPCopySecMechName.
+struct Security_ {
+  Boolean mUsed;
+  Boolean mIsParm;  // mParm is filled
+  xi32 mSaIdx;      // SA index at the IPsec manager; > 0 when an SA exists
+  BCM_SecMechanismName mName;
+  BCM_SecMechParm mParm;
+};
+typedef Security_ Security;
+
+// Copies a mechanism name into a record that other processes read: a basic
+// name with its value; a name of the other kind as that kind with a null
+// pointer (its text lives in this process only); an unset or unknown kind
+// as an unset name (all zero). A null pSrc clears *pDst; a null pDst does
+// nothing.
+void bcmPCopySecMechName(BCM_SecMechanismName* pDst, const BCM_SecMechanismName* pSrc);
+
+// The object of the public-user-id hash.
+constexpr xui32 BCM_P_PUID_BIND_MAX = 5;
+struct BcmPPuid2Bind_ {
+  uint8_t mBindCnt;  // at most BCM_P_PUID_BIND_MAX
+  xui64 mBindIdList[BCM_P_PUID_BIND_MAX];
+};
+typedef BcmPPuid2Bind_ BcmPPuid2Bind;
+
+// The object of the IP-association hash, keyed by the UE and remote
+// address texts.
+constexpr xui32 BCM_P_ASSOC_URI_MAX = 16;
+struct BcmPIPAssocInfo_ {
+  SipAddress mUEAddr;
+  SipAddress mRmtAddr;
+  uint8_t mPAssocURICnt;  // at most BCM_P_ASSOC_URI_MAX
+  CscfURI mPAssocURI[BCM_P_ASSOC_URI_MAX];
+  xui64 mBindId;
+};
+typedef BcmPIPAssocInfo_ BcmPIPAssocInfo;
+
+// ---------------------------------------------------------------------------
+// Transaction context: one per request handled outside a dialog, in the
+// process's own transaction table (never shared).
+struct BcmPTrCTX_ {
+  BcsmCtx mBcsm;
+  Boolean mUsed;
+  BcmRelCauseInd mRelCauseInd;
+  BcmPNrcRslt mNrcRslt;
+  T_domainAddr mOgtAddr;
+  SipProtocol mOgtTrpt;
+  CscfURI mCallingURI;
+  CscfURI mCalledURI;
+  CscfURI mReqURI;
+  CscfURI mAssertedUser;
+  CscfURI mVDN;
+  xui64 mUserBindId;
+  CscfURI mServiceRte;
+  SipTrsId mLegId[2];  // by B_legType
+  SipAddress mInitRmtAddr;
+  CscfURI mRR4UE;
+  CscfURI mRR4NE;
+  CscfURI mPKTUEIP;
+  CscfURI mPCalledPartyID;
+  BcmPTrFlags mFlags;
+  CscfIOI mOrigIOI;
+  CscfIOI mTermIOI;
+  CscfICID mICID;
+  CscfChrgAddr mChrgAddr;
+  CscfVNID mPVistNetID;
+  SipMsgId mSipMsgId;
+  SipMethod mSipMethod;
+  struct timeval mTrTime[2];  // start, end
+  char mEvent[32];
+  AS_TRC_CALL_ID mTrcJobs;
+  char mRxSessId[128];
+  char mIndAscUri[256];
+  IpcAddrID mQmimAddr;
+  char mPAccessNetworkInfo[128];
+  xui32 mANCIDNum;
+  CscfAccessNetworkChargingID mANCID[CSCF_ANCID_MAX];
+  char mANCAddr[64];
+  CscfURI mLoLocalAudioIP;
+  CscfURI mLoRemoteAudioIP;
+  CscfURI mLoLocalVideoIP;
+  CscfURI mLoRemoteVideoIP;
+  xui32 mLoLocalAudioPort;
+  xui32 mLoRmtAudioPort;
+  xui32 mLoLocalVideoPort;
+  xui32 mLoRmtVideoPort;
+
+  // All zero, and the policy block's address with its relay "not
+  // specified" (15), as the transaction table builds every entry.
+  BcmPTrCTX_() {
+    memset(static_cast<void*>(this), 0, sizeof(*this));
+    mQmimAddr.mRdmID = IPC_ADDR_RDM_NOT_SPEC;
+  }
+};
+typedef BcmPTrCTX_ BcmPTrCTX;
+
+// Registration binding: one per registered UE contact, in the shared
+// binding table and, as a row, in the database.
+struct BcmPBindCTX_ {
+  BcmBcsmId mBindId;
+  Boolean mUsed;
+  char mAor[128];
+  char mPrid[128];
+  char mSipCallId[128];
+  char mCanContact[128];
+  char mContact[512];
+  xui32 mContactInfoFlag;
+  char mUaInfo[128];
+  SipAddress mUEAddr;
+  SipAddress mRmtAddr;
+  xi32 mExpires;
+  char mServiceRte[128];
+  char mIK[64];
+  char mCK[64];
+  BcmPRegState mBindState;
+  uint8_t mPAssocURICnt;  // at most BCM_P_ASSOC_URI_MAX
+  CscfURI mPAssocURI[BCM_P_ASSOC_URI_MAX];
+  char mPKTUEIP[128];
+  xui32 mTimer;  // the one running timer; 0 none
+  BcmPBindFlags mFlags;
+  BcmPBindTime mBindTime;
+  xui64 mSubsCtxId;  // the "reg" subscription; 0 none
+  BcmBcsmId mReplaceBindId;
+  AS_TRC_CALL_ID mTrcJobs;
+  SecState mIPSecState;
+  SecState mOldIPSecState;
+  Boolean mIsIpscQuery;
+  Security mClient;  // Security-Client of the UE
+  Security mServer;  // Security-Server of the P-CSCF
+  char mRxSessId[128];
+  char mDestRealm[64];
+  char mDestHost[64];
+  IpcAddrID mQmimAddr;
+  BcmBcsmId mTrBcsm;
+  BcmBcsmId mCallBcsm;
+};
+typedef BcmPBindCTX_ BcmPBindCTX;
+
+// The SIP event a call context is processing.
+struct BcmPCallSipEvt_ {
+  SipMsgId mSipMsgId;
+  B_legType mLeg;
+};
+
+// Call context: one per INVITE dialog, in the shared call table.
+struct BcmPCallCTX_ {
+  BcsmCtx mBcsm;
+  Boolean mUsed;
+  CscfURI mCallingURI;
+  CscfURI mCalledURI;
+  CscfURI mTxCallingURI;
+  CscfURI mTxCalledURI;
+  CscfURI mReqURI;
+  CscfURI mAssertedUser;
+  CscfURI mVDN;
+  BcmRelCauseInd mRelCauseInd;
+  BcmPNrcRslt mNrcRslt;
+  T_domainAddr mIncAddr;
+  T_domainAddr mOgtAddr;
+  SipProtocol mOgtTrpt;
+  Boolean mNeedToReport_mIncAddr;
+  Boolean mNeedToReport_mOgtAddr;
+  xui64 mUserBindId;
+  CscfURI mServiceRte;
+  SipCallId mLegId[2];  // by B_legType
+  SipAddress mInitRmtAddr;
+  CscfURI mRR4UE;
+  CscfURI mRR4NE;
+  CscfURI mPKTUEIP;
+  CscfURI mRmtPKTUEIP;
+  CscfURI mPCalledPartyID;
+  BcmPCallFlags mFlags;
+  struct timeval mCallTime[5];  // attempt, setup, alert, answer, release
+  CscfIOI mOrigIOI;
+  CscfIOI mTermIOI;
+  CscfICID mICID;
+  CscfChaParm mCha;
+  CscfChrgAddr mChrgAddr;
+  CscfVNID mPVistNetID;
+  BcmPCallSipEvt_ mSipEvt;
+  IpcAddrID mQmimAddr;
+  IpcAddrID mMGFMAddr;
+  char mSubsId[128];
+  char mRxSessId[128];
+  char mLocalSdp[4096];
+  char mRemoteSdp[4096];
+  char mAnswerSdp[4096];
+  char mDestRealm[64];
+  char mDestHost[64];
+  xui32 mANCIDNum;
+  CscfAccessNetworkChargingID mANCID[CSCF_ANCID_MAX];
+  char mANCAddr[64];
+  CscfRxACause mRxAbortCause;
+  E_TerminationCause mRxAbortCause_PCF;
+  E_AfEvent mEventType;
+  AS_TRC_CALL_ID mTrcJobs;
+  BcmBcsmId mPaId;
+  xui32 mCDRMInstId;
+  xui32 mRdmInstId;
+  char mCgUAInfo[64];
+  char mCdUAInfo[64];
+  char mPPreferredSVC[128];
+  char mResoursePriority[32];
+  char mPAccessNetworkInfo[128];
+  char mPPreferredId[128];
+  char mCallerPAssertId[128];
+  char mCalleePAssertId[128];
+  CscfURI mLoLocalAudioIP;
+  CscfURI mLoRemoteAudioIP;
+  CscfURI mLoLocalVideoIP;
+  CscfURI mLoRemoteVideoIP;
+  CscfURI mLoLocalAppIP;
+  CscfURI mLoRemoteAppIP;
+  xui32 mLoLocalAudioPort;
+  xui32 mLoRmtAudioPort;
+  xui32 mLoLocalVideoPort;
+  xui32 mLoRmtVideoPort;
+  xui32 mLoLocalAppPort;
+  xui32 mLoRmtAppPort;
+  char mIndAscUri[256];
+  T_domainAddr mTrfAddr;
+};
+typedef BcmPCallCTX_ BcmPCallCTX;
+
+// Subscription context: one per SUBSCRIBE dialog, in the shared
+// subscription table.
+struct BcmPSubsCTX_ {
+  BcsmCtx mBcsm;
+  Boolean mUsed;
+  CscfURI mCallingURI;
+  CscfURI mCalledURI;
+  CscfURI mReqURI;
+  CscfURI mAssertedUser;
+  BcmRelCauseInd mRelCauseInd;
+  BcmPNrcRslt mNrcRslt;
+  T_domainAddr mOgtAddr;
+  xui64 mUserBindId;
+  CscfURI mServiceRte;
+  SipSubsId mLegId;
+  BcmPSubsFlags mFlags;
+  struct timeval mTrTime[2];  // start, end
+  CscfICID mICID;
+  CscfChrgAddr mChrgAddr;
+  char mEvent[32];
+  SipSubsUnsubsRsn mUnsubsRsn;
+  AS_TRC_CALL_ID mTrcJobs;
+};
+typedef BcmPSubsCTX_ BcmPSubsCTX;
+
+// ---------------------------------------------------------------------------
+// Printers (buffer sizes in bytes; see the head of this file).
+
+// 512: the emergency and three change flags and the three addresses.
+const char* STR_BcmPNrcRslt(const BcmPNrcRslt* pRslt);
+// 128: bits 0-6.
+const char* STR_BcmPBindFlags(BcmPBindFlags flags);
+// 2048: one or two fields per tab-indented line, then the
+// P-Associated-URIs.
+const char* STR_BcmPBindCTX(const BcmPBindCTX* pCtx);
+// 1024: "mBindCnt:%d " and, for a count above 0, "(", " 0x%lx" per id (at
+// most 5) and " )".
+const char* STR_BcmPPuid2Bind(const BcmPPuid2Bind* pObj);
+// 256: bits 0-14 on three lines.
+const char* STR_BcmPCallFlags(BcmPCallFlags flags);
+// 4096.
+const char* STR_BcmPCallCTX(const BcmPCallCTX* pCtx);
+// 256.
+const char* STR_BcmPSubsFlags(BcmPSubsFlags flags);
+// 4096.
+const char* STR_BcmPSubsCTX(const BcmPSubsCTX* pCtx);
+// 512: both addresses, the count and the URIs (at most 16).
+const char* STR_BcmPIPAssocInfo(const BcmPIPAssocInfo* pInfo);
+
+// ---------------------------------------------------------------------------
+// Release-cause setters present as functions (the others expand inline).
+extern template void bcmSetFailCause<BcmPCallCTX_>(BcmPCallCTX_*, B_failCode, B_causeLoc1, Boolean);
+extern template void bcmSetSipNFailCause<BcmPCallCTX_>(BcmPCallCTX_*, B_sipStatusCode, B_failCode, B_causeLoc1,
+                                                      Boolean);
+extern template void bcmSetQ850Cause<BcmPCallCTX_>(BcmPCallCTX_*, B_q850Cause, B_causeLoc1, Boolean);
+extern template void bcmSetSipNQ850Cause<BcmPCallCTX_>(BcmPCallCTX_*, B_sipStatusCode, B_q850Cause, B_causeLoc1,
+                                                      Boolean);
+extern template void bcmSetSipRelCause<BcmPCallCTX_>(BcmPCallCTX_*, B_sipStatusCode, B_legType, Boolean);
+extern template void bcmSetSipNFailCause<BcmPTrCTX_>(BcmPTrCTX_*, B_sipStatusCode, B_failCode, B_causeLoc1,
+                                                    Boolean);
+
+// ---------------------------------------------------------------------------
+// Frozen layout.
+static_assert(sizeof(CscsfFlows) == 72 && offsetof(CscsfFlows, mFlowNumber) == 8, "CscsfFlows layout");
+static_assert(sizeof(CscfAccessNetworkChargingID) == 1284 &&
+                  offsetof(CscfAccessNetworkChargingID, mFlowsNum) == 128 &&
+                  offsetof(CscfAccessNetworkChargingID, mFlows) == 132,
+              "CscfAccessNetworkChargingID layout");
+static_assert(sizeof(CscfRxACause) == 4 && sizeof(TerminationCause) == 4 && sizeof(AfEvent) == 4 &&
+                  sizeof(BcmPRegState) == 4 && sizeof(SecState) == 4,
+              "enumerations are 32 bits");
+static_assert(sizeof(BcmPTrFlags) == 8 && sizeof(BcmPBindFlags) == 8 && sizeof(BcmPCallFlags) == 8 &&
+                  sizeof(BcmPSubsFlags) == 4,
+              "flag words");
+static_assert(sizeof(BcsmCtx_) == 24 && sizeof(BcmRelCauseInd) == 24 && sizeof(SipTpInfo) == 164 &&
+                  sizeof(SipAddress) == 76 && sizeof(BCM_SecMechanismName) == 16 &&
+                  sizeof(BCM_SecMechParm) == 40 && sizeof(IpcAddrID) == 4 && sizeof(struct timeval) == 16,
+              "embedded records");
+static_assert(std::is_trivially_copyable<BcmPTrCTX_>::value && std::is_trivially_copyable<BcmPBindCTX_>::value &&
+                  std::is_trivially_copyable<BcmPCallCTX_>::value &&
+                  std::is_trivially_copyable<BcmPSubsCTX_>::value &&
+                  std::is_trivially_copyable<BcmPPuid2Bind_>::value &&
+                  std::is_trivially_copyable<BcmPIPAssocInfo_>::value,
+              "context records are plain values");
+static_assert(sizeof(BcmPNrcRslt) == 596 && sizeof(BcmPBindTime) == 32 && sizeof(BcmPCallSipEvt_) == 16,
+              "small records");
+static_assert(sizeof(Security) == 72 && offsetof(Security, mName) == 16 && offsetof(Security, mParm) == 32,
+              "Security layout");
+static_assert(sizeof(BcmPPuid2Bind) == 48 && offsetof(BcmPPuid2Bind, mBindIdList) == 8, "BcmPPuid2Bind layout");
+static_assert(sizeof(BcmPIPAssocInfo) == 2216 && offsetof(BcmPIPAssocInfo, mPAssocURICnt) == 152 &&
+                  offsetof(BcmPIPAssocInfo, mBindId) == 2208,
+              "BcmPIPAssocInfo layout");
+static_assert(sizeof(BcmPTrCTX) == 24968 && offsetof(BcmPTrCTX, mFlags) == 2180 &&
+                  offsetof(BcmPTrCTX, mQmimAddr) == 3696 && offsetof(BcmPTrCTX, mANCID) == 3832 &&
+                  offsetof(BcmPTrCTX, mLoRmtVideoPort) == 24964,
+              "BcmPTrCTX layout");
+static_assert(sizeof(BcmPBindCTX) == 4280 && offsetof(BcmPBindCTX, mPAssocURI) == 1585 &&
+                  offsetof(BcmPBindCTX, mFlags) == 3768 && offsetof(BcmPBindCTX, mClient) == 3856 &&
+                  offsetof(BcmPBindCTX, mServer) == 3928 && offsetof(BcmPBindCTX, mCallBcsm) == 4272,
+              "BcmPBindCTX layout");
+static_assert(sizeof(BcmPCallCTX) == 39192 && offsetof(BcmPCallCTX, mFlags) == 2716 &&
+                  offsetof(BcmPCallCTX, mSipEvt) == 3848 && offsetof(BcmPCallCTX, mANCID) == 16548 &&
+                  offsetof(BcmPCallCTX, mTrfAddr) == 39048,
+              "BcmPCallCTX layout");
+static_assert(sizeof(BcmPSubsCTX) == 2184 && offsetof(BcmPSubsCTX, mFlags) == 1448 &&
+                  offsetof(BcmPSubsCTX, mUnsubsRsn) == 2160 && offsetof(BcmPSubsCTX, mTrcJobs) == 2168,
+              "BcmPSubsCTX layout");
+
+#endif  // BCMPCSCFCTX_H
