@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "BcmEvt.h"
+#include "BcmLog.h"
 #include "BcmUtilChrg.h"
 #include "BcmUtilConv.h"
 #include "IpcUtil.h"
@@ -276,6 +277,13 @@ const char* STR_BcmPIPAssocInfo(const BcmPIPAssocInfo* pInfo) {
   t.mAdd("\n\tmPAssocURICnt:%d\n", static_cast<int>(pInfo->mPAssocURICnt));
   addUriList(&t, pInfo->mPAssocURICnt, pInfo->mPAssocURI);
   return sBuff;
+}
+
+void bcmPcscfTrCtxGrowFn(void* container, int oldSize) {
+  const BcmPTrCtxMgr* tbl = static_cast<const BcmPTrCtxMgr*>(container);
+  if (tbl == nullptr) return;
+  BCM_LOG(L_CRIT, "BcmPcscfCTX", "[GROW] BcmPTrCtxMgr (%u) -> (%u)", static_cast<xui32>(oldSize),
+          tbl->mMaxBucketNum);
 }
 
 template void bcmSetFailCause<BcmPCallCTX_>(BcmPCallCTX_*, B_failCode, B_causeLoc1, Boolean);

@@ -41,6 +41,7 @@
 #include "BcmSipAbnf.h"
 #include "BcmType.h"
 #include "CcNrcApp.h"
+#include "GenUId.h"
 #include "IpcMsg.h"
 #include "SipCallTypes.h"
 #include "SipMsgTypes.h"
@@ -494,6 +495,22 @@ struct BcmPSubsCTX_ {
   AS_TRC_CALL_ID mTrcJobs;
 };
 typedef BcmPSubsCTX_ BcmPSubsCTX;
+
+// ---------------------------------------------------------------------------
+// Transaction table: the process's own growable id table of transaction
+// contexts, for all its clusters; never shared, never replicated. Every
+// entry is built with the record's default form. The store builds it with
+// first uid 1, BCM_P_TR_CTX_DEFAULT_NUM entries when it is given no size, a
+// growth step equal to the first size, the label below and
+// bcmPcscfTrCtxGrowFn.
+typedef GenUId<BcmPTrCTX_> BcmPTrCtxMgr;
+typedef GenUIdEntry<BcmPTrCTX_> BcmPTrCtxMgrEntry;
+#define BCM_P_TR_CTX_LABEL "STANDALONE-TRANSACTION"
+constexpr xui32 BCM_P_TR_CTX_DEFAULT_NUM = 128;
+// Grow notification of the transaction table (container: the
+// BcmPTrCtxMgr): CRIT "[GROW] BcmPTrCtxMgr (%u) -> (%u)" with the previous
+// and the new number of entries; nothing for a null table.
+void bcmPcscfTrCtxGrowFn(void* container, int oldSize);
 
 // ---------------------------------------------------------------------------
 // Printers (buffer sizes in bytes; see the head of this file).

@@ -444,3 +444,48 @@ TEST(BcmPcscfCtxCause, SetterInstancesOnCallAndTransaction) {
 }
 
 }  // namespace
+
+namespace {
+
+// The transaction table as the store builds it when given no size.
+struct TrTable {
+  BcmPTrCtxMgr mTbl{1, 0, BCM_P_TR_CTX_LABEL, -1, nullptr, nullptr, bcmPcscfTrCtxGrowFn};
+  xi32 mTake() {
+    xi32 uid = -1;
+    BcmPTrCTX* rec = nullptr;
+    EXPECT_EQ(mTbl.mPreSet(&uid, &rec, nullptr, nullptr), uTrue) << errorData.string;
+    return uid;
+  }
+};
+
+TEST(BcmPcscfTrTable, DefaultSizeCyclicUidsAndGrowthLine) {
+  ApTestLog log(L_CRIT);
+  std::unique_ptr<TrTable> t(new TrTable);
+  ASSERT_EQ(t->mTbl.mIsValid, uTrue);
+  EXPECT_EQ(t->mTbl.mMaxBucketNum, 128u);
+  EXPECT_STREQ(t->mTbl.mLable, "STANDALONE-TRANSACTION");
+  // Every entry starts in the record's default form.
+  BcmPTrCtxMgrEntry* e = nullptr;
+  ASSERT_EQ(t->mTbl.mFindEntry(127, &e), uTrue);
+  EXPECT_EQ(e->mBase.mQmimAddr.mRdmID, 15u);
+
+  for (xi32 want = 1; want <= 10; ++want) EXPECT_EQ(t->mTake(), want);
+  ASSERT_EQ(t->mTbl.mReset(5), uTrue);
+  EXPECT_EQ(t->mTake(), 11);  // a freed uid waits for the search to come round
+
+  BcmPTrCTX* first = nullptr;
+  ASSERT_EQ(t->mTbl.mFind(1, &first, nullptr), uTrue);
+  while (t->mTbl.mGetHoldEntryNum() < 128) t->mTake();
+  EXPECT_FALSE(log.mHas("[GROW]"));
+  EXPECT_EQ(t->mTake(), 129);
+  EXPECT_EQ(t->mTbl.mMaxBucketNum, 256u);
+  EXPECT_TRUE(log.mHas("[GROW] BcmPTrCtxMgr (128) -> (256)")) << log.mText();
+  BcmPTrCTX* again = nullptr;
+  ASSERT_EQ(t->mTbl.mFind(1, &again, nullptr), uTrue);
+  EXPECT_EQ(again, first);  // entries never move
+  ASSERT_EQ(t->mTbl.mFindEntry(255, &e), uTrue);
+  EXPECT_EQ(e->mBase.mQmimAddr.mRdmID, 15u);
+  bcmPcscfTrCtxGrowFn(nullptr, 1);  // no table, no line, no crash
+}
+
+}  // namespace
