@@ -98,8 +98,8 @@ void GssbServer::mPrint(const char* fmt, ...) {
 }
 
 void GssbServer::mOnEvent(BkCTCPConn* conn, BkCTCPState state) {
-  char st[32];
-  mPrint("LINK %s", bkCTCPState2Str(state, st));
+  BkCTCPText st;
+  mPrint("LINK %s", bkCTCPState2Str(state, &st));
   if (conn == mServer) return;
   if (state == bkCTCPStateCONNECTED) {
     // One client at a time: a newer link replaces the older one.

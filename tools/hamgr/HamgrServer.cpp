@@ -181,8 +181,8 @@ Boolean HamgrServer::mListen(xui16 portOverride, std::string* err) {
 }
 
 void HamgrServer::mOnEvent(BkCTCPConn* conn, BkCTCPState state) {
-  char text[32];
-  mPrint("LINK %s", bkCTCPState2Str(state, text));
+  BkCTCPText text;
+  mPrint("LINK %s", bkCTCPState2Str(state, &text));
   if (conn == mListener) {
     if (state != bkCTCPStateLISTEN && state != bkCTCPStateCONNECTED && state != bkCTCPStateFDMAX) mListener = nullptr;
     return;

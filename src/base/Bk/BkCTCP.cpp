@@ -24,10 +24,10 @@ const char* const s_stateText[] = {"bkCTCPStateINIT",     "bkCTCPStateCONNECTED"
                                    "Unknown",             "bkCTCPStateBADDATA"};
 
 // Copies a constant text into the caller's room, or hands out the constant.
-char* textOut(const char* text, char* room) {
+char* textOut(const char* text, BkCTCPText* room) {
   if (room == nullptr) return const_cast<char*>(text);
-  strcpy(room, text);
-  return room;
+  snprintf(room->mText, BkCTCPText::SIZE, "%s", text);
+  return room->mText;
 }
 }  // namespace
 
@@ -150,14 +150,14 @@ char* BkCTCPConn::mPrintInfo() {
   static char s_info[512];
   char loc[ADDR_ROOM];
   char peer[ADDR_ROOM];
-  char choice[16];
-  char state[32];
+  BkCTCPText choice;
+  BkCTCPText state;
   addrText(mConnType, &mLocAddr, loc);
   addrText(mConnType, &mPeerAddr, peer);
   snprintf(s_info, sizeof(s_info),
            "TY(%s) ipmode(%s) choice(%s) state(%s) local(%s) peer(%s) fd(%d) aidx(%d)",
-           connTypeStr(mConnType), ipModeStr(mIPvMode), bkCTCPChoice2Str(mChoice, choice),
-           bkCTCPState2Str(mState, state), loc, peer, mFd, static_cast<int>(mArrId));
+           connTypeStr(mConnType), ipModeStr(mIPvMode), bkCTCPChoice2Str(mChoice, &choice),
+           bkCTCPState2Str(mState, &state), loc, peer, mFd, static_cast<int>(mArrId));
   ULOG(L_DEB0, LIBBK, SRC, "BkCTCPConn::mPrintInfo] info(%s)", s_info);
   return s_info;
 }
@@ -265,13 +265,13 @@ void BkCTCPEntity::mPrintConn() {
     BkCTCPConnArrayEle* ele = mConnArray->mArray[i];
     if (ele == nullptr || ele->mIsUsed != uTrue) continue;
     BkCTCPConn* c = &ele->mObj;
-    char state[32];
-    char choice[16];
+    BkCTCPText state;
+    BkCTCPText choice;
     char peer[ADDR_ROOM];
     ULOG(L_INFO, LIBBK, SRC,
          "idx[%d] ipmode(%s),state(%s),choice(%s),conn(%x),type(%s),H(%s),P(%d),Peer(%s),fd(%d)",
-         static_cast<int>(i), ipModeStr(c->mIPvMode), bkCTCPState2Str(c->mState, state),
-         bkCTCPChoice2Str(c->mChoice, choice),
+         static_cast<int>(i), ipModeStr(c->mIPvMode), bkCTCPState2Str(c->mState, &state),
+         bkCTCPChoice2Str(c->mChoice, &choice),
          static_cast<unsigned>(reinterpret_cast<uintptr_t>(c)), connTypeStr(c->mConnType),
          c->mHostName, c->mPortNum, addrText(c->mConnType, &c->mPeerAddr, peer), c->mFd);
   }
@@ -486,13 +486,13 @@ char* bkCTCPConnPrintInfo(BkCTCPConn* pConn, char* buffer, unsigned int buffLen)
 
 int bkCTCPConnGetSize() { return static_cast<int>(sizeof(BkCTCPConn)); }
 
-char* bkCTCPState2Str(BkCTCPState state, char* strState) {
+char* bkCTCPState2Str(BkCTCPState state, BkCTCPText* strState) {
   int s = static_cast<int>(state);
   const char* text = (s >= 0 && s <= 9) ? s_stateText[s] : "Unknown";
   return textOut(text, strState);
 }
 
-char* bkCTCPChoice2Str(BkCTCPChoice choice, char* strChoice) {
+char* bkCTCPChoice2Str(BkCTCPChoice choice, BkCTCPText* strChoice) {
   const char* text = "Unknown";
   switch (choice) {
     case bkCTCPChoiceServer:

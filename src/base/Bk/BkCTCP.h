@@ -24,6 +24,7 @@
 #include "BkWorld.h"
 #include "GenArray.h"
 #include "GenPool.h"
+#include "UText.h"
 
 class BkCTCPEntity;
 class BkCTCPConn;
@@ -374,8 +375,12 @@ BkRtn bkCTCPConnSetUserPtr(BkCTCPConn* pConn, void* pUserPtr);
 char* bkCTCPConnPrintInfo(BkCTCPConn* pConn, char* buffer, unsigned int buffLen);
 int bkCTCPConnGetSize();
 
-char* bkCTCPState2Str(BkCTCPState state, char* strState);
-char* bkCTCPChoice2Str(BkCTCPChoice choice, char* strChoice);
+// Text of a state ("bkCTCPStateINIT", ...) or a choice ("Server", "GClient",
+// "Client"), "Unknown" for other values: copied into the caller's buffer and
+// returned, or the constant text itself when the buffer is NULL.
+using BkCTCPText = UText<24>;
+char* bkCTCPState2Str(BkCTCPState state, BkCTCPText* strState);
+char* bkCTCPChoice2Str(BkCTCPChoice choice, BkCTCPText* strChoice);
 
 // Server side.
 BkRtn bkCTCPInitServerOptSetDefault(BkCTCPInitServerOpt* opt);

@@ -22,12 +22,12 @@ char* bkCTCPConnSpec2Str(BkCTCPConnSpec* connSpec) {
   }
   char loc[ADDR_ROOM];
   char peer[ADDR_ROOM];
-  char choice[16];
-  char state[32];
+  BkCTCPText choice;
+  BkCTCPText state;
   snprintf(s_text, sizeof(s_text), "fd(%d) loc(%s) peer(%s) ty(%s) ch(%s) st(%s)", connSpec->mFd,
            addrText(connSpec->mType, &connSpec->mLocAddr, loc), addrText(connSpec->mType, &connSpec->mPeerAddr, peer),
-           connTypeStr(connSpec->mType), bkCTCPChoice2Str(connSpec->mChoice, choice),
-           bkCTCPState2Str(connSpec->mState, state));
+           connTypeStr(connSpec->mType), bkCTCPChoice2Str(connSpec->mChoice, &choice),
+           bkCTCPState2Str(connSpec->mState, &state));
   return s_text;
 }
 
@@ -39,9 +39,9 @@ BkRtn bkCTCPEntityTakeOut(BkCTCPEntity* pEntity, BkCTCPConn* pConn, BkCTCPConnSp
     return bkRtn_BADARG;
   }
   if (pConn->mState != bkCTCPStateCONNECTED || pConn->mEntity == nullptr) {
-    char st[32];
+    BkCTCPText st;
     ULOG(L_MIN, APP, SRC, "bkCTCPEntityTakeOut : invalid conn state(%s)",
-         bkCTCPState2Str(pConn->mState, st));
+         bkCTCPState2Str(pConn->mState, &st));
     return bkRtn_BADVAL;
   }
   connSpec->mFd = pConn->mFd;

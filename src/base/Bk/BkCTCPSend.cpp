@@ -169,9 +169,9 @@ BkRtn bkCTCPConnSend(BkCTCPConn* pConn, char* sendBuff, unsigned int sendLen,
     return bkRtn_BADARG;
   }
   if (pConn->mState != bkCTCPStateCONNECTED) {
-    char st[32];
+    BkCTCPText st;
     ULOG(L_MIN, APP, SRC, "<%s> : %s is NOT CONNECTED(%s)", "bkCTCPConnSend", pConn->mPrintInfo(),
-         bkCTCPState2Str(pConn->mState, st));
+         bkCTCPState2Str(pConn->mState, &st));
     return bkRtn_BADSTATE;
   }
   if (sendLen > BK_CTCP_SEND_MAX) {
@@ -199,9 +199,9 @@ BkRtn bkCTCPConnSendTPKT(BkCTCPConn* pConn, BkCTCPParamsTPKT* pkt, unsigned int 
     return bkRtn_BADARG;
   }
   if (pConn->mState != bkCTCPStateCONNECTED) {
-    char st[32];
+    BkCTCPText st;
     ULOG(L_MIN, APP, SRC, "<%s> : %s is NOT CONNECTED(%s)", "bkCTCPConnSendTPKT",
-         pConn->mPrintInfo(), bkCTCPState2Str(pConn->mState, st));
+         pConn->mPrintInfo(), bkCTCPState2Str(pConn->mState, &st));
     return bkRtn_BADSTATE;
   }
   xui64 total = static_cast<xui64>(bodyLen) + 4;

@@ -95,10 +95,10 @@ bool collectStacks(char* text, size_t textSize, char* cmd, size_t cmdSize) {
 
 }  // namespace
 
-char* bkSig2Str(int sig, char* buf) {
-  static char s_buf[32];
-  char* out = buf != nullptr ? buf : s_buf;
-  snprintf(out, 12, "%s", sigName(sig));
+char* bkSig2Str(int sig, BkSigText* buf) {
+  static BkSigText s_buf;
+  char* out = (buf != nullptr ? buf : &s_buf)->mText;
+  snprintf(out, BkSigText::SIZE, "%s", sigName(sig));
   return out;
 }
 
@@ -168,8 +168,8 @@ void BkWorld::sInstallSignalPolicy() {
 }
 
 void BkWorld::sDoCleanUp(int sig) {
-  char name[32];
-  bkSig2Str(sig, name);
+  BkSigText nameText;
+  const char* name = bkSig2Str(sig, &nameText);
   ULOG(L_CRIT, APP, SRC, "BkWorld::sDoCleanUp Caught Signal %s=%d", name, sig);
   BkWorld* w = g_World;
   if (w == nullptr) {
@@ -192,8 +192,8 @@ void BkWorld::sDoCleanUp(int sig) {
 }
 
 void BkWorld::sMakeCore(int sig) {
-  char name[32];
-  bkSig2Str(sig, name);
+  BkSigText nameText;
+  const char* name = bkSig2Str(sig, &nameText);
   ULOG(L_CRIT, APP, SRC, "BkWorld::sMakeCore Caught Signal %s=%d", name, sig);
   if (g_World == nullptr) {
     ULOG(L_CRIT, APP, SRC, "BkWorld::sMakeCore Caught Signal %s=%d. no world object", name, sig);
@@ -233,8 +233,8 @@ void BkWorld::sMakeCore(int sig) {
 }
 
 void BkWorld::sDoIgnore(int sig) {
-  char name[32];
-  bkSig2Str(sig, name);
+  BkSigText nameText;
+  const char* name = bkSig2Str(sig, &nameText);
   ULOG(L_CRIT, APP, SRC, "BkWorld::sDoIgnore Caught Signal %s=%d", name, sig);
   signal(sig, SIG_IGN);
 }
@@ -242,8 +242,8 @@ void BkWorld::sDoIgnore(int sig) {
 void BkWorld::sHandleSignal(int sig) {
   BkWorld* w = g_World;
   if (w == nullptr) {
-    char name[32];
-    bkSig2Str(sig, name);
+    BkSigText nameText;
+    const char* name = bkSig2Str(sig, &nameText);
     ULOG(L_CRIT, APP, SRC, "BkWorld::sHandleSignal Caught Signal %s=%d. no world object", name, sig);
     return;
   }

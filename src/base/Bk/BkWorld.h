@@ -21,6 +21,7 @@
 #include "BkStackTrace.h"
 #include "BkType.h"
 #include "GenArray.h"
+#include "UText.h"
 
 class BkWorld;
 class BkSensorSig;
@@ -484,8 +485,10 @@ class BkFdSetCheck {
 // par[i] |= src[i] for the first sz bytes.
 void makeFdsetBitwiseOR(uint8_t* par, uint8_t* src, int sz);
 
-// Short signal name without "SIG" into buf (at least 12 bytes), or into a
-// static 32-byte buffer when buf is NULL; "UNKNOWN" for numbers it does not know.
-char* bkSig2Str(int sig, char* buf);
+// Short signal name without "SIG" into buf, or into a static buffer when
+// buf is NULL; "UNKNOWN" for numbers it does not know. Safe in a signal
+// handler.
+using BkSigText = UText<12>;
+char* bkSig2Str(int sig, BkSigText* buf);
 
 #endif  // BKWORLD_H

@@ -24,6 +24,7 @@
 
 #include "GenErr.h"
 #include "GenKeyFn.h"
+#include "UText.h"
 #include "UType.h"
 
 // ---------------------------------------------------------------------------
@@ -319,11 +320,12 @@ const char* genShmChgInfo2Str(const void* pInfo);
 // "vclustId(%u) size(%lu) offset(%lu)", or "NULL".
 const char* genShmVClusterInfo2Str(const VClusterInfo* pInfo);
 
-// One line of an id-table head, into `buff` (at least 512 bytes) or, when it
-// is null, a static 512-byte buffer; returns the buffer used.
-char* GenShmUId2Head2Str(const GenShmUId2Head* pHead, char* buff);
+// One line of an id-table head, into `buff` or, when it is null, a static
+// buffer of the same size; returns the text written.
+using GenShmHeadText = UText<512>;
+char* GenShmUId2Head2Str(const GenShmUId2Head* pHead, GenShmHeadText* buff);
 // One line of a hash-table head, likewise.
-char* GenShmHash2Head2Str(const GenShmHash2Head* pHead, char* buff);
+char* GenShmHash2Head2Str(const GenShmHash2Head* pHead, GenShmHeadText* buff);
 
 // ---------------------------------------------------------------------------
 // Lock of one part of a shared table: the process-shared mutex in the part's

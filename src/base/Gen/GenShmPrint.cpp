@@ -6,14 +6,14 @@
 #include "GenShm.h"
 #include "GenShmFlatHash.h"
 
-char* GenShmUId2Head2Str(const GenShmUId2Head* pHead, char* buff) {
-  static char text[512];
-  char* out = buff != nullptr ? buff : text;
+char* GenShmUId2Head2Str(const GenShmUId2Head* pHead, GenShmHeadText* buff) {
+  static GenShmHeadText text;
+  char* out = (buff != nullptr ? buff : &text)->mText;
   if (pHead == nullptr) {
-    snprintf(out, 512, "NULL");
+    snprintf(out, GenShmHeadText::SIZE, "NULL");
     return out;
   }
-  snprintf(out, 512,
+  snprintf(out, GenShmHeadText::SIZE,
            "TblID[%u] ClustID[%u] MaxEleNum[%u] MinEleIndex[%i] MaxEleIndex[%i] HoldNum[%u] LastEle[%u] "
            "ArrayOffset[%lu] ObjSize[%u] EntrySize[%u] NeedRebuild[%s]",
            pHead->mTblId, pHead->mClustId, pHead->mMaxEleNum, pHead->mMinEleIndex, pHead->mMaxEleIndex,
@@ -22,14 +22,14 @@ char* GenShmUId2Head2Str(const GenShmUId2Head* pHead, char* buff) {
   return out;
 }
 
-char* GenShmHash2Head2Str(const GenShmHash2Head* pHead, char* buff) {
-  static char text[512];
-  char* out = buff != nullptr ? buff : text;
+char* GenShmHash2Head2Str(const GenShmHash2Head* pHead, GenShmHeadText* buff) {
+  static GenShmHeadText text;
+  char* out = (buff != nullptr ? buff : &text)->mText;
   if (pHead == nullptr) {
-    snprintf(out, 512, "NULL");
+    snprintf(out, GenShmHeadText::SIZE, "NULL");
     return out;
   }
-  snprintf(out, 512,
+  snprintf(out, GenShmHeadText::SIZE,
            "TblID[%u] ClustID[%u] MaxEleNum[%u] KeyLen[%u] MethodChoice[%i] BucketOffest[%lu] MaxBucketNum[%u] "
            "MaxEntPerBucket[%u] HoldNum[%u] LastUsedKey[%u] EntryOffset[%lu] ObjSize[%u] EntrySize[%u] "
            "NeedRebuild[%s]",

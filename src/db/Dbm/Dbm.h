@@ -25,6 +25,7 @@
 #include "DbmEntity.h"
 #include "DbmType.h"
 #include "IpcEntity.h"
+#include "UText.h"
 
 // The client; NULL until dbmOpen built it and after dbmClose.
 extern DbmEntity* g_DbmEntity;
@@ -117,13 +118,14 @@ void dbmLogSys(const char* file, int line, const char* func, xui32 logMask, xui3
     __attribute__((format(printf, 6, 7)));
 
 // Printers. dbmEventType2Str: constant texts, "unknown[%u]" in a static
-// buffer. The next three write into buff (at least 32 bytes) or, when it is
-// NULL, a static buffer, and return it. dbmEvent2Str: a static 1,024-byte
-// buffer. Each static buffer is overwritten by the next call.
+// buffer. The next three write into buff or, when it is NULL, a static
+// buffer, and return it. dbmEvent2Str: a static 1,024-byte buffer. Each
+// static buffer is overwritten by the next call.
+using DbmText = UText<32>;
 char* dbmEventType2Str(DbmEventType type);
-char* dbmStatus2Str(DbmStatus status, char* buff);
-char* dbmConnState2Str(DbmConnState state, char* buff);
-char* dbmRtn2Str(DbmRtn rtn, char* buff);
+char* dbmStatus2Str(DbmStatus status, DbmText* buff);
+char* dbmConnState2Str(DbmConnState state, DbmText* buff);
+char* dbmRtn2Str(DbmRtn rtn, DbmText* buff);
 char* dbmEvent2Str(DbmEvent* event);
 
 // Grow notification of the handler table.

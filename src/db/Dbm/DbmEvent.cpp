@@ -72,9 +72,9 @@ DbmRtn dbmHndEvent(DbmEvent* event) {
     return dbmRtn_ERROR;
   }
   const DbmEventStatus s = event->u.mStatus;
-  char oldText[32], curText[32];
-  dbmStatus2Str(s.mOldStatus, oldText);
-  dbmStatus2Str(s.mCurStatus, curText);
+  DbmText oldBuf, curBuf;
+  const char* oldText = dbmStatus2Str(s.mOldStatus, &oldBuf);
+  const char* curText = dbmStatus2Str(s.mCurStatus, &curBuf);
   if (s.mOldStatus == dbmStatus_DB_ABNORMAL && s.mCurStatus == dbmStatus_DB_NORMAL) {
     DBM_LOG(kSrc, L_CRIT, "DB STATUS CHANGED: %s -> %s: do reconnect to DB", oldText, curText);
     dbmHndReconnect(s.mDbHostIdx);

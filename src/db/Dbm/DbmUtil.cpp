@@ -83,13 +83,13 @@ const CodeText kRtns[] = {{dbmRtn_SUCCESS, "SUCCESS"},
 
 // A known text, or the unknown form, into buff or the printer's own buffer.
 template <size_t N>
-char* print(const CodeText (&table)[N], xui32 code, const char* unknownFmt, char* buff, char* own) {
-  char* out = buff != nullptr ? buff : own;
+char* print(const CodeText (&table)[N], xui32 code, const char* unknownFmt, DbmText* buff, DbmText* own) {
+  char* out = (buff != nullptr ? buff : own)->mText;
   const char* t = lookup(table, code);
   if (t != nullptr)
-    snprintf(out, kTextBuf, "%s", t);
+    snprintf(out, DbmText::SIZE, "%s", t);
   else
-    snprintf(out, kTextBuf, unknownFmt, code);
+    snprintf(out, DbmText::SIZE, unknownFmt, code);
   return out;
 }
 
@@ -133,24 +133,24 @@ char* dbmEventType2Str(DbmEventType type) {
   return own;
 }
 
-char* dbmStatus2Str(DbmStatus status, char* buff) {
-  static char own[kTextBuf];
-  return print(kStatuses, status, "unknown[%u]", buff, own);
+char* dbmStatus2Str(DbmStatus status, DbmText* buff) {
+  static DbmText own;
+  return print(kStatuses, status, "unknown[%u]", buff, &own);
 }
 
-char* dbmConnState2Str(DbmConnState state, char* buff) {
-  static char own[kTextBuf];
-  return print(kConnStates, state, "unknown[%u]", buff, own);
+char* dbmConnState2Str(DbmConnState state, DbmText* buff) {
+  static DbmText own;
+  return print(kConnStates, state, "unknown[%u]", buff, &own);
 }
 
-char* dbmRtn2Str(DbmRtn rtn, char* buff) {
-  static char own[kTextBuf];
-  char* out = buff != nullptr ? buff : own;
+char* dbmRtn2Str(DbmRtn rtn, DbmText* buff) {
+  static DbmText own;
+  char* out = (buff != nullptr ? buff : &own)->mText;
   const char* t = lookup(kRtns, static_cast<xui32>(rtn));
   if (t != nullptr)
-    snprintf(out, kTextBuf, "%s", t);
+    snprintf(out, DbmText::SIZE, "%s", t);
   else
-    snprintf(out, kTextBuf, "unknow[%d]", static_cast<int>(rtn));
+    snprintf(out, DbmText::SIZE, "unknow[%d]", static_cast<int>(rtn));
   return out;
 }
 
@@ -161,9 +161,9 @@ char* dbmEvent2Str(DbmEvent* event) {
   int n = snprintf(own, sizeof(own), "type(%s) ", dbmEventType2Str(event->mType));
   size_t at = n > 0 && static_cast<size_t>(n) < sizeof(own) ? static_cast<size_t>(n) : sizeof(own) - 1;
   if (event->mType == dbmEventType_DB_STATUS_CHANGED) {
-    char o[kTextBuf], c[kTextBuf];
+    DbmText o, c;
     snprintf(own + at, sizeof(own) - at, "DB STATUS CHANGED: mOldStatus(%s) -> mCurStatus(%s)",
-             dbmStatus2Str(event->u.mStatus.mOldStatus, o), dbmStatus2Str(event->u.mStatus.mCurStatus, c));
+             dbmStatus2Str(event->u.mStatus.mOldStatus, &o), dbmStatus2Str(event->u.mStatus.mCurStatus, &c));
   } else if (event->mType == dbmEventType_SERVICE) {
     snprintf(own + at, sizeof(own) - at, "%s",
              event->u.mConn.mState == dbmConnState_CONNECTED ? "AVAILABLE [CONNECTED]" : "UNAVAILABLE [DISCONNECTED]");

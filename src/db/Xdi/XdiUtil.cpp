@@ -103,9 +103,6 @@ const CodeText kSqlType[] = {
     {1, "SQL_CHAR"}, {2, "SQL_NUMERIC"}, {6, "SQL_FLOAT"}, {8, "SQL_DOUBLE"}, {12, "SQL_VARCHAR"},
 };
 
-// Longest text of the two type printers with its NUL.
-constexpr size_t kTypeStrRoom = 15;
-
 }  // namespace
 
 const char* STR_XdiRtn(XdiRtn rtn) {
@@ -169,24 +166,26 @@ const char* xdiColKey2Str(xi32 colKey) {
   return "";
 }
 
-xc8* xdiSqlCtype2Str(SQLSMALLINT sqlCtype, xc8* str) {
+xc8* xdiSqlCtype2Str(SQLSMALLINT sqlCtype, XdiTypeText* str) {
   const char* t = lookup(kSqlCtype, sqlCtype);
   if (t == nullptr) {
     ULOG(L_MAJ, APP, kSrc, "%s> unknown sqlCtype(%d)", __func__, sqlCtype);
     t = "unknonw";
   }
-  if (str != nullptr) snprintf(str, kTypeStrRoom, "%s", t);
-  return str;
+  if (str == nullptr) return nullptr;
+  snprintf(str->mText, XdiTypeText::SIZE, "%s", t);
+  return str->mText;
 }
 
-xc8* xdiSqlType2Str(SQLSMALLINT sqlType, xc8* str) {
+xc8* xdiSqlType2Str(SQLSMALLINT sqlType, XdiTypeText* str) {
   const char* t = lookup(kSqlType, sqlType);
   if (t == nullptr) {
     ULOG(L_MAJ, APP, kSrc, "%s> unknown sqlType(%d)", __func__, sqlType);
     t = "unknown";
   }
-  if (str != nullptr) snprintf(str, kTypeStrRoom, "%s", t);
-  return str;
+  if (str == nullptr) return nullptr;
+  snprintf(str->mText, XdiTypeText::SIZE, "%s", t);
+  return str->mText;
 }
 
 SQLSMALLINT xdiColType2C(XdiColType colType) {

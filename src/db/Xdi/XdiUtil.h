@@ -9,6 +9,7 @@
 #ifndef XDIUTIL_H
 #define XDIUTIL_H
 
+#include "UText.h"
 #include "XdiType.h"
 
 // Each of the binSize bytes as two upper-case hex digits, high half first,
@@ -36,10 +37,12 @@ const char* xdiColType2Str(XdiColType colType);
 // bits tested in that order); any other value "" and a log line.
 const char* xdiColKey2Str(xi32 colKey);
 
-// ODBC host type (SQL_C_*) and SQL type names written into `str` (room for
-// 15 bytes) and returned; "unknonw" / "unknown" and a log line otherwise.
-xc8* xdiSqlCtype2Str(SQLSMALLINT sqlCtype, xc8* str);
-xc8* xdiSqlType2Str(SQLSMALLINT sqlType, xc8* str);
+// ODBC host type (SQL_C_*) and SQL type names written into `str` and
+// returned (null when str is null); "unknonw" / "unknown" and a log line
+// otherwise.
+using XdiTypeText = UText<15>;
+xc8* xdiSqlCtype2Str(SQLSMALLINT sqlCtype, XdiTypeText* str);
+xc8* xdiSqlType2Str(SQLSMALLINT sqlType, XdiTypeText* str);
 
 // The ODBC host type of a column value; 1 (SQL_C_CHAR) and a log line for an
 // unknown type.

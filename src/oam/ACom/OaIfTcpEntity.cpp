@@ -96,8 +96,8 @@ OaRtn OaIfTcpEntity::mReconnect() {
     ULOG(L_MIN, LIBOAMA, kSrc, "get connInfo fail");
     return oaRtnFail;
   }
-  char stateText[64];
-  ULOG(L_DEB2, LIBOAMA, kSrc, "tcp state:%s", bkCTCPState2Str(info.mState, stateText));
+  BkCTCPText stateText;
+  ULOG(L_DEB2, LIBOAMA, kSrc, "tcp state:%s", bkCTCPState2Str(info.mState, &stateText));
   if (info.mState == bkCTCPStateCLOSE) bkCTCPRequestDisConn(mTcpEntity, mTcpConn);
   ULOG(L_DEB2, LIBOAMA, kSrc, "dest host:%s, port:%d", mDstHostInfo.mName, mDstHostInfo.mPort);
   BkCTCPReqConnOpt opt;

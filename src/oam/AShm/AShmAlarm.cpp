@@ -137,7 +137,7 @@ ShmRtn SHM_OAMA_FLT_CUR_ALARM::mCreateTable(OamaAlarmShmUID* shmUID) {
   for (xui32 i = 0; i < shmUID->mHoldNum && i < shmUID->mMaxEleNum; ++i) {
     OamaAlarmTYPE* r = nullptr;
     if (!shmUID->mFind(static_cast<xi32>(i), &r)) continue;
-    char ipc[IPC_UTIL_ADDR_TEXT_MAX];
+    IpcAddrText ipc;
     IpcAddrID addr;
     addr.value = r->ipcId;
     RowTexts t(r);
@@ -145,7 +145,7 @@ ShmRtn SHM_OAMA_FLT_CUR_ALARM::mCreateTable(OamaAlarmShmUID* shmUID) {
          static_cast<int>(static_cast<xui32>(r->seqNo)), static_cast<int>(static_cast<xui32>(r->probableCause)),
          static_cast<int>(r->specialProblem), t.ref, r->alarmLevel, t.time, static_cast<int>(r->hostId),
          static_cast<int>(r->vClusterId), static_cast<int>(r->vServerId), static_cast<int>(r->thresholdVal), t.info,
-         t.key, ipcUtilAddrID2Str(addr, ipc));
+         t.key, ipcUtilAddrID2Str(addr, &ipc));
   }
   return oamShmUnlock(kSrc, shmRtn_Success);
 }

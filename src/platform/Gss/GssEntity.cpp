@@ -40,8 +40,8 @@ namespace {
 constexpr const char* SRC = "GssEntity";
 
 const char* stateText(BkCTCPState state) {
-  static char text[32];
-  return bkCTCPState2Str(state, text);
+  static BkCTCPText text;
+  return bkCTCPState2Str(state, &text);
 }
 
 void handleRead(BkCTCPEntity* entity, BkCTCPConn* conn, char* buff, unsigned int len) {

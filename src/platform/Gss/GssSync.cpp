@@ -126,8 +126,8 @@ Boolean GssEntity::mSendMsg() {
     return uFalse;
   }
   if (mGSSBState != bkCTCPStateCONNECTED) {
-    char st[32];
-    ULOG(L_MIN, LIBGS, SRC, "<%s> : State(%s) is not CONNECTED", "mSendMsg", bkCTCPState2Str(mGSSBState, st));
+    BkCTCPText st;
+    ULOG(L_MIN, LIBGS, SRC, "<%s> : State(%s) is not CONNECTED", "mSendMsg", bkCTCPState2Str(mGSSBState, &st));
     return uFalse;
   }
   const xui32 size = mMsg->u.mHead.mSize;

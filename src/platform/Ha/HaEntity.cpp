@@ -45,8 +45,8 @@ HaEntity* entityOf(BkCTCPEntity* entity) {
 }
 
 const char* stateText(BkCTCPState state) {
-  static char text[32];
-  return bkCTCPState2Str(state, text);
+  static BkCTCPText text;
+  return bkCTCPState2Str(state, &text);
 }
 
 void raiseService(HaEntity* e, HaConnState state) {

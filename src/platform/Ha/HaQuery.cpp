@@ -83,8 +83,8 @@ HaRtn sideHost(xVClustID vcID, xHostID* hostID, bool active) {
 
 void logClusters(const char* fn, const HaVClust* list, xui32 n) {
   if (!((g_logLev & L_DEB3) && (g_procMask & LIBHA))) return;
-  char text[HA_REC_STR_LEN];
-  for (xui32 i = 0; i < n; ++i) ULOG(L_DEB3, LIBHA, SRC, "%s : %uth : %s", fn, i, haVClust2Str(&list[i], text));
+  HaRecText text;
+  for (xui32 i = 0; i < n; ++i) ULOG(L_DEB3, LIBHA, SRC, "%s : %uth : %s", fn, i, haVClust2Str(&list[i], &text));
 }
 
 }  // namespace
@@ -103,9 +103,9 @@ HaRtn haGetMyVServer(HaVServer** myVServer, xui32* count) {
   *myVServer = view()->mVServer;
   *count = n;
   if ((g_logLev & L_DEB3) && (g_procMask & LIBHA)) {
-    char text[HA_REC_STR_LEN];
+    HaRecText text;
     ULOG(L_DEB3, LIBHA, SRC, "haGetMyVServer : vserver number[%u]", n);
-    for (xui32 i = 0; i < n; ++i) ULOG(L_DEB3, LIBHA, SRC, "%uth :%s", i, haVServer2Str(&view()->mVServer[i], text));
+    for (xui32 i = 0; i < n; ++i) ULOG(L_DEB3, LIBHA, SRC, "%uth :%s", i, haVServer2Str(&view()->mVServer[i], &text));
   }
   return haRtn_SUCCESS;
 }

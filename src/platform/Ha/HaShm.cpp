@@ -272,10 +272,10 @@ Boolean HaShm::mSetHaStatus(xVServerID id, HaStatus status) {
     ULOG(L_MIN, LIBHA, SRC, "mSetHaStatus : not registered vserver(%u)", id);
     return uFalse;
   }
-  char oldText[HA_STATUS_STR_LEN];
-  char newText[HA_STATUS_STR_LEN];
+  HaStatusText oldText;
+  HaStatusText newText;
   ULOG(L_MIN, LIBHA, SRC, "HA STATUS CHANGED : vcluster(%u) vserver(%u) %s => %s", rec->mVClustID, id,
-       haStatus2Str(haShmLoadStatus(rec), oldText), haStatus2Str(status, newText));
+       haStatus2Str(haShmLoadStatus(rec), &oldText), haStatus2Str(status, &newText));
   __atomic_store_n(&rec->mStatus, status, __ATOMIC_RELEASE);
   return uTrue;
 }

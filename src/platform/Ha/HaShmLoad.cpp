@@ -79,7 +79,8 @@ Boolean HaShm::mInitLoading() {
   std::vector<HaCfgVServer> vss(HA_CFG_MAX_VSERVER);
   const xui32 hostNum = config->GetHostList(hosts.data());
   const xui32 vipNum = config->GetVIPList(vips.data());
-  char text[HA_VIP_STR_LEN];
+  HaRecText text;
+  HaVIPText vipText;
 
   for (xui32 h = 0; h < hostNum; ++h) {
     const xui32 vcNum = config->GetVClustList(hosts[h].mHostID, vcs.data());
@@ -95,7 +96,7 @@ Boolean HaShm::mInitLoading() {
              errorData.string);
         continue;
       }
-      ULOG(L_MIN, LIBHA, SRC, "mInitConfig : registration virtual cluster OK\n%s", haVClust2Str(&rec, text));
+      ULOG(L_MIN, LIBHA, SRC, "mInitConfig : registration virtual cluster OK\n%s", haVClust2Str(&rec, &text));
     }
     ULOG(L_DEB3, LIBHA, SRC, "mInitConfig : try registration virtual server num[%u]", vsNum);
     for (xui32 i = 0; i < vsNum; ++i) {
@@ -108,7 +109,7 @@ Boolean HaShm::mInitLoading() {
              errorData.string);
         return uFalse;
       }
-      ULOG(L_MIN, LIBHA, SRC, "mInitConifg : registration virtual server OK\n%s", haVServer2Str(&rec, text));
+      ULOG(L_MIN, LIBHA, SRC, "mInitConifg : registration virtual server OK\n%s", haVServer2Str(&rec, &text));
     }
   }
 
@@ -121,7 +122,7 @@ Boolean HaShm::mInitLoading() {
       ULOG(L_MIN, LIBHA, SRC, "mInitConifg : registration virtual ip[%u] fail. err(%s)", rec.mID, errorData.string);
       return uFalse;
     }
-    ULOG(L_MIN, LIBHA, SRC, "mInitConfig : registration virtual ip OK\n%s", haVIP2Str(&rec, text));
+    ULOG(L_MIN, LIBHA, SRC, "mInitConfig : registration virtual ip OK\n%s", haVIP2Str(&rec, &vipText));
   }
   mMyHostID = config->mMyHostID;
   ULOG(L_DEB3, LIBHA, SRC, "mInitInfo : myHostID[%u]", mMyHostID);

@@ -58,9 +58,9 @@ const char* haEventType2Str(HaEventType type) {
   return text;
 }
 
-char* haStatus2Str(HaStatus status, char* buffer) {
-  static char own[HA_STATUS_STR_LEN];
-  char* out = buffer != nullptr ? buffer : own;
+char* haStatus2Str(HaStatus status, HaStatusText* buffer) {
+  static HaStatusText own;
+  char* out = (buffer != nullptr ? buffer : &own)->mText;
   const char* name = nullptr;
   switch (status) {
     case haStatus_UNKNOWN: name = "UNKNOWN"; break;
@@ -93,9 +93,9 @@ const char* haModeCmd2Str(HaModeCmd cmd) {
   return text;
 }
 
-char* haVClust2Str(const HaVClust* vc, char* buffer) {
-  static char own[HA_REC_STR_LEN];
-  char* out = buffer != nullptr ? buffer : own;
+char* haVClust2Str(const HaVClust* vc, HaRecText* buffer) {
+  static HaRecText own;
+  char* out = (buffer != nullptr ? buffer : &own)->mText;
   HaTextBuf t(out, HA_REC_STR_LEN);
   if (vc == nullptr) return out;
   t.mAdd("VClust[%u:%.*s] type[%.*s] vsnum[%u] [", vc->mID, NAME_W, vc->mName, NAME_W, vc->mType, vc->mVServerNum);
@@ -106,22 +106,22 @@ char* haVClust2Str(const HaVClust* vc, char* buffer) {
   return out;
 }
 
-char* haVServer2Str(const HaVServer* vs, char* buffer) {
-  static char own[HA_REC_STR_LEN];
-  char* out = buffer != nullptr ? buffer : own;
+char* haVServer2Str(const HaVServer* vs, HaRecText* buffer) {
+  static HaRecText own;
+  char* out = (buffer != nullptr ? buffer : &own)->mText;
   HaTextBuf t(out, HA_REC_STR_LEN);
   if (vs == nullptr) return out;
-  char status[HA_STATUS_STR_LEN];
+  HaStatusText status;
   t.mAdd("VServer[%u:%.*s] status[%s] vclustID[%u] hostID[%u] blknum[%u] [", vs->mID, NAME_W, vs->mName,
-         haStatus2Str(haShmLoadStatus(vs), status), vs->mVClustID, vs->mHostID, vs->mBlockNum);
+         haStatus2Str(haShmLoadStatus(vs), &status), vs->mVClustID, vs->mHostID, vs->mBlockNum);
   t.mAddList(vs->mBlockID, bounded(vs->mBlockNum, HA_MAX_BLOCK_PER_VSERVER));
   t.mAdd("]");
   return out;
 }
 
-char* haVIP2Str(const HaVIP* vip, char* buffer) {
-  static char own[HA_VIP_STR_LEN];
-  char* out = buffer != nullptr ? buffer : own;
+char* haVIP2Str(const HaVIP* vip, HaVIPText* buffer) {
+  static HaVIPText own;
+  char* out = (buffer != nullptr ? buffer : &own)->mText;
   HaTextBuf t(out, HA_VIP_STR_LEN);
   if (vip == nullptr) return out;
   t.mAdd("ID[%u] Name[%.*s] IP[%.*s] Netmask[%.*s] LinkSetNum[%u][", vip->mID, NAME_W, vip->mName, IP_W, vip->mIP,
@@ -140,10 +140,10 @@ const char* haEvent2Str(const HaEvent* event) {
     case haEventType_HA_STATUS_CHANGED:
     case haEventType_MONITOR: {
       const HaEventStatus& s = event->u.mStatus;
-      char oldText[HA_STATUS_STR_LEN];
-      char curText[HA_STATUS_STR_LEN];
+      HaStatusText oldText;
+      HaStatusText curText;
       t.mAdd("VServer[%u:%.*s] status[%s => %s] VClust[%u:%.*s] type[%.*s] ", s.mVServerID, NAME_W, s.mVServerName,
-             haStatus2Str(s.mOldStatus, oldText), haStatus2Str(s.mCurStatus, curText), s.mVClustID, NAME_W,
+             haStatus2Str(s.mOldStatus, &oldText), haStatus2Str(s.mCurStatus, &curText), s.mVClustID, NAME_W,
              s.mVClustName, NAME_W, s.mVClustType);
       t.mAdd("VCIP[");
       const xui32 n = bounded(s.mVClustIpNum, HA_MAX_VIP_PER_VCLUST);

@@ -229,8 +229,8 @@ IpcRtn ipcIsDestOK(IpcAddrID dest, IpcEntity* e) {
     return ipcRtn_BADVAL;
   }
   if (ipcUtilIsDestOK(e, dest) == uTrue) return ipcRtn_SUCCESS;
-  char t[64];
-  ULOG(L_MIN, LIBIPCA, SRC, "ipcIsDestOK : not connected to dest[%s]", ipcUtilAddrID2Str(dest, t));
+  IpcAddrText t;
+  ULOG(L_MIN, LIBIPCA, SRC, "ipcIsDestOK : not connected to dest[%s]", ipcUtilAddrID2Str(dest, &t));
   return ipcRtn_BADVAL;
 }
 
@@ -241,8 +241,8 @@ IpcRtn ipcGetDestBlkNum(IpcAddrID dest, xui32* num, IpcEntity* e) {
     return ipcRtn_BADVAL;
   }
   if (ipcUtilGetDestBlkNum(e, dest, num) == uTrue) return ipcRtn_SUCCESS;
-  char t[64];
-  ULOG(L_MIN, LIBIPCA, SRC, "ipcGetDestBlkNum : fail to get dest block num [%s]", ipcUtilAddrID2Str(dest, t));
+  IpcAddrText t;
+  ULOG(L_MIN, LIBIPCA, SRC, "ipcGetDestBlkNum : fail to get dest block num [%s]", ipcUtilAddrID2Str(dest, &t));
   return ipcRtn_BADVAL;
 }
 

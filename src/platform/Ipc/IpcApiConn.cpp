@@ -129,8 +129,8 @@ IpcRtn ipcReqConnection(IpcAddrID addrID, void* userPtr, IpcConn** ppConn, IpcCo
                                                pOpt->mRetryTout, pOpt->mRetryNum, IpcConnWith_App, pOpt->mIpMode,
                                                pOpt->mRemoteHostName, pOpt->mRemotePort);
   if (c == nullptr) {
-    char t[64];
-    ULOG(L_MIN, LIBIPCA, SRC, "entity->mRequestConnection(%s,%s,%d,%d,%d,%s,%d) Fail", ipcUtilAddrID2Str(addrID, t),
+    IpcAddrText t;
+    ULOG(L_MIN, LIBIPCA, SRC, "entity->mRequestConnection(%s,%s,%d,%d,%d,%s,%d) Fail", ipcUtilAddrID2Str(addrID, &t),
          pOpt->mLocalHostName, pOpt->mReconnect, pOpt->mRetryTout, pOpt->mRetryNum, pOpt->mRemoteHostName,
          pOpt->mRemotePort);
     return ipcRtn_BADVAL;
@@ -178,8 +178,8 @@ IpcRtn ipcReqDisConn(IpcAddrID addrID, IpcEntity* pEntity) {
     ULOG(L_MIN, LIBIPCA, SRC, "ipcReqDisConn : have no IpcEntity. First call ipcInit()");
     return ipcRtn_BADVAL;
   }
-  char t[64];
-  ULOG(L_MIN, LIBIPCA, SRC, "ipcReqDisConn : invalid adddress[%s]", ipcUtilAddrID2Str(addrID, t));
+  IpcAddrText t;
+  ULOG(L_MIN, LIBIPCA, SRC, "ipcReqDisConn : invalid adddress[%s]", ipcUtilAddrID2Str(addrID, &t));
   return ipcRtn_BADVAL;
 }
 

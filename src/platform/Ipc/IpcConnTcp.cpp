@@ -438,9 +438,9 @@ void ipcConnCTCPHandleEvent(BkCTCPEntity* tcpEntity, BkCTCPConn* tcp, BkCTCPStat
     ULOG(L_MIN, LIBIPCA, SRC, "Invalid NULL for ipcConnTCPHandleEvent()");
     return;
   }
-  char st[32];
+  BkCTCPText st;
   ULOG(L_INFO, LIBIPCA, SRC, "<ipcConnTCPHandleEvent> tcp(%p) state(%s)", static_cast<void*>(tcp),
-       bkCTCPState2Str(state, st));
+       bkCTCPState2Str(state, &st));
   void* ent = nullptr;
   bkCTCPGetUserPtr(tcpEntity, &ent);
   IpcEntity* e = static_cast<IpcEntity*>(ent);

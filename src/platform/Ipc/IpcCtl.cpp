@@ -35,8 +35,8 @@ IpcMsgHandler g_AppInternalMsgTable[] = {
     {nullptr, 0, nullptr, nullptr}};
 
 const char* phText(IpcPhysicalID id) {
-  static char buff[64];
-  return ipcUtilPhAddID2Str(id, buff);
+  static IpcAddrText buff;
+  return ipcUtilPhAddID2Str(id, &buff);
 }
 
 void track(IpcEntity* e, xui32 id) {
@@ -282,27 +282,27 @@ Boolean ipcInternalSendCtlRegHostStatNotify(IpcEntity* entity) {
   }
   if (info.mState == bkCTCPStateCONNECTED) {
     int rdm = 0;
-    char dtext[64];
+    IpcAddrText dtext;
     if (ipcSend(m, &rdm, sm, entity) != ipcRtn_SUCCESS) {
       ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalSendCtlRegHostStatNotify> ipcAppSend(_IPC_MSG_ID_CTL_HOST_STATE_NTFY_) to (%s) Fail. Err(%u:%s)",
-           ipcUtilPhAddID2Str(dest, dtext), static_cast<unsigned>(ipcRtn_BADVAL), ipcRtn2Str(ipcRtn_BADVAL));
+           ipcUtilPhAddID2Str(dest, &dtext), static_cast<unsigned>(ipcRtn_BADVAL), ipcRtn2Str(ipcRtn_BADVAL));
       return uFalse;
     }
     ULOG(L_DEB0, LIBIPCA, SRC, "<ipcInternalSendCtlRegHostStatNotify> ipcAppSend(_IPC_MSG_ID_CTL_HOST_STATE_NTFY_) to (%s) OK",
-         ipcUtilPhAddID2Str(dest, dtext));
+         ipcUtilPhAddID2Str(dest, &dtext));
     return uTrue;
   }
-  char st[32];
+  BkCTCPText st;
   xui32 tmId = 0;
   if (bkTTmSet(IPC_CTL_RETRY_MSEC, 1, ipcInternalPtmHandlFn_SendCtlRegHostStateNtfy, entity, &tmId, nullptr, 0,
                TTM_100Msec, 0) != bkRtn_SUCCESS) {
     ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalSendCtlRegHostStatNotify> skPTmSet(%d) Fail for smConn state is (%s)",
-         IPC_CTL_RETRY_MSEC, bkCTCPState2Str(info.mState, st));
+         IPC_CTL_RETRY_MSEC, bkCTCPState2Str(info.mState, &st));
     return uFalse;
   }
   track(entity, tmId);
   ULOG(L_DEB0, LIBIPCA, SRC, "<ipcInternalSendCtlRegHostStatNotify> skPTmSet(%d) OK for smConn state is (%s)",
-       IPC_CTL_RETRY_MSEC, bkCTCPState2Str(info.mState, st));
+       IPC_CTL_RETRY_MSEC, bkCTCPState2Str(info.mState, &st));
   return uTrue;
 }
 

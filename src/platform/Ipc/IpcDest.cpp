@@ -191,9 +191,9 @@ Boolean ipcUtilIsNeedLoopBack(IpcEntity* entity, IpcMsg* msg) {
   if (dest.mHostID != IPC_ADDR_HOST_LOCAL && dest.mHostID != my.mHostID) return uFalse;
   if (dest.mBlkID != my.mBlkID || dest.mInstID != my.mInstID) return uFalse;
   if ((g_logLev & L_INFO) && (g_procMask & LIBIPCA)) {
-    char a[IPC_UTIL_ADDR_TEXT_MAX], b[IPC_UTIL_ADDR_TEXT_MAX], c[IPC_UTIL_ADDR_TEXT_MAX];
+    IpcAddrText a, b, c;
     uLogGen(L_INFO, SRC, __LINE__, "<ipcUtilIsNeedLoopBack> Loop Back my(%s) dest(%s) ph_dest(%s)",
-            ipcUtilPhAddID2Str(my, a), ipcUtilAddrID2Str(msg->mHead.mDestID, b), ipcUtilPhAddID2Str(dest, c));
+            ipcUtilPhAddID2Str(my, &a), ipcUtilAddrID2Str(msg->mHead.mDestID, &b), ipcUtilPhAddID2Str(dest, &c));
   }
   return uTrue;
 }
@@ -370,15 +370,15 @@ Boolean ipcUtilIsDestOK(IpcEntity* entity, IpcAddrID addr) {
 // Virtual destinations.
 
 Boolean ipcUtilIsDestOK(IpcEntity* entity, IpcVirServerID vs) {
-  char text[IPC_UTIL_ADDR_TEXT_MAX];
-  ULOG(L_DEB3, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s]", ipcUtilVirServerID2Str(vs, text));
+  IpcAddrText text;
+  ULOG(L_DEB3, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s]", ipcUtilVirServerID2Str(vs, &text));
   IpcConfigBase* cfg = ipcUtilConfig();
   if (vs.mVirServerID == IPC_ADDR_ALL || vs.mVirServerID == IPC_ADDR_NOT_SPEC) {
     const bool all = vs.mVirServerID == IPC_ADDR_ALL;
     xVServerID servers[IPC_CFG_MAX_VSERVER];
     xui32 n = 0;
     if (cfg->GetAllVServerList(servers, &n) != uTrue) {
-      ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> GetAllVServerList fail. dest[%s]", ipcUtilVirServerID2Str(vs, text));
+      ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> GetAllVServerList fail. dest[%s]", ipcUtilVirServerID2Str(vs, &text));
       return uFalse;
     }
     if (n > IPC_CFG_MAX_VSERVER) n = IPC_CFG_MAX_VSERVER;
@@ -387,20 +387,20 @@ Boolean ipcUtilIsDestOK(IpcEntity* entity, IpcVirServerID vs) {
       one.mVirServerID = servers[i];
       const Boolean ok = ipcUtilIsDestOK(entity, one);
       if (all && ok != uTrue) {
-        ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirServerID2Str(one, text));
+        ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirServerID2Str(one, &text));
         return uFalse;
       }
       if (!all && ok == uTrue) return uTrue;
     }
     if (all) return uTrue;
-    ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirServerID2Str(vs, text));
+    ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirServerID2Str(vs, &text));
     return uFalse;
   }
   xBlockID blocks[IPC_CFG_MAX_BLOCK];
   xui32 nb = 0;
   if (cfg->GetBlockList4VServerID(static_cast<xVServerID>(vs.mVirServerID), blocks, &nb) != uTrue) {
     ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> GetBlockList2VServerID fail. dest[%s]",
-         ipcUtilVirServerID2Str(vs, text));
+         ipcUtilVirServerID2Str(vs, &text));
     return uFalse;
   }
   if (nb > IPC_CFG_MAX_BLOCK) nb = IPC_CFG_MAX_BLOCK;
@@ -409,7 +409,7 @@ Boolean ipcUtilIsDestOK(IpcEntity* entity, IpcVirServerID vs) {
       IpcVirServerID one = vs;
       one.mBlkID = blocks[i];
       if (ipcUtilIsDestOK(entity, one) != uTrue) {
-        ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirServerID2Str(one, text));
+        ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirServerID2Str(one, &text));
         return uFalse;
       }
     }
@@ -417,7 +417,7 @@ Boolean ipcUtilIsDestOK(IpcEntity* entity, IpcVirServerID vs) {
   }
   xHostID host = 0;
   if (cfg->VirServerID2HostID(static_cast<xVServerID>(vs.mVirServerID), &host) != uTrue) {
-    ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> VirServerID2HostID fail. dest[%s]", ipcUtilVirServerID2Str(vs, text));
+    ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> VirServerID2HostID fail. dest[%s]", ipcUtilVirServerID2Str(vs, &text));
     return uFalse;
   }
   bool runs = false;
@@ -434,7 +434,7 @@ Boolean ipcUtilIsDestOK(IpcEntity* entity, IpcVirServerID vs) {
 }
 
 Boolean ipcUtilIsDestOK(IpcEntity* entity, IpcVirClustID vc) {
-  char text[IPC_UTIL_ADDR_TEXT_MAX];
+  IpcAddrText text;
   IpcConfigBase* cfg = ipcUtilConfig();
   const bool act = wantsAct(vc.mChoice);
   const bool sby = wantsSby(vc.mChoice);
@@ -453,7 +453,7 @@ Boolean ipcUtilIsDestOK(IpcEntity* entity, IpcVirClustID vc) {
   if (vc.mVirClustID == IPC_ADDR_ALL || vc.mVirClustID == IPC_ADDR_NOT_SPEC) {
     const bool all = vc.mVirClustID == IPC_ADDR_ALL;
     if (cfg->GetAllVServerList(servers, &n) != uTrue) {
-      ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> GetAllVServerList fail. dest[%s]", ipcUtilVirClustID2Str(vc, text));
+      ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> GetAllVServerList fail. dest[%s]", ipcUtilVirClustID2Str(vc, &text));
       return uFalse;
     }
     if (n > IPC_CFG_MAX_VSERVER) n = IPC_CFG_MAX_VSERVER;
@@ -466,26 +466,26 @@ Boolean ipcUtilIsDestOK(IpcEntity* entity, IpcVirClustID vc) {
         const Boolean ok = ipcUtilIsDestOK(entity, one);
         if (!all && ok == uTrue) return uTrue;
         if (all && ok != uTrue) {
-          ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirServerID2Str(one, text));
+          ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirServerID2Str(one, &text));
           return uFalse;
         }
       }
     }
     if (all) return uTrue;
-    ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirClustID2Str(vc, text));
+    ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirClustID2Str(vc, &text));
     return uFalse;
   }
   if (cfg->VirClustID2VirServerID(static_cast<IpcAddrChoice>(vc.mChoice), static_cast<xVClustID>(vc.mVirClustID),
                                   servers, &n) != uTrue) {
     ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> VirClustID2VirServerID fail. dest[%s]",
-         ipcUtilVirClustID2Str(vc, text));
+         ipcUtilVirClustID2Str(vc, &text));
     return uFalse;
   }
   if (n > 2) n = 2;
   for (xui32 i = 0; i < n; ++i) {
     const IpcVirServerID one = serverAddr(servers[i]);
     if (ipcUtilIsDestOK(entity, one) != uTrue) {
-      ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirServerID2Str(one, text));
+      ULOG(L_MIN, LIBIPCA, SRC, "<ipcUtilIsDestOK> dest[%s] is not OK", ipcUtilVirServerID2Str(one, &text));
       return uFalse;
     }
   }

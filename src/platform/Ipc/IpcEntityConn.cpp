@@ -121,8 +121,8 @@ IpcConn* IpcEntity::mRequestDirectConn(IpcAddrID addr, const char* localHostName
                                        xui32 retryTout, xui32 retryNum, IpcConnWith with, BkIPvMode ipmode,
                                        const char* remoteHostName, xui16 port) {
   if ((addr.value >> 24) >= 0x10) {
-    char t[64];
-    ULOG(L_MIN, LIBIPCA, SRC, "mRequestDirectConn : not supported address[%s]", ipcUtilAddrID2Str(addr, t));
+    IpcAddrText t;
+    ULOG(L_MIN, LIBIPCA, SRC, "mRequestDirectConn : not supported address[%s]", ipcUtilAddrID2Str(addr, &t));
     return nullptr;
   }
   IpcPhysicalID ph;
@@ -252,10 +252,10 @@ IpcConn* IpcEntity::mFindDirectConn(IpcAddrID addr) {
         return c;
     }
   }
-  char t[64];
+  IpcAddrText t;
   ULOG(L_MIN, LIBIPCA, SRC, "<IpcEntity::mFindDirectConn> conn find fail. mAppConnArray (%d)/(%d) addr[%s]",
        mAppConnArray != nullptr ? mAppConnArray->mHoldNum : 0, mAppConnArray != nullptr ? mAppConnArray->mMaxEleId : 0,
-       ipcUtilAddrID2Str(addr, t));
+       ipcUtilAddrID2Str(addr, &t));
   return nullptr;
 }
 

@@ -85,16 +85,16 @@ void IpcConn::mSwitchStat() {
   mStatPrev = mStatCur;
   memset(&mStatCur, 0, sizeof(mStatCur));
   if (mNeedStatistics == uTrue) return;
-  char ph[64];
+  IpcAddrText ph;
   const IpcConnStatistics& p = mStatPrev;
   ULOG(L_INFO, LIBIPCA, SRC, "report: %50s TxB:%6d Tx:%4d TxQCB:%4d TxQMB:%4d TxQCP:%4d TxQMP:%4d RxB:%6d RxP:%4d",
-       ipcUtilPhAddID2Str(mPhID, ph), p.mTxByte, p.mTxPkt, p.mTxQCurByte, p.mTxQMaxByte, p.mTxQCurPkt, p.mTxQMaxPkt,
+       ipcUtilPhAddID2Str(mPhID, &ph), p.mTxByte, p.mTxPkt, p.mTxQCurByte, p.mTxQMaxByte, p.mTxQCurPkt, p.mTxQMaxPkt,
        p.mRxByte, p.mRxPkt);
 }
 
 const char* IpcConn::mPrintInfo() {
   static char text[512];
-  char ph[64];
+  IpcAddrText ph;
   if (mPrimitive.mChoice == IpcConnChoice_TCP) {
     char loc[BK_UTIL_SOCKADDR_STR_MAX] = "";
     char rem[BK_UTIL_SOCKADDR_STR_MAX] = "";
@@ -109,9 +109,9 @@ const char* IpcConn::mPrintInfo() {
     }
     snprintf(text, sizeof(text), "TCP,%s,%s,with(%s) local(%s) remote(%s) fd(%d) phid[%s] aidx=%d",
              ipcUtilConnClass2Str(mPrimitive.mClass), ipcUtilConnState2Str(mPrimitive.mState),
-             ipcUtilConnWith2Str(mPrimitive.mWith), loc, rem, fd, ipcUtilPhAddID2Str(mPhID, ph), mArrayID);
+             ipcUtilConnWith2Str(mPrimitive.mWith), loc, rem, fd, ipcUtilPhAddID2Str(mPhID, &ph), mArrayID);
   } else if (mPrimitive.mChoice == IpcConnChoice_Loop) {
-    snprintf(text, sizeof(text), "Loop phid[%s] aidx=%d", ipcUtilPhAddID2Str(mPhID, ph), mArrayID);
+    snprintf(text, sizeof(text), "Loop phid[%s] aidx=%d", ipcUtilPhAddID2Str(mPhID, &ph), mArrayID);
   } else {
     snprintf(text, sizeof(text), "Invalid Conn choice(%d)", static_cast<int>(mPrimitive.mChoice));
   }

@@ -21,7 +21,7 @@ constexpr xui32 TRACE_LEN = sizeof(IpcInternalReqTraceRteType);
 IpcMsg sWork;
 IpcMsg sProgress;
 
-const char* addrText(IpcAddrID a, char* buff) { return ipcUtilAddrID2Str(a, buff); }
+const char* addrText(IpcAddrID a, IpcAddrText* buff) { return ipcUtilAddrID2Str(a, buff); }
 
 void setHistory(IpcInternalReqTraceHistoryType* h, xui32 myID, xui32 dest) {
   memset(h, 0, sizeof(*h));
@@ -38,9 +38,9 @@ int sendTraceMsg(IpcEntity* entity, IpcMsg* msg) {
   int rdm = -1;
   if (entity->mChoice != IpcEntityChoice_IPCRDM) {
     if (ipcSend(msg, &rdm, nullptr, entity) != ipcRtn_SUCCESS) {
-      char t[64];
+      IpcAddrText t;
       ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalSendTraceMsg> ipcAppSend (%s) Fail, err[%u:%s]",
-           addrText(msg->mHead.mDestID, t), static_cast<unsigned>(ipcRtn_BADVAL), ipcRtn2Str(ipcRtn_BADVAL));
+           addrText(msg->mHead.mDestID, &t), static_cast<unsigned>(ipcRtn_BADVAL), ipcRtn2Str(ipcRtn_BADVAL));
       return -1;
     }
     return rdm;
@@ -54,9 +54,9 @@ int sendTraceMsg(IpcEntity* entity, IpcMsg* msg) {
   for (xui16 i = 0; i < num; ++i) {
     if (rdm >= 0) msg->mHead.mDestID.mRdmID = static_cast<xui32>(rdm) & 0xF;
     if (ipcSend(msg, &rdm, conns[i], entity) != ipcRtn_SUCCESS) {
-      char t[64];
+      IpcAddrText t;
       ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalSendTraceMsg> ipcAppSend (%s) Fail, err[%u:%s]",
-           addrText(msg->mHead.mDestID, t), static_cast<unsigned>(ipcRtn_BADVAL), ipcRtn2Str(ipcRtn_BADVAL));
+           addrText(msg->mHead.mDestID, &t), static_cast<unsigned>(ipcRtn_BADVAL), ipcRtn2Str(ipcRtn_BADVAL));
       rdm = -1;
     }
   }
@@ -83,9 +83,9 @@ Boolean ipcTraceAddDest(IpcInternalReqTraceRteType* req, IpcAddrID dest) {
 }
 
 Boolean ipcInternalHandleTraceRoute(IpcEntity* entity, IpcConn* conn, IpcMsg* msg) {
-  char t1[64];
-  char t2[64];
-  ULOG(L_DEB0, LIBIPCA, SRC, "<ipcInternalHandleTraceRoute> destID(%s) conn(%08x)", addrText(msg->mHead.mDestID, t1),
+  IpcAddrText t1;
+  IpcAddrText t2;
+  ULOG(L_DEB0, LIBIPCA, SRC, "<ipcInternalHandleTraceRoute> destID(%s) conn(%08x)", addrText(msg->mHead.mDestID, &t1),
        static_cast<unsigned>(reinterpret_cast<uintptr_t>(conn)));
   if (msg->mHead.mBodyLen < TRACE_LEN) {
     ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalHandleTraceRoute> short body(%u/%u), dropped", msg->mHead.mBodyLen, TRACE_LEN);
@@ -98,7 +98,7 @@ Boolean ipcInternalHandleTraceRoute(IpcEntity* entity, IpcConn* conn, IpcMsg* ms
     return uTrue;
   }
   ULOG(L_DEB0, LIBIPCA, SRC, "<ipcInternalHandleTraceRoute> destID(%s) srcID(%s) myPhID(%08x) curD(%d) mD(%d)",
-       addrText(msg->mHead.mDestID, t1), addrText(msg->mHead.mSrcID, t2), entity->mMyPhID.value, in->mCurDest,
+       addrText(msg->mHead.mDestID, &t1), addrText(msg->mHead.mSrcID, &t2), entity->mMyPhID.value, in->mCurDest,
        in->mMaxDest);
   sWork.mHead = msg->mHead;
   sWork.mHead.mBodyLen = TRACE_LEN;

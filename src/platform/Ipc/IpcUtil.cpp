@@ -33,8 +33,8 @@ struct FieldText {
   }
 };
 
-char* addrText(char* obuff, char* own, const char* midName, xui32 word, bool localHost) {
-  char* out = obuff != nullptr ? obuff : own;
+char* addrText(IpcAddrText* obuff, IpcAddrText* own, const char* midName, xui32 word, bool localHost) {
+  char* out = (obuff != nullptr ? obuff : own)->mText;
   const xui32 choice = word >> 28;
   const xui32 rdm = (word >> 24) & 0xF;
   // The choice text comes from a static buffer of its own function; it is
@@ -49,58 +49,54 @@ char* addrText(char* obuff, char* own, const char* midName, xui32 word, bool loc
   FieldText mid((word >> 16) & 0xFF, true, true, localHost);
   FieldText blk((word >> 8) & 0xFF, false, true, false);
   FieldText inst(word & 0xFF, true, true, false);
-  char text[IPC_UTIL_ADDR_TEXT_MAX];
-  snprintf(text, sizeof(text), "choice(%s) rdm(%s) %s(%s) blk(%s) inst(%s)", choiceText, rdmText, midName, mid.mText,
-           blk.mText, inst.mText);
-  snprintf(out, IPC_UTIL_ADDR_TEXT_MAX, "%s", text);
+  snprintf(out, IpcAddrText::SIZE, "choice(%s) rdm(%s) %s(%s) blk(%s) inst(%s)", choiceText, rdmText, midName,
+           mid.mText, blk.mText, inst.mText);
   return out;
 }
 
 }  // namespace
 
-char* ipcUtilPhAddID2Str(IpcPhysicalID id, char* obuff) {
-  static char text[IPC_UTIL_ADDR_TEXT_MAX];
-  return addrText(obuff, text, "host", id.value, true);
+char* ipcUtilPhAddID2Str(IpcPhysicalID id, IpcAddrText* obuff) {
+  static IpcAddrText text;
+  return addrText(obuff, &text, "host", id.value, true);
 }
 
-char* ipcUtilVirServerID2Str(IpcVirServerID id, char* obuff) {
-  static char text[IPC_UTIL_ADDR_TEXT_MAX];
-  return addrText(obuff, text, "vserver", id.value, false);
+char* ipcUtilVirServerID2Str(IpcVirServerID id, IpcAddrText* obuff) {
+  static IpcAddrText text;
+  return addrText(obuff, &text, "vserver", id.value, false);
 }
 
-char* ipcUtilVirClustID2Str(IpcVirClustID id, char* obuff) {
-  static char text[IPC_UTIL_ADDR_TEXT_MAX];
-  return addrText(obuff, text, "vclust", id.value, false);
+char* ipcUtilVirClustID2Str(IpcVirClustID id, IpcAddrText* obuff) {
+  static IpcAddrText text;
+  return addrText(obuff, &text, "vclust", id.value, false);
 }
 
-char* ipcUtilAddrID2Str(IpcAddrID addr, char* obuff) {
-  static char text[IPC_UTIL_ADDR_TEXT_MAX];
-  char* out = obuff != nullptr ? obuff : text;
-  char piece[IPC_UTIL_ADDR_TEXT_MAX];
+char* ipcUtilAddrID2Str(IpcAddrID addr, IpcAddrText* obuff) {
+  static IpcAddrText text;
+  IpcAddrText* out = obuff != nullptr ? obuff : &text;
   const xui32 nibble = addr.value >> 28;
   if (nibble == IpcAddrChoice_Physical) {
     IpcPhysicalID ph = {addr.value};
-    ipcUtilPhAddID2Str(ph, piece);
-  } else if (nibble == IpcAddrChoice_VirServer) {
-    IpcVirServerID vs = {addr.value};
-    ipcUtilVirServerID2Str(vs, piece);
-  } else if (nibble < IpcAddrChoice_LAST_VAL) {
-    IpcVirClustID vc = {addr.value};
-    ipcUtilVirClustID2Str(vc, piece);
-  } else {
-    snprintf(piece, sizeof(piece), "unknown addr type[%u]", nibble);
+    return ipcUtilPhAddID2Str(ph, out);
   }
-  snprintf(out, IPC_UTIL_ADDR_TEXT_MAX, "%s", piece);
-  return out;
+  if (nibble == IpcAddrChoice_VirServer) {
+    IpcVirServerID vs = {addr.value};
+    return ipcUtilVirServerID2Str(vs, out);
+  }
+  if (nibble < IpcAddrChoice_LAST_VAL) {
+    IpcVirClustID vc = {addr.value};
+    return ipcUtilVirClustID2Str(vc, out);
+  }
+  snprintf(out->mText, IpcAddrText::SIZE, "unknown addr type[%u]", nibble);
+  return out->mText;
 }
 
 const char* ipcUtilMsgHead2Str(const IpcMsgHead* head) {
   static char text[2 * IPC_UTIL_ADDR_TEXT_MAX + 128];
   if (head == nullptr) return "NULL Head";
-  char src[IPC_UTIL_ADDR_TEXT_MAX], dest[IPC_UTIL_ADDR_TEXT_MAX];
-  ipcUtilAddrID2Str(head->mSrcID, src);
-  ipcUtilAddrID2Str(head->mDestID, dest);
-  snprintf(text, sizeof(text), "msg(0x%08x) src[%s] dest[%s] seq(%d) uparm(%d) len(%d)", head->mMsgID, src, dest,
+  IpcAddrText src, dest;
+  snprintf(text, sizeof(text), "msg(0x%08x) src[%s] dest[%s] seq(%d) uparm(%d) len(%d)", head->mMsgID,
+           ipcUtilAddrID2Str(head->mSrcID, &src), ipcUtilAddrID2Str(head->mDestID, &dest),
            static_cast<int>(head->mSeqNum), static_cast<int>(head->mUserParm), static_cast<int>(head->mBodyLen));
   return text;
 }

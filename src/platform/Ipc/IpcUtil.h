@@ -10,30 +10,34 @@
 #define IPCUTIL_H
 
 #include "IpcMsg.h"
+#include "UText.h"
 
 // "msg(0x%08x) src[%s] dest[%s] seq(%d) uparm(%d) len(%d)" with both
 // addresses as ipcUtilAddrID2Str gives them (built in buffers of its own);
 // "NULL Head" for a null head.
 const char* ipcUtilMsgHead2Str(const IpcMsgHead* head);
 
+// Longest address text with its NUL, and the buffer type every caller of
+// the address writers below hands in: its size is part of the type, so no
+// caller can pass a shorter array.
+constexpr xui32 IPC_UTIL_ADDR_TEXT_MAX = 128;
+using IpcAddrText = UText<IPC_UTIL_ADDR_TEXT_MAX>;
+
 // The address by its top nibble: 0 the physical text, 1 the virtual-server
 // text, 2 to 4 the virtual-cluster text, 5 to 15 "unknown addr type[%u]".
-// Written into obuff (at least IPC_UTIL_ADDR_TEXT_MAX bytes) or, when obuff
-// is null, into the function's static buffer; returns the buffer used.
-char* ipcUtilAddrID2Str(IpcAddrID addr, char* obuff);
+// Written into obuff or, when obuff is null, into the function's static
+// buffer; returns the text written.
+char* ipcUtilAddrID2Str(IpcAddrID addr, IpcAddrText* obuff);
 // "choice(%s) rdm(%s) host(%s) blk(%s) inst(%s)": choice the text of the
 // top nibble (the "Invalid addr_choice(%d)" text from 5 on), rdm "NotSpec"
 // for 15, host "NotSpec" 255, "All" 254, "Local" 253, block "All" 254,
 // instance "NotSpec" 255 and "All" 254, else decimal. Buffer as above.
-char* ipcUtilPhAddID2Str(IpcPhysicalID id, char* obuff);
+char* ipcUtilPhAddID2Str(IpcPhysicalID id, IpcAddrText* obuff);
 // "choice(%s) rdm(%s) vserver(%s) blk(%s) inst(%s)"; vserver "NotSpec" 255,
 // "All" 254, else decimal (253 is a number here). Buffer as above.
-char* ipcUtilVirServerID2Str(IpcVirServerID id, char* obuff);
+char* ipcUtilVirServerID2Str(IpcVirServerID id, IpcAddrText* obuff);
 // "choice(%s) rdm(%s) vclust(%s) blk(%s) inst(%s)", as the virtual-server text.
-char* ipcUtilVirClustID2Str(IpcVirClustID id, char* obuff);
-
-// Longest address text with its NUL.
-constexpr xui32 IPC_UTIL_ADDR_TEXT_MAX = 128;
+char* ipcUtilVirClustID2Str(IpcVirClustID id, IpcAddrText* obuff);
 
 // "physical", "vir_server", "vir_clust_act", "vir_clust_sby",
 // "vir_clust_all"; else "Invalid addr_choice(%d)".

@@ -20,6 +20,7 @@
 #include "CfgSHMMng.h"
 #include "CfgShmRec.h"
 #include "ScfgId.h"
+#include "UText.h"
 #include "UType.h"
 
 class BkWorld;
@@ -81,9 +82,10 @@ struct ScfgBlkInstInfo {
 // ---------------------------------------------------------------------------
 // Results, open and close, library information.
 
-// Text of a result: copied into buf (at most 63 characters) and returned, or
-// the table's own text when buf is NULL; NULL for a value outside 0 to 6.
-char* scfgRtn2Str(ScfgRtn rtn, char* buf);
+// Text of a result: copied into buf and returned, or the table's own text
+// when buf is NULL; NULL for a value outside 0 to 6 (buf untouched).
+using ScfgRtnText = UText<64>;
+char* scfgRtn2Str(ScfgRtn rtn, ScfgRtnText* buf);
 ScfgRtn scfgOpen();
 Boolean scfgIsOpen();
 ScfgRtn scfgClose();

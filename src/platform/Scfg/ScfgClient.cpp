@@ -42,7 +42,7 @@ const char* scfgRtnText(ScfgRtn rtn, char* buf) {
   return buf;
 }
 
-char* scfgRtn2Str(ScfgRtn rtn, char* buf) {
+char* scfgRtn2Str(ScfgRtn rtn, ScfgRtnText* buf) {
   SCFG_START();
   xi32 v = static_cast<xi32>(rtn);
   if (v < 0 || v > 6) {
@@ -50,9 +50,9 @@ char* scfgRtn2Str(ScfgRtn rtn, char* buf) {
     return nullptr;
   }
   if (buf == nullptr) return gRtnStr[v];
-  scfgCopyField(buf, gRtnStr[v], 64);
+  scfgCopyField(buf->mText, gRtnStr[v], ScfgRtnText::SIZE);
   SCFG_END();
-  return buf;
+  return buf->mText;
 }
 
 ScfgRtn scfgOpen() {

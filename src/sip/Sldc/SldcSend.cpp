@@ -21,8 +21,8 @@ namespace {
 constexpr const char* SRC = "SldcSend";
 
 const char* connStateText(BkCTCPState state) {
-  static char text[32];
-  return bkCTCPState2Str(state, text);
+  static BkCTCPText text;
+  return bkCTCPState2Str(state, &text);
 }
 
 }  // namespace

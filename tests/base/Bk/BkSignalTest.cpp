@@ -332,10 +332,10 @@ TEST(BkSignalName, ShortNames) {
   } table[] = {{1, "HUP"},  {2, "INT"},      {3, "QUIT"},  {11, "SEGV"}, {12, "USR2"},
                {13, "PIPE"}, {16, "UNKNOWN"}, {20, "UNKNOWN"}, {25, "UNKNOWN"}, {26, "VTALRM"},
                {29, "IO"},   {31, "SYS"},     {0, "UNKNOWN"}, {64, "UNKNOWN"}, {-3, "UNKNOWN"}};
-  char buf[12];
+  BkSigText buf;
   for (auto& e : table) {
-    EXPECT_STREQ(bkSig2Str(e.sig, buf), e.name) << e.sig;
+    EXPECT_STREQ(bkSig2Str(e.sig, &buf), e.name) << e.sig;
     EXPECT_STREQ(bkSig2Str(e.sig, nullptr), e.name) << e.sig;
   }
-  EXPECT_EQ(bkSig2Str(1, buf), buf);
+  EXPECT_EQ(bkSig2Str(1, &buf), buf.mText);
 }

@@ -24,30 +24,30 @@ TEST(DbmText, Printers) {
   EXPECT_STREQ(dbmEventType2Str(static_cast<DbmEventType>(0xFFFFFFFF)), "unknown[4294967295]");
 
   struct Case {
-    std::function<char*(char*)> print;
+    std::function<char*(DbmText*)> print;
     const char* text;
   } cases[] = {
-      {[](char* b) { return dbmStatus2Str(dbmStatus_DB_INIT, b); }, "DB_INIT"},
-      {[](char* b) { return dbmStatus2Str(dbmStatus_DB_NORMAL, b); }, "DB_NORMAL"},
-      {[](char* b) { return dbmStatus2Str(dbmStatus_DB_ABNORMAL, b); }, "DB_ABNORMAL"},
-      {[](char* b) { return dbmStatus2Str(dbmStatus_DB_REPGAP, b); }, "DB_REPGAP"},
-      {[](char* b) { return dbmStatus2Str(dbmStatus_DB_OVERLOAD, b); }, "DB_OVERLOAD"},
-      {[](char* b) { return dbmStatus2Str(static_cast<DbmStatus>(3), b); }, "unknown[3]"},
-      {[](char* b) { return dbmConnState2Str(dbmConnState_CONNECTED, b); }, "CONN_CONNECTED"},
-      {[](char* b) { return dbmConnState2Str(dbmConnState_DISCONNECTED, b); }, "CONN_DISCONNECTED"},
-      {[](char* b) { return dbmConnState2Str(dbmConnState_CLOSED, b); }, "CONN_CLOSED"},
-      {[](char* b) { return dbmConnState2Str(static_cast<DbmConnState>(0), b); }, "unknown[0]"},
-      {[](char* b) { return dbmRtn2Str(dbmRtn_SUCCESS, b); }, "SUCCESS"},
-      {[](char* b) { return dbmRtn2Str(dbmRtn_ERROR, b); }, "ERROR"},
-      {[](char* b) { return dbmRtn2Str(dbmRtn_BADARG, b); }, "BAD ARGUMENT"},
-      {[](char* b) { return dbmRtn2Str(dbmRtn_NOTCONN, b); }, "NOT CONNECTED"},
-      {[](char* b) { return dbmRtn2Str(dbmRtn_SENDFAIL, b); }, "SEND FAILURE"},
-      {[](char* b) { return dbmRtn2Str(static_cast<DbmRtn>(-1), b); }, "unknow[-1]"},
+      {[](DbmText* b) { return dbmStatus2Str(dbmStatus_DB_INIT, b); }, "DB_INIT"},
+      {[](DbmText* b) { return dbmStatus2Str(dbmStatus_DB_NORMAL, b); }, "DB_NORMAL"},
+      {[](DbmText* b) { return dbmStatus2Str(dbmStatus_DB_ABNORMAL, b); }, "DB_ABNORMAL"},
+      {[](DbmText* b) { return dbmStatus2Str(dbmStatus_DB_REPGAP, b); }, "DB_REPGAP"},
+      {[](DbmText* b) { return dbmStatus2Str(dbmStatus_DB_OVERLOAD, b); }, "DB_OVERLOAD"},
+      {[](DbmText* b) { return dbmStatus2Str(static_cast<DbmStatus>(3), b); }, "unknown[3]"},
+      {[](DbmText* b) { return dbmConnState2Str(dbmConnState_CONNECTED, b); }, "CONN_CONNECTED"},
+      {[](DbmText* b) { return dbmConnState2Str(dbmConnState_DISCONNECTED, b); }, "CONN_DISCONNECTED"},
+      {[](DbmText* b) { return dbmConnState2Str(dbmConnState_CLOSED, b); }, "CONN_CLOSED"},
+      {[](DbmText* b) { return dbmConnState2Str(static_cast<DbmConnState>(0), b); }, "unknown[0]"},
+      {[](DbmText* b) { return dbmRtn2Str(dbmRtn_SUCCESS, b); }, "SUCCESS"},
+      {[](DbmText* b) { return dbmRtn2Str(dbmRtn_ERROR, b); }, "ERROR"},
+      {[](DbmText* b) { return dbmRtn2Str(dbmRtn_BADARG, b); }, "BAD ARGUMENT"},
+      {[](DbmText* b) { return dbmRtn2Str(dbmRtn_NOTCONN, b); }, "NOT CONNECTED"},
+      {[](DbmText* b) { return dbmRtn2Str(dbmRtn_SENDFAIL, b); }, "SEND FAILURE"},
+      {[](DbmText* b) { return dbmRtn2Str(static_cast<DbmRtn>(-1), b); }, "unknow[-1]"},
   };
   for (const Case& c : cases) {
-    char buf[32];
-    EXPECT_EQ(c.print(buf), buf);
-    EXPECT_STREQ(buf, c.text);
+    DbmText buf;
+    EXPECT_EQ(c.print(&buf), buf.mText);
+    EXPECT_STREQ(buf.mText, c.text);
     char* own = c.print(nullptr);  // the printer's own buffer
     ASSERT_NE(own, nullptr);
     EXPECT_STREQ(own, c.text);

@@ -134,10 +134,10 @@ TEST(XdiNames, OdbcTypeNames) {
       {-27, "SQL_C_UBIGINT", "unknown"},      {-28, "SQL_C_UTINYINT", "unknown"},
   };
   for (const Case& c : cases) {
-    char a[15], b[15];
-    EXPECT_STREQ(xdiSqlCtype2Str(c.code, a), c.cText);
-    EXPECT_EQ(xdiSqlCtype2Str(c.code, a), a);
-    EXPECT_STREQ(xdiSqlType2Str(c.code, b), c.sqlText);
+    XdiTypeText a, b;
+    EXPECT_STREQ(xdiSqlCtype2Str(c.code, &a), c.cText);
+    EXPECT_EQ(xdiSqlCtype2Str(c.code, &a), a.mText);
+    EXPECT_STREQ(xdiSqlType2Str(c.code, &b), c.sqlText);
   }
   EXPECT_TRUE(log.has("xdiSqlCtype2Str> unknown sqlCtype(2)"));
   EXPECT_TRUE(log.has("xdiSqlType2Str> unknown sqlType(-28)"));

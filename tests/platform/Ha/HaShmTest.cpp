@@ -318,8 +318,8 @@ TEST_F(HaShmTest, DamagedHeadsAndRecordsAreNotTrusted) {
   EXPECT_EQ(n, 3u);
   xVServerID mine = 0;
   EXPECT_EQ(r->mGetMyVServerIDByVClust(1, &mine), uTrue);
-  char text[HA_REC_STR_LEN];
-  EXPECT_NE(std::string(haVClust2Str(vcLive, text)).find("vsnum[1000] [1,2] vipnum[1000] [1,2,3,4]"),
+  HaRecText text;
+  EXPECT_NE(std::string(haVClust2Str(vcLive, &text)).find("vsnum[1000] [1,2] vipnum[1000] [1,2,3,4]"),
             std::string::npos);
   EXPECT_EQ(r->mGetVClustIDByName(std::string(64, 'x').c_str(), nullptr), uFalse);
   xVClustID id = 0;

@@ -33,11 +33,11 @@ TEST(HaText, ResultsEventTypesStatusesModesAndCommands) {
     const char* text;
   } statuses[] = {{0, "UNKNOWN"},   {1, "ACTIVE"},    {2, "STANDBY"},   {0x10000001, "ACT_ALONE"},
                   {0x10000002, "SBY_ALONE"}, {3, "unknown[3]"}, {0xFFFFFFFF, "unknown[4294967295]"}};
-  char buf[HA_STATUS_STR_LEN];
+  HaStatusText buf;
   for (const auto& c : statuses) {
     EXPECT_STREQ(haStatus2Str(static_cast<HaStatus>(c.status), nullptr), c.text);
-    EXPECT_EQ(haStatus2Str(static_cast<HaStatus>(c.status), buf), buf);
-    EXPECT_STREQ(buf, c.text);
+    EXPECT_EQ(haStatus2Str(static_cast<HaStatus>(c.status), &buf), buf.mText);
+    EXPECT_STREQ(buf.mText, c.text);
   }
 
   EXPECT_STREQ(haMode2Str(haMode_Running), "haMode_Running");
@@ -106,9 +106,9 @@ TEST(HaText, RecordTextsWithEmptyFullAndOverlongLists) {
   vc.mVIPNum = 2;
   vc.mVIPID[0] = 10;
   vc.mVIPID[1] = 11;
-  char buf[HA_REC_STR_LEN];
-  EXPECT_EQ(haVClust2Str(&vc, buf), buf);
-  EXPECT_STREQ(buf, "VClust[7:vc1] type[x] vsnum[2] [3,4] vipnum[2] [10,11]");
+  HaRecText buf;
+  EXPECT_EQ(haVClust2Str(&vc, &buf), buf.mText);
+  EXPECT_STREQ(buf.mText, "VClust[7:vc1] type[x] vsnum[2] [3,4] vipnum[2] [10,11]");
   // Counts beyond the arrays list only what the arrays hold.
   vc.mVServerNum = 200;
   vc.mVIPNum = 0xFFFFFFFF;
@@ -134,7 +134,7 @@ TEST(HaText, RecordTextsWithEmptyFullAndOverlongLists) {
   // 256 blocks do not fit 512 bytes: the text is cut, never overruns.
   vs.mBlockNum = 100000;
   for (int i = 0; i < 256; ++i) vs.mBlockID[i] = static_cast<xBlockID>(200 + i % 50);
-  std::string cut = haVServer2Str(&vs, buf);
+  std::string cut = haVServer2Str(&vs, &buf);
   EXPECT_EQ(cut.size(), HA_REC_STR_LEN - 1);
   EXPECT_EQ(cut.rfind("VServer[3:vs-a] status[ACT_ALONE] vclustID[7] hostID[1] blknum[100000] [200,201,", 0), 0u);
 

@@ -35,9 +35,9 @@ TEST(IpcUtil, AddressTextsByChoice) {
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(ipcUtilAddrID2Str(addr(c.word), nullptr), c.text) << std::hex << c.word;
-    char own[IPC_UTIL_ADDR_TEXT_MAX];
-    EXPECT_EQ(ipcUtilAddrID2Str(addr(c.word), own), own);
-    EXPECT_STREQ(own, c.text);
+    IpcAddrText own;
+    EXPECT_EQ(ipcUtilAddrID2Str(addr(c.word), &own), own.mText);
+    EXPECT_STREQ(own.mText, c.text);
   }
   // The view texts print whatever the top nibble holds.
   IpcPhysicalID ph = {0x6F010203};

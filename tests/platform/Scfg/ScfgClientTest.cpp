@@ -117,14 +117,14 @@ TEST(ScfgClient, ResultTexts) {
   const char* want[] = {"SUCC", "FAIL", "NOT_OPEN", "BAD_ARG", "BAD_VAL", "NOT_EXIST", "BAD_STATE"};
   for (int i = 0; i < 7; ++i) {
     EXPECT_STREQ(scfgRtn2Str(static_cast<ScfgRtn>(i), nullptr), want[i]);
-    char buf[64];
-    memset(buf, 'x', sizeof(buf));
-    EXPECT_EQ(scfgRtn2Str(static_cast<ScfgRtn>(i), buf), buf);
-    EXPECT_STREQ(buf, want[i]);
+    ScfgRtnText buf;
+    memset(&buf, 'x', sizeof(buf));
+    EXPECT_EQ(scfgRtn2Str(static_cast<ScfgRtn>(i), &buf), buf.mText);
+    EXPECT_STREQ(buf.mText, want[i]);
   }
-  char buf[8] = "keep";
-  EXPECT_EQ(scfgRtn2Str(scfgRtnEND, buf), nullptr);
-  EXPECT_STREQ(buf, "keep");
+  ScfgRtnText buf = {"keep"};
+  EXPECT_EQ(scfgRtn2Str(scfgRtnEND, &buf), nullptr);
+  EXPECT_STREQ(buf.mText, "keep");
   EXPECT_EQ(scfgRtn2Str(static_cast<ScfgRtn>(-1), nullptr), nullptr);
   EXPECT_TRUE(log.has("[ERR][scfgRtn2Str]invailed rtn code (7)"));
   EXPECT_TRUE(log.has(">>>>> [START scfgRtn2Str]"));

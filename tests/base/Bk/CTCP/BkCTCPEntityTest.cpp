@@ -280,17 +280,17 @@ TEST(BkTcpEntity, StateAndChoiceTexts) {
       {6, "bkCTCPStateOVERFLOW"}, {7, "bkCTCPStateFDMAX"},  {8, "Unknown"},
       {9, "bkCTCPStateBADDATA"},  {10, "Unknown"},          {-1, "Unknown"}};
   for (const auto& s : states) {
-    char room[21];
+    BkCTCPText room;
     EXPECT_STREQ(bkCTCPState2Str(static_cast<BkCTCPState>(s.first), nullptr), s.second);
-    EXPECT_EQ(bkCTCPState2Str(static_cast<BkCTCPState>(s.first), room), room);
-    EXPECT_STREQ(room, s.second);
+    EXPECT_EQ(bkCTCPState2Str(static_cast<BkCTCPState>(s.first), &room), room.mText);
+    EXPECT_STREQ(room.mText, s.second);
   }
   const std::pair<int, const char*> choices[] = {
       {0, "Unknown"}, {1, "Server"}, {2, "GClient"}, {3, "Client"}, {4, "Unknown"}};
   for (const auto& c : choices) {
-    char room[8];
+    BkCTCPText room;
     EXPECT_STREQ(bkCTCPChoice2Str(static_cast<BkCTCPChoice>(c.first), nullptr), c.second);
-    EXPECT_STREQ(bkCTCPChoice2Str(static_cast<BkCTCPChoice>(c.first), room), c.second);
+    EXPECT_STREQ(bkCTCPChoice2Str(static_cast<BkCTCPChoice>(c.first), &room), c.second);
   }
 }
 

@@ -140,9 +140,9 @@ TEST(GenShmTextTest, IdTableHeadLine) {
   const char* want =
       "TblID[7] ClustID[2] MaxEleNum[10] MinEleIndex[1] MaxEleIndex[10] HoldNum[3] LastEle[9] ArrayOffset[168] "
       "ObjSize[4384] EntrySize[4400] NeedRebuild[uTrue]";
-  char buff[512];
-  EXPECT_EQ(GenShmUId2Head2Str(&head, buff), buff);
-  EXPECT_STREQ(buff, want);
+  GenShmHeadText buff;
+  EXPECT_EQ(GenShmUId2Head2Str(&head, &buff), buff.mText);
+  EXPECT_STREQ(buff.mText, want);
   char* s1 = GenShmUId2Head2Str(&head, nullptr);
   EXPECT_STREQ(s1, want);
   head.mNeedRebuild = uFalse;

@@ -761,14 +761,14 @@ TEST(GenShmHashPrintTest, HeadLine) {
       "TblID[3] ClustID[4] MaxEleNum[44] KeyLen[128] MethodChoice[3] BucketOffest[184] MaxBucketNum[11] "
       "MaxEntPerBucket[4] HoldNum[2] LastUsedKey[4294967295] EntryOffset[360] ObjSize[176] EntrySize[336] "
       "NeedRebuild[uTrue]";
-  char buff[512];
-  EXPECT_EQ(GenShmHash2Head2Str(&h, buff), buff);
-  EXPECT_STREQ(buff, want);
+  GenShmHeadText buff;
+  EXPECT_EQ(GenShmHash2Head2Str(&h, &buff), buff.mText);
+  EXPECT_STREQ(buff.mText, want);
   h.mNeedRebuild = uFalse;
   char* s = GenShmHash2Head2Str(&h, nullptr);
-  ASSERT_NE(s, buff);
+  ASSERT_NE(s, buff.mText);
   EXPECT_NE(std::string(s).find("NeedRebuild[uFalse]"), std::string::npos);
-  EXPECT_STREQ(GenShmHash2Head2Str(nullptr, buff), "NULL");
+  EXPECT_STREQ(GenShmHash2Head2Str(nullptr, &buff), "NULL");
 }
 
 }  // namespace
