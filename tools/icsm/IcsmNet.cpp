@@ -29,7 +29,8 @@ void onReqRdmChn(IpcEntity* e, IpcConn* conn, IpcMsg* msg, void*) {
   memcpy(&rq, msg->mBody, sizeof(rq));
   IpcPhysicalID app;
   app.value = rq.mAppPhID;
-  if (rq.mRdmChID < IPC_SHM_MAX_RDM) g_net->mShm->mSetBlkCh(app, rq.mRdmChID, rq.mState);
+  if (rq.mState >= IpcConnState_LAST_VAL) return;  // not a connection state: dropped
+  if (rq.mRdmChID < IPC_SHM_MAX_RDM) g_net->mShm->mSetBlkCh(app, rq.mRdmChID, static_cast<int>(rq.mState));
   if (g_net->mAnswer == IcsmNet::AnswerSilent) return;
   static IpcMsg res;
   res.mHead = msg->mHead;

@@ -117,7 +117,8 @@ Boolean ipcInternalSetLog(IpcEntity* entity, IpcConn* conn, IpcMsg* msg) {
   return uTrue;
 }
 
-// -16: hands the host state to the monitor; consumed either way.
+// -16: hands the host state to the monitor; consumed either way. A state
+// word outside the enumeration is refused before it becomes an IpcHostState.
 void ipcInternalNtfHostStateChange(IpcEntity* entity, IpcMsg* msg) {
   if (msg->mHead.mBodyLen < sizeof(IpcInternalNtfHostStateChangeType)) {
     ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalNtfHostStateChange> short body(%u)", msg->mHead.mBodyLen);
@@ -125,14 +126,19 @@ void ipcInternalNtfHostStateChange(IpcEntity* entity, IpcMsg* msg) {
   }
   IpcInternalNtfHostStateChangeType b;
   memcpy(&b, msg->mBody, sizeof(b));
-  if (entity->mNotifyHostStateFn == nullptr) {
-    ULOG(L_INFO, LIBIPCA, SRC, "<ipcInternalNtfHostStateChange> host(%d) st(%s) but cbFn is NULL", b.mHostID,
-         ipcUtilHostState2Str(b.mHostState));
+  if (b.mHostState >= IpcHostState_LAST_VAL) {
+    ULOG(L_MIN, LIBIPCA, SRC, "<ipcInternalNtfHostStateChange> host(%d) invalid state(%u), dropped", b.mHostID,
+         b.mHostState);
     return;
   }
-  ULOG(L_INFO, LIBIPCA, SRC, "<ipcInternalNtfHostStateChange> host(%d) st(%s)", b.mHostID,
-       ipcUtilHostState2Str(b.mHostState));
-  entity->mNotifyHostStateFn(entity, b.mHostID, b.mHostState);
+  const IpcHostState state = static_cast<IpcHostState>(b.mHostState);
+  if (entity->mNotifyHostStateFn == nullptr) {
+    ULOG(L_INFO, LIBIPCA, SRC, "<ipcInternalNtfHostStateChange> host(%d) st(%s) but cbFn is NULL", b.mHostID,
+         ipcUtilHostState2Str(state));
+    return;
+  }
+  ULOG(L_INFO, LIBIPCA, SRC, "<ipcInternalNtfHostStateChange> host(%d) st(%s)", b.mHostID, ipcUtilHostState2Str(state));
+  entity->mNotifyHostStateFn(entity, b.mHostID, state);
 }
 
 }  // namespace
@@ -192,7 +198,7 @@ Boolean ipcInternalSendIpcInternalReqRdmChn(IpcEntity* entity, IpcConn* relayCon
   IpcInternalReqRdmChnType* body = reinterpret_cast<IpcInternalReqRdmChnType*>(m->mBody);
   body->mAppPhID = entity->mMyPhID.value;
   body->mRdmChID = static_cast<xui16>(relayConn->mPhID.mInstID);
-  body->mState = static_cast<IpcConnState>(relayConn->mPrimitive.mState);
+  body->mState = relayConn->mPrimitive.mState;
   xui32 tmId = 0;
   if (bkTTmSet(IPC_CTL_RETRY_MSEC, 0, ipcInternalRetransIpcInternalReqRdmChn, entity, &tmId, sbuff, REQ_RDM_CHN_LEN,
                TTM_100Msec, 0) != bkRtn_SUCCESS) {
@@ -208,7 +214,7 @@ Boolean ipcInternalSendIpcInternalReqRdmChn(IpcEntity* entity, IpcConn* relayCon
   }
   ULOG(L_INFO, LIBIPCA, SRC, "<ipcInternalSendIpcInternalReqRdmChn> entity->mSmConn->mSend(0x%x,%d) OK. app(%s) rch(%d) st(%s)",
        _IPC_MSG_ID_REQ_RDM_CHN_, REQ_RDM_CHN_LEN, phText(entity->mMyPhID), body->mRdmChID,
-       ipcUtilConnState2Str(body->mState));
+       ipcUtilConnState2Str(static_cast<int>(body->mState)));
   ULOG(L_DEB0, LIBIPCA, SRC, "<ipcInternalSendIpcInternalReqRdmChn> end");
   return uTrue;
 }

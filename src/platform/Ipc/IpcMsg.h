@@ -282,13 +282,17 @@ struct IpcInternalResAuthType {
 };
 static_assert(sizeof(IpcInternalResAuthType) == 12, "-3 body");
 
+// Enumerated fields of control bodies are held as numbers: a peer may send
+// any value, so a receiver checks it against its enum's range before it
+// becomes one.
+
 // -6: relay-channel registration request (16 bytes). On the wire mState
 // travels as a big-endian 16-bit number in bytes 8-9, bytes 10-11 zero.
 struct IpcInternalReqRdmChnType {
   xui32 mAppPhID;  // the application's physical id
   xui16 mRdmChID;  // relay channel
   xui16 mPad;
-  IpcConnState mState;
+  xui32 mState;    // an IpcConnState
   xui32 mTmrID;    // the sender's retransmission timer, echoed
 };
 static_assert(sizeof(IpcInternalReqRdmChnType) == 16 && offsetof(IpcInternalReqRdmChnType, mState) == 8 &&
@@ -315,7 +319,7 @@ struct IpcInternalNtfRemRdmStateType {
   xHostID mHostID;
   xui8 mChID;
   xui16 mPad;
-  IpcConnState mConnSt;
+  xui32 mConnSt;  // an IpcConnState
 };
 static_assert(sizeof(IpcInternalNtfRemRdmStateType) == 8 && offsetof(IpcInternalNtfRemRdmStateType, mConnSt) == 4,
               "-9 body");
@@ -382,7 +386,7 @@ struct IpcInternalCtlRegHostStateNotifyType {
 struct IpcInternalNtfHostStateChangeType {
   xHostID mHostID;
   xui8 mPad[3];
-  IpcHostState mHostState;
+  xui32 mHostState;  // an IpcHostState
 };
 static_assert(sizeof(IpcInternalNtfHostStateChangeType) == 8, "-16 body");
 

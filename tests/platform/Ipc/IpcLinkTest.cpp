@@ -2,8 +2,8 @@
 // entity built by ipcInit and the constructor against a site (store, HA,
 // formatted segment), and a system manager played by the test on a raw
 // socket. Start-up, the handshake, relay-channel registration and init
-// complete, a routed send through the relay's link, and the manager lost and
-// back (reconnection after 5 s).
+// complete, a routed send through the relay's link, the manager lost and
+// back (reconnection after 5 s), and control messages a peer crafts.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,6 +20,7 @@
 #include "IpcAuth.h"
 #include "IpcConfig.h"
 #include "IpcTestUtil.h"
+#include "IpcTrace.h"
 
 using scfgtest::LogCapture;
 
@@ -51,6 +52,7 @@ struct Peer {
   std::string in;
   std::vector<std::string> msgs;  // whole messages, head in host order
   bool authed = false;
+  xui32 src = 0;  // the address the peer authenticated with
 };
 
 // The system manager played by the test: accepts, authenticates every
@@ -102,6 +104,17 @@ class FakeSm {
         if (reinterpret_cast<const IpcMsgHead*>(m.data())->mMsgID == id) ++n;
     return n;
   }
+  // Sends a copy of a host-order message to the peer that authenticated as
+  // `who`; false when no such peer is connected.
+  bool sendTo(IpcPhysicalID who, const IpcMsg* msg) {
+    for (Peer& p : mPeers) {
+      if (!p.authed || p.src != who.value) continue;
+      std::string copy(reinterpret_cast<const char*>(msg), IPC_MSG_HEAD_LEN + msg->mHead.mBodyLen);
+      send(p, &copy[0], static_cast<xui32>(copy.size()));
+      return true;
+    }
+    return false;
+  }
   bool mConfirm = true;
 
  private:
@@ -121,6 +134,7 @@ class FakeSm {
       ipcAuthBuildRes(req, ipcAuthCheckReq(&m[0], static_cast<xui32>(m.size()), "sm"), res);
       send(p, res, IPC_AUTH_RES_LEN);
       p.authed = true;
+      p.src = req->mHead.mSrcID.value;
     } else if (req->mHead.mMsgID == _IPC_MSG_ID_REQ_RDM_CHN_ && mConfirm) {
       IpcInternalReqRdmChnType rq;
       memcpy(&rq, req->mBody, sizeof(rq));
@@ -278,6 +292,83 @@ TEST(IpcLink, AgainstIcsmWithRestart) {
   EXPECT_EQ(icsm("count 4294967290"), "ok 1");
   EXPECT_EQ(ipcTerm(), ipcRtn_SUCCESS);
   delete relay;
+  bkt::runFor(w, 20);
+}
+
+// Control messages a peer crafts, read over the application's real link to
+// its manager: a host-state notice whose state word lies outside the
+// enumeration is dropped with a line and reaches no monitor; a trace-route
+// request whose addresses have the longest texts is logged in full on its
+// failure path (the address texts fill their whole buffers without
+// overrunning them).
+TEST(IpcLink, HostilePeerControlMessages) {
+  BkWorld* w = bkTestMainWorld();
+  g_hostStates.clear();
+  unsigned short smPort = bkt::freePort(), rdPort = bkt::freePort(), appPort = bkt::freePort();
+  ipctest::Site site;
+  ASSERT_TRUE(site.start(topoFor(smPort, rdPort, appPort)));
+  ASSERT_TRUE(site.startHamgr());
+  ASSERT_TRUE(site.startIcsm()) << site.mIcsm.mReady;
+  FakeSm sm;
+  ASSERT_TRUE(sm.listen(smPort));
+  IpcInitOpt opt;
+  ipcInitOptSetDefault(&opt);
+  IpcEntity* app = nullptr;
+  char blk[] = "TORQ";
+  ASSERT_EQ(ipcInit(w, blk, 0, kNoRows, nullptr, &opt, IpcEntityChoice_App, &app), ipcRtn_SUCCESS);
+  ipcSetHostStateMon(appHostState);
+  auto run = [&](const std::function<bool()>& pred, int ms) {
+    return bkt::runUntil(w, [&] { sm.serve(); return pred(); }, ms);
+  };
+  ASSERT_TRUE(run([&] { return app->mSmConn != nullptr && app->mSmConn->mIsConnected() == uTrue; }, 5000));
+  const IpcPhysicalID me = app->mMyPhID;
+
+  static IpcMsg m;
+  memset(&m, 0, sizeof(IpcMsgHead) + sizeof(IpcInternalReqTraceRteType));
+  m.mHead.mMsgID = _IPC_MSG_ID_NTF_HOST_STATE_CHG_;
+  m.mHead.mDestID.value = me.value;
+  m.mHead.mBodyLen = sizeof(IpcInternalNtfHostStateChangeType);
+  IpcInternalNtfHostStateChangeType* ntf = reinterpret_cast<IpcInternalNtfHostStateChangeType*>(m.mBody);
+  ntf->mHostID = 3;
+  {
+    LogCapture log(L_MIN);
+    for (xui32 bad : {6u, 8u, 0x80000000u, 0xFFFFFFFFu}) {
+      ntf->mHostState = bad;
+      ASSERT_TRUE(sm.sendTo(me, &m));
+      const std::string line = "host(3) invalid state(" + std::to_string(bad) + "), dropped";
+      EXPECT_TRUE(run([&] { return log.has(line); }, 3000)) << line;
+    }
+    EXPECT_TRUE(g_hostStates.empty());
+  }
+  ntf->mHostState = IpcHostState_UNAVAIL;  // the last valid state still passes
+  ASSERT_TRUE(sm.sendTo(me, &m));
+  ASSERT_TRUE(run([&] { return !g_hostStates.empty(); }, 3000));
+  EXPECT_EQ(g_hostStates, (std::vector<std::pair<int, int>>{{3, static_cast<int>(IpcHostState_UNAVAIL)}}));
+
+  // Addresses with the longest texts: virtual clusters with every field not
+  // specified (73 characters each).
+  constexpr xui32 LONG_SRC = 0x2FFFFFFF, LONG_NEXT = 0x3FFFFFFF, LONG_REQ = 0x4FFFFFFF;
+  memset(&m, 0, sizeof(IpcMsgHead) + sizeof(IpcInternalReqTraceRteType));
+  m.mHead.mMsgID = _IPC_MSG_ID_REQ_TRACE_RTE_;
+  m.mHead.mSrcID.value = LONG_SRC;
+  m.mHead.mDestID.value = me.value;
+  m.mHead.mBodyLen = sizeof(IpcInternalReqTraceRteType);
+  IpcInternalReqTraceRteType* req = reinterpret_cast<IpcInternalReqTraceRteType*>(m.mBody);
+  req->mSrcID.value = LONG_REQ;
+  IpcAddrID self, next;
+  self.value = me.value;
+  next.value = LONG_NEXT;
+  ASSERT_EQ(ipcTraceAddDest(req, self), uTrue);
+  ASSERT_EQ(ipcTraceAddDest(req, next), uTrue);
+  {
+    LogCapture log;
+    ASSERT_TRUE(sm.sendTo(me, &m));
+    ASSERT_TRUE(run([&] { return log.has("Trace Fail Message FAIL"); }, 3000)) << log.text();
+    EXPECT_TRUE(log.has("srcID(choice(vir_clust_act) rdm(NotSpec) vclust(NotSpec) blk(255) inst(NotSpec))"));
+    EXPECT_TRUE(log.has("ipcAppSend (choice(vir_clust_sby) rdm(NotSpec) vclust(NotSpec) blk(255) inst(NotSpec)) Fail"));
+    EXPECT_TRUE(log.has("ipcAppSend (choice(vir_clust_all) rdm(NotSpec) vclust(NotSpec) blk(255) inst(NotSpec)) Fail"));
+  }
+  EXPECT_EQ(ipcTerm(), ipcRtn_SUCCESS);
   bkt::runFor(w, 20);
 }
 
