@@ -6,6 +6,8 @@
 
 #include "acpMem.h"
 
+uluAllocator gUluAllocator = {acpMemAlloc, acpMemFree};
+
 uluChunkPoolOpSet gUluChunkPoolOp[uluOpKind_MAX] = {
     {uluChunkPoolCreateInitialChunks_MANAGER, uluDestroyChunkPool_MANAGER,
      uluGetChunkFromPool_MANAGER, uluReturnChunkToPool_MANAGER, uluChunkPoolGetReferenceCount}};
@@ -39,7 +41,7 @@ uluChunk* makeChunk(acp_uint32_t aSize, acp_uint32_t aNumberOfSP) {
   }
   acp_uint64_t sHeaderSize = chunkHeaderSize(aNumberOfSP);
   void* sBlock = nullptr;
-  if (acpMemAlloc(&sBlock, sHeaderSize + sDataSize) != 0) {
+  if (gUluAllocator.mAlloc(&sBlock, sHeaderSize + sDataSize) != 0) {
     return nullptr;
   }
   std::memset(sBlock, 0, sHeaderSize);
@@ -64,7 +66,7 @@ uluChunk* takeFront(acp_list_t* aList, acp_uint32_t* aCount) {
 
 void freeChunkList(acp_list_t* aList, acp_uint32_t* aCount) {
   while (acpListIsEmpty(aList) == ACP_FALSE) {
-    acpMemFree(takeFront(aList, aCount));
+    gUluAllocator.mFree(takeFront(aList, aCount));
   }
 }
 
@@ -80,7 +82,7 @@ uluChunkPool* uluChunkPoolCreate(acp_uint32_t aDefaultChunkSize, acp_uint32_t aN
     return nullptr;
   }
   void* sBlock = nullptr;
-  if (acpMemAlloc(&sBlock, sizeof(uluChunkPool)) != 0) {
+  if (gUluAllocator.mAlloc(&sBlock, sizeof(uluChunkPool)) != 0) {
     return nullptr;
   }
   uluChunkPool* sPool = static_cast<uluChunkPool*>(sBlock);
@@ -122,7 +124,7 @@ void uluDestroyChunkPool_MANAGER(uluChunkPool* aPool) {
   freeChunkList(&aPool->mFreeChunkList, &aPool->mFreeChunkCnt);
   freeChunkList(&aPool->mFreeBigChunkList, &aPool->mFreeBigChunkCnt);
   std::memset(aPool, 0, sizeof(*aPool));
-  acpMemFree(aPool);
+  gUluAllocator.mFree(aPool);
 }
 
 uluChunk* uluGetChunkFromPool_MANAGER(uluChunkPool* aPool, acp_uint32_t aSize) {

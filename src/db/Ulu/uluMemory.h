@@ -71,6 +71,15 @@ enum uluOpKind {
   uluOpKind_MAX = 1
 };
 
+// Where pools and chunks take and give back their storage: acpMemAlloc and
+// acpMemFree. Tests replace the pair to make a chosen allocation fail and
+// to count what is still held; the product never changes it.
+struct uluAllocator {
+  acp_rc_t (*mAlloc)(void** aAddr, acp_size_t aSize);
+  void (*mFree)(void* aAddr);
+};
+extern uluAllocator gUluAllocator;
+
 extern uluChunkPoolOpSet gUluChunkPoolOp[uluOpKind_MAX];
 extern uluMemoryOpSet gUluMemoryOp[uluOpKind_MAX];
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "acpMem.h"
 #include "uluLock.h"
 #include "uluMemory.h"
 
@@ -75,10 +76,54 @@ TEST(UluChunkPool, CreationFillsTheFreeListAndCountsManagers) {
   sPool->mOp->mDestroyMyself(sPool);
 }
 
+// Allocations through the pool's allocator: the one numbered sFailAt (from
+// 1) fails, every other is counted while it is held.
+struct FailingAllocator {
+  static acp_uint32_t sCalls;
+  static acp_uint32_t sFailAt;
+  static acp_sint32_t sHeld;
+  static acp_rc_t alloc(void** aAddr, acp_size_t aSize) {
+    if (++sCalls == sFailAt) {
+      *aAddr = nullptr;
+      return ACP_RC_ENOMEM;
+    }
+    acp_rc_t sRc = acpMemAlloc(aAddr, aSize);
+    if (sRc == ACP_RC_SUCCESS) sHeld++;
+    return sRc;
+  }
+  static void release(void* aAddr) {
+    if (aAddr != nullptr) sHeld--;
+    acpMemFree(aAddr);
+  }
+  explicit FailingAllocator(acp_uint32_t aFailAt) : mSaved(gUluAllocator) {
+    sCalls = 0;
+    sFailAt = aFailAt;
+    sHeld = 0;
+    gUluAllocator = {alloc, release};
+  }
+  ~FailingAllocator() { gUluAllocator = mSaved; }
+  uluAllocator mSaved;
+};
+acp_uint32_t FailingAllocator::sCalls = 0;
+acp_uint32_t FailingAllocator::sFailAt = 0;
+acp_sint32_t FailingAllocator::sHeld = 0;
+
 TEST(UluChunkPool, FailedInitialChunksLeaveNothing) {
-  // Each initial chunk is about 3 GiB, above the allocation limit; the
-  // leak checker proves the chunks made before the failure are freed.
-  EXPECT_EQ(uluChunkPoolCreate(0xC0000000u, 1, 3), nullptr);
+  // Call 1 is the pool record, calls 2 to 4 its three initial chunks: a
+  // failure at any of them gives no pool and leaves nothing held.
+  for (acp_uint32_t sFailAt : {1u, 2u, 3u, 4u}) {
+    FailingAllocator sAlloc(sFailAt);
+    EXPECT_EQ(uluChunkPoolCreate(4096, 1, 3), nullptr) << sFailAt;
+    EXPECT_EQ(FailingAllocator::sCalls, sFailAt) << sFailAt;
+    EXPECT_EQ(FailingAllocator::sHeld, 0) << sFailAt;
+  }
+  // No failure: pool and chunks held until the pool is destroyed.
+  FailingAllocator sAlloc(0);
+  uluChunkPool* sPool = uluChunkPoolCreate(4096, 1, 3);
+  ASSERT_NE(sPool, nullptr);
+  EXPECT_EQ(FailingAllocator::sHeld, 4);
+  sPool->mOp->mDestroyMyself(sPool);
+  EXPECT_EQ(FailingAllocator::sHeld, 0);
 }
 
 TEST_F(UluMemoryFixture, ManagerRecordSitsInItsFirstChunk) {
