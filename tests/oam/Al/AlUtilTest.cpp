@@ -1,10 +1,16 @@
 // The mapping between agent libraries and their module ids, both ways, with
-// the values that belong to no library; the agent manager's texts.
+// the values that belong to no library; the agent manager's texts; the
+// pack walker against packs that hold less than their messages announce.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "AlUtil.h"
+#include "OamTestUtil.h"
+
+using oamtest::LogCapture;
 
 namespace {
 
@@ -56,6 +62,66 @@ TEST(AlUtil, TextsOfKnownAndUnknownValues) {
   std::string longName(300, 'b');
   OalBlkInfo big{&longName[0], 1};
   EXPECT_EQ(std::string(alUtilBlkInfo2Str(&big)).size(), 127u);
+}
+
+// A pack of count announced messages built from (body size in the head,
+// body bytes present) pairs, cut to `cut` bytes when given.
+std::vector<uint8_t> packOf(xui32 count, const std::vector<std::pair<xui32, xui32>>& msgs, size_t cut = SIZE_MAX) {
+  std::vector<uint8_t> out(OA_MSG_PACK_HEAD_LEN, 0);
+  for (const auto& m : msgs) {
+    OaMsgHeader h{};
+    h.mType = oaMsgTypeRequest;
+    h.mBodySize = m.first;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&h);
+    out.insert(out.end(), p, p + sizeof(h));
+    out.insert(out.end(), m.second, static_cast<uint8_t>(out.size()));
+  }
+  if (cut < out.size()) out.resize(cut);
+  OaMsgPackHeader ph{};
+  ph.mMsgNum = count;
+  ph.mMsgSize = static_cast<xui32>(out.size() - OA_MSG_PACK_HEAD_LEN);
+  memcpy(out.data(), &ph, sizeof(ph));
+  return out;
+}
+
+TEST(AlUtil, PackWalkerStopsAtTheFirstMessageThePackDoesNotHold) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> pack;
+    xui32 handed;      // messages handed to the visitor
+    const char* line;  // the DEB2 line of the stop, or null
+  };
+  const Case cases[] = {
+      {"all whole", packOf(2, {{8, 8}, {0, 0}}), 2, nullptr},
+      {"fewer than announced", packOf(3, {{8, 8}, {0, 0}}), 2, "not enougnt msg-len(bufflen:0<msgheader:24)"},
+      {"head cut at 23", packOf(2, {{4, 4}, {0, 0}}, 16 + 28 + 23), 1,
+       "not enougnt msg-len(bufflen:23<msgheader:24)"},
+      {"head of one byte", packOf(2, {{0, 0}, {0, 0}}, 16 + 24 + 1), 1, "not enougnt msg-len(bufflen:1<msgheader:24)"},
+      {"body longer than the pack", packOf(1, {{100, 40}}), 0, "not enougnt msg-len(bufflen:64<msglen:124)"},
+      {"second body one byte short", packOf(2, {{8, 8}, {10, 9}}), 1, "not enougnt msg-len(bufflen:33<msglen:34)"},
+      {"body size near 4 GB", packOf(2, {{0, 0}, {0xFFFFFFF0u, 16}}), 1, "not enougnt msg-len(bufflen:40<msglen:"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    std::vector<std::pair<size_t, xui32>> seen;  // offset in the pack, length
+    const xui32 n = alUtilWalkPack(c.pack.data(), static_cast<xui32>(c.pack.size()),
+                                   [&](const OaMsgHeader& h, const uint8_t* bytes, xui32 len) {
+                                     EXPECT_EQ(len, OA_MSG_HEAD_LEN + h.mBodySize) << c.name;
+                                     seen.push_back({static_cast<size_t>(bytes - c.pack.data()), len});
+                                   });
+    EXPECT_EQ(n, c.handed) << c.name;
+    ASSERT_EQ(seen.size(), c.handed) << c.name;
+    size_t off = OA_MSG_PACK_HEAD_LEN;
+    for (const auto& s : seen) {
+      EXPECT_EQ(s.first, off) << c.name;
+      EXPECT_LE(s.first + s.second, c.pack.size()) << c.name;
+      off += s.second;
+    }
+    if (c.line != nullptr)
+      EXPECT_TRUE(log.has(c.line)) << c.name << "\n" << log.text();
+    else
+      EXPECT_FALSE(log.has("not enougnt")) << c.name;
+  }
 }
 
 }  // namespace
