@@ -4,7 +4,10 @@
 // system prints.
 //
 // Every enumeration is 32 bits wide: the records keep their fields in
-// shared memory at fixed offsets. The text functions give the enumerator's
+// shared memory at fixed offsets. The types of record fields are fixed to
+// xi32, because another process writes those words: any value it leaves
+// there is a defined value of the type, which readers compare against the
+// enumerators and never take as an index. The text functions give the enumerator's
 // name exactly as written here, and the empty text (never NULL) for a value
 // outside the enumeration. They return constant texts and may be called
 // from any context.
@@ -14,7 +17,7 @@
 #include "UType.h"
 
 // System-information keys (R_CSCF_SYSTEM_INFO.C_SYSTEMINFO_TYPE).
-enum B_systemInfoType {
+enum B_systemInfoType : xi32 {
   systemInfoType_none = 0,
   systemInfoType_defHomeDomain = 1,
   systemInfoType_type1Ioi = 2,
@@ -59,7 +62,7 @@ enum B_systemInfoType {
 };
 
 // Timers (R_CSCF_TIMER_INFO.C_TIMER_ID).
-enum B_TimerType {
+enum B_TimerType : xi32 {
   timerType_none = 0,
   timerType_noResponse = 1,
   timerType_alerting = 2,
@@ -79,7 +82,7 @@ enum B_TimerType {
 };
 
 // Unit of a timer row's numbers.
-enum B_TimerUnit {
+enum B_TimerUnit : xi32 {
   timerUnit_none = 0,
   timerUnit_sec = 1,
   timerUnit_min = 2,
@@ -107,7 +110,7 @@ enum B_sysParaType {
 };
 
 // The CSCF role.
-enum B_sysType {
+enum B_sysType : xi32 {
   SysType_none = 0,
   SysType_pcscf = 1,
   SysType_icscf = 2,
@@ -117,10 +120,10 @@ enum B_sysType {
 };
 
 // IP version (IPv6 is 1, IPv4 is 2).
-enum B_ipVer { ipVer_none = 0, ipVer_v6 = 1, ipVer_v4 = 2, ipVer_max = 3 };
+enum B_ipVer : xi32 { ipVer_none = 0, ipVer_v6 = 1, ipVer_v4 = 2, ipVer_max = 3 };
 
 // Kind of Diameter peer (there is no value 4).
-enum B_diaPeerType {
+enum B_diaPeerType : xi32 {
   diaPeerType_none = 0,
   diaPeerType_HSS = 1,
   diaPeerType_SLF = 2,
@@ -130,9 +133,9 @@ enum B_diaPeerType {
   diaPeerType_max = 7
 };
 
-enum B_diaProtoType { diaProtoType_none = 0, diaProtoType_SCTP = 1, diaProtoType_TCP = 2, diaProtoType_max = 3 };
+enum B_diaProtoType : xi32 { diaProtoType_none = 0, diaProtoType_SCTP = 1, diaProtoType_TCP = 2, diaProtoType_max = 3 };
 
-enum B_diaPeerState {
+enum B_diaPeerState : xi32 {
   diaPeerState_none = 0,
   diaPeerState_init = 1,
   diaPeerState_closing = 2,
@@ -144,7 +147,7 @@ enum B_diaPeerState {
 };
 
 // AVP dialect of an HSS peer.
-enum HssAvpType {
+enum HssAvpType : xi32 {
   HSSAvpType_none = 0,
   COMMON_AVP = 1,
   KT_AVP = 2,
@@ -153,9 +156,9 @@ enum HssAvpType {
   HSSAvpType_max = 5
 };
 
-enum B_ovldMth { ovldMth_AUTO = 0, ovldMth_MANUAL = 1, ovldMth_Max = 2 };
+enum B_ovldMth : xi32 { ovldMth_AUTO = 0, ovldMth_MANUAL = 1, ovldMth_Max = 2 };
 
-enum B_numPlanType { numPlanType_none = 0, numPlanType_localNum = 1, numPlanType_max = 2 };
+enum B_numPlanType : xi32 { numPlanType_none = 0, numPlanType_localNum = 1, numPlanType_max = 2 };
 
 // Data-handler result codes, numbered from 0 in this order. The IP helpers
 // (CcUtil.h) give only dhErrCause_OK, dhErrCause_INPUT_PARAMETER_ERROR and
