@@ -30,6 +30,9 @@ TEST(IpcUtil, AddressTextsByChoice) {
       {0x2FFE0701, "choice(vir_clust_act) rdm(NotSpec) vclust(All) blk(7) inst(1)"},
       {0x3F010701, "choice(vir_clust_sby) rdm(NotSpec) vclust(1) blk(7) inst(1)"},
       {0x4FFD0701, "choice(vir_clust_all) rdm(NotSpec) vclust(253) blk(7) inst(1)"},
+      // The longest texts an address word gives (over 64 characters).
+      {0x0FFFFFFF, "choice(physical) rdm(NotSpec) host(NotSpec) blk(255) inst(NotSpec)"},
+      {0x2FFFFFFF, "choice(vir_clust_act) rdm(NotSpec) vclust(NotSpec) blk(255) inst(NotSpec)"},
       {0x5F010701, "unknown addr type[5]"},
       {0xFF010701, "unknown addr type[15]"},
   };
@@ -44,6 +47,10 @@ TEST(IpcUtil, AddressTextsByChoice) {
   EXPECT_STREQ(ipcUtilPhAddID2Str(ph, nullptr),
                "choice(Invalid addr_choice(6)) rdm(NotSpec) host(1) blk(2) inst(3)");
   EXPECT_STREQ(ipcUtilAddrID2Str(addr(0x6F010203), nullptr), "unknown addr type[6]");
+  IpcPhysicalID longest = {0xFFFFFFFF};
+  IpcAddrText own;
+  EXPECT_STREQ(ipcUtilPhAddID2Str(longest, &own),
+               "choice(Invalid addr_choice(15)) rdm(NotSpec) host(NotSpec) blk(255) inst(NotSpec)");
   IpcVirServerID vs = {0x0F010203};
   EXPECT_STREQ(ipcUtilVirServerID2Str(vs, nullptr), "choice(physical) rdm(NotSpec) vserver(1) blk(2) inst(3)");
   IpcVirClustID vc = {0x1F010203};
