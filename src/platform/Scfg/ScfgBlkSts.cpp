@@ -29,7 +29,7 @@ constexpr xui32 STAMP_DEF_SEC = 1;
 constexpr long long STAMP_MAX_SEC = 4294967;
 
 void fillInstInfo(const BlkSts& rec, ScfgBlkInstInfo* out) {
-  char unk[16];
+  ScfgNumText unk;
   memset(out, 0, sizeof(*out));
   out->mIpcID = rec.mIpcID;
   scfgCopyField(out->mName, rec.mName, SCFG_NAME_LEN);
@@ -38,9 +38,9 @@ void fillInstInfo(const BlkSts& rec, ScfgBlkInstInfo* out) {
   out->mSts = rec.mBlkSts;
   out->mDRsn = rec.mDRsn;
   out->mRWho = rec.mRWho;
-  scfgCopyField(out->mStsStr, scfgStsText(rec.mBlkSts, unk), SCFG_NAME_LEN);
-  scfgCopyField(out->mDRsnStr, scfgDRsnText(rec.mDRsn, unk), SCFG_NAME_LEN);
-  scfgCopyField(out->mRWhoStr, scfgRWhoText(rec.mRWho, unk), SCFG_NAME_LEN);
+  scfgCopyField(out->mStsStr, scfgStsText(rec.mBlkSts, &unk), SCFG_NAME_LEN);
+  scfgCopyField(out->mDRsnStr, scfgDRsnText(rec.mDRsn, &unk), SCFG_NAME_LEN);
+  scfgCopyField(out->mRWhoStr, scfgRWhoText(rec.mRWho, &unk), SCFG_NAME_LEN);
 }
 
 // ---- in-place changes of the status record ----
@@ -101,9 +101,9 @@ Boolean ttmStampHandle(BkTTm* ttm) {
   memcpy(&id, ttm->mArg, sizeof(id));
   ScfgRtn rtn = scfgSetBlkTimestamp(id, uTrue);
   if (rtn != scfgRtnSucc) {
-    char unk[16];
+    ScfgNumText unk;
     SCFG_APPLOG(L_MIN, "scfgSetBlkTimestamp Fail. IpcID[%s] err[%u:%s]", ipcID2Str(id), static_cast<unsigned>(rtn),
-                scfgRtnText(rtn, unk));
+                scfgRtnText(rtn, &unk));
   }
   SCFG_LOG(L_DEB3, "<<<<< [END %s]", "ttmStampHandle");
   return uTrue;
@@ -212,8 +212,8 @@ ScfgRtn scfgGetBlkInstSts(IpcID ipcID, SCFG_BLK_STS* blkSts) {
     return scfgRtnNotExist;
   }
   *blkSts = rec.mBlkSts;
-  char unk[16];
-  SCFG_LOG(L_DEB2, "[DUMP][%s] %s status(%s)", __func__, ipcID2Str(ipcID), scfgStsText(rec.mBlkSts, unk));
+  ScfgNumText unk;
+  SCFG_LOG(L_DEB2, "[DUMP][%s] %s status(%s)", __func__, ipcID2Str(ipcID), scfgStsText(rec.mBlkSts, &unk));
   SCFG_END();
   return scfgRtnSucc;
 }
@@ -225,8 +225,8 @@ ScfgRtn stsStr(const char* fn, IpcID ipcID, char* out, size_t size, bool sized) 
     SCFG_LOG(L_WARN, "[WARN][%s] invalid ipcID. %s", fn, ipcID2Str(ipcID));
     return scfgRtnFail;
   }
-  char unk[16];
-  const char* text = scfgStsText(rec.mBlkSts, unk);
+  ScfgNumText unk;
+  const char* text = scfgStsText(rec.mBlkSts, &unk);
   size_t len = strlen(text);
   if (sized) {
     if (len >= size) {
@@ -395,9 +395,9 @@ ScfgRtn scfgStartTimestamp(BkWorld* pWorld, IpcID ipcID) {
   SCFG_PTR_CHECK(pWorld);
   ScfgRtn rtn = scfgSetBlkStartupComp(ipcID);
   if (rtn != scfgRtnSucc) {
-    char unk[16];
+    ScfgNumText unk;
     SCFG_LOG(L_CRIT, "[ERR][%s]scfgStartTimestamp : startup complete fail. IpcID[%s]. Err[%u:%s]", __func__,
-             ipcID2Str(ipcID), static_cast<unsigned>(rtn), scfgRtnText(rtn, unk));
+             ipcID2Str(ipcID), static_cast<unsigned>(rtn), scfgRtnText(rtn, &unk));
     return rtn;
   }
   xui32 sec = 0;
@@ -456,8 +456,8 @@ ScfgRtn scfgSetBlkInfo(IpcID ipcID, pid_t pid, xTimeStamp loadTime) {
 char* scfgUtilBlkSts2Str(BlkSts* sts) {
   gBlkStsStr[0] = '\0';
   if (sts == nullptr) return gBlkStsStr;
-  char unk[16];
-  const char* st = scfgStsText(sts->mBlkSts, unk);
+  ScfgNumText unk;
+  const char* st = scfgStsText(sts->mBlkSts, &unk);
   snprintf(gBlkStsStr, sizeof(gBlkStsStr), "%s sts(%s) tmID(%u) pid(%u)", ipcID2Str(sts->mIpcID), st, sts->mTmID,
            static_cast<unsigned>(sts->mPid));
   return gBlkStsStr;
@@ -476,9 +476,9 @@ char* scfgUtilTimeStamp2Str(xTimeStamp t) {
 char* scfgBlkInstInfo2Str(ScfgBlkInstInfo* binst) {
   gBlkInstInfoStr[0] = '\0';
   if (binst == nullptr) return gBlkInstInfoStr;
-  char u1[16], u2[16], u3[16];
+  ScfgNumText u1, u2, u3;
   snprintf(gBlkInstInfoStr, sizeof(gBlkInstInfoStr), "%s pid(%u) port(%u) sts(%s) reason(%s) by(%s)",
            ipcID2Str(binst->mIpcID), static_cast<unsigned>(binst->mPid), static_cast<unsigned>(binst->mPort),
-           scfgStsText(binst->mSts, u1), scfgDRsnText(binst->mDRsn, u2), scfgRWhoText(binst->mRWho, u3));
+           scfgStsText(binst->mSts, &u1), scfgDRsnText(binst->mDRsn, &u2), scfgRWhoText(binst->mRWho, &u3));
   return gBlkInstInfoStr;
 }

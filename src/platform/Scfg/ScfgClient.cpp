@@ -22,24 +22,24 @@ char gCrtTimeBuf[2048];
 char gVersionBuf[2048];
 
 template <size_t N>
-const char* tableText(const char (&table)[N][64], xi32 v, char* buf) {
+const char* tableText(const char (&table)[N][64], xi32 v, ScfgNumText* buf) {
   if (v >= 0 && static_cast<size_t>(v) < N) return table[v];
-  snprintf(buf, 16, "0x%08X", static_cast<unsigned>(v));
-  return buf;
+  snprintf(buf->mText, ScfgNumText::SIZE, "0x%08X", static_cast<unsigned>(v));
+  return buf->mText;
 }
 
 }  // namespace
 
-const char* scfgPrioText(xi32 v, char* buf) { return tableText(gPrioStr, v, buf); }
-const char* scfgStsText(xi32 v, char* buf) { return tableText(gStsStr, v, buf); }
-const char* scfgDRsnText(xi32 v, char* buf) { return tableText(gDRsnStr, v, buf); }
-const char* scfgRWhoText(xi32 v, char* buf) { return tableText(gRWhoStr, v, buf); }
+const char* scfgPrioText(xi32 v, ScfgNumText* buf) { return tableText(gPrioStr, v, buf); }
+const char* scfgStsText(xi32 v, ScfgNumText* buf) { return tableText(gStsStr, v, buf); }
+const char* scfgDRsnText(xi32 v, ScfgNumText* buf) { return tableText(gDRsnStr, v, buf); }
+const char* scfgRWhoText(xi32 v, ScfgNumText* buf) { return tableText(gRWhoStr, v, buf); }
 
-const char* scfgRtnText(ScfgRtn rtn, char* buf) {
+const char* scfgRtnText(ScfgRtn rtn, ScfgNumText* buf) {
   xi32 v = static_cast<xi32>(rtn);
   if (v >= 0 && v < 7) return gRtnStr[v];
-  snprintf(buf, 16, "0x%08X", static_cast<unsigned>(v));
-  return buf;
+  snprintf(buf->mText, ScfgNumText::SIZE, "0x%08X", static_cast<unsigned>(v));
+  return buf->mText;
 }
 
 char* scfgRtn2Str(ScfgRtn rtn, ScfgRtnText* buf) {

@@ -101,8 +101,8 @@ ScfgRtn scfgGetBlkInstPID(IpcID ipcID, pid_t* pid) {
     return scfgRtnNotExist;
   }
   if (rec.mBlkSts != BLK_NORM_STS) {
-    char unk[16];
-    SCFG_LOG(L_WARN, "[WARN][%s] %s Other(%s) status", __func__, ipcID2Str(ipcID), scfgStsText(rec.mBlkSts, unk));
+    ScfgNumText unk;
+    SCFG_LOG(L_WARN, "[WARN][%s] %s Other(%s) status", __func__, ipcID2Str(ipcID), scfgStsText(rec.mBlkSts, &unk));
     return scfgRtnBadState;
   }
   *pid = rec.mPid;

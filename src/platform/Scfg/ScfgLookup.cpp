@@ -8,12 +8,12 @@ namespace {
 char gBlkInfoStr[1024];
 
 void fillBlkInfo(const BlkInfo& rec, ScfgBlkInfo* bInfo) {
-  char unk[16];
+  ScfgNumText unk;
   bInfo->mID = rec.mID;
   bInfo->mIsZuber = rec.mIsZuber;
   bInfo->mMaxInst = static_cast<xuc8>(rec.mMaxInst & 0xFF);
   bInfo->mPrio = rec.mPrio;
-  scfgCopyField(bInfo->mPrioStr, scfgPrioText(rec.mPrio, unk), SCFG_NAME_LEN);
+  scfgCopyField(bInfo->mPrioStr, scfgPrioText(rec.mPrio, &unk), SCFG_NAME_LEN);
   scfgCopyField(bInfo->mName, rec.mName, SCFG_NAME_LEN);
 }
 
@@ -35,10 +35,10 @@ void copyList(L* dst, const L& src, xui32 cap) {
 char* scfgBlkInfo2Str(ScfgBlkInfo* bInfo) {
   gBlkInfoStr[0] = '\0';
   if (bInfo == nullptr) return gBlkInfoStr;
-  char unk[16];
+  ScfgNumText unk;
   snprintf(gBlkInfoStr, sizeof(gBlkInfoStr), "block(%.*s:%u) prio(%s) maxInst(%u) zuber(%s)",
            static_cast<int>(scfgFieldLen(bInfo->mName, SCFG_NAME_LEN)), bInfo->mName,
-           static_cast<unsigned>(bInfo->mID), scfgPrioText(bInfo->mPrio, unk), static_cast<unsigned>(bInfo->mMaxInst),
+           static_cast<unsigned>(bInfo->mID), scfgPrioText(bInfo->mPrio, &unk), static_cast<unsigned>(bInfo->mMaxInst),
            bInfo->mIsZuber == uTrue ? "uTrue" : "uFalse");
   return gBlkInfoStr;
 }

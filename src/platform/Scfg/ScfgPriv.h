@@ -61,13 +61,14 @@ inline void scfgCopyField(char* dst, const char* field, size_t size) {
 // Count of an embedded list, never past its capacity.
 inline xui32 scfgClampCnt(xui32 cnt, xui32 cap) { return cnt < cap ? cnt : cap; }
 
-// Texts of the enumerations; a value outside a table is printed as
-// "0x%08X" into `buf` (at least 16 bytes).
-const char* scfgPrioText(xi32 v, char* buf);
-const char* scfgStsText(xi32 v, char* buf);
-const char* scfgDRsnText(xi32 v, char* buf);
-const char* scfgRWhoText(xi32 v, char* buf);
+// Texts of the enumerations; a value outside a table (a word another
+// process left in the segment) is printed as "0x%08X" into `buf`.
+using ScfgNumText = UText<16>;
+const char* scfgPrioText(xi32 v, ScfgNumText* buf);
+const char* scfgStsText(xi32 v, ScfgNumText* buf);
+const char* scfgDRsnText(xi32 v, ScfgNumText* buf);
+const char* scfgRWhoText(xi32 v, ScfgNumText* buf);
 // Text of a result for log lines; never NULL.
-const char* scfgRtnText(ScfgRtn rtn, char* buf);
+const char* scfgRtnText(ScfgRtn rtn, ScfgNumText* buf);
 
 #endif  // SCFGPRIV_H
