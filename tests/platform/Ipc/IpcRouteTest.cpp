@@ -352,7 +352,7 @@ TEST_F(RouteSite, RemoteCheckDumpsTheHostTableAndStatisticsReset) {
 
 TEST(IpcStates, SmallStateOperations) {
   struct HostRow {
-    IpcHostState st;
+    int st;  // a state word as another process may leave it
     IpcEntityChoice kind;
     Boolean running;
   };
@@ -361,11 +361,11 @@ TEST(IpcStates, SmallStateOperations) {
                            {IpcHostState_INIT, IpcEntityChoice_App, uFalse},
                            {IpcHostState_INIT, IpcEntityChoice_IPCRDM, uTrue},
                            {IpcHostState_DISCONN, IpcEntityChoice_IPCSM, uFalse},
-                           {static_cast<IpcHostState>(40), IpcEntityChoice_IPCSM, uFalse}};
+                           {40, IpcEntityChoice_IPCSM, uFalse}};
   for (const HostRow& row : hosts) {
     IpcHostInfo h;
     memset(&h, 0, sizeof(h));
-    h.mState = row.st;
+    ipcShmStore(&h.mState, row.st);
     EXPECT_EQ(ipcUtilIsHostRunning(&h, row.kind), row.running) << row.st << " " << row.kind;
   }
   EXPECT_EQ(ipcUtilIsHostRunning(nullptr, IpcEntityChoice_App), uFalse);
