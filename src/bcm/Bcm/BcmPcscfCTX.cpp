@@ -196,7 +196,7 @@ const char* STR_BcmPCallCTX(const BcmPCallCTX* pCtx) {
   TextBuf t(sBuff, sizeof(sBuff));
   if (pCtx == nullptr) return sBuff;
   char addr[kAddrTextLen];
-  char ipc[IPC_UTIL_ADDR_TEXT_MAX];
+  IpcAddrText ipc;
   t.mAdd("\n\tmBcsm:%s", STR_BcsmCtx(&pCtx->mBcsm));
   t.mAdd("\tmUsed:%s\n\tmCallingURI:%.*s\tmCalledURI:%.*s\tmReqURI:%.*s\n\tmTxCallingURI:%.*s"
          "\tmTxCalledURI:%.*s\n\tmAssertedUser:%.*s\tmVDN:%.*s\n\tmUserBindId:0x%lx(%lu)",
@@ -225,7 +225,7 @@ const char* STR_BcmPCallCTX(const BcmPCallCTX* pCtx) {
   t.mAdd("\n\tmChrgAddr:%s", STR_CscfChrgAddr(&pCtx->mChrgAddr));
   t.mAdd("\n\tmPVistNetID:%.*s", FLD(pCtx->mPVistNetID));
   t.mAdd("\n\tmRelCauseInd:%s", STR_BcmRelCauseInd(&pCtx->mRelCauseInd));
-  t.mAdd("\n\tmQmimAddr:%s", ipcUtilAddrID2Str(pCtx->mQmimAddr, ipc));
+  t.mAdd("\n\tmQmimAddr:%s", ipcUtilAddrID2Str(pCtx->mQmimAddr, &ipc));
   t.mAdd("\n\tmRxSessId:%.*s\n\tmSubsId:%.*s\n\tmLocalSdp:%.*s\n\tmRemoteSdp:%.*s\n\tmDestRealm:%.*s"
          "\tmDestHost:%.*s\n\tmRxAbortCause:%d\n\tmPPreferredSVC:%.*s\n\tmmResoursePriority:%.*s"
          "\n\t[volatile data] mSipMsgId:0x%lx mLeg:%s\n",
