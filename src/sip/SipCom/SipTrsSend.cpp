@@ -195,7 +195,7 @@ SipRtn SipTrs::mSend(SipMsgId msgId, Boolean isRetrans, char** ppEncBuff, xui32*
     }
     mIsHold = uTrue;
     SIP_STK_DEB0(kSrc, "SipTrs::mSend] TpState(%d) != CONNECT. msg is holding", static_cast<int>(data->mTpState));
-    // Mend: Part 12.106 returns here, saving nothing and registering no key,
+    // Returning here, as the send once did, saving nothing and registering no key,
     // so no response to a held request ever matched, the resend on connect
     // failed its count (no saved method), and the caller could not know it
     // still owned the message. A held message goes on as a sent one (saved,

@@ -1,4 +1,4 @@
-// Holding (Part 12.106 steps 9-10): outside relay mode a request sent on a
+// Holding: outside relay mode a request sent on a
 // TCP transport that is still connecting is held, with the hold timer
 // running; the transport's connect sends it, once, from the kept text, and
 // its answer finds the transaction (two mends below).
@@ -25,8 +25,8 @@ TEST(TrsHold, HeldUntilConnectedThenSentOnce) {
   memset(&to, 0, sizeof(to));
   to.mProtocol = sipProtocol_tcp;
   // The local host without port: the connect gives the transport its port.
-  // Mend: the held text goes with the event's record (Part 12.109 sends it
-  // with the former one, which no longer finds the transport).
+  // The held text goes with the event's record (sending it
+  // with the former one would no longer find the transport).
   to.mLocalAddr.mHost.mType = sipHostType_IPv4;
   strcpy(to.mLocalAddr.mHost.mValue, "127.0.0.1");
   to.mRemoteAddr.mHost.mType = sipHostType_IPv4;
@@ -44,8 +44,8 @@ TEST(TrsHold, HeldUntilConnectedThenSentOnce) {
   EXPECT_EQ(t->mIsHold, uTrue);
   EXPECT_NE(t->mTmrId[sipTrsTimerHoldMsg], 0u);
   EXPECT_EQ(t->mTrsState, sipTrsStateTrying);
-  // Mend: a held message is saved, its key registered and the message
-  // deleted as after a send (Part 12.106 kept it with the caller, unkeyed).
+  // A held message is saved, its key registered and the message
+  // deleted as after a send (not kept with the caller, unkeyed).
   SipMsgType type = sipMsgType_Request;
   EXPECT_NE(sipMsgGetMsgType(msg, &type), sipRtn_OK);
   EXPECT_EQ(t->mMsgInfo.mMethod, sipMethod_OPTIONS);
@@ -81,7 +81,7 @@ TEST(TrsHold, HeldUntilConnectedThenSentOnce) {
       300);
   EXPECT_EQ(more, "");
   // The answer finds the transaction by the key registered at the hold.
-  // (Outside relay mode the stack does not read TCP streams, Part 11.105:
+  // (Outside relay mode the stack does not read TCP streams:
   // the answer enters where the transport would hand it over.)
   std::string ok = sipt::answer(got, "200 OK");
   SipMsgId rsp = sipt::decode(ok);
