@@ -118,15 +118,24 @@ class Site {
   // 0x01950001, are what the stand-in gets first).
   bool reach(xBlockID blk, xui32 inst) {
     return ipctest::routable(mWorld, mIpc, ipcPhAddr(1, blk, inst)) &&
-           run([&] { return send(0x01950001, vc(kTorq, 0), vc(blk, inst), 0, "x") >= 0; }, 8000);
+           run([&] { return sendOnce(0x01950001, vc(kTorq, 0), vc(blk, inst), 0, "x") >= 0; }, 8000);
   }
 
   // The plsm key the stand-ins take with -k.
   std::string key() const { return std::to_string(mSite.mHa.mKeys.plsm()); }
 
   // Sends a message with the whole head given; the relay channel used, -1
-  // when the send failed.
+  // when no route came up within two seconds. Right after a stand-in starts,
+  // a loaded machine can see its relay channel go back from connected to
+  // authenticating for a moment after the first probe got through; a send
+  // refused for want of a route wrote nothing, so trying again is safe.
   int send(xui32 id, IpcAddrID src, IpcAddrID dst, xui32 seq, const std::string& body, xui32 user = 0) {
+    int rdm = -1;
+    run([&] { return (rdm = sendOnce(id, src, dst, seq, body, user)) >= 0; }, 2000);
+    return rdm;
+  }
+  // One attempt: the relay channel used, -1 when the send failed.
+  int sendOnce(xui32 id, IpcAddrID src, IpcAddrID dst, xui32 seq, const std::string& body, xui32 user = 0) {
     static IpcMsg m;
     m.mHead.mMsgID = id;
     m.mHead.mSrcID = src;
