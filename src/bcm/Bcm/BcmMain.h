@@ -26,6 +26,7 @@
 #include "SipSubsTypes.h"
 #include "SipTpTypes.h"
 #include "SipTrsTypes.h"
+#include "SldcEntity.h"
 #include "UType.h"
 
 class BcmBcsm;
@@ -164,6 +165,24 @@ class BcmMain {
   // exists already.
   Boolean mInitBcsm(B_bcsmType bcsmType, BcsmPicFunc* pPicFuncTbl, xui32 picNum = BCSM_PIC_max);
 
+  // Load-distributor link (BcmMainLd.cpp).
+  // Installs (sldCtrlTypeInsert) or removes (sldCtrlTypeDelete) the URIs of
+  // assocList as routing keys of this process in cluster clustID. A wildcard
+  // URI carries vdn (may be NULL: empty); other keys carry no VDN. Keys and
+  // VDNs are cut at 127 characters. uFalse, with its line, for a NULL list,
+  // the client or the IPC service not in service, more than 10 URIs, another
+  // type, or a refused send; uTrue when the client accepted the message.
+  Boolean mCtrlLDtbl(SldCtrlType type, xui8 clustID, SipRegAssocUriList* assocList, const char* vdn);
+  // Stores the extension information of the message being received (VDN cut
+  // at 127 characters; NULL or empty leaves it empty).
+  void mSetSldExtInfo(Boolean isWCardMatched, const char* vdn);
+  // Copies mSldExtInfo to *pExtInfo; NULL: DEB2 line, nothing copied.
+  void mGetSldExtInfo(BcmSldExtInfo* pExtInfo);
+  // The id of the served cluster's transport (index 0, then 1) whose local
+  // port and host text equal localAddr's into *pTpId, uTrue; an unknown
+  // cluster or no such transport: MIN line, uFalse, *pTpId untouched.
+  Boolean mFindTp(xui32 vcID, SldTpAddr localAddr, SipTpId* pTpId);
+
  protected:
   // The cleared frame: zero-filled, sInstance = this, no construction step.
   BcmMain();
@@ -174,5 +193,38 @@ class BcmMain {
 extern IpcMsgHandler defaultIpcMsgHandler[9];
 void bcmDefaultMsgHandler(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
 void bcmNrcMsgHandler(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
+// Monitor of messages no handler row takes: one MIN line, dropped.
+void bcmUnknownMsgHandler(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
+// Handler counter: messages bcmDefaultMsgHandler received (wraps at 2^32);
+// the sequence number of the next statistics answer is one more.
+extern xui32 g_bcmDefaultMsgCnt;
+
+// Load-distributor link (BcmMainLd.cpp); world thread only.
+// Relay function of the SIP stack: every encoded outgoing text becomes one
+// out-SIP message through the frame's client. Dropped with MIN lines while
+// the client is out of service, above 131072 bytes, or when the send fails.
+void bcmSipTpRelayFn(SipEntity* pEntity, SipTpId tpId, SipTpInfo tpInfo, char* text, xui32 len);
+// Client message handler: an in-SIP message for a cluster in service here is
+// pushed into the stack (its text ended with a NUL in the client's buffer,
+// which keeps a spare byte); the extension information is overwritten first.
+void bcmSldcMsgHandler(SldcEntity* pEntity, SldMsg* pMsg, void* userPtr);
+// Client event handler: ends every TCP transport of the stack, then follows
+// the service state in mSldcService.
+void bcmSldcEventHandler(SldcEntity* pEntity, SldcEventType eventType, void* userPtr);
+
+// SIP-layer callbacks (BcmMainSip.cpp), handed to the stack and managers at
+// start-up; each reads the frame afresh (they re-enter the stack).
+void bcmSipTrsRecvMsgFn(SipEntity* pEntity, SipTrsId trsId, SipMsgId msgId, SipTpInfo tpInfo, char* encMsg,
+                        xui32 encMsgLen, void* pUserPtr);
+void bcmSipTrsEventFn(SipEntity* pEntity, SipTrsId trsId, SipTpInfo tpInfo, SipTrsEvent trsEvent,
+                      SipTrsState trsState, void* pUserPtr);
+void bcmRegEventHandler(SipRegBindId bindId, SipRegBindEvt evt, SipMsgId msgId, SipTpInfo* pTpInfo, char* encMsg,
+                        xui32 encMsgLen);
+void bcmRegCtxRemoveFn(SipRegBindId bindId);
+void bcmCallEventHandler(SipCallId callId, SipCallEvt callEvt, SipMsgId msgId, SipTpInfo* pTpInfo, char* encMsg,
+                         xui32 encMsgLen);
+void bcmSubsEventHandler(SipSubsId subsId, SipSubsEvt subsEvt, SipMsgId msgId, SipTpInfo* pTpInfo, char* encMsg,
+                         xui32 encMsgLen);
+void bcmSipTpDecodeFailEvent(SipEntity* pEntity, SipTpId tpId, SipTpInfo tpInfo, char* pEncMsg, xui32 encMsgLen);
 
 #endif  // BCMMAIN_H

@@ -25,6 +25,7 @@
 #include "SipAuthInfo.h"
 #include "SipEntity.h"
 #include "SipTrsTypes.h"
+#include "SldMsg.h"
 #include "UType.h"
 
 // ---------------------------------------------------------------------------
@@ -115,5 +116,36 @@ void bcmUtilGetSipCapa(B_sysType type, SipCapaInfo* pInfo);
 // Texts of the records (one static 1024-byte buffer each; "" for NULL).
 const char* STR_BcmCapaFactor(const BcmCapaFactor* pFC);
 const char* STR_BcmCapaInfo(const BcmCapaInfo* pInfo);
+
+// ---------------------------------------------------------------------------
+// Load-distributor link conversions (BcmUtilLd.cpp).
+
+// UDP, TCP, TLS map to each other; any other value gives UDP with a MIN line
+// ("Cannot support").
+SldTpProt bcmUtilSipProt2SldProt(SipProtocol prot);
+SipProtocol bcmUtilSldProt2SipProt(xi32 prot);
+// Port and, for an IPv4 or IPv6 host, its text (at most 45 characters);
+// another host type leaves mIPAddr empty with a MIN line. NULL target: MIN
+// line, nothing written.
+void bcmUtilSipAddr2SldTpAddr(SipAddress sipAddr, SldTpAddr* pTpAddr);
+// Port and text (at most 64 characters); the host type comes from the mode
+// alone: bkIPvModeV6 gives IPv6, every other mode IPv4. NULL target: MIN
+// line, nothing written.
+void bcmUtilSldTpAddr2SipAddr(BkIPvMode ipVer, SldTpAddr tpAddr, SipAddress* pSipAddr);
+// Always sipProtocol_udp.
+SipProtocol bcmUtilTrsp2SipProtocol(int trsp);
+// The distributor's entity type of a role (0 with a MIN line for another).
+SldIMSEntityType getSLDEntType(B_sysType sysType);
+
+// ---------------------------------------------------------------------------
+// Max-Forwards (BcmUtilLd.cpp).
+
+// For a request with a Max-Forwards header: value 0 sets *isZero (isZero may
+// be NULL) and leaves the header; any other value (read as atol does, low 32
+// bits) sets *isZero uFalse and writes value - 1 back. uTrue then. uFalse
+// for a response, a request without the header, an unreadable message or a
+// failed write (the last two with a MIN line). A request is exhausted only
+// when the result and *isZero are both uTrue.
+Boolean bcmUtilChkNDecMaxForwards(SipMsgId msgId, Boolean* isZero);
 
 #endif  // BCMUTIL_H
