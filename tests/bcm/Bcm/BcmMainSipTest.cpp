@@ -51,7 +51,9 @@ TEST(BcmMaxForwards, CheckAndDecrement) {
     SipMsgId id = sipt::decode(sRequest(c.mIn));
     Boolean zero = uFalse;
     EXPECT_EQ(bcmUtilChkNDecMaxForwards(id, &zero), c.mResult) << c.mIn;
-    if (c.mResult == uTrue) EXPECT_EQ(zero, c.mZero) << c.mIn;
+    if (c.mResult == uTrue) {
+      EXPECT_EQ(zero, c.mZero) << c.mIn;
+    }
     EXPECT_EQ(sMaxFwd(id), c.mAfter) << c.mIn;
     // Without an out-parameter the header changes the same way.
     EXPECT_EQ(bcmUtilChkNDecMaxForwards(id, nullptr), c.mResult) << c.mIn;
