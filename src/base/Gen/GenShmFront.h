@@ -224,6 +224,21 @@ class GenShmFront {
     return len;
   }
 
+  // Frees this process's part objects and leaves every part's lock in the
+  // segment as it is, also where this process formatted the part: for a
+  // process that leaves a segment other processes still map, which go on
+  // taking those locks. Touches no shared memory, so it may run after the
+  // segment was detached. The table needs a new attach (mChgNtfyUser with
+  // every cluster) before its per-cluster operations serve again; until then,
+  // while the segment is mapped, they fail with the cluster text.
+  void mFreePartsKeepLock() {
+    for (VC*& vc : mShmVC) {
+      if (vc != nullptr) vc->mOwnsLock = uFalse;
+      delete vc;
+      vc = nullptr;
+    }
+  }
+
   // The part of a cluster of this table, or null with the cluster text.
   VC* mGetVC(xui32 vClusterId, const char* op) {
     int idx = mHead->mGetVClusterIdx(vClusterId);
@@ -241,7 +256,8 @@ class GenShmFront {
         mFamily(family) {}
 
   // Frees the parts; a part releases its lock only when this process
-  // formatted it. Shared memory must still be mapped.
+  // formatted it (and mFreePartsKeepLock did not run). Shared memory must
+  // still be mapped when a part will release its lock.
   ~GenShmFront() { mFreeParts(); }
 
   void mFreeParts() {

@@ -129,13 +129,20 @@ struct GenShmHashEntry {
     if (!pb.mMember(19, "mIsUsed", "mIsUsed = %s\n", genshmhash::sBool(mIsUsed)) ||
         !pb.mMember(55, "mKeyOffset", "mKeyOffset = 0x%lX(%lu)\n", static_cast<unsigned long>(mKeyOffset),
                     static_cast<unsigned long>(mKeyOffset)) ||
-        !pb.mMember(36, "mKeySize", "mKeySize = 0x%X(%d)\n", mKeySize, static_cast<int>(mKeySize)) ||
-        !pb.mMember(strlen(N::sValue) + 32, "mObj", "(%s)mObj Hex Dump Size = %4d\n", N::sValue,
-                    static_cast<int>(sizeof(V))))
+        !pb.mMember(36, "mKeySize", "mKeySize = 0x%X(%d)\n", mKeySize, static_cast<int>(mKeySize)))
       return 0;
-    char dump[2100];
-    snprintf(dump, sizeof(dump), "%s\n", genUtilGetHexDump(&mObj, static_cast<xui32>(sizeof(V)), uFalse));
-    if (!pb.mAppend(dump, "mObj")) return 0;
+    const xui64 objRoom = strlen(N::sValue) + 32;
+    if (sizeof(V) >= 2048) {
+      // Values this large are never dumped byte by byte: a size line only.
+      if (!pb.mCheck(objRoom, "mObj") || !pb.mCheck(10, "mObj")) return 0;
+      pb.mLine(" Size(%d) is too big(>= 2048)\n", static_cast<int>(sizeof(V)));
+    } else {
+      if (!pb.mMember(objRoom, "mObj", "(%s)mObj Hex Dump Size = %4d\n", N::sValue, static_cast<int>(sizeof(V))))
+        return 0;
+      char dump[2100];
+      snprintf(dump, sizeof(dump), "%s\n", genUtilGetHexDump(&mObj, static_cast<xui32>(sizeof(V)), uFalse));
+      if (!pb.mAppend(dump, "mObj")) return 0;
+    }
     if (!pb.mMember(35, "mNextID", "mNextID = 0x%X(%d)\n", static_cast<unsigned>(mNextID), mNextID) ||
         !pb.mMember(31, "mID", "mID = 0x%X(%d)\n", static_cast<unsigned>(mID), mID) ||
         !pb.mMember(36, "mUserIdx", "mUserIdx = 0x%X(%d)\n", mUserIdx, static_cast<int>(mUserIdx)))

@@ -165,3 +165,12 @@ int uShmDelete(int id) {
   }
   return 0;
 }
+
+int uShmAttachCnt(int id) {
+  struct shmid_ds ds;
+  if (shmctl(id, IPC_STAT, &ds) < 0) {
+    ULOG(L_MAJ, APP, kSrc, "<uShmAttachCnt()> shmctl() error(%s)", strerror(errno));
+    return USHM_FAIL;
+  }
+  return static_cast<int>(ds.shm_nattch);
+}

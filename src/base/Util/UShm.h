@@ -36,5 +36,8 @@ int uShmOpenByAddr(key_t key, size_t size, void** ptr, void* baseAddr);
 int uShmClose(void* ptr);
 // Marks the segment for removal (freed after the last detach): 0 or -1000.
 int uShmDelete(int id);
+// Number of attaches of the segment (shm_nattch), this process's included,
+// or -1000 for an id that names no segment.
+int uShmAttachCnt(int id);
 
 #endif  // USHM_H

@@ -53,6 +53,33 @@ Boolean UShmHandler::mClose() {
   return uTrue;
 }
 
+Boolean UShmHandler::mDetach() {
+  if (mShmHead != nullptr) {
+    void* addr = mShmHead;
+    uShmClose(addr);
+    ULOG(L_MAJ, APP, kSrc, "<UShmHandler::mDetach> Shared memory(0x%08x) ID(%d) detached, left to the others",
+         static_cast<unsigned>(mKey), mShmID);
+    mShmHead = nullptr;
+    mShmPtr = nullptr;
+  }
+  mShmID = USHM_FAIL;
+  mIsValid = uFalse;
+  return uTrue;
+}
+
+Boolean UShmHandler::mRemove() {
+  if (mShmID == USHM_FAIL) return uFalse;
+  ULOG(L_MAJ, APP, kSrc, "<UShmHandler::mRemove> Shared memory(0x%08x) ID(%d) marked for removal",
+       static_cast<unsigned>(mKey), mShmID);
+  return uShmDelete(mShmID) == USHM_FAIL ? uFalse : uTrue;
+}
+
+xi32 UShmHandler::mGetAttachCnt() const {
+  if (mShmID == USHM_FAIL) return -1;
+  int cnt = uShmAttachCnt(mShmID);
+  return cnt == USHM_FAIL ? -1 : cnt;
+}
+
 void UShmHandler::mCloseSteps() {
   if (mShmHead != nullptr) {
     void* addr = mShmHead;

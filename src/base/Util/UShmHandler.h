@@ -7,6 +7,12 @@
 // tables derive their managers from this class, open it once at start-up and
 // read mIsCreated to decide whether they format the user area or wait for the
 // creator's format.
+//
+// Leaving a segment that other processes still map: mClose of a master
+// removes the segment under them (a restarted creator would then build an
+// empty one beside theirs). An owner that shares its segment asks
+// mGetAttachCnt first and, when another process is attached, only detaches
+// (mDetach); the last one out marks it for removal (mRemove, then mDetach).
 #ifndef USHMHANDLER_H
 #define USHMHANDLER_H
 
@@ -55,6 +61,17 @@ class UShmHandler {
   Boolean mOpen(key_t key, xui64 size, Boolean isMaster);
   // Detaches; a master also removes the segment. Always uTrue.
   Boolean mClose();
+  // Detaches and leaves the segment to the processes still attached, master
+  // or not; the handler is closed afterwards (its destructor removes
+  // nothing). uTrue, also when nothing was attached.
+  Boolean mDetach();
+  // Marks the open segment for removal, master or not: it goes once every
+  // process has detached, and no new open finds it under its key. uFalse when
+  // no segment is open or the system refuses.
+  Boolean mRemove();
+  // Processes attached to the open segment now (shm_nattch), this one
+  // included; -1 when no segment is open or its state cannot be read.
+  xi32 mGetAttachCnt() const;
   // Replaces the retry count of an open handler.
   Boolean mChgMaxRetryCnt(xui32 maxRetryCnt);
 

@@ -232,4 +232,68 @@ TEST_F(GenShmUIdProcTest, SemaphoreLockedTableSurvivesAKilledHolderAndReleasesOn
   EXPECT_EQ(mRec.mRecs.size(), 0u);
 }
 
+// The formatting process leaves while a child still works on the table: it
+// frees its table object, keeping the part locks or not, and only detaches.
+// Result: the child's "P" (allocated and freed a row under the lock, found
+// the parent's row) or its error text.
+class GenShmUIdLeaveTest : public GenShmUIdProcTest {
+ public:
+  std::string run(bool keepLock) {
+    format();
+    xi32 uid = 0;
+    SipDlgCTX* ctx = nullptr;
+    if (!mFront->mPreSet(kClust, &uid, &ctx, nullptr)) return "parent preset";
+    Pipe up, down;
+    pid_t pid = mKids.mFork([&] {
+      Attached a;
+      if (!a.mOpen(mKey, mTblSize + kExtra)) return 1;
+      up.mSendByte('A');
+      if (down.mRecvByte() != 'G') return 2;
+      char text[sizeof(errorData.string)] = {};
+      xi32 mine = 0;
+      SipDlgCTX* p = nullptr;
+      if (a.front->mPreSet(kClust, &mine, &p, nullptr) && a.front->mReset(kClust, mine) &&
+          a.front->mFind(kClust, uid, &p, nullptr))
+        snprintf(text, sizeof(text), "P");
+      else
+        snprintf(text, sizeof(text), "%s", errorData.string);
+      up.mSend(text, sizeof(text));
+      a.front->mFreePartsKeepLock();
+      delete a.front;
+      return 0;
+    });
+    if (up.mRecvByte() != 'A') return "child attach";
+    if (keepLock) mFront->mFreePartsKeepLock();
+    delete mFront;
+    mFront = nullptr;
+    mShm.mDetach();
+    down.mSendByte('G');
+    char text[sizeof(errorData.string)] = {};
+    up.mRecv(text, sizeof(text));
+    if (mKids.mWait(pid) != 0) return "child exit";
+    return text;
+  }
+};
+
+TEST_F(GenShmUIdLeaveTest, FormatterLeavingWithItsLocksKeptLeavesTheChildWorking) {
+  EXPECT_EQ(run(true), "P");
+  EXPECT_NE(uShmIsExist(mKey), USHM_FAIL);
+}
+
+TEST_F(GenShmUIdLeaveTest, FormatterDestroyingItsLocksBreaksTheChild) {
+  EXPECT_EQ(run(false), "mHead->mMutex.mLock() Fail. err(Invalid argument)");
+}
+
+TEST_F(GenShmUIdProcTest, PartsFreedWithTheirLocksKeptFailWithTheClusterText) {
+  format();
+  mFront->mFreePartsKeepLock();
+  xi32 uid = 0;
+  SipDlgCTX* ctx = nullptr;
+  EXPECT_EQ(mFront->mPreSet(kClust, &uid, &ctx, nullptr), uFalse);
+  EXPECT_EQ(err(), "mPreSet> mGetVClusterIdx(3) fail.");
+  // The lock is still there for the next attach.
+  ASSERT_EQ(mFront->mChgNtfyUser(-1, ChgRecorder::sFn, &mRec, GEN_SHM_ALL_VCLUSTER, nullptr), uTrue);
+  ASSERT_EQ(mFront->mPreSet(kClust, &uid, &ctx, nullptr), uTrue) << err();
+}
+
 }  // namespace

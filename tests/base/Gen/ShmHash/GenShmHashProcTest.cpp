@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include "GenShmHashTestRec.h"
+#include "UShm.h"
 #include "UShmHandler.h"
 
 using namespace hashfix;
@@ -174,6 +175,44 @@ TEST_F(GenShmHashProcTest, ChildKilledHoldingTheMutexMarksARebuild) {
   SipRegAor2Bind* p = nullptr;
   EXPECT_EQ(mFront->mLookup(kClust, "sip:half@home", 14, &p, nullptr, nullptr, uTrue), uTrue) << err();
   EXPECT_EQ(mFront->mLookup(kClust, "sip:next@home", 13, &p, nullptr, nullptr, uTrue), uTrue) << err();
+}
+
+// The formatting process leaves while a child still works on the table: it
+// frees its parts keeping their locks and only detaches; the child goes on
+// inserting and deleting under the same lock and finds the parent's entry.
+TEST_F(GenShmHashProcTest, FormatterLeavingWithItsLocksKeptLeavesTheChildWorking) {
+  SipRegAor2Bind v = val(7);
+  ASSERT_NE(mFront->mInsert(kClust, "sip:parent@home", 15, &v, nullptr, nullptr), nullptr);
+  Pipe up, down;
+  pid_t pid = mKids.mFork([&] {
+    Attached a;
+    if (!a.mOpen(mKey, mTblSize + kExtra)) return 1;
+    up.mSendByte('A');
+    if (down.mRecvByte() != 'G') return 2;
+    char text[sizeof(errorData.string)] = "P";
+    SipRegAor2Bind w = {};
+    SipRegAor2Bind* p = nullptr;
+    if (a.front->mInsert(kClust, "sip:child@home", 14, &w, nullptr, nullptr) == nullptr ||
+        !a.front->mDelete(kClust, "sip:child@home", 14, nullptr) ||
+        !a.front->mLookup(kClust, "sip:parent@home", 15, &p, nullptr, nullptr, uTrue) || p->mBindNum != 7)
+      snprintf(text, sizeof(text), "%s", errorData.string);
+    up.mSend(text, sizeof(text));
+    a.front->mFreePartsKeepLock();
+    return 0;
+  });
+  ASSERT_EQ(up.mRecvByte(), 'A');
+  mFront->mFreePartsKeepLock();
+  EXPECT_EQ(mFront->mLookup(kClust, "sip:parent@home", 15, nullptr, nullptr, nullptr, uTrue), uFalse);
+  EXPECT_EQ(err(), "mLookup> mGetVClusterIdx(2) fail.");
+  delete mFront;
+  mFront = nullptr;
+  mShm.mDetach();
+  down.mSendByte('G');
+  char text[sizeof(errorData.string)] = {};
+  ASSERT_TRUE(up.mRecv(text, sizeof(text)));
+  EXPECT_STREQ(text, "P");
+  EXPECT_EQ(mKids.mWait(pid), 0);
+  EXPECT_NE(uShmIsExist(mKey), USHM_FAIL);
 }
 
 }  // namespace

@@ -771,4 +771,43 @@ TEST(GenShmHashPrintTest, HeadLine) {
   EXPECT_STREQ(GenShmHash2Head2Str(nullptr, &buff), "NULL");
 }
 
+// A value of 2048 bytes or more is never dumped: a size line stands in its
+// place; one byte less is still dumped.
+struct Rec2048 {
+  char mBody[2048];
+};
+struct Rec2047 {
+  char mBody[2047];
+};
+GEN_SHM_HASH_DECLARE(BigShmHash, Rec2048);
+GEN_SHM_HASH_DECLARE(EdgeShmHash, Rec2047);
+
+TEST(GenShmHashPrintTest, EntryOfALargeValuePrintsItsSizeOnly) {
+  Table<BigShmHash> big(16, 3, 1, {1});
+  ASSERT_EQ(big.mFormat(), uTrue) << err();
+  Rec2048 v;
+  memset(&v, 'v', sizeof(v));
+  ASSERT_NE(big.mFront.mInsert(1, "k", 1, &v, nullptr, nullptr), nullptr);
+  char buff[4096];
+  ASSERT_GT(big.mPart(0)->mGetEntry(0)->mPrint(buff, sizeof(buff), 1), 0u);
+  std::string ent(buff);
+  EXPECT_NE(ent.find("          mKeySize = 0x1(1)\n           Size(2048) is too big(>= 2048)\n"
+                     "          mNextID = "),
+            std::string::npos)
+      << ent;
+  EXPECT_EQ(ent.find("Hex Dump"), std::string::npos);
+  EXPECT_EQ(ent.find("76767676"), std::string::npos);
+  // Room for the fields before it but not for the size line: its own text.
+  clearErr();
+  const size_t upTo = ent.find(" Size(2048)") + 30;
+  EXPECT_EQ(big.mPart(0)->mGetEntry(0)->mPrint(buff, static_cast<xui32>(upTo), 1), 0u);
+  EXPECT_EQ(err(), "<mPrint> Exceed buffLen(" + std::to_string(upTo) + ") at mObj");
+
+  Table<EdgeShmHash> edge(16, 3, 1, {1});
+  ASSERT_EQ(edge.mFormat(), uTrue) << err();
+  char text[8192];
+  ASSERT_GT(edge.mPart(0)->mGetEntry(0)->mPrint(text, sizeof(text), 0), 0u);
+  EXPECT_NE(std::string(text).find("(Rec2047)mObj Hex Dump Size = 2047\n"), std::string::npos);
+}
+
 }  // namespace

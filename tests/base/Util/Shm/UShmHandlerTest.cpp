@@ -208,4 +208,47 @@ TEST(UShmHandlerTest, ReaderWaitsForAMasterInAnotherProcess) {
   EXPECT_EQ(h.mShmPtr[5], 'm');
 }
 
+// Leaving a shared segment: the master that leaves first only detaches, the
+// reader still attached keeps its data, and the last one out removes it.
+TEST(UShmHandlerTest, MasterDetachesUnderAReaderAndTheLastOneOutRemoves) {
+  KeyGuard keys;
+  Children kids;
+  Pipe up, down;
+  key_t key = keys.mNew();
+  // The child is forked before the master attaches: a fork inherits the
+  // parent's attaches, and the count would show that copy too.
+  pid_t pid = kids.mFork([&] {
+    if (down.mRecvByte() != 'O') return 1;
+    UShmHandler reader;
+    reader.mMaxRetryCnt = 2;
+    if (!reader.mOpen(key, 256, uFalse)) return 1;
+    up.mSendByte('A');
+    if (down.mRecvByte() != 'G') return 2;
+    // Alone now: the master's detach left the segment and its bytes.
+    if (reader.mGetAttachCnt() != 1 || reader.mShmPtr[0] != 'p') return 3;
+    if (!reader.mRemove() || !reader.mDetach()) return 4;
+    return uShmIsExist(key) == USHM_FAIL ? 0 : 5;
+  });
+  UShmHandler master;
+  EXPECT_EQ(master.mGetAttachCnt(), -1);
+  EXPECT_EQ(master.mRemove(), uFalse);
+  ASSERT_EQ(master.mOpen(key, 256, uTrue), uTrue);
+  EXPECT_EQ(master.mGetAttachCnt(), 1);
+  master.mShmPtr[0] = 'p';
+  down.mSendByte('O');
+  ASSERT_EQ(up.mRecvByte(), 'A');
+  EXPECT_EQ(master.mGetAttachCnt(), 2);
+  ASSERT_EQ(master.mDetach(), uTrue);
+  EXPECT_EQ(master.mShmPtr, nullptr);
+  EXPECT_EQ(master.mIsValid, uFalse);
+  EXPECT_EQ(master.mGetAttachCnt(), -1);
+  EXPECT_NE(uShmIsExist(key), USHM_FAIL);
+  // A detached master's close and destructor remove nothing either.
+  master.mClose();
+  EXPECT_NE(uShmIsExist(key), USHM_FAIL);
+  down.mSendByte('G');
+  EXPECT_EQ(kids.mWait(pid), 0);
+  EXPECT_EQ(uShmIsExist(key), USHM_FAIL);
+}
+
 }  // namespace
