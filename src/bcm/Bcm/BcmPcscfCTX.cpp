@@ -292,3 +292,18 @@ template void bcmSetQ850Cause<BcmPCallCTX_>(BcmPCallCTX_*, B_q850Cause, B_causeL
 template void bcmSetSipNQ850Cause<BcmPCallCTX_>(BcmPCallCTX_*, B_sipStatusCode, B_q850Cause, B_causeLoc1, Boolean);
 template void bcmSetSipRelCause<BcmPCallCTX_>(BcmPCallCTX_*, B_sipStatusCode, B_legType, Boolean);
 template void bcmSetSipNFailCause<BcmPTrCTX_>(BcmPTrCTX_*, B_sipStatusCode, B_failCode, B_causeLoc1, Boolean);
+
+// ---------------------------------------------------------------------------
+// Keys of the store's hashes.
+
+xui32 bcmPPuidKeyLen(const char* puid) {
+  return puid == nullptr ? 0 : static_cast<xui32>(strnlen(puid, BCM_P_PUID_KEY_MAX));
+}
+
+void bcmPMakeIPAssocKey(BcmPIPAssocKey* pKey, const char* ueAddr, const char* rmtAddr) {
+  if (pKey == nullptr) return;
+  memset(pKey, 0, sizeof(*pKey));
+  // Cut to 63 characters: the last byte of each half stays NUL.
+  if (ueAddr != nullptr) memcpy(pKey->mUEAddr, ueAddr, strnlen(ueAddr, sizeof(pKey->mUEAddr) - 1));
+  if (rmtAddr != nullptr) memcpy(pKey->mRmtAddr, rmtAddr, strnlen(rmtAddr, sizeof(pKey->mRmtAddr) - 1));
+}

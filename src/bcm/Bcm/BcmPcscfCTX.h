@@ -41,6 +41,8 @@
 #include "BcmSipAbnf.h"
 #include "BcmType.h"
 #include "CcNrcApp.h"
+#include "GenShmHash.h"
+#include "GenShmUId.h"
 #include "GenUId.h"
 #include "IpcMsg.h"
 #include "SipCallTypes.h"
@@ -513,6 +515,58 @@ constexpr xui32 BCM_P_TR_CTX_DEFAULT_NUM = 128;
 void bcmPcscfTrCtxGrowFn(void* container, int oldSize);
 
 // ---------------------------------------------------------------------------
+// Per-cluster tables and hashes of the store segment. Instances of the
+// shared-memory families: one part per virtual cluster, each locked by the
+// robust process-shared mutex in its head (semaphore key 0), changes
+// reported to replication element by element. The three context records are
+// 2,048 bytes or more, so their element printers, and that of the
+// IP-association hash, print a size line instead of a dump.
+
+// Call, subscription and binding tables: first uid 1, uid = element index + 1.
+GEN_SHM_UID_DECLARE(BcmPCallCtxMgr, BcmPCallCTX_);
+GEN_SHM_UID_DECLARE(BcmPSubsCtxMgr, BcmPSubsCTX_);
+GEN_SHM_UID_DECLARE(BcmPBindCtxMgr, BcmPBindCTX_);
+constexpr xi32 BCM_P_CTX_FIRST_UID = 1;
+
+// Public-user-id hash (key: the identity's text cut to 127 characters,
+// without a NUL) and IP-association hash (key: BcmPIPAssocKey, always 128
+// bytes).
+GEN_SHM_HASH_DECLARE(BcmPPuidHashMgr, BcmPPuid2Bind);
+GEN_SHM_HASH_DECLARE(BcmPIPAssocHashMgr, BcmPIPAssocInfo);
+
+// Geometry of both hashes: keys of at most 128 bytes hashed by the default
+// long-key function, 4 entries per bucket (sizing only; chains are not
+// bounded), buckets from the binding capacity (bcmPHashNumBucket, made
+// prime by the family).
+constexpr xui32 BCM_P_HASH_KEY_LEN = 128;
+constexpr GenKeyMethodChoice BCM_P_HASH_KEY_METHOD = genKeyMethodChoiceDefOver16Byte;
+constexpr xui32 BCM_P_HASH_MAX_EPERB = 4;
+// Longest public user id key; longer identities share the entry of their
+// first 127 characters.
+constexpr xui32 BCM_P_PUID_KEY_MAX = 127;
+
+// Bucket argument of both hashes for a binding capacity per cluster:
+// (2 x bindings) / 4 + 1 in unsigned 32-bit arithmetic (the doubling wraps
+// as it does there). 100 bindings give 51 (53 buckets, 212 entries).
+constexpr xui32 bcmPHashNumBucket(xui32 maxBindNum) { return ((2u * maxBindNum) >> 2) + 1u; }
+
+// Key length of a public user id: its length cut to 127; 0 for a null text.
+// The key is the text's first bytes, without a NUL. Reads at most 127 bytes.
+xui32 bcmPPuidKeyLen(const char* puid);
+
+// Key of the IP-association hash: the UE address text in bytes 0-63 and the
+// remote address text in bytes 64-127, each cut to 63 characters and
+// NUL-padded; the key length is always 128.
+struct BcmPIPAssocKey_ {
+  char mUEAddr[64];
+  char mRmtAddr[64];
+};
+typedef BcmPIPAssocKey_ BcmPIPAssocKey;
+// Builds the key (all zero first); a null text stays empty. A null pKey does
+// nothing.
+void bcmPMakeIPAssocKey(BcmPIPAssocKey* pKey, const char* ueAddr, const char* rmtAddr);
+
+// ---------------------------------------------------------------------------
 // Printers (buffer sizes in bytes; see the head of this file).
 
 // 512: the emergency and three change flags and the three addresses.
@@ -591,6 +645,13 @@ static_assert(sizeof(BcmPCallCTX) == 39192 && offsetof(BcmPCallCTX, mFlags) == 2
                   offsetof(BcmPCallCTX, mSipEvt) == 3848 && offsetof(BcmPCallCTX, mANCID) == 16548 &&
                   offsetof(BcmPCallCTX, mTrfAddr) == 39048,
               "BcmPCallCTX layout");
+static_assert(sizeof(BcmPIPAssocKey) == BCM_P_HASH_KEY_LEN && offsetof(BcmPIPAssocKey, mRmtAddr) == 64,
+              "BcmPIPAssocKey layout");
+static_assert(sizeof(BcmPCallCtxMgr_2_Ele) == 39208 && sizeof(BcmPSubsCtxMgr_2_Ele) == 2200 &&
+                  sizeof(BcmPBindCtxMgr_2_Ele) == 4296,
+              "table elements: flag, record at 8, user index");
+static_assert(sizeof(BcmPPuidHashMgr_2_Entry) == 80 && sizeof(BcmPIPAssocHashMgr_2_Entry) == 2248,
+              "hash entries");
 static_assert(sizeof(BcmPSubsCTX) == 2184 && offsetof(BcmPSubsCTX, mFlags) == 1448 &&
                   offsetof(BcmPSubsCTX, mUnsubsRsn) == 2160 && offsetof(BcmPSubsCTX, mTrcJobs) == 2168,
               "BcmPSubsCTX layout");
