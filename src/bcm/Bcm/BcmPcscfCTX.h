@@ -51,6 +51,7 @@
 #include "SipSubsTypes.h"
 #include "SipTpTypes.h"
 #include "SipTrsTypes.h"
+#include "UShmHandler.h"
 #include "UType.h"
 
 // ---------------------------------------------------------------------------
@@ -601,6 +602,147 @@ extern template void bcmSetSipNQ850Cause<BcmPCallCTX_>(BcmPCallCTX_*, B_sipStatu
 extern template void bcmSetSipRelCause<BcmPCallCTX_>(BcmPCallCTX_*, B_sipStatusCode, B_legType, Boolean);
 extern template void bcmSetSipNFailCause<BcmPTrCTX_>(BcmPTrCTX_*, B_sipStatusCode, B_failCode, B_causeLoc1,
                                                     Boolean);
+
+// ---------------------------------------------------------------------------
+// The store: one segment of five tables shared by the host's instances.
+//
+// User area of the segment (behind the handler's 32-byte head), areas back
+// to back, each offset the sum of the sizes before it:
+//
+//   index  table                      area size
+//   0      call contexts              BcmPCallCtxMgr::mGetRequiredSize(clusters, calls)
+//   1      bindings                   BcmPBindCtxMgr::mGetRequiredSize(clusters, bindings)
+//   2      public-user-id hash        BcmPPuidHashMgr::mGetRequiredSize(clusters, 128, B, 4)
+//   3      subscription contexts      BcmPSubsCtxMgr::mGetRequiredSize(clusters, subscriptions)
+//   4      IP-association hash        BcmPIPAssocHashMgr::mGetRequiredSize(clusters, 128, B, 4)
+//
+// B = (2 x bindings) / 4 + 1 buckets asked for (each hash holds 2 x bindings
+// entries per cluster, 4 per bucket); the hash makes it the next prime.
+// (bcmPHashNumBucket; 3,600 bindings: 1,801 buckets; 0 bindings: 1 asked,
+// 2 made.)
+//
+// Instance 0 (mIsMaster) creates the segment when it does not exist and
+// formats the tables; whoever did not create it (the other instances, a
+// restarted instance 0 that finds the segment, a viewer) waits for each
+// table's complete mark, one second per attempt up to the handler's retry
+// count, and attaches. The handler's mIsCreated decides, never mIsMaster: a
+// master that finds a half-formatted segment waits like anyone else.
+// Changes lock the cluster part (the robust mutex in its head); lookups
+// take no lock. Every table whose id is not -1 is registered with the
+// replication client and reports each change through gssAppSync; the
+// IP-association hash is given id 0 and so is replicated as table 0.
+//
+// Leaving: a store whose segment another process still maps (shm_nattch)
+// only detaches and leaves every lock in place, formatter or not; the last
+// one out destroys the locks it made and removes the segment. A process
+// that ends without deleting its store leaves the segment for a restart.
+
+class GssEntity;
+
+// Index of each table in the segment, the area arrays and mTblId.
+enum BcmPShmTbl : xui32 {
+  bcmPShmTbl_call = 0,
+  bcmPShmTbl_bind = 1,
+  bcmPShmTbl_puid = 2,
+  bcmPShmTbl_subs = 3,
+  bcmPShmTbl_ipAssoc = 4,
+  bcmPShmTbl_max = 5
+};
+
+// Sizing of the store, filled by the application.
+struct BcmPcscfParam_ {
+  xui32 mMaxBindNum;   // bindings per cluster
+  xui32 mMaxSubsNum;   // subscription contexts per cluster
+  xui32 mMaxCallNum;   // call contexts per cluster
+  xui32 mInitTrsNum;   // first size of the transaction table; 0 means 128
+  xui32 mShmKey;       // System V key of the segment
+  xi32 mTblId[bcmPShmTbl_max];  // replication id per table; -1: not registered
+  xui32 mClustNum;     // at most 2
+  xui32 mClustIDs[2];
+  Boolean mIsMaster;   // this process may create the segment (instance 0)
+  GssEntity* mGssEntity;  // replication client, or null
+};
+typedef BcmPcscfParam_ BcmPcscfParam;
+
+class BcmPcscfCtxMgr {
+ public:
+  UShmHandler* mShmHandler;          // owned
+  BcmPTrCtxMgr* mTrCtxMgr;           // owned; process memory
+  BcmPCallCtxMgr* mCallCtxMgr;       // owned table objects over the segment
+  BcmPBindCtxMgr* mBindCtxMgr;
+  BcmPPuidHashMgr* mPuidHashMgr;
+  BcmPSubsCtxMgr* mSubsCtxMgr;
+  BcmPIPAssocHashMgr* mIPAssocHashMgr;
+  BcmPcscfParam mParam;
+  Boolean mIsValid;                  // complete and usable
+  xui64 mShmSize[bcmPShmTbl_max];    // area sizes, in segment order
+  xui64 mShmOffset[bcmPShmTbl_max];  // area offsets from the user area
+
+  // The store of the process: set by a construction that succeeds, never
+  // cleared (the application deletes the store at its end).
+  static BcmPcscfCtxMgr* sInstance;
+  // One-second waits a new store allows for the segment and for each table
+  // (copied into its handler before the segment is opened); 60. Tests make
+  // it small.
+  static xui32 sMaxRetryCnt;
+
+  // Copies *param (never null) and builds the store with
+  // mInit(mIsMaster). Success: mIsValid and sInstance set. Failure: MIN
+  // "<BcmPcscfCtxMgr> : mInit() fail", mIsValid uFalse, sInstance as it was;
+  // the object must still be deleted. Blocks while it waits (start-up only).
+  explicit BcmPcscfCtxMgr(const BcmPcscfParam* param);
+  // The viewer (through bcmPcscfCTXOpen): sizes from the P-CSCF capacity,
+  // the key of "CSCF_TORQ_CONTEXT_SHMKEY", the clusters served here, table
+  // ids -1, no replication client, never master. It creates, formats and
+  // registers nothing.
+  BcmPcscfCtxMgr();
+  // Deletes the tables (binding, call, subscription, public-user-id and
+  // IP-association, then the transaction table) and leaves the segment as
+  // told above; mIsValid uFalse, sInstance left as it is.
+  ~BcmPcscfCtxMgr();
+  BcmPcscfCtxMgr(const BcmPcscfCtxMgr&) = delete;
+  BcmPcscfCtxMgr& operator=(const BcmPcscfCtxMgr&) = delete;
+
+  // mOpenShm, mInitShm, mInitTrCtxMgr; uFalse at the first failure with
+  // "<mInit> : OpenShm() fail", "<mInit> : InitShm() fail" or
+  // "<mInit> : InitTrCtxMgr() fail".
+  Boolean mInit(Boolean isMaster);
+  // Computes the layout into mShmSize and mShmOffset (each size logged) and opens the
+  // segment of the total size. uFalse when it cannot be created or
+  // attached, or has another size.
+  Boolean mOpenShm(Boolean isMaster);
+  // Builds the five table objects over the open segment and formats (the
+  // handler created the segment) or waits for and attaches each, in segment
+  // order; uFalse at the first table that fails. isMaster is not consulted.
+  Boolean mInitShm(Boolean isMaster);
+  Boolean mInitCallCtxMgr(Boolean isCreated);
+  Boolean mInitBindCtxMgr(Boolean isCreated);
+  Boolean mInitPuidHashMgr(Boolean isCreated);
+  Boolean mInitSubsCtxMgr(Boolean isCreated);
+  Boolean mInitIPAssocHashMgr(Boolean isCreated);
+  // The transaction table: first uid 1, mInitTrsNum entries (128 for 0),
+  // growth by as many, label "STANDALONE-TRANSACTION", this store as its
+  // user pointer, bcmPcscfTrCtxGrowFn. uFalse when the table cannot be built.
+  Boolean mInitTrCtxMgr();
+  // The layout of a store of those parameters: the area sizes and offsets
+  // in segment order (5 each) and, as result, the segment's user size
+  // (SIZE_MAX when an area cannot exist). Logs nothing.
+  static xui64 sCalcLayout(const BcmPcscfParam& param, xui64* sizes, xui64* offsets);
+
+ private:
+  // The steps the five table initialisations share.
+  struct TblStep;
+  template <class Table>
+  Boolean mInitTbl(const TblStep& step, Table* table, Boolean isCreated);
+  Boolean mWaitTbl(const TblStep& step, Boolean (*chk)(void* table, xi32 tblId), void* table);
+  void mClear();
+};
+
+// Opens the viewer store as sInstance: uTrue when one exists already
+// ("<bcmPcscfCTXOpen> :Already BCM_PCSCF_CTX_MGR is Opened") or the new one
+// is valid ("new BcmPcscfCtxMgr() OK"); uFalse, the manager deleted, with
+// "new BcmPcscfCtxMgr() fail" otherwise.
+Boolean bcmPcscfCTXOpen();
 
 // ---------------------------------------------------------------------------
 // Frozen layout.
