@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "ATrcTestUtil.h"
 #include "ApTestLog.h"
 #include "BcmEvt.h"
 #include "BcmOpt.h"
@@ -242,6 +243,42 @@ TEST_F(BcmIpcMsg, ProbeAnswersAreReportedOnlyWhenFinal) {
     EXPECT_EQ(rs.mTR_IDX, idx);
     EXPECT_EQ(static_cast<int>(rs.mResult), c.mResult);
   }
+}
+
+TEST_F(BcmIpcMsg, TracedOptionsIsReportedOnceUnderTheRequestUrisJob) {
+  ASSERT_EQ(bcmOptInit(), uTrue);
+  trctest::VaskFile vf;
+  trctest::Agent agent(16);
+  // Both the Request-URI and the From URI match a job: the Request-URI's
+  // is the one kept.
+  ATrcData called = trctest::job(2000001, "sip:198.51.100.1", PROTO_SIP, 77);
+  ATrcData calling = trctest::job(2000002, "sip:peer", PROTO_SIP, 88);
+  ASSERT_NE(agent->mSet(&called), nullptr);
+  ASSERT_NE(agent->mSet(&calling), nullptr);
+  ASSERT_EQ(sipHarnessPush(mE, sOptions(60, "70")), sipRtn_OK);
+  mIpc->mDeliver();
+  CSCF_TcpDomSts_RQ rq;
+  ASSERT_TRUE(sLast(0x01950E32, &rq));
+  BcmOptCTX* ctx = bcmOptFindCTX(rq.mTR_IDX);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ctx->mFlags.mIsTrc, 1u);
+  EXPECT_EQ(ctx->mTrcJobs.mask, 77u);
+  std::vector<vask::Record> r = vf.records();
+  size_t traces = 0;
+  for (const vask::Record& rec : r) {
+    if (rec.kind != "trace") continue;
+    ++traces;
+    EXPECT_EQ(rec["brief"], "OPTIONS sip:198.51.100.1:5060 SIP/2.0");
+    EXPECT_EQ(rec["src"], "192.0.2.7:5070");
+    EXPECT_EQ(rec.num("job"), 77);
+  }
+  EXPECT_EQ(traces, 1u);
+  // The block answers; the context goes.
+  CSCF_TcpDomSts_RS rs;
+  memset(&rs, 0, sizeof(rs));
+  rs.mTR_IDX = rq.mTR_IDX;
+  rs.mResult = uTrue;
+  bcmDefaultMsgHandler(nullptr, nullptr, mIn(0x02950E32, &rs, sizeof(rs)), nullptr);
 }
 
 TEST_F(BcmIpcMsg, OptionsContextIsFreedWhenTheTransactionRefusesIt) {

@@ -177,6 +177,27 @@ TEST_F(BcmSipTrs, ResponsesAndEventsReachTheApplication) {
   EXPECT_TRUE(timedOut);
 }
 
+std::vector<SipRegBindId> g_regSeen;
+void sRegEvt(SipRegBindId id, SipRegBindEvt, SipMsgId, SipTpInfo*, char*, xui32) { g_regSeen.push_back(id); }
+void sRegRemove(SipRegBindId id) { g_regSeen.push_back(id + 1000); }
+
+TEST(BcmSipReg, RegistrationEventsArePassedOnUntouched) {
+  BcmTestFrame* f = bcmTestFrame();
+  g_regSeen.clear();
+  ApTestLog log(L_DEB3);
+  bcmRegEventHandler(5, static_cast<SipRegBindEvt>(1), 0, nullptr, nullptr, 0);
+  bcmRegCtxRemoveFn(6);
+  EXPECT_TRUE(g_regSeen.empty());
+  EXPECT_EQ(log.mCount("<bcmRegEventHandler> : NO CB"), 1);
+  EXPECT_EQ(log.mCount("<bcmRegCtxRemoveFn> : reg(6:6) remove message...."), 2);
+  f->mCBList.mRegEvtRecvFn = sRegEvt;
+  f->mCBList.mRegCtxRemoveFn = sRegRemove;
+  bcmRegEventHandler(5, static_cast<SipRegBindEvt>(1), 0, nullptr, nullptr, 0);
+  bcmRegCtxRemoveFn(6);
+  EXPECT_EQ(g_regSeen, (std::vector<SipRegBindId>{5, 1006}));
+  EXPECT_EQ(log.mCount("gssAppCommit"), 0);
+}
+
 TEST(BcmSipDecodeFail, LogsTheWholeText) {
   ApTestLog log(L_MIN);
   std::string text = "garbage\r\nmore";
