@@ -2,6 +2,8 @@
 #ifndef BCMTEXT_H
 #define BCMTEXT_H
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "UType.h"
@@ -17,5 +19,33 @@ inline xui32 bcmCopyText(char* buff, xui32 buffLen, const char* text, xui32 n) {
   buff[n] = '\0';
   return n;
 }
+
+// A text built in a fixed buffer: every append is bounded by the room left
+// and the text stays terminated; once the buffer is full later appends add
+// nothing. A null buffer or a size of 0 takes no text at all.
+class BcmTextBuf {
+ public:
+  BcmTextBuf(char* buff, size_t size) : mBuff(buff), mSize(buff == nullptr ? 0 : size), mLen(0) {
+    if (mSize > 0) mBuff[0] = '\0';
+  }
+
+  void mAdd(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    if (mLen + 1 >= mSize) return;
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(mBuff + mLen, mSize - mLen, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    mLen += static_cast<size_t>(n);
+    if (mLen > mSize - 1) mLen = mSize - 1;
+  }
+
+  size_t mLength() const { return mLen; }
+
+ private:
+  char* mBuff;
+  size_t mSize;
+  size_t mLen;
+};
 
 #endif  // BCMTEXT_H
