@@ -122,6 +122,71 @@ struct BcmITrCTX {
 char* STR_BcmICallCTX(const BcmICallCTX* pCTX, char* pBuff, xui32 buffLen);
 char* STR_BcmITrCTX(const BcmITrCTX* pCTX, char* pBuff, xui32 buffLen);
 
+// ---------------------------------------------------------------------------
+// Tables: the shared call table (rows of the record + 16 bytes) and the
+// local transaction table.
+GEN_SHM_UID_DECLARE(BcmICallCtxMgr, BcmICallCTX);
+using BcmITrCtxMgr = GenUId<BcmITrCTX>;
+using BcmITrCtxMgrEntry = GenUIdEntry<BcmITrCTX>;
+
+// ---------------------------------------------------------------------------
+// The I-CSCF context store.
+//
+// Segment (key "CSCF_JURV_CONTEXT_SHMKEY", default 0x68541518): the
+// handler's head and a user area holding only the call table at offset 0,
+// A(264) + V x (A(168) + A(8K) + K x 8,448). Creator, viewer, waits and
+// teardown as the S-CSCF store (BcmScscfCTX.h).
+
+struct BcmIcscfParam {
+  xui32 mMaxCallNum;  // call contexts per cluster
+  xui32 mInitTrsNum;  // initial transaction contexts; 0 gives 128
+  xui32 mShmKey;
+  xi32 mRegTblId;     // carried, not used
+  xi32 mCallTblId;    // -1: not replicated, and any id when attaching
+  xui32 mClustNum;    // at most 2
+  xui32 mClustIDs[2];
+  Boolean mIsMaster;
+  GssEntity* mGssEntity;
+};
+
+class BcmIcscfCtxMgr {
+ public:
+  static BcmIcscfCtxMgr* sInstance;
+
+  UShmHandler* mShmHandler;
+  BcmITrCtxMgr* mTrMgr;
+  BcmICallCtxMgr* mCallMgr;
+  BcmIcscfParam mParam;
+  Boolean mIsValid;
+  Boolean mIsOnlyShm;
+  size_t mCallMgrOffset;
+  size_t mCallMgrSize;
+
+  // Creator (NULL param: all sizes 0) and viewer (sizes, key and clusters
+  // of the I-CSCF type); mIsValid tells success, sInstance is set only then.
+  explicit BcmIcscfCtxMgr(const BcmIcscfParam* param);
+  BcmIcscfCtxMgr();
+  ~BcmIcscfCtxMgr();
+  BcmIcscfCtxMgr(const BcmIcscfCtxMgr&) = delete;
+  BcmIcscfCtxMgr& operator=(const BcmIcscfCtxMgr&) = delete;
+
+  Boolean mInit(Boolean isMaster);
+  Boolean mOpenShm(Boolean isMaster);
+  Boolean mInitShm(Boolean isMaster);
+  Boolean mInitCallMgr(Boolean isCreated);
+  Boolean mInitTrMgr();
+
+ private:
+  void mClear();
+};
+
+// Builds the viewer store once: uTrue when it exists (at once when it
+// already did). A viewer that fails is deleted, so the next call tries
+// again.
+Boolean bcmIcscfCTXOpen();
+// Grow notification of the transaction table ("<%s> %d --> %d" at MIN).
+void bcmITrCtxGrowNotifyFn(void* pGen, int oldMaxEleNum);
+
 static_assert(sizeof(BcmICallFlags) == 4 && sizeof(BcmITrFlags) == 8, "I-CSCF flag records");
 static_assert(sizeof(BcmICallCTX) == 8432 && offsetof(BcmICallCTX, mCallingURI) == 452 &&
                   offsetof(BcmICallCTX, mCalledURI) == 580,
@@ -129,5 +194,6 @@ static_assert(sizeof(BcmICallCTX) == 8432 && offsetof(BcmICallCTX, mCallingURI) 
 static_assert(sizeof(BcmITrCTX) == 5416, "BcmITrCTX is 5416 bytes");
 static_assert(std::is_trivially_copyable<BcmICallCTX>::value && std::is_trivially_copyable<BcmITrCTX>::value,
               "records are plain values");
+static_assert(sizeof(BcmICallCtxMgr_2_Ele) == 8448, "call rows are 8448 bytes");
 
 #endif  // BCMICSCFCTX_H

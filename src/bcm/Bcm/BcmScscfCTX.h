@@ -25,14 +25,21 @@
 
 #include "ATrcType.h"
 #include "BcmType.h"
+#include "GenShmHash.h"
+#include "GenShmUId.h"
+#include "GenUId.h"
 #include "SipCallCtx.h"
 #include "SipCallTypes.h"
 #include "SipMsgTypes.h"
 #include "SipMultiSubsCtx.h"
 #include "SipRegTypes.h"
+#include "SipSubsTypes.h"
 #include "SipTpTypes.h"
 #include "SipTrsTypes.h"
+#include "UShmHandler.h"
 #include "UType.h"
+
+class GssEntity;
 
 // Context id of a registration context.
 typedef xui64 CscfRegID;
@@ -421,6 +428,190 @@ char* STR_BcmSSubsCTX(const BcmSSubsCTX* pCTX, char* pBuff, xui32 buffLen);
 const char* STR_BcmLegID(BcmLegID legID);
 
 // ---------------------------------------------------------------------------
+// Tables. The shared ones are instances of the id-table and hash families
+// (rows: the record + 16 bytes; hash entries: the record + 32 and a key
+// area of 128 bytes); the process-local ones of the growable family. None
+// of them logs: failures leave their text in errorData.string.
+GEN_SHM_UID_DECLARE(BcmSRegCtxMgr, BcmSRegCTX);
+GEN_SHM_UID_DECLARE(BcmSCallCtxMgr, BcmSCallCTX);
+GEN_SHM_HASH_DECLARE(BcmSSubsCtxMgr, BcmSSubsCTX);
+using BcmSTrCtxMgr = GenUId<BcmSTrCTX>;
+using BcmSTrCtxMgrEntry = GenUIdEntry<BcmSTrCTX>;
+using BcmS3rdRegCtxMgr = GenUId<BcmS3rdRegCTX>;
+using BcmS3rdRegCtxMgrEntry = GenUIdEntry<BcmS3rdRegCTX>;
+using BcmSRestCtxMgr = GenUId<BcmSRestCTX>;
+using BcmSRestCtxMgrEntry = GenUIdEntry<BcmSRestCTX>;
+
+// Key area of a subscription entry (the public user id without its NUL)
+// and entries per bucket.
+constexpr xui32 BCM_S_SUBS_KEY_LEN = 128;
+constexpr xui32 BCM_S_SUBS_ENTRY_PER_BUCKET = 4;
+
+// ---------------------------------------------------------------------------
+// The S-CSCF context store.
+//
+// Segment (key "CSCF_KOSM_CONTEXT_SHMKEY", default 0x48030176): the
+// handler's 32-byte head, then a user area of the registration table
+// (offset 0), the call table and the subscription hash, back to back; each
+// table's size is its family's required size for V clusters of R, K rows
+// and P = prime(mMaxSubsNum / 4) buckets:
+//   reg   A(264) + V x (A(168) + A(8R) + R x 8,296)
+//   call  A(264) + V x (A(168) + A(8K) + K x 13,664)
+//   subs  A(264) + V x (A(184) + A(8P) + P x 8 + A(32P) + 4P x (3,568 + 128))
+// The process whose handler created the segment formats the tables; every
+// other opener waits for them (one second per try, up to the handler's
+// retry count) and attaches. A viewer derives its sizes from the system
+// parameters of the S-CSCF type: the handler refuses a segment whose
+// recorded size differs, so a viewer attaches only a creator's segment of
+// the same maxima and clusters.
+//
+// Teardown: the store destroys the table locks and removes the segment only
+// when no other process is attached; otherwise it only detaches, and the
+// others go on using the segment and its locks.
+
+struct BcmScscfParam {
+  xui32 mMaxRegNum;   // registration contexts per cluster
+  xui32 mMaxCallNum;  // call contexts per cluster
+  xui32 mMaxSubsNum;  // subscription capacity per cluster (one bucket per 4)
+  xui32 mInitTrsNum;  // initial transaction contexts; 0: no transaction table
+  xui32 mShmKey;
+  xi32 mRegTblId;     // replication ids; -1: not replicated, and any id when attaching
+  xi32 mCallTblId;
+  xi32 mSubsTblId;
+  xui32 mClustNum;    // served clusters, at most 2
+  xui32 mClustIDs[2];
+  Boolean mIsMaster;  // create the segment when it does not exist
+  GssEntity* mGssEntity;  // replication client; NULL: none
+};
+
+// Registration context ids of a user's bindings.
+constexpr xui32 BCM_REG_ID_LIST_MAX = 5;
+struct BcmRegIDList {
+  xui8 mRegIDCnt;
+  BcmBcsmId mRegIDList[BCM_REG_ID_LIST_MAX];
+};
+
+constexpr xui32 BCM_CSCF_CLUST_MAX = 2;
+
+class BcmScscfCtxMgr {
+ public:
+  static BcmScscfCtxMgr* sInstance;  // the store once its construction succeeded
+
+  UShmHandler* mShmHandler;
+  BcmSRegCtxMgr* mRegMgr;
+  BcmS3rdRegCtxMgr* m3rdRegMgr;
+  BcmSCallCtxMgr* mCallMgr;
+  BcmSSubsCtxMgr* mSubsMgr;
+  BcmSTrCtxMgr* mTrMgr;  // absent when mInitTrsNum is 0
+  BcmScscfParam mParam;
+  Boolean mIsValid;
+  Boolean mIsOnlyShm;  // viewer: shared tables only
+  BcmSRestCtxMgr* mRestMgr;
+  size_t mRegMgrOffset, mRegMgrSize;
+  size_t mCallMgrOffset, mCallMgrSize;
+  size_t mSubsMgrOffset, mSubsMgrSize;
+
+  // Creator: opens (as master when param->mIsMaster) and formats or attaches
+  // the segment, then builds the local tables. NULL param: all sizes 0.
+  // mIsValid tells success; sInstance is set only then. A failed store keeps
+  // what it built until it is deleted.
+  explicit BcmScscfCtxMgr(const BcmScscfParam* param);
+  // Viewer: sizes, key and clusters from the system parameters of the
+  // S-CSCF type; attaches only, no local tables.
+  BcmScscfCtxMgr();
+  // Releases everything (teardown rule above); clears sInstance when it is
+  // this store.
+  ~BcmScscfCtxMgr();
+  BcmScscfCtxMgr(const BcmScscfCtxMgr&) = delete;
+  BcmScscfCtxMgr& operator=(const BcmScscfCtxMgr&) = delete;
+
+  Boolean mInit(Boolean isMaster);
+  Boolean mOpenShm(Boolean isMaster);
+  Boolean mInitShm(Boolean isMaster);
+  Boolean mInitRegMgr(Boolean isCreated);
+  Boolean mInitCallMgr(Boolean isCreated);
+  Boolean mInitSubsMgr(Boolean isCreated);
+  Boolean mInitLocalMgr();
+
+  // Registration lookups through the process's SIP registration core. A
+  // clustID of 0 searches the served clusters in order and takes the first
+  // that has the user. mFindReg: *ppCTX points into the segment (valid while
+  // the context stays); among the bindings of the public user id with
+  // private user id prid the last one listed wins. The list forms append the
+  // registration context ids of at most 5 bindings (more: uFalse). All log
+  // their failures.
+  Boolean mFindReg(const char* puid, const char* prid, BcmSRegCTX** ppCTX, xui8 clustID);
+  Boolean mFindRegByPUID(const char* puid, BcmRegIDList* pList, xui8 clustID);
+  Boolean mFindRegByPRID(const char* prid, BcmRegIDList* pList, xui8 clustID);
+
+ private:
+  void mClear();
+};
+
+// Grow notifications of the local tables: "<%s> %d --> %d" (old and new
+// entries) at MIN; "<%s> pGen is NULL" for a NULL table.
+void bcmSTrCtxGrowNotifyFn(void* pGen, int oldMaxEleNum);
+void bcmS3rdRegCtxGrowNotifyFn(void* pGen, int oldMaxEleNum);
+void bcmSRestCtxGrowNotifyFn(void* pGen, int oldMaxEleNum);
+
+// ---------------------------------------------------------------------------
+// Queries of the S-CSCF store for other processes of the host.
+//
+// bcmScscfCTXOpen builds the viewer store and opens, as reader, the SIP
+// registration, subscription and dialog segments of the S-CSCF type
+// (g_RegShmMgr, g_SubsShmMgr, g_DlgShmMgr; kept for the life of the
+// process). It answers uTrue at once when a store exists, also after an
+// earlier call that built the store but failed on a reader.
+//
+// The queries read rows other processes write, without lock: no snapshot
+// across rows. A clustId of 0 means every served cluster in the order of
+// the store's mClustIDs. Without the store or a reader they need, a query
+// logs "%s is NULL" naming what is missing and returns uFalse. Lists hold
+// at most 5 entries; no output is valid after uFalse except an emptied
+// count.
+
+// A binding with its registration context.
+struct BcmSRegBindInfo {
+  BcmSRegCTX mRegCTX;
+  SipRegBindInfo mInfo;
+};
+struct BcmSRegBindInfoList {
+  xui32 mBindCnt;
+  BcmSRegBindInfo mBindInfo[BCM_REG_ID_LIST_MAX];
+};
+struct BcmSSubsInfoList {
+  xui32 mSubsCnt;
+  SipSubsInfo mSubsInfo[BCM_S_SUBS_MAX];
+};
+
+class SipRegCtxMgr;
+class SipSubsCtxMgr;
+class SipDlgShm;
+extern SipRegCtxMgr* g_RegShmMgr;
+extern SipSubsCtxMgr* g_SubsShmMgr;
+extern SipDlgShm* g_DlgShmMgr;
+
+Boolean bcmScscfCTXOpen();
+// The binding of puid whose private user id is prid (cluster 0: the match
+// of the last cluster that has one).
+Boolean bcmScscfGetBindInfo(const char* puid, const char* prid, BcmSRegBindInfo* pInfo, xui32 clustId);
+Boolean bcmScscfGetBindInfo(const char* puid, BcmSRegBindInfoList* pList, xui32 clustId);
+Boolean bcmScscfGetBindInfoByPrid(const char* prid, BcmSRegBindInfoList* pList, xui32 clustId);
+// First registration and expiry time of puid's bindings (the last binding's
+// stay) as bcmUtilGetTimeStr texts (BCM_TIME_STR_LEN bytes each); with
+// cluster 0 no time is written. The list stays empty.
+Boolean bcmScscfGetBindInfo_Time(const char* puid, BcmSRegBindInfoList* pList, xui32 clustId, char* initRegiTimeStr,
+                                 char* expireRegiTimeStr);
+// Cluster 0: the first served cluster that gives a subscription ends the
+// search.
+Boolean bcmScscfGetSubsInfo(const char* puid, BcmSSubsInfoList* pList, xui32 clustId);
+Boolean bcmScscfGetBindNum(xui32* pRegBindNum, xui32* pTotalBindNum, xui32 clustId);
+Boolean bcmScscfGetBindNum(xui32 domainID, xui32* pRegBindNum, xui32* pTotalBindNum, xui32 clustId);
+Boolean checkBindInfo(const char* prid, xui32 clustId, SipRegBindId bindId, BcmSRegBindInfo* pInfo);
+void insertBindInfo(BcmSRegBindInfoList* pList, xui32 clustId, SipRegBindId bindId);
+void insertSubsInfo(BcmSSubsInfoList* pList, SipSubsId subsId);
+
+// ---------------------------------------------------------------------------
 // Frozen layout.
 static_assert(sizeof(SipRegAssocUriList) == 1282, "SipRegAssocUriList is 1282 bytes");
 static_assert(sizeof(IfcSessType) == 4 && sizeof(IfcSessInfoType) == 4, "enumerations are 32 bits");
@@ -451,5 +642,10 @@ static_assert(std::is_trivially_copyable<BcmSRegCTX>::value && std::is_trivially
                   std::is_trivially_copyable<BcmSSubsCTX>::value && std::is_trivially_copyable<BcmSTrCTX>::value &&
                   std::is_trivially_copyable<BcmS3rdRegCTX>::value && std::is_trivially_copyable<BcmSRestCTX>::value,
               "records are plain values");
+static_assert(sizeof(GenTableInfo) == 264 && sizeof(GenShmUId2Head) == 168 && sizeof(GenShmHash2Head) == 184,
+              "table heads");
+static_assert(sizeof(BcmSRegCtxMgr_2_Ele) == 8296 && sizeof(BcmSCallCtxMgr_2_Ele) == 13664 &&
+                  sizeof(BcmSSubsCtxMgr_2_Entry) == 3568,
+              "rows and entries");
 
 #endif  // BCMSCSCFCTX_H

@@ -382,23 +382,8 @@ SipRtn sipSubsSetLocalInfo(SipSubsId subsId, const SipSubsLocalInfo* pLocalInfo)
   return sipRtn_OK;
 }
 
-SipRtn sipSubsGetInfo(SipSubsId subsId, SipSubsInfo* pSubsInfo) {
-  if (subsId == 0) return sipRtn_BadArg;
-  if (pSubsInfo == nullptr) return sNull("pSubsInfo");
-  SipSubsCtx* row = nullptr;
-  SipRtn rtn = sFind(subsId, &row);
-  if (rtn != sipRtn_OK) return rtn;
-  if (row->dlgId == 0) {
-    SIP_SUBS_MIN(kSrc, "subsId:0x%lx) invalid dlgId", subsId);
-    return sipRtn_InternalErr;
-  }
-  SipDlgInfo dlg;
-  memset(&dlg, 0, sizeof(dlg));
-  rtn = sipDlgGetInfo(row->dlgId, &dlg);
-  if (rtn != sipRtn_OK) {
-    SIP_SUBS_MIN(kSrc, "subsId:0x%lx) FAIL sipDlgGetInfo(rtn:%s dlgId:0x%lx)", subsId, STR_SipRtn(rtn), row->dlgId);
-    return sipRtn_InternalErr;
-  }
+void sipSubsFillInfo(SipSubsId subsId, const SipSubsCtx* row, const SipDlgInfo* pDlg, SipSubsInfo* pSubsInfo) {
+  const SipDlgInfo& dlg = *pDlg;
   SipSubsInfo& i = *pSubsInfo;
   memset(&i, 0, sizeof(i));
   i.mSubsId = subsId;
@@ -454,6 +439,26 @@ SipRtn sipSubsGetInfo(SipSubsId subsId, SipSubsInfo* pSubsInfo) {
     i.mRouteSetNum = static_cast<uint8_t>(n);
     i.bit_mask |= SipSubsInfo_routeSet_present;
   }
+}
+
+SipRtn sipSubsGetInfo(SipSubsId subsId, SipSubsInfo* pSubsInfo) {
+  if (subsId == 0) return sipRtn_BadArg;
+  if (pSubsInfo == nullptr) return sNull("pSubsInfo");
+  SipSubsCtx* row = nullptr;
+  SipRtn rtn = sFind(subsId, &row);
+  if (rtn != sipRtn_OK) return rtn;
+  if (row->dlgId == 0) {
+    SIP_SUBS_MIN(kSrc, "subsId:0x%lx) invalid dlgId", subsId);
+    return sipRtn_InternalErr;
+  }
+  SipDlgInfo dlg;
+  memset(&dlg, 0, sizeof(dlg));
+  rtn = sipDlgGetInfo(row->dlgId, &dlg);
+  if (rtn != sipRtn_OK) {
+    SIP_SUBS_MIN(kSrc, "subsId:0x%lx) FAIL sipDlgGetInfo(rtn:%s dlgId:0x%lx)", subsId, STR_SipRtn(rtn), row->dlgId);
+    return sipRtn_InternalErr;
+  }
+  sipSubsFillInfo(subsId, row, &dlg, pSubsInfo);
   return sipRtn_OK;
 }
 

@@ -86,6 +86,12 @@ SipRtn sipSubsSetTpInfo(SipSubsId subsId, SipTpInfo tpInfo);
 SipRtn sipSubsSetLocalInfo(SipSubsId subsId, const SipSubsLocalInfo* pLocalInfo);
 // The subscription and its dialog.
 SipRtn sipSubsGetInfo(SipSubsId subsId, SipSubsInfo* pSubsInfo);
+// Clears *pSubsInfo and fills it from a subscription row and its dialog's
+// information: optional texts and numbers only when not empty or 0 (each
+// with its presence bit), the next hop only when its protocol is above
+// unspec, the route set bounded by its array (each route logged at INFO).
+// For readers of the rows of other processes; all pointers non-null.
+void sipSubsFillInfo(SipSubsId subsId, const SipSubsCtx* row, const SipDlgInfo* pDlg, SipSubsInfo* pSubsInfo);
 
 // Accessors.
 SipRtn sipSubsGetState(SipSubsId subsId, SipSubsState* pSubsState);
