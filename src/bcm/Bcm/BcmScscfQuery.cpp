@@ -15,6 +15,7 @@
 #include "SipSubsApi.h"
 #include "SipSubsCtxMgr.h"
 #include "SipText.h"
+#include "SipUtil.h"
 
 SipRegCtxMgr* g_RegShmMgr = nullptr;
 SipSubsCtxMgr* g_SubsShmMgr = nullptr;
@@ -352,7 +353,12 @@ void insertSubsInfo(BcmSSubsInfoList* pList, SipSubsId subsId) {
   }
   SipDlgInfo dlgInfo;
   memset(&dlgInfo, 0, sizeof(dlgInfo));
-  dlg->mGetInfo(&dlgInfo);
+  const SipRtn rtn = dlg->mGetInfo(&dlgInfo);
+  if (rtn != sipRtn_OK) {
+    BCM_LOG(L_MIN, kSrc, "<%s> : pDlg->mGetInfo(%u, %u) fail. err(%s)", fn, clust, static_cast<xui32>(dlgSlot),
+            STR_SipRtn(rtn));
+    return;
+  }
   sipSubsFillInfo(subsId, row, &dlgInfo, &pList->mSubsInfo[pList->mSubsCnt]);
   ++pList->mSubsCnt;
 }
