@@ -170,6 +170,11 @@ class BcmIcscfCtxMgr {
   BcmIcscfCtxMgr(const BcmIcscfCtxMgr&) = delete;
   BcmIcscfCtxMgr& operator=(const BcmIcscfCtxMgr&) = delete;
 
+  // The sizing a viewer derives from the system parameters of its type
+  // (not master, ids -1, no replication); a creator that viewers attach
+  // uses the same maxima and clusters.
+  static void sViewerParam(BcmIcscfParam* pParam);
+
   Boolean mInit(Boolean isMaster);
   Boolean mOpenShm(Boolean isMaster);
   Boolean mInitShm(Boolean isMaster);

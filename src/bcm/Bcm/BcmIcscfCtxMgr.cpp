@@ -50,8 +50,9 @@ BcmIcscfCtxMgr::BcmIcscfCtxMgr(const BcmIcscfParam* param) {
   mIsValid = uTrue;
 }
 
-BcmIcscfCtxMgr::BcmIcscfCtxMgr() {
-  mClear();
+void BcmIcscfCtxMgr::sViewerParam(BcmIcscfParam* pParam) {
+  BcmIcscfParam& p = *pParam;
+  memset(&p, 0, sizeof(p));
   BcmCapaFactor fc;
   memset(&fc, 0, sizeof(fc));
   bcmUtilGetCapaFactor(&fc, SysType_icscf);
@@ -61,16 +62,21 @@ BcmIcscfCtxMgr::BcmIcscfCtxMgr() {
   SipCapaInfo sip;
   memset(&sip, 0, sizeof(sip));
   bcmUtilGetSipCapa(SysType_icscf, &sip);
-  mParam.mMaxCallNum = capa.mMaxCallNum;
-  mParam.mInitTrsNum = 0;
-  mParam.mShmKey = bcmUtilGetShmKey("CSCF_JURV_CONTEXT_SHMKEY");
-  mParam.mRegTblId = 0;
-  mParam.mCallTblId = -1;
-  mParam.mClustNum = sip.mClustNum > BCM_CSCF_CLUST_MAX ? BCM_CSCF_CLUST_MAX : sip.mClustNum;
-  mParam.mClustIDs[0] = sip.mClustIDs[0];
-  mParam.mClustIDs[1] = sip.mClustIDs[1];
-  mParam.mIsMaster = uFalse;
-  mParam.mGssEntity = nullptr;
+  p.mMaxCallNum = capa.mMaxCallNum;
+  p.mInitTrsNum = 0;
+  p.mShmKey = bcmUtilGetShmKey("CSCF_JURV_CONTEXT_SHMKEY");
+  p.mRegTblId = 0;
+  p.mCallTblId = -1;
+  p.mClustNum = sip.mClustNum > BCM_CSCF_CLUST_MAX ? BCM_CSCF_CLUST_MAX : sip.mClustNum;
+  p.mClustIDs[0] = sip.mClustIDs[0];
+  p.mClustIDs[1] = sip.mClustIDs[1];
+  p.mIsMaster = uFalse;
+  p.mGssEntity = nullptr;
+}
+
+BcmIcscfCtxMgr::BcmIcscfCtxMgr() {
+  mClear();
+  sViewerParam(&mParam);
   mShmHandler = new UShmHandler();
   mIsOnlyShm = uTrue;
   if (mInit(uFalse) != uTrue) {

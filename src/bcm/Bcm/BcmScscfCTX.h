@@ -525,6 +525,11 @@ class BcmScscfCtxMgr {
   BcmScscfCtxMgr(const BcmScscfCtxMgr&) = delete;
   BcmScscfCtxMgr& operator=(const BcmScscfCtxMgr&) = delete;
 
+  // The sizing a viewer derives from the system parameters of its type
+  // (not master, ids -1, no replication); a creator that viewers attach
+  // uses the same maxima and clusters.
+  static void sViewerParam(BcmScscfParam* pParam);
+
   Boolean mInit(Boolean isMaster);
   Boolean mOpenShm(Boolean isMaster);
   Boolean mInitShm(Boolean isMaster);

@@ -91,8 +91,9 @@ BcmScscfCtxMgr::BcmScscfCtxMgr(const BcmScscfParam* param) {
   mIsValid = uTrue;
 }
 
-BcmScscfCtxMgr::BcmScscfCtxMgr() {
-  mClear();
+void BcmScscfCtxMgr::sViewerParam(BcmScscfParam* pParam) {
+  BcmScscfParam& p = *pParam;
+  memset(&p, 0, sizeof(p));
   BcmCapaFactor fc;
   memset(&fc, 0, sizeof(fc));
   bcmUtilGetCapaFactor(&fc, SysType_scscf);
@@ -102,17 +103,22 @@ BcmScscfCtxMgr::BcmScscfCtxMgr() {
   SipCapaInfo sip;
   memset(&sip, 0, sizeof(sip));
   bcmUtilGetSipCapa(SysType_scscf, &sip);
-  mParam.mMaxRegNum = capa.mMaxBindNum;
-  mParam.mMaxCallNum = capa.mMaxCallNum;
-  mParam.mMaxSubsNum = capa.mMaxSubsNum;
-  mParam.mInitTrsNum = 0;
-  mParam.mShmKey = bcmUtilGetShmKey("CSCF_KOSM_CONTEXT_SHMKEY");
-  mParam.mRegTblId = mParam.mCallTblId = mParam.mSubsTblId = -1;
-  mParam.mClustNum = sip.mClustNum > BCM_CSCF_CLUST_MAX ? BCM_CSCF_CLUST_MAX : sip.mClustNum;
-  mParam.mClustIDs[0] = sip.mClustIDs[0];
-  mParam.mClustIDs[1] = sip.mClustIDs[1];
-  mParam.mIsMaster = uFalse;
-  mParam.mGssEntity = nullptr;
+  p.mMaxRegNum = capa.mMaxBindNum;
+  p.mMaxCallNum = capa.mMaxCallNum;
+  p.mMaxSubsNum = capa.mMaxSubsNum;
+  p.mInitTrsNum = 0;
+  p.mShmKey = bcmUtilGetShmKey("CSCF_KOSM_CONTEXT_SHMKEY");
+  p.mRegTblId = p.mCallTblId = p.mSubsTblId = -1;
+  p.mClustNum = sip.mClustNum > BCM_CSCF_CLUST_MAX ? BCM_CSCF_CLUST_MAX : sip.mClustNum;
+  p.mClustIDs[0] = sip.mClustIDs[0];
+  p.mClustIDs[1] = sip.mClustIDs[1];
+  p.mIsMaster = uFalse;
+  p.mGssEntity = nullptr;
+}
+
+BcmScscfCtxMgr::BcmScscfCtxMgr() {
+  mClear();
+  sViewerParam(&mParam);
   mShmHandler = new UShmHandler();
   mIsOnlyShm = uTrue;
   if (mInit(uFalse) != uTrue) {

@@ -324,4 +324,60 @@ TEST_F(BcmCscfStoreTest, LastOneOutRemovesTheSegment) {
   EXPECT_FALSE(segmentExists(key));
 }
 
+// The viewer of the I-CSCF store at its default key: refused by a segment
+// of another size and deleted, so the next open tries again and attaches
+// the creator's segment; a third open finds it built.
+TEST_F(BcmCscfStoreTest, IcscfViewerOpenRetriesAfterAFailure) {
+  BcmIcscfParam vp;
+  BcmIcscfCtxMgr::sViewerParam(&vp);
+  const key_t key = static_cast<key_t>(vp.mShmKey);
+  ASSERT_EQ(vp.mShmKey, 0x68541518u);
+  struct Remove {
+    key_t mKey;
+    ~Remove() {
+      int id = shmget(mKey, 0, 0);
+      if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+    }
+  } remove{key};
+  const size_t size = BcmICallCtxMgr::mGetRequiredSize(vp.mClustNum, vp.mMaxCallNum);
+  ApTestLog log;
+  {
+    shmtest::Pipe up, down;
+    pid_t kid = mKids.mFork([&] {
+      UShmHandler other;
+      if (other.mOpen(key, size + 8, uTrue) != uTrue) return 1;
+      up.mSendByte('r');
+      return down.mRecvByte() == 'q' ? 0 : 2;
+    });
+    ASSERT_EQ(up.mRecvByte(), 'r');
+    EXPECT_EQ(bcmIcscfCTXOpen(), uFalse);
+    EXPECT_EQ(BcmIcscfCtxMgr::sInstance, nullptr);
+    EXPECT_TRUE(log.mHas("<bcmIcscfCTXOpen> : new BcmIcscfCtxMgr() fail"));
+    down.mSendByte('q');
+    ASSERT_EQ(mKids.mWait(kid), 0);
+  }
+  shmtest::Pipe up, down;
+  pid_t kid = mKids.mFork([&] {
+    BcmIcscfParam cp = vp;
+    cp.mIsMaster = uTrue;
+    BcmIcscfCtxMgr c(&cp);
+    if (c.mIsValid != uTrue) return 1;
+    up.mSendByte('r');
+    return down.mRecvByte() == 'q' ? 0 : 2;
+  });
+  ASSERT_EQ(up.mRecvByte(), 'r');
+  EXPECT_EQ(bcmIcscfCTXOpen(), uTrue);
+  BcmIcscfCtxMgr* viewer = BcmIcscfCtxMgr::sInstance;
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->mTrMgr, nullptr);
+  EXPECT_TRUE(log.mHas("<mInit> : not initialize local mememory"));
+  EXPECT_EQ(bcmIcscfCTXOpen(), uTrue);
+  EXPECT_EQ(BcmIcscfCtxMgr::sInstance, viewer);
+  EXPECT_TRUE(log.mHas("<bcmIcscfCTXOpen> :Already BCM_ICSCF_CTX_MGR is Opened"));
+  delete viewer;
+  down.mSendByte('q');
+  EXPECT_EQ(mKids.mWait(kid), 0);
+  EXPECT_FALSE(segmentExists(key));
+}
+
 }  // namespace
