@@ -33,13 +33,17 @@ BcmSRegCtxMgr* regTable() {
   return store->mRegMgr;
 }
 
-// The readers a binding query needs: store, binding table and the hash.
-template <class Hash>
-bool bindReaders(Hash* SipRegCtxMgr::*hash, const char* hashName) {
+// The readers every binding query needs: the store and the binding table.
+bool bindTables() {
   if (regTable() == nullptr) return false;
   if (bcmChkNull(kSrc, g_RegShmMgr, "g_RegShmMgr") != uTrue) return false;
-  if (bcmChkNull(kSrc, g_RegShmMgr->mBindShmUId, "g_RegShmMgr->mBindShmUId") != uTrue) return false;
-  return bcmChkNull(kSrc, g_RegShmMgr->*hash, hashName) == uTrue;
+  return bcmChkNull(kSrc, g_RegShmMgr->mBindShmUId, "g_RegShmMgr->mBindShmUId") == uTrue;
+}
+
+// ... and the hash a query looks its key up in.
+template <class Hash>
+bool bindReaders(Hash* SipRegCtxMgr::*hash, const char* hashName) {
+  return bindTables() && bcmChkNull(kSrc, g_RegShmMgr->*hash, hashName) == uTrue;
 }
 
 // A key text's length within the hash's key area; longer texts are looked
@@ -122,7 +126,8 @@ Boolean bindList(const char* fn, GenShmHash<Value, N>* SipRegCtxMgr::*hash, cons
                  const char* lookupLine, const char* okLine, const char* text, BcmSRegBindInfoList* pList,
                  xui32 clustId) {
   if (bcmChkNull(kSrc, text, textName) != uTrue || bcmChkNull(kSrc, pList, "pList") != uTrue) return uFalse;
-  if (!bindReaders(hash, hashName)) return uFalse;
+  if (!bindReaders(&SipRegCtxMgr::mAorShmHash, "g_RegShmMgr->mAorShmHash") || !bindReaders(hash, hashName))
+    return uFalse;
   pList->mBindCnt = 0;
   xui32 ids[BCM_CSCF_CLUST_MAX];
   const xui32 n = clusters(clustId, ids);
@@ -216,7 +221,7 @@ Boolean bcmScscfCTXOpen() {
 Boolean checkBindInfo(const char* prid, xui32 clustId, SipRegBindId bindId, BcmSRegBindInfo* pInfo) {
   static const char* const fn = "checkBindInfo";
   if (bcmChkNull(kSrc, prid, "prid") != uTrue || bcmChkNull(kSrc, pInfo, "pInfo") != uTrue) return uFalse;
-  if (!bindReaders(&SipRegCtxMgr::mAorShmHash, "g_RegShmMgr->mAorShmHash")) return uFalse;
+  if (!bindTables()) return uFalse;
   SipRegBindCtx* b = nullptr;
   BcmSRegCTX* ctx = nullptr;
   if (!findBind(fn, clustId, bindId, &b, &ctx)) return uFalse;
@@ -232,7 +237,7 @@ Boolean checkBindInfo(const char* prid, xui32 clustId, SipRegBindId bindId, BcmS
 void insertBindInfo(BcmSRegBindInfoList* pList, xui32 clustId, SipRegBindId bindId) {
   static const char* const fn = "insertBindInfo";
   if (bcmChkNull(kSrc, pList, "pList") != uTrue) return;
-  if (!bindReaders(&SipRegCtxMgr::mAorShmHash, "g_RegShmMgr->mAorShmHash")) return;
+  if (!bindTables()) return;
   if (pList->mBindCnt >= BCM_REG_ID_LIST_MAX) {
     BCM_LOG(L_MIN, kSrc, "<%s> : too many bindInfo..max(%u)", fn, BCM_REG_ID_LIST_MAX);
     return;

@@ -14,7 +14,11 @@
 #include "BcmCscfShm.h"
 #include "BcmIcscfCTX.h"
 #include "BcmScscfCTX.h"
+#include "BcmUtil.h"
 #include "ShmTestUtil.h"
+#include "SipDlgShm.h"
+#include "SipRegCtxMgr.h"
+#include "SipSubsCtxMgr.h"
 
 namespace {
 
@@ -184,6 +188,28 @@ TEST_F(BcmCscfStoreTest, LocalTablesAreSizedFromTheMaxima) {
   EXPECT_EQ(i.mTrMgr->mGrowNum, 100u);
   EXPECT_TRUE(log.mHas("<mInitTrMgr> : TrNum(0) Init OK"));
 }
+
+// Without a registration core in this process the lookups find nothing and
+// say so; a missing argument is named.
+TEST_F(BcmCscfStoreTest, RegistrationLookupsReportWhatTheyMiss) {
+  ApTestLog log;
+  BcmScscfParam p = mSParam(mKeys.mNew(), 1, uTrue);
+  BcmScscfCtxMgr s(&p);
+  ASSERT_EQ(s.mIsValid, uTrue);
+  BcmSRegCTX* ctx = nullptr;
+  EXPECT_EQ(s.mFindReg(nullptr, "p", &ctx, 0), uFalse);
+  EXPECT_TRUE(log.mHas("<mFindReg> null input puid("));
+  EXPECT_EQ(s.mFindReg("sip:x@home.net", "p", &ctx, 1), uFalse);
+  EXPECT_TRUE(log.mHas("<mFindReg> : PUID(sip:x@home.net) PRID(p) have no binding information. clustID(1)"));
+  BcmRegIDList list;
+  list.mRegIDCnt = 3;
+  EXPECT_EQ(s.mFindRegByPUID("sip:x@home.net", &list, 0), uFalse);
+  EXPECT_EQ(list.mRegIDCnt, 0);
+  EXPECT_TRUE(log.mHas("<mFindRegByPUID> : PUID(sip:x@home.net) have no binding information. clustID(0)"));
+  EXPECT_EQ(s.mFindRegByPRID("x@priv", nullptr, 0), uFalse);
+  EXPECT_TRUE(log.mHas("<mFindRegByPRID> null input prid("));
+}
+
 
 // The creator formats in a forked child and writes rows; the store of the
 // test process attaches, finds them, and waits for a table of another id
@@ -378,6 +404,65 @@ TEST_F(BcmCscfStoreTest, IcscfViewerOpenRetriesAfterAFailure) {
   down.mSendByte('q');
   EXPECT_EQ(mKids.mWait(kid), 0);
   EXPECT_FALSE(segmentExists(key));
+}
+
+// The S-CSCF viewer at its default key with the SIP readers of the role: a
+// reader that fails leaves the store in place, and the next open answers at
+// once.
+TEST_F(BcmCscfStoreTest, ScscfOpenAfterAPartialOpenAnswersAtOnce) {
+  BcmScscfParam vp;
+  BcmScscfCtxMgr::sViewerParam(&vp);
+  ASSERT_EQ(vp.mShmKey, 0x48030176u);
+  SipCapaInfo capa;
+  memset(&capa, 0, sizeof(capa));
+  bcmUtilGetSipCapa(SysType_scscf, &capa);
+  capa.mGssHandler = nullptr;
+  const key_t keys[] = {static_cast<key_t>(vp.mShmKey), capa.mRegShmKey, capa.mSubsShmKey, capa.mDlgShmKey};
+  struct Remove {
+    const key_t* mKeys;
+    ~Remove() {
+      for (int i = 0; i < 4; ++i) {
+        int id = shmget(mKeys[i], 0, 0);
+        if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+      }
+    }
+  } remove{keys};
+  ApTestLog log;
+  shmtest::Pipe up, down;
+  pid_t kid = mKids.mFork([&] {
+    BcmScscfParam cp = vp;
+    cp.mIsMaster = uTrue;
+    BcmScscfCtxMgr store(&cp);
+    SipRegCtxMgr reg;
+    SipSubsCtxMgr subs;
+    // The dialog segment has another size: its reader is refused.
+    UShmHandler dlg;
+    if (store.mIsValid != uTrue || reg.mInit(&capa) != uTrue || reg.mOpen(uTrue) != uTrue ||
+        subs.mInit(&capa) != uTrue || subs.mOpen(uTrue, uFalse) != uTrue ||
+        dlg.mOpen(static_cast<key_t>(capa.mDlgShmKey), 1 << 20, uTrue) != uTrue)
+      return 1;
+    up.mSendByte('r');
+    return down.mRecvByte() == 'q' ? 0 : 2;
+  });
+  ASSERT_EQ(up.mRecvByte(), 'r');
+  EXPECT_EQ(bcmScscfCTXOpen(), uFalse);
+  EXPECT_TRUE(log.mHas("<bcmScscfCTXOpen> : Initialized RegShmMgr OK"));
+  EXPECT_TRUE(log.mHas("<bcmScscfCTXOpen> : Initialized SubsShmMgr OK"));
+  EXPECT_TRUE(log.mHas("<bcmScscfCTXOpen> : mDlgShmMgr->mInit() fail"));
+  BcmScscfCtxMgr* viewer = BcmScscfCtxMgr::sInstance;
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->m3rdRegMgr, nullptr);
+  EXPECT_EQ(bcmScscfCTXOpen(), uTrue);
+  EXPECT_TRUE(log.mHas("<bcmScscfCTXOpen> :Already BCM_SCSCF_CTX_MGR is Opened"));
+  delete viewer;
+  delete g_RegShmMgr;
+  delete g_SubsShmMgr;
+  delete g_DlgShmMgr;
+  g_RegShmMgr = nullptr;
+  g_SubsShmMgr = nullptr;
+  g_DlgShmMgr = nullptr;
+  down.mSendByte('q');
+  EXPECT_EQ(mKids.mWait(kid), 0);
 }
 
 }  // namespace
