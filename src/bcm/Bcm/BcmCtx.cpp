@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "BcmEvt.h"
+#include "BcmIcscfCTX.h"
 #include "BcmLog.h"
 #include "BcmMain.h"
 #include "BcmPcscfCTX.h"
+#include "BcmScscfCTX.h"
 #include "CscfComENUM.h"
 #include "BcmText.h"
 #include "SipMsgApi.h"
@@ -178,6 +180,30 @@ Boolean bcmSipMsgSetRoute4AS(SipMsgId msgId, const BcsmCtx_* pCtx, const char* a
   return uTrue;
 }
 
+namespace {
+
+// The call record of an S-CSCF or I-CSCF store; role names its texts.
+template <class Rec, class Store>
+Boolean sOtherRoleCall(Store* store, const char* role, xui32 clust, xi32 uid, BcmCtxInfo* pInfo) {
+  static const char* const fn = "bcmCtxGetInfo";
+  if (store == nullptr || store->mCallMgr == nullptr) {
+    BCM_LOG(L_MIN, kSrc, "<%s> : BCM_%s_CTX_MGR is not initialized", fn, role);
+    return uFalse;
+  }
+  Rec* ctx = nullptr;
+  if (store->mCallMgr->mFind(clust, uid, &ctx, nullptr) != uTrue) {
+    BCM_LOG(L_MIN, kSrc, "<%s> : BCM_%s_CALL_CTX->mFind(%u,%u) fail. err(%s)", fn, role, clust,
+            static_cast<xui32>(uid), errorData.string);
+    return uFalse;
+  }
+  pInfo->mCallingURI = ctx->mCallingURI;
+  pInfo->mCalledURI = ctx->mCalledURI;
+  pInfo->mLocalSDP = ctx->mLocalSDP;
+  return uTrue;
+}
+
+}  // namespace
+
 Boolean bcmCtxGetInfo(BcmBcsmId bcsmId, BcmCtxInfo* pInfo) {
   static const char* const fn = "bcmCtxGetInfo";
   if (bcmChkNull(kSrc, pInfo, "pInfo") != uTrue) return uFalse;
@@ -207,13 +233,11 @@ Boolean bcmCtxGetInfo(BcmBcsmId bcsmId, BcmCtxInfo* pInfo) {
       pInfo->mLocalSDP = ctx->mLocalSdp;
       return uTrue;
     }
-    // The S-CSCF and I-CSCF stores are never built in this role.
+    // The other roles' stores: a viewer (or creator) of their segment.
     case SysType_icscf:
-      BCM_LOG(L_MIN, kSrc, "<%s> : BCM_ICSCF_CTX_MGR is not initialized", fn);
-      return uFalse;
+      return sOtherRoleCall<BcmICallCTX>(BcmIcscfCtxMgr::sInstance, "ICSCF", clust, uid, pInfo);
     case SysType_scscf:
-      BCM_LOG(L_MIN, kSrc, "<%s> : BCM_SCSCF_CTX_MGR is not initialized", fn);
-      return uFalse;
+      return sOtherRoleCall<BcmSCallCTX>(BcmScscfCtxMgr::sInstance, "SCSCF", clust, uid, pInfo);
     default:
       BCM_LOG(L_MIN, kSrc, "<%s> : not supported %s", fn, cscfSysType2Str(sysType));
       return uFalse;

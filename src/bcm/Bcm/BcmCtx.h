@@ -83,7 +83,9 @@ Boolean bcmSipMsgSetRoute4AS(SipMsgId msgId, const BcsmCtx_* pCtx, const char* a
 // ("%s is NULL"), a context type other than BCSM_TYPE_call or a role without
 // a call store (MIN "<%s> : not supported %s"), a store that is not built
 // (MIN "<%s> : BCM_<role>_CTX_MGR is not initialized") or a slot not in use
-// (MIN "<%s> : BCM_PCSCF_CALL_CTX->mFind(%u,%u) fail. err(%s)").
+// (MIN "<%s> : BCM_PCSCF_CALL_CTX->mFind(%u,%u) fail. err(%s)"; BCM_ICSCF_ and
+// BCM_SCSCF_ in those roles, whose stores are BcmIcscfCtxMgr::sInstance and
+// BcmScscfCtxMgr::sInstance, viewers of another process's segment).
 Boolean bcmCtxGetInfo(BcmBcsmId bcsmId, BcmCtxInfo* pInfo);
 
 #endif  // BCMCTX_H

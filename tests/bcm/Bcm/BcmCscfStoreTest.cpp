@@ -12,9 +12,12 @@
 
 #include "ApTestLog.h"
 #include "BcmCscfShm.h"
+#include "BcmCtx.h"
+#include "BcmEvt.h"
 #include "BcmIcscfCTX.h"
 #include "BcmScscfCTX.h"
 #include "BcmUtil.h"
+#include "BcmTestFrame.h"
 #include "ShmTestUtil.h"
 #include "SipDlgShm.h"
 #include "SipRegCtxMgr.h"
@@ -254,6 +257,16 @@ TEST_F(BcmCscfStoreTest, ForkedCreatorAndAttachingStoreShareTheTables) {
     BcmSSubsCTX* subs = nullptr;
     EXPECT_EQ(v.mSubsMgr->mLookup(1, "sip:alice@home.net", 18, &subs, nullptr, nullptr, uTrue), uTrue);
     EXPECT_TRUE(log.mHas("<mInitSubsMgr> : 1th ClustID[2]"));
+
+    // The framework's context lookup in the S-CSCF role reads the call.
+    bcmTestFrame()->mSysType = SysType_scscf;
+    BcmCtxInfo info;
+    ASSERT_EQ(bcmCtxGetInfo(bcmUtilMakeBcmBcsmIdAt(BCSM_TYPE_call, 2, 0, 1, 0), &info), uTrue);
+    EXPECT_EQ(info.mCallingURI, call->mCallingURI);
+    EXPECT_STREQ(info.mLocalSDP, "v=0\r\n");
+    EXPECT_EQ(bcmCtxGetInfo(bcmUtilMakeBcmBcsmIdAt(BCSM_TYPE_call, 2, 0, 2, 0), &info), uFalse);
+    EXPECT_TRUE(log.mHas("<bcmCtxGetInfo> : BCM_SCSCF_CALL_CTX->mFind(2,2) fail. err("));
+    bcmTestFrame();
   }
   {
     // A table id the creator did not use: never ready.
@@ -319,6 +332,12 @@ TEST_F(BcmCscfStoreTest, LastOneOutRemovesTheSegment) {
     BcmICallCTX* call = nullptr;
     ASSERT_EQ(v.mCallMgr->mFind(3, 1, &call, nullptr), uTrue);
     EXPECT_STREQ(call->mCalledURI, "sip:bob@home.net");
+    bcmTestFrame()->mSysType = SysType_icscf;
+    BcmCtxInfo info;
+    ASSERT_EQ(bcmCtxGetInfo(bcmUtilMakeBcmBcsmIdAt(BCSM_TYPE_call, 3, 0, 1, 0), &info), uTrue);
+    EXPECT_STREQ(info.mCalledURI, "sip:bob@home.net");
+    EXPECT_EQ(info.mLocalSDP, call->mLocalSDP);
+    bcmTestFrame();
     // Its lock still works for the one who stayed.
     xi32 uid = 0;
     auto rec = std::unique_ptr<BcmICallCTX>(new BcmICallCTX());
