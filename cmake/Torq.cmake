@@ -47,22 +47,35 @@ function(torq_test exe)
   endif()
   if(T_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
+  elseif(TORQ_SANITIZE)
+    list(APPEND props ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
   gtest_discover_tests(${exe}
     TEST_PREFIX "${prefix}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  # Under the sanitizers undefined behaviour stops the process (tests and
+  # the tools they start inherit the setting), so it fails the test instead
+  # of leaving a line in its output that nobody reads.
+  set(env ${T_ENVIRONMENT})
+  if(TORQ_SANITIZE AND NOT "${T_ENVIRONMENT}" MATCHES "UBSAN_OPTIONS=")
+    list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  endif()
   # The discovered tests' property list is flattened into name/value pairs,
-  # so a property of several values (labels, resource locks) cannot travel
-  # in it: a script that runs after the discovery gives every test of the
-  # executable all of them.
+  # so a property of several values (labels, resource locks, environment)
+  # cannot travel in it: a script that runs after the discovery gives every
+  # test of the executable all of them.
   list(LENGTH T_LABELS nlabels)
   list(LENGTH T_RESOURCE_LOCK nlocks)
-  if(nlabels GREATER 1 OR nlocks GREATER 1)
+  list(LENGTH env nenv)
+  if(nlabels GREATER 1 OR nlocks GREATER 1 OR nenv GREATER 1)
     set(multi "LABELS \"${T_LABELS}\"")
     if(T_RESOURCE_LOCK)
       string(APPEND multi " RESOURCE_LOCK \"${T_RESOURCE_LOCK}\"")
+    endif()
+    if(env)
+      string(APPEND multi " ENVIRONMENT \"${env}\"")
     endif()
     set(lblfile "${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake")
     file(WRITE "${lblfile}"

@@ -26,7 +26,8 @@
 #include "GenUId.h"
 #include "UType.h"
 
-enum BkPTmUnit {
+// Fixed types: a caller may hand in any number, which the functions refuse.
+enum BkPTmUnit : unsigned int {
   BkPTmUnit10MSEC = 0,
   BkPTmUnit50MSEC = 1,
   BkPTmUnit100MSEC = 2,
@@ -35,7 +36,7 @@ enum BkPTmUnit {
   BkPTmUnit1MSEC = 5
 };
 
-enum BkPTmCmd {
+enum BkPTmCmd : unsigned int {
   BkPTmCmdChangeUnit = 0,
   BkPTmCmdCreateTick = 1,
   BkPTmCmdDestroyTick = 2,

@@ -5,14 +5,15 @@
 
 #include "UType.h"
 
-enum SecDigestAlgo {
+// Fixed types: a caller may hand in any number, which the functions refuse.
+enum SecDigestAlgo : unsigned int {
   secDigestAlgo_MD5 = 1,
   secDigestAlgo_MD5_SESS = 2,
   secDigestAlgo_AKAv1_MD5 = 3,
   secDigestAlgo_AKAv1_MD5_SESS = 4
 };
 
-enum SecDigestQoP {
+enum SecDigestQoP : unsigned int {
   secDigestQoP_none = 1,
   secDigestQoP_auth = 2,
   secDigestQoP_auth_int = 3

@@ -146,7 +146,7 @@ std::vector<acp_uint8_t> varbyteImage(const std::vector<acp_uint8_t>& aBytes) {
   std::vector<acp_uint8_t> v(2 + aBytes.size());
   acp_uint16_t n = static_cast<acp_uint16_t>(aBytes.size());
   memcpy(v.data(), &n, 2);
-  memcpy(v.data() + 2, aBytes.data(), aBytes.size());
+  if (!aBytes.empty()) memcpy(v.data() + 2, aBytes.data(), aBytes.size());
   return v;
 }
 
@@ -199,7 +199,7 @@ struct Piece {
   acp_uint32_t mLength;
   explicit Piece(const std::vector<acp_uint8_t>& aBytes)
       : mBytes(new acp_uint8_t[aBytes.empty() ? 1 : aBytes.size()]), mLength(static_cast<acp_uint32_t>(aBytes.size())) {
-    memcpy(mBytes.get(), aBytes.data(), aBytes.size());
+    if (!aBytes.empty()) memcpy(mBytes.get(), aBytes.data(), aBytes.size());
   }
   mtdValueInfo info() const { return {nullptr, mBytes.get(), mLength, MTD_OFFSET_USELESS}; }
 };
