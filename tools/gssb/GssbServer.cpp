@@ -12,6 +12,7 @@
 
 #include "BkUtil.h"
 #include "GenUtil.h"
+#include "UShmHandler.h"
 #include "PlsmTopo.h"
 #include "Standin.h"
 
@@ -117,7 +118,10 @@ std::string GssbServer::mCheckTable(const GssMsgTblInfo& t) {
   if (id < 0) return std::string("bad(no segment: ") + strerror(errno) + ")";
   shmid_ds ds;
   if (shmctl(id, IPC_STAT, &ds) != 0) return std::string("bad(stat: ") + strerror(errno) + ")";
-  if (ds.shm_segsz != t.mShmSize) return "bad(size " + std::to_string(ds.shm_segsz) + ")";
+  // Owners announce either the whole segment or, for a segment that begins
+  // with a creation head, its user area (the offset then counts from there).
+  if (ds.shm_segsz != t.mShmSize && ds.shm_segsz != t.mShmSize + sizeof(UShmHead))
+    return "bad(size " + std::to_string(ds.shm_segsz) + ")";
   if (t.mTblOffset < 0 || static_cast<xui64>(t.mTblOffset) >= t.mShmSize) return "bad(offset)";
   void* p = shmat(id, nullptr, SHM_RDONLY);
   if (p == reinterpret_cast<void*>(-1)) return std::string("bad(attach: ") + strerror(errno) + ")";

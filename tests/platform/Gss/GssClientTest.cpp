@@ -157,6 +157,21 @@ TEST_F(GssClient, TablesRegisteredWhileConnectedSendTheWholeListAgain) {
       EXPECT_NE(l.find(" ok"), std::string::npos) << l;
     }
   }
+  // A segment with a creation head may be announced by its user area; any
+  // other size is not that segment.
+  const key_t k3 = segment(4096 + 32);
+  mServer->mLines.clear();
+  ASSERT_EQ(gssAppAddTbl(mClient, k3, 4096, 1024), uTrue);
+  ASSERT_EQ(gssAppAddTbl(mClient, k3, 4000, 0), uTrue);
+  ASSERT_TRUE(waitMsgs(5));
+  auto has = [&](const std::string& part) {
+    for (const std::string& l : mServer->mLines)
+      if (l.rfind("TBL ", 0) == 0 && l.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(" size=4096 offset=1024 ok"));
+  EXPECT_TRUE(has(" size=4000 offset=0 bad(size 4128)"));
+  EXPECT_FALSE(has(" size=4096 offset=1024 bad"));
 }
 
 TEST_F(GssClient, InterfaceRefusesMissingArguments) {
