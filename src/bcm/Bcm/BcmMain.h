@@ -183,6 +183,51 @@ class BcmMain {
   // cluster or no such transport: MIN line, uFalse, *pTpId untouched.
   Boolean mFindTp(xui32 vcID, SldTpAddr localAddr, SipTpId* pTpId);
 
+  // --- SIP stack start and its parameters (BcmMainSipInit.cpp, BcmMainSipCfg.cpp) ---
+  // Which managers run is fixed by mCapaInfo (a non-zero maximum is
+  // "sized"); the registration core belongs to the S-CSCF role only.
+  //
+  // Starts the stack on mWorld with the framework's callbacks, relay mode
+  // towards the load distributor, the checks and trace hooks, the sized
+  // managers, the application's user selection, T1/T2/T4, the UDP limit,
+  // "P-Profile-Key" and the acknowledgement of stray final responses.
+  // uFalse at the first refused step (one MIN line); what was started stays.
+  Boolean mInitSip();
+  // Refills mRegParm/mCallParm/mSubsParm of the sized managers from their
+  // defaults and the system timer table, and mSeqForkIntv. uFalse only
+  // when a manager gives no defaults (the records keep what was written).
+  Boolean mInitSipParm();
+  // Hands the records to the running sized managers; a refusal is logged
+  // and the others still go. Always uTrue.
+  Boolean mUpdateSipParm();
+  // mCfgTime = the stack's table with T1, T2, T4 from the system timer
+  // table, written back. uFalse without a stack or when its table cannot be
+  // read; uTrue otherwise, also when the write is refused.
+  Boolean mUpdateSipTrsTimer();
+  // UDP limit and change of transport from the system information: "yes"
+  // and a non-zero size set both; otherwise 65,536 and off; either value
+  // missing changes nothing. uFalse when the stack refuses a setting.
+  Boolean mUpdateTCPParm();
+
+  // --- Run-time settings from the system information (BcmMainReconf.cpp) ---
+  // Reloads what depends on the changed part: the system information
+  // (UDP limit, prefix, forking, DSCP, GRUU) or the timer table (manager
+  // parameters and transaction timers); any other type reloads nothing.
+  void mHandleChgShmInfo(B_sysParaType type);
+  // mAnnmPrefix = the prefix padded with '0' to 8 characters. uFalse (kept)
+  // when the parameter is missing.
+  Boolean mUpdatePA();
+  // mIsSequentialFork and mSvcFeatPref. uFalse when either is missing (a
+  // forking method read before a missing feature preference stays set).
+  Boolean mUpdateCP();
+  // mDSCP = low byte of (the configured DSCP x 4). uFalse (kept) when
+  // missing.
+  Boolean mUpdateParm();
+  // mSvcGruu, mSvcTempGruu and mGruuEncryptKey (default "kivotra.qqz" when
+  // missing or longer than 31). uFalse, nothing changed, when the GRUU
+  // switch is missing.
+  Boolean mUpdateGRUU();
+
  protected:
   // The cleared frame: zero-filled, sInstance = this, no construction step.
   BcmMain();
@@ -226,5 +271,19 @@ void bcmCallEventHandler(SipCallId callId, SipCallEvt callEvt, SipMsgId msgId, S
 void bcmSubsEventHandler(SipSubsId subsId, SipSubsEvt subsEvt, SipMsgId msgId, SipTpInfo* pTpInfo, char* encMsg,
                          xui32 encMsgLen);
 void bcmSipTpDecodeFailEvent(SipEntity* pEntity, SipTpId tpId, SipTpInfo tpInfo, char* pEncMsg, xui32 encMsgLen);
+
+// Body of CSCF_nfShmInfo (0x03950E3E): the part of the system parameters
+// the configuration-data process changed, in the sender's byte order.
+struct CSCF_nfShmInfoType {
+  xui32 mSysParaType;  // B_sysParaType
+};
+static_assert(sizeof(CSCF_nfShmInfoType) == 4, "CSCF_nfShmInfo body is 4 bytes");
+
+// The change-notice case of bcmDefaultMsgHandler (world thread): a body of
+// exactly 4 bytes is printed (DEB2) and its type handed to the frame's
+// mHandleChgShmInfo; a type above 11 reloads nothing. A body of another
+// length is dropped with a MIN line before any byte is read. Nothing is
+// answered; msg stays the caller's.
+void bcmHandleNfShmInfo(IpcMsg* msg);
 
 #endif  // BCMMAIN_H
