@@ -1,6 +1,6 @@
 // The frame's run-time settings and the SIP stack's parameters against a
 // real system-parameter segment (built by the cdh loader in a forked child)
-// and a real relay-mode stack: change notices of every kind, the settings
+// and a real stack: change notices of every kind, the settings
 // they reload, the UDP limit and the transaction timers they hand to the
 // stack. Rows are changed in the segment between notices as the
 // configuration-data process would.
@@ -16,6 +16,7 @@
 #include "BcmUtil.h"
 #include "CscfComTestUtil.h"
 #include "SipApi.h"
+#include "SipHarness.h"
 #include "SipCallApi.h"
 #include "SipTrsApi.h"
 #include "SipTrsEntity.h"
@@ -57,14 +58,15 @@ class BcmReconf : public ::testing::Test {
     ASSERT_TRUE(sUp->mRecv(&rep, sizeof(rep)));
     ASSERT_EQ(rep.mOk, 1);
     ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
-    // One relay-mode stack for the suite, as the frame runs it.
+    // One stack for the suite, on the world the other suites of this
+    // executable share (one world per process).
     SipCapaInfo capa;
     memset(&capa, 0, sizeof(capa));
     capa.mInitTpNum = 4;
     capa.mInitTrsNum = 8;
     capa.mClustNum = 1;
     capa.mClustIDs[0] = 1;
-    ASSERT_EQ(sipInit(bcmTestWorld(), sNoRecv, sNoEvent, &capa, nullptr, &sStack), sipRtn_OK);
+    ASSERT_EQ(sipInit(sipHarnessWorld(), sNoRecv, sNoEvent, &capa, nullptr, &sStack), sipRtn_OK);
   }
   static void TearDownTestSuite() {
     if (sStack != nullptr) {
