@@ -137,6 +137,9 @@ void bcmDefaultMsgHandler(IpcEntity*, IpcConn*, IpcMsg* msg, void*) {
     case kRsDomSts:
       sRsDomSts(fn, msg);
       break;
+    case 0x03950E3E:  // CSCF_nfShmInfo
+      bcmHandleNfShmInfo(msg);
+      break;
     default:
       BCM_LOG(L_MIN, kSrc, "<%s> : NOT IMPLEMENTED msgId(0x%08x)", fn, id);
       break;

@@ -121,7 +121,8 @@ class BcmReconf : public ::testing::Test {
     ASSERT_NE(cscfDHGetSystemInfo(key), nullptr);
     ASSERT_STREQ(cscfDHGetSystemInfo(key)->C_VALUE, value);
   }
-  // A change notice as it arrives from the configuration-data process.
+  // A change notice as it arrives from the configuration-data process,
+  // through the framework's IPC handler.
   static void sNotice(xui32 type, xui32 bodyLen = 4) {
     static IpcMsg msg;
     memset(&msg.mHead, 0, sizeof(msg.mHead));
@@ -129,7 +130,7 @@ class BcmReconf : public ::testing::Test {
     msg.mHead.mBodyLen = bodyLen;
     memset(msg.mBody, 0, 8);
     memcpy(msg.mBody, &type, sizeof(type));
-    bcmHandleNfShmInfo(&msg);
+    bcmDefaultMsgHandler(nullptr, nullptr, &msg, nullptr);
   }
   static xui32 sUdpMax() { return sStack->mTrsEntity->mUdpMaxMsgLen; }
   static Boolean sChgProto() { return sStack->mTrsEntity->mProtocolChg; }
