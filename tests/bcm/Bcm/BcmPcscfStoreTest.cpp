@@ -6,6 +6,7 @@
 // plsm and hamgr with TORQ in two clusters here and a small capacity.
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -232,7 +233,10 @@ TEST_F(BcmStore, InstanceOneStartedFirstWaitsAttachesAndChangesTheParentsCall) {
     snprintf(g_destFile, sizeof(g_destFile), "%s", childLog.c_str());
     g_logLev = L_FILE | L_MIN | L_MAJ;
     g_procMask = 0xFFFFFFFFu;
-    shmtest::PrivSeg pad(1 << 20);  // the store maps elsewhere than in the parent
+    // A reservation larger than anything the parent maps after the fork
+    // puts this mapping of the store at another address than the parent's.
+    void* pad = mmap(nullptr, size_t(1) << 30, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (pad == MAP_FAILED) return 3;
     BcmPcscfCtxMgr store(&childParam);
     ChildReport rep = {store.mIsValid == uTrue ? char(1) : char(0), store.mShmHandler->mShmPtr, ""};
     up.mSend(&rep, sizeof(rep));
@@ -332,6 +336,14 @@ TEST_F(BcmStore, InstanceOneStartedFirstWaitsAttachesAndChangesTheParentsCall) {
     for (const GenShmChgInfo& ci : m.mChgs) ++chg[std::make_tuple(ci.mTblId, ci.mClustId, xui32(ci.mOp))];
   }
   ASSERT_EQ(tbls.size(), 5u);
+  // The server proved each announced table against the segment itself.
+  int proved = 0;
+  for (const std::string& l : server.mLines) {
+    if (l.rfind("TBL ", 0) != 0) continue;
+    EXPECT_NE(l.find(" ok"), std::string::npos) << l;
+    ++proved;
+  }
+  EXPECT_GE(proved, 5);
   for (xui32 k = 0; k < bcmPShmTbl_max; ++k) {
     EXPECT_EQ(tbls[k].mShmKey, key);
     EXPECT_EQ(tbls[k].mShmSize, store->mShmHandler->mSize);
