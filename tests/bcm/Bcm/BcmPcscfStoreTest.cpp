@@ -233,9 +233,11 @@ TEST_F(BcmStore, InstanceOneStartedFirstWaitsAttachesAndChangesTheParentsCall) {
     snprintf(g_destFile, sizeof(g_destFile), "%s", childLog.c_str());
     g_logLev = L_FILE | L_MIN | L_MAJ;
     g_procMask = 0xFFFFFFFFu;
-    // A reservation larger than anything the parent maps after the fork
-    // puts this mapping of the store at another address than the parent's.
-    void* pad = mmap(nullptr, size_t(1) << 30, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // A reservation of the segment's size takes the place where the parent
+    // (same layout at the fork) attaches it, so this mapping lies elsewhere.
+    xui64 sizes[bcmPShmTbl_max], offs[bcmPShmTbl_max];
+    const size_t whole = BcmPcscfCtxMgr::sCalcLayout(childParam, sizes, offs) + sizeof(UShmHead);
+    void* pad = mmap(nullptr, whole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (pad == MAP_FAILED) return 3;
     BcmPcscfCtxMgr store(&childParam);
     ChildReport rep = {store.mIsValid == uTrue ? char(1) : char(0), store.mShmHandler->mShmPtr, ""};
