@@ -229,16 +229,19 @@ TEST_F(BcmStore, InstanceOneStartedFirstWaitsAttachesAndChangesTheParentsCall) {
   shmtest::Children kids;
   shmtest::Pipe up, down;
   const BcmPcscfParam childParam = param(key, uFalse);
+  // A reservation of the segment's size made before the fork: instance 1
+  // frees it and maps the store there, the parent keeps it, so the two
+  // mappings lie at different addresses.
+  xui64 sizes[bcmPShmTbl_max], offs[bcmPShmTbl_max];
+  const size_t whole = BcmPcscfCtxMgr::sCalcLayout(childParam, sizes, offs) + sizeof(UShmHead);
+  void* hole = mmap(nullptr, whole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(hole, MAP_FAILED);
+  std::shared_ptr<void> unmapHole(hole, [whole](void* h) { munmap(h, whole); });
   const pid_t child = kids.mFork([&]() {
     snprintf(g_destFile, sizeof(g_destFile), "%s", childLog.c_str());
     g_logLev = L_FILE | L_MIN | L_MAJ;
     g_procMask = 0xFFFFFFFFu;
-    // A reservation of the segment's size takes the place where the parent
-    // (same layout at the fork) attaches it, so this mapping lies elsewhere.
-    xui64 sizes[bcmPShmTbl_max], offs[bcmPShmTbl_max];
-    const size_t whole = BcmPcscfCtxMgr::sCalcLayout(childParam, sizes, offs) + sizeof(UShmHead);
-    void* pad = mmap(nullptr, whole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (pad == MAP_FAILED) return 3;
+    munmap(hole, whole);  // the store maps into the hole the parent keeps filled
     BcmPcscfCtxMgr store(&childParam);
     ChildReport rep = {store.mIsValid == uTrue ? char(1) : char(0), store.mShmHandler->mShmPtr, ""};
     up.mSend(&rep, sizeof(rep));
