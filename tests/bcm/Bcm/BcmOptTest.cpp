@@ -18,70 +18,11 @@
 #include "BcmOpt.h"
 #include "BcmTestFrame.h"
 #include "BkCTCPTestUtil.h"
-#include "BkLoopConn.h"
-#include "Ipc.h"
+#include "BcmTestIpc.h"
 #include "SipTrsEntity.h"
 #include "SipTrsTestUtil.h"
 
 namespace {
-
-// Messages that reached this process over loop-back.
-std::vector<IpcMsgHead> g_heads;
-std::vector<std::string> g_bodies;
-void sKeep(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
-  g_heads.push_back(m->mHead);
-  g_bodies.emplace_back(reinterpret_cast<char*>(m->mBody), m->mHead.mBodyLen);
-}
-void sEvent(IpcEntity*, IpcConn*, IpcConnState) {}
-
-// An application entity of host 1, block 7, instance 0 with only a
-// loop-back link; every message arrives at the unknown-message monitor.
-class LoopIpc {
- public:
-  LoopIpc() : mConns(8, 8), mRdm(1, 1), mApp(4, 4), mRows(8, 8) {
-    e.mWorld = sipHarnessWorld();
-    e.mChoice = IpcEntityChoice_App;
-    e.mMyBState = IpcBlkState_INIT;
-    e.mMyPhID.mHostID = 1;
-    e.mMyPhID.mBlkID = 7;
-    e.mMyPhID.mInstID = 0;
-    e.mBlkIdIPCRDM = 2;
-    e.mBlkIdIPCSM = 1;
-    e.mRdmConnMaxNum = 1;
-    e.mLoopConnQLen = 655360;
-    e.mConnArray = &mConns;
-    e.mRdmConnArray = &mRdm;
-    e.mAppConnArray = &mApp;
-    e.mMsgHandlerArray = &mRows;
-    e.mEventHandlerFn = sEvent;
-    e.mUnknownMsgHandleFn = sKeep;
-    IpcMsgHandler none[] = {{nullptr, 0, nullptr, nullptr}};
-    e.mRegisterMsgHandler(none);
-    IpcConn tmpl;
-    xui32 idx = 0;
-    IpcConn* loop = mConns.mSet(&tmpl, nullptr, &idx);
-    loop->mConnInit(&e, e.mMyPhID, IpcConnChoice_Loop, IpcConnClass_DontCare, IpcConnWith_App, uFalse, idx, 0);
-    e.mLoopConn = loop;
-    bkt::runFor(e.mWorld, 10);
-    g_IpcEntity = &e;
-  }
-  ~LoopIpc() {
-    if (e.mLoopConn != nullptr && e.mLoopConn->uc.mLoop != nullptr) bkLoopConnTerm(e.mLoopConn->uc.mLoop);
-    bkt::runFor(e.mWorld, 10);
-    if (g_IpcEntity == &e) g_IpcEntity = nullptr;
-  }
-  IpcAddrID mSelf() const {
-    IpcAddrID a;
-    a.value = ipcPhAddr(1, 7, 0, 15).value;
-    return a;
-  }
-
-  IpcEntity e;
-  IpcConnArray mConns;
-  IpcConnPtrArray mRdm;
-  IpcConnPtrArray mApp;
-  IpcMsgHandlerArray mRows;
-};
 
 SipEntity* g_e = nullptr;
 BcmEvtInfo_ g_info;
@@ -160,8 +101,8 @@ class BcmOptSvc : public ::testing::Test {
     mF->mMyPhyID = mIpc.mSelf();
     mF->mNRSH = mIpc.mSelf();
     ASSERT_EQ(bcmOptInit(), uTrue);
-    g_heads.clear();
-    g_bodies.clear();
+    BcmTestIpc::sHeads().clear();
+    BcmTestIpc::sBodies().clear();
     g_sipHarnessOnTrsRecv = sOnRecv;
     g_sipHarnessOnTrsEvent = sOnEvent;
   }
@@ -191,12 +132,12 @@ class BcmOptSvc : public ::testing::Test {
     return ctx;
   }
   bool mWaitIpc(size_t n) {
-    return bkt::runUntil(sipHarnessWorld(), [&] { return g_heads.size() >= n; }, 2000);
+    return bkt::runUntil(sipHarnessWorld(), [&] { return BcmTestIpc::sHeads().size() >= n; }, 2000);
   }
   std::string mLastSent() { return g_sipHarnessRelayed.empty() ? "" : g_sipHarnessRelayed.back().mText; }
   xui32 mUsed() { return mF->mOptMgr->mHoldNum; }
 
-  LoopIpc mIpc;
+  BcmTestIpc mIpc{sipHarnessWorld()};
   SipHarnessStack* mStack = nullptr;
   BcmTestFrame* mF = nullptr;
 };
@@ -277,8 +218,8 @@ TEST_F(BcmOptSvc, ProbeAnswersReachTheRequester) {
   xui64 trIdx = 0x1000;
   for (const Case& c : cases) {
     SCOPED_TRACE(trIdx);
-    g_heads.clear();
-    g_bodies.clear();
+    BcmTestIpc::sHeads().clear();
+    BcmTestIpc::sBodies().clear();
     BcmOptCTX* ctx = mProbe(rq("192.0.2.10", ipVer_v4, 5060, chgDomStsType_NORM, ++trIdx));
     ASSERT_NE(ctx, nullptr);
     const BcmBcsmId id = ctx->mBcsm.mCtxId;
@@ -293,15 +234,15 @@ TEST_F(BcmOptSvc, ProbeAnswersReachTheRequester) {
     EXPECT_EQ(mUsed(), 0u) << "the slot is freed";
     if (c.result < 0) {
       bkt::runFor(sipHarnessWorld(), 20);
-      EXPECT_TRUE(g_heads.empty());
+      EXPECT_TRUE(BcmTestIpc::sHeads().empty());
       continue;
     }
     ASSERT_TRUE(mWaitIpc(1));
-    EXPECT_EQ(g_heads[0].mMsgID, CSCF_rsDomSts);
-    EXPECT_EQ(g_heads[0].mDestID.value, mIpc.mSelf().value);
-    ASSERT_EQ(g_bodies[0].size(), 96u);
+    EXPECT_EQ(BcmTestIpc::sHeads()[0].mMsgID, CSCF_rsDomSts);
+    EXPECT_EQ(BcmTestIpc::sHeads()[0].mDestID.value, mIpc.mSelf().value);
+    ASSERT_EQ(BcmTestIpc::sBodies()[0].size(), 96u);
     CSCF_DomSts_RS rs;
-    memcpy(&rs, g_bodies[0].data(), sizeof(rs));
+    memcpy(&rs, BcmTestIpc::sBodies()[0].data(), sizeof(rs));
     EXPECT_EQ(rs.mTR_IDX, trIdx);
     EXPECT_EQ(rs.mResult, c.result);
     EXPECT_STREQ(rs.mIP, "192.0.2.10");
@@ -327,8 +268,8 @@ TEST_F(BcmOptSvc, ReportAsksNrshAndAnswersItsVerdict) {
   int branch = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    g_heads.clear();
-    g_bodies.clear();
+    BcmTestIpc::sHeads().clear();
+    BcmTestIpc::sBodies().clear();
     g_sipHarnessRelayed.clear();
     std::string extra = *c.body ? std::string("Content-Type: text/plain\r\n") : std::string();
     std::string text = sipt::ueRequest("OPTIONS", "z9hG4bKopt" + std::to_string(++branch), extra);
@@ -338,10 +279,10 @@ TEST_F(BcmOptSvc, ReportAsksNrshAndAnswersItsVerdict) {
     }
     ASSERT_EQ(sipHarnessPush(g_e, text), sipRtn_OK);
     ASSERT_TRUE(mWaitIpc(1));
-    EXPECT_EQ(g_heads[0].mMsgID, CSCF_rqDomSts);
-    ASSERT_EQ(g_bodies[0].size(), 88u);
+    EXPECT_EQ(BcmTestIpc::sHeads()[0].mMsgID, CSCF_rqDomSts);
+    ASSERT_EQ(BcmTestIpc::sBodies()[0].size(), 88u);
     CSCF_DomSts_RQ got;
-    memcpy(&got, g_bodies[0].data(), sizeof(got));
+    memcpy(&got, BcmTestIpc::sBodies()[0].data(), sizeof(got));
     EXPECT_EQ(got.mSts, c.sts);
     EXPECT_STREQ(got.mIP, "192.0.2.7");
     EXPECT_EQ(got.mPort, 5070);
@@ -361,6 +302,41 @@ TEST_F(BcmOptSvc, ReportAsksNrshAndAnswersItsVerdict) {
     sRun(ctx, bcmOptEvtId_rsDomSts, &info);
     ASSERT_EQ(g_sipHarnessRelayed.size(), 1u);
     EXPECT_EQ(g_sipHarnessRelayed[0].mText.rfind(c.answer, 0), 0u) << g_sipHarnessRelayed[0].mText;
+    EXPECT_EQ(mUsed(), 0u);
+  }
+}
+
+// Transaction events while NRSH is being asked.
+TEST_F(BcmOptSvc, ReportTransactionEventsWhileAskingNrsh) {
+  struct Case {
+    BcmEvtId evt;
+    const char* answer;  // "" = none
+  } cases[] = {{bcmTrEvtId_ServerTimeOut, "SIP/2.0 500"},
+               {bcmTrEvtId_TimeOut, ""},
+               {bcmTrEvtId_TransportErr, ""}};
+  int branch = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(STR_BcmEvtId(c.evt));
+    BcmTestIpc::sHeads().clear();
+    BcmTestIpc::sBodies().clear();
+    ASSERT_EQ(sipHarnessPush(g_e, sipt::ueRequest("OPTIONS", "z9hG4bKev" + std::to_string(++branch))), sipRtn_OK);
+    ASSERT_TRUE(mWaitIpc(1));
+    CSCF_DomSts_RQ got;
+    memcpy(&got, BcmTestIpc::sBodies()[0].data(), sizeof(got));
+    BcmOptCTX* ctx = bcmOptFindCTX(got.mTR_IDX);
+    ASSERT_NE(ctx, nullptr);
+    g_sipHarnessRelayed.clear();
+    BcmEvtInfo_ info;
+    memset(&info, 0, sizeof(info));
+    info.mChosen = bcmEvtInfo_SipTr_Chosen;
+    info.u.mSipTr.mTrsId = ctx->mTrsId;
+    sRun(ctx, c.evt, &info);
+    if (*c.answer) {
+      ASSERT_EQ(g_sipHarnessRelayed.size(), 1u);
+      EXPECT_EQ(g_sipHarnessRelayed[0].mText.rfind(c.answer, 0), 0u);
+    } else {
+      EXPECT_TRUE(g_sipHarnessRelayed.empty());
+    }
     EXPECT_EQ(mUsed(), 0u);
   }
 }

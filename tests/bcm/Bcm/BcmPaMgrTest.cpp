@@ -158,7 +158,7 @@ TEST_F(BcmPaTable, NeverFormattedTableFailsAfterTheRetryCount) {
   closeTable(mF);
   ApTestLog log(L_MIN);
   EXPECT_EQ(bcmPaMgrOpen(mF), uFalse);
-  EXPECT_TRUE(log.mHas("Wait for Initialize. count(1/1) "));
+  EXPECT_TRUE(log.mHas("Wait for Initialize. count(1/1) ")) << log.mText();
   EXPECT_TRUE(log.mHas("Wait for Initialize. count(2/1) "));
   EXPECT_TRUE(log.mHas("BCM_PA_MGR Initialize fail. (polling timeout)"));
   EXPECT_NE(mF->mPaMgr, nullptr) << "the table object stays set after a failed wait";
