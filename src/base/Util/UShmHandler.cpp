@@ -218,6 +218,14 @@ Boolean UShmHandler::mOpen(key_t key, xui64 size, Boolean isMaster) {
   }
   ULOG(L_CRIT, APP, kSrc, "<UShmHandler::mOpen> shared memory size(%lu) != requested size(%lu)",
        static_cast<unsigned long>(stamped), ulSize);
+  // A master refused for its size (a restart with changed capacity) removes
+  // the segment only when nobody else maps it: the processes still running
+  // on it would lose their data, and the next start would build an empty one
+  // under them.
+  if (mIsMaster == uTrue && mGetAttachCnt() != 1) {
+    mDetach();
+    return uFalse;
+  }
   mCloseSteps();
   return uFalse;
 }

@@ -119,6 +119,26 @@ TEST(UShmHandlerTest, StampedSizeMismatchRemovesTheSegment) {
   EXPECT_EQ(uShmIsExist(key), USHM_FAIL);
 }
 
+TEST(UShmHandlerTest, StampedSizeMismatchLeavesASegmentOthersMap) {
+  KeyGuard keys;
+  LogCapture log;
+  key_t key = keys.mNew();
+  UShmHandler running;
+  ASSERT_EQ(running.mOpen(key, 800, uTrue), uTrue);
+  running.mShmPtr[0] = 'r';
+  UShmHandler restarted;
+  EXPECT_EQ(restarted.mOpen(key, 500, uTrue), uFalse);
+  EXPECT_TRUE(log.mHas("<UShmHandler::mOpen> shared memory size(800) != requested size(500)"));
+  EXPECT_EQ(restarted.mIsValid, uFalse);
+  EXPECT_EQ(restarted.mShmHead, nullptr);
+  // The refused one removes nothing, also when it is closed or destroyed.
+  restarted.mClose();
+  EXPECT_NE(uShmIsExist(key), USHM_FAIL);
+  EXPECT_EQ(running.mGetAttachCnt(), 1);
+  EXPECT_EQ(running.mShmPtr[0], 'r');
+  EXPECT_EQ(running.mIsValid, uTrue);
+}
+
 TEST(UShmHandlerTest, ZeroRetryCountBecomesTen) {
   KeyGuard keys;
   LogCapture log;
