@@ -106,6 +106,18 @@ bool sStrayNul(const char* s, xui32 len) {
   return false;
 }
 
+// The registry key of a name about to be stored, with the insertion's
+// log lines on failure.
+SipRtn sInsertKey(GenTrie* table, const char* header, SipMsgHeaderKey** key) {
+  if (table == nullptr) {
+    SIP_MSG_MIN("mInsertValue] pHeaderTable is NULL");
+    return sipRtn_InternalErr;
+  }
+  SipRtn rtn = sipMsgUtilHeaderToKey(table, header, key);
+  if (rtn != sipRtn_OK) SIP_MSG_MIN("mInsertValue] sipMsgUtilHeaderToKey() Fail()");
+  return rtn;
+}
+
 }  // namespace
 
 void sipMsgTraceTree(ApGlb* ap, xui16 pdu, void* tree, const char* fn) {
@@ -123,24 +135,21 @@ SipRtn SipMsg::mInsertValue(const char* header, const uint8_t* value, xui32 leng
   if (mHeaderUId == nullptr) return sipMsgNull("mInsertValue", "mHeaderUId");
   SipMsgFactory* f = SipMsgFactory::sGetInstance();
   GenTrie* table = (f != nullptr) ? f->mGetHeaderTable() : nullptr;
-  if (table == nullptr) {
-    SIP_MSG_MIN("mInsertValue] pHeaderTable is NULL");
-    return sipRtn_InternalErr;
-  }
   SipMsgHeaderKey* key = nullptr;
-  SipRtn rtn = sipMsgUtilHeaderToKey(table, header, &key);
-  if (rtn != sipRtn_OK) {
-    SIP_MSG_MIN("mInsertValue] sipMsgUtilHeaderToKey() Fail()");
-    return rtn;
-  }
+  SipRtn rtn = sInsertKey(table, header, &key);
+  if (rtn != sipRtn_OK) return rtn;
+  return mInsertKeyed(key, header, static_cast<xui32>(strlen(header)), value, length, toLast);
+}
+
+SipRtn SipMsg::mInsertKeyed(const SipMsgHeaderKey* key, const char* header, xui32 nameLen, const uint8_t* value,
+                            xui32 length, Boolean toLast) {
   xi32 idx = static_cast<xi32>(key->mIndex);
-  SipMsgHeader* hdr = nullptr;
-  if (mHeaderUId->mFind(idx, &hdr, nullptr) != uTrue) {
+  SipMsgHeader* hdr = mStoredHeader(key->mIndex);
+  if (hdr == nullptr) {
     if (mHeaderUId->mPreISet(idx, &hdr, nullptr, nullptr, uFalse) != uTrue) {
       SIP_MSG_MIN("mInsertValue : assign header(%u) fail. err(%s)", key->mIndex, errorData.string);
       return sipRtn_NotInit;
     }
-    xui32 nameLen = static_cast<xui32>(strlen(header));
     char* name = sCopyText(mSList, header, nameLen);
     if (name == nullptr) {
       SIP_MSG_MIN("mInsertValue : assign memory(%u) fail. err(%s)", nameLen + 1, errorData.string);
@@ -304,16 +313,66 @@ SipRtn sipMsgDecodeMValue(const char* msg, xui32 msgLen, SipMsgMValue* pMValue, 
 
 namespace {
 
-// Inserts every element of a grammar list under one name; the result of
+// Registry keys of the typed kinds' full names, looked up once per table:
+// names are never removed from the registry and a registered key never
+// moves, so a message's decode needs no lookup for them.
+struct KindKey {
+  SipMsgHeaderKey* mKey;
+  xui32 mNameLen;
+};
+GenTrie* sKindTable = nullptr;
+KindKey sKindKeys[sipMsgPDU_Max];
+
+// The key of a kind, or null after the insertion's failure lines.
+const KindKey* sKindKey(GenTrie* table, SipMsgPDU pdu, SipRtn* rtn) {
+  if (table != sKindTable) {
+    memset(sKindKeys, 0, sizeof(sKindKeys));
+    sKindTable = table;
+  }
+  KindKey& k = sKindKeys[pdu];
+  *rtn = sipRtn_OK;
+  if (k.mKey == nullptr) {
+    SipMsgHeaderKey* key = nullptr;
+    if ((*rtn = sInsertKey(table, g_PDU2Header[pdu].mFull, &key)) != sipRtn_OK) return nullptr;
+    k.mKey = key;
+    k.mNameLen = static_cast<xui32>(strlen(g_PDU2Header[pdu].mFull));
+  }
+  return &k;
+}
+
+// Inserts every element of a grammar list under one key; the result of
 // the first insertion that fails (the later ones are still tried).
 template <typename Node>
-SipRtn sStoreList(SipMsg* msg, const char* name, Node* head) {
+SipRtn sStoreKeyed(SipMsg* msg, const SipMsgHeaderKey* key, const char* name, xui32 nameLen, Node* head) {
   SipRtn first = sipRtn_OK;
   for (Node* n = head; n != nullptr; n = n->next) {
-    SipRtn rtn = msg->mInsertValue(name, n->value.value, n->value.length, uTrue);
+    SipRtn rtn = msg->mInsertKeyed(key, name, nameLen, n->value.value, n->value.length, uTrue);
     if (rtn != sipRtn_OK && first == sipRtn_OK) first = rtn;
   }
   return first;
+}
+
+// A list under a kind's full name.
+template <typename Node>
+SipRtn sStoreList(SipMsg* msg, GenTrie* table, SipMsgPDU pdu, Node* head) {
+  if (head == nullptr) return sipRtn_OK;
+  SipRtn first = sipRtn_OK;
+  const KindKey* k = sKindKey(table, pdu, &first);
+  if (k == nullptr) {
+    // Every element is refused alike, each with its own lines.
+    SipMsgHeaderKey* key = nullptr;
+    for (Node* n = head->next; n != nullptr; n = n->next) sInsertKey(table, g_PDU2Header[pdu].mFull, &key);
+    return first;
+  }
+  return sStoreKeyed(msg, k->mKey, g_PDU2Header[pdu].mFull, k->mNameLen, head);
+}
+
+// One value under a kind's full name.
+SipRtn sStoreOne(SipMsg* msg, GenTrie* table, SipMsgPDU pdu, const uint8_t* value, xui32 length) {
+  SipRtn rtn = sipRtn_OK;
+  const KindKey* k = sKindKey(table, pdu, &rtn);
+  if (k == nullptr) return rtn;
+  return msg->mInsertKeyed(k->mKey, g_PDU2Header[pdu].mFull, k->mNameLen, value, length, uTrue);
 }
 
 // A header the layers above rely on (dialog and transaction identity,
@@ -331,39 +390,37 @@ SipRtn SipMsg::mUpdateHeaderUId(GenTrie* table, ApGlb* ap) {
   if (mHeaderUId == nullptr) return sipMsgNull("mUpdateHeaderUId", "mHeaderUId");
   FS_SipMessage* m = mSipMessage;
   FS_MsgHdrList& h = m->mMsgHdrList;
-  mInsertValue("StartLine", m->mStartLine.value, m->mStartLine.length, uTrue);
+  auto one = [&](SipMsgPDU pdu, const auto& v) { return sStoreOne(this, table, pdu, v.value, v.length); };
+  one(sipMsgPDU_StartLine, m->mStartLine);
   SipRtn rtn;
-  if ((rtn = sRequired("To", mInsertValue("To", h.mTo.value, h.mTo.length, uTrue))) != sipRtn_OK) return rtn;
-  if ((rtn = sRequired("From", mInsertValue("From", h.mFrom.value, h.mFrom.length, uTrue))) != sipRtn_OK) return rtn;
-  if ((rtn = sRequired("CSeq", mInsertValue("CSeq", h.mCSeq.value, h.mCSeq.length, uTrue))) != sipRtn_OK) return rtn;
-  if ((rtn = sRequired("Call-ID", mInsertValue("Call-ID", h.mCallId.value, h.mCallId.length, uTrue))) != sipRtn_OK)
-    return rtn;
+  if ((rtn = sRequired("To", one(sipMsgPDU_To, h.mTo))) != sipRtn_OK) return rtn;
+  if ((rtn = sRequired("From", one(sipMsgPDU_From, h.mFrom))) != sipRtn_OK) return rtn;
+  if ((rtn = sRequired("CSeq", one(sipMsgPDU_CSeq, h.mCSeq))) != sipRtn_OK) return rtn;
+  if ((rtn = sRequired("Call-ID", one(sipMsgPDU_CallId, h.mCallId))) != sipRtn_OK) return rtn;
   if ((h.bit_mask & FS_MsgHdrList_mViaList_present) &&
-      (rtn = sRequired("Via", sStoreList(this, "Via", h.mViaList))) != sipRtn_OK)
+      (rtn = sRequired("Via", sStoreList(this, table, sipMsgPDU_Via, h.mViaList))) != sipRtn_OK)
     return rtn;
   if ((h.bit_mask & FS_MsgHdrList_mContactList_present) &&
-      (rtn = sRequired("Contact", sStoreList(this, "Contact", h.mContactList))) != sipRtn_OK)
+      (rtn = sRequired("Contact", sStoreList(this, table, sipMsgPDU_Contact, h.mContactList))) != sipRtn_OK)
     return rtn;
   if ((h.bit_mask & FS_MsgHdrList_mRouteList_present) &&
-      (rtn = sRequired("Route", sStoreList(this, "Route", h.mRouteList))) != sipRtn_OK)
+      (rtn = sRequired("Route", sStoreList(this, table, sipMsgPDU_Route, h.mRouteList))) != sipRtn_OK)
     return rtn;
   if ((h.bit_mask & FS_MsgHdrList_mRecRouteList_present) &&
-      (rtn = sRequired("Record-Route", sStoreList(this, "Record-Route", h.mRecRouteList))) != sipRtn_OK)
+      (rtn = sRequired("Record-Route", sStoreList(this, table, sipMsgPDU_RecRoute, h.mRecRouteList))) != sipRtn_OK)
     return rtn;
   if (h.bit_mask & FS_MsgHdrList_mWwwAuthenticateList_present)
-    sStoreList(this, "WWW-Authenticate", h.mWwwAuthenticateList);
+    sStoreList(this, table, sipMsgPDU_WwwAuthenticate, h.mWwwAuthenticateList);
   if (h.bit_mask & FS_MsgHdrList_mProxyAuthenticateList_present)
-    sStoreList(this, "Proxy-Authenticate", h.mProxyAuthenticateList);
+    sStoreList(this, table, sipMsgPDU_ProxyAuthenticate, h.mProxyAuthenticateList);
   if (h.bit_mask & FS_MsgHdrList_mAuthorizationList_present)
-    sStoreList(this, "Authorization", h.mAuthorizationList);
+    sStoreList(this, table, sipMsgPDU_Authorization, h.mAuthorizationList);
   if (h.bit_mask & FS_MsgHdrList_mProxyAuthorizationList_present)
-    sStoreList(this, "Proxy-Authorization", h.mProxyAuthorizationList);
-  if (h.bit_mask & FS_MsgHdrList_mReasonList_present) sStoreList(this, "Reason", h.mReasonList);
-  if (h.bit_mask & FS_MsgHdrList_mExpires_present) mInsertValue("Expires", h.mExpires.value, h.mExpires.length, uTrue);
-  if (h.bit_mask & FS_MsgHdrList_mContType_present)
-    mInsertValue("Content-Type", h.mContType.value, h.mContType.length, uTrue);
-  if (h.bit_mask & FS_MsgHdrList_mContLength_present)
-    mInsertValue("Content-Length", h.mContLength.value, h.mContLength.length, uTrue);
+    sStoreList(this, table, sipMsgPDU_ProxyAuthorization, h.mProxyAuthorizationList);
+  if (h.bit_mask & FS_MsgHdrList_mReasonList_present) sStoreList(this, table, sipMsgPDU_Reason, h.mReasonList);
+  if (h.bit_mask & FS_MsgHdrList_mExpires_present) one(sipMsgPDU_Expires, h.mExpires);
+  if (h.bit_mask & FS_MsgHdrList_mContType_present) one(sipMsgPDU_ContType, h.mContType);
+  if (h.bit_mask & FS_MsgHdrList_mContLength_present) one(sipMsgPDU_ContLength, h.mContLength);
   if ((h.bit_mask & FS_MsgHdrList_mExtHdrList_present) == 0) return sipRtn_OK;
   for (FS_ExtHdrList_* e = h.mExtHdrList; e != nullptr; e = e->next) {
     const char* name = e->value.mHdrName != nullptr ? e->value.mHdrName : "";
@@ -374,10 +431,11 @@ SipRtn SipMsg::mUpdateHeaderUId(GenTrie* table, ApGlb* ap) {
     if (sipMsgUtilHeaderToKey(table, name, &key) != sipRtn_OK) {
       mInsertExtHdr(e);
     } else if (key->mIsMValue == uTrue) {
-      sStoreList(this, name, mDecodeMValue(ap, reinterpret_cast<const char*>(val), len));
+      sStoreKeyed(this, key, name, static_cast<xui32>(strlen(name)),
+                  mDecodeMValue(ap, reinterpret_cast<const char*>(val), len));
     } else {
       SIP_MSG_DEB3("mUpdateHeaderUId] value=%.*s,len=%d", static_cast<int>(len), val, static_cast<int>(len));
-      mInsertValue(name, val, len, uTrue);
+      mInsertKeyed(key, name, static_cast<xui32>(strlen(name)), val, len, uTrue);
     }
   }
   return sipRtn_OK;

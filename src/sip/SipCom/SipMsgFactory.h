@@ -146,6 +146,20 @@ class SipMsg {
   // only-one header, sipRtn_NotAlloc arena or list exhausted, sipRtn_NotInit
   // header store refused the id. Nothing is stored on failure.
   SipRtn mInsertValue(const char* header, const uint8_t* value, xui32 length, Boolean toLast);
+  // mInsertValue under a key already looked up (header is its name,
+  // nameLen bytes).
+  SipRtn mInsertKeyed(const SipMsgHeaderKey* key, const char* header, xui32 nameLen, const uint8_t* value,
+                      xui32 length, Boolean toLast);
+  // The stored header of a key index, or null; a missing header writes no
+  // error text.
+  SipMsgHeader* mStoredHeader(xui32 keyIdx) const {
+    const SipMsgHeaderUId* t = mHeaderUId;
+    xui32 pos = keyIdx - static_cast<xui32>(t->mMinBucketIndex);
+    if (t->mEntry == nullptr || static_cast<xi64>(keyIdx) < t->mMinBucketIndex || pos >= t->mMaxBucketNum)
+      return nullptr;
+    SipMsgHeaderUIdEntry* e = t->mEntry[pos];
+    return e->mIsUsed == uTrue ? &e->mBase : nullptr;
+  }
   // Appends a copy of one unregistered header to mExtHdrList;
   // sipRtn_NotAlloc (nothing linked) when the arena is exhausted.
   SipRtn mInsertExtHdr(const FS_ExtHdrList_* ext);

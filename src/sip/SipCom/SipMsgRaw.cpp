@@ -94,7 +94,7 @@ SipRtn SipMsgFactory::mGetHdrValue(SipMsgId id, const char* header, SipMsgHdrVal
     return rtn;
   }
   SipMsgHeader* hdr = nullptr;
-  if (msg->mHeaderUId->mFind(static_cast<xi32>(index), &hdr, nullptr) != uTrue) {
+  if ((hdr = msg->mStoredHeader(index)) == nullptr) {
     SIP_MSG_DEB0("mGetHdrValue : message(%u) have no header(%s) key(%u)", static_cast<xui32>(id), header, index);
     return sipRtn_NotExist;
   }
@@ -128,7 +128,7 @@ SipRtn SipMsgFactory::mChgHdrValue(SipMsgId id, const char* header, SipMsgHdrVal
     return rtn;
   }
   SipMsgHeader* hdr = nullptr;
-  if (msg->mHeaderUId->mFind(static_cast<xi32>(index), &hdr, nullptr) != uTrue) {
+  if ((hdr = msg->mStoredHeader(index)) == nullptr) {
     SIP_MSG_DEB0("mChgHdrValue : message(%u) have no header(%s) key(%u)", static_cast<xui32>(id), header, index);
     return sipRtn_NotExist;
   }
@@ -189,7 +189,7 @@ SipRtn SipMsgFactory::mDelHdrValue(SipMsgId id, const char* header, xui32 idx, x
     return rtn;
   }
   SipMsgHeader* hdr = nullptr;
-  if (msg->mHeaderUId->mFind(static_cast<xi32>(index), &hdr, nullptr) != uTrue) {
+  if ((hdr = msg->mStoredHeader(index)) == nullptr) {
     SIP_MSG_DEB0("mDelHdrValue : message(%u) have no header(%s) key(%u)", static_cast<xui32>(id), header, index);
     return sipRtn_NotExist;
   }
@@ -223,7 +223,7 @@ SipRtn SipMsgFactory::mGetHdrValueCount(SipMsgId id, const char* header, xui32* 
     return rtn;
   }
   SipMsgHeader* hdr = nullptr;
-  if (msg->mHeaderUId->mFind(static_cast<xi32>(index), &hdr, nullptr) != uTrue) {
+  if ((hdr = msg->mStoredHeader(index)) == nullptr) {
     SIP_MSG_DEB0("mGetHdrValueCount : message(%u) have no header(%s) key(%u)", static_cast<xui32>(id), header,
                  index);
     *count = 0;

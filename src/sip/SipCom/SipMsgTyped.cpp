@@ -240,7 +240,7 @@ SipRtn SipMsgFactory::mGetValueCount(SipMsgId id, SipMsgPDU pdu, xui32* count) {
     return sipRtn_BadArg;
   }
   SipMsgHeader* hdr = nullptr;
-  if (msg->mHeaderUId->mFind(static_cast<xi32>(pdu), &hdr, nullptr) != uTrue) {
+  if ((hdr = msg->mStoredHeader(pdu)) == nullptr) {
     SIP_MSG_DEB0("mGetValueCount : message(%u) have no header(%s) index(%u)", static_cast<xui32>(id),
                  g_PDU2Header[pdu].mFull, static_cast<xui32>(pdu));
     *count = 0;
