@@ -306,11 +306,11 @@ void genSlistClean(char* pBuff) {
     genErrSet("Invalid NULL for genSlistClean()\n");
     return;
   }
-  GenSlistPrim h = load(pBuff);
-  h.mFreeSlistSize = h.mTotSlistSize;
-  h.mCurOffset = h.mSlistOffset;
-  h.mNumOfUsedPtr = 0;
-  store(pBuff, h);
+  // Field by field, as the allocators write them: a whole-header copy right
+  // after their narrow stores stalls on every clean.
+  setField(pBuff, kFree, field(pBuff, kTot));
+  setField(pBuff, kCur, field(pBuff, offsetof(GenSlistPrim, mSlistOffset)));
+  setField(pBuff, kUsedPtr, 0);
 }
 
 Boolean genSlistChkValidity(char* pBuff, void* pData) {
