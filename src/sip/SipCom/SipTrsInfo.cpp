@@ -50,7 +50,14 @@ SipRtn sCopyRaw(SipMsgId msgId, const char* name, char* table, xui32 width, xui3
 
 SipRtn SipTrs::mInit(xui32 trsIdx, SipTrsEntity* pTrsEntity, SipTpId tpId, Boolean isClientTrs, SipTpInfo* pTpInfo,
                      void* pUserPtr) {
-  memset(static_cast<void*>(this), 0, sizeof(*this));
+  // Everything but the send buffer is zeroed: that buffer is read only up to
+  // mEncMsgLen, and clearing its 18 KB cost more than the rest of taking a
+  // transaction.
+  char* base = reinterpret_cast<char*>(this);
+  char* bufEnd = mEncBuffer + sizeof(mEncBuffer);
+  memset(base, 0, static_cast<size_t>(mEncBuffer - base));
+  memset(bufEnd, 0, static_cast<size_t>(base + sizeof(*this) - bufEnd));
+  mEncBuffer[0] = '\0';
   mTrsIdx = trsIdx;
   mTrsEntity = pTrsEntity;
   mTpId = tpId;
