@@ -8,10 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ATrcReport.h"
+#include "BcmEvt.h"
 #include "BcmLog.h"
 #include "BcmMainTrc.h"
+#include "BcmOpt.h"
 #include "SipMsgPrint.h"
 #include "SipMsgText.h"
+#include "SipTrsApi.h"
 #include "SipUtil.h"
 
 namespace {
@@ -25,11 +29,69 @@ int sLen(const SipTraceInfo& t) { return t.mEncMsg != nullptr ? static_cast<int>
 
 const BcmCBList* sCBList() { return BcmMain::sInstance != nullptr ? &BcmMain::sInstance->mCBList : nullptr; }
 
+// The id of the domain-status context that owns the transaction, or 0 when
+// the transaction is not one of the framework's OPTIONS (or has no user).
+BcmBcsmId sOptCtxId(SipTrsId trsId) {
+  if (BcmMain::sInstance == nullptr || BcmMain::sInstance->mSipEntity == nullptr) return 0;
+  void* user = nullptr;
+  if (sipTrsGetTrUserPtr(BcmMain::sInstance->mSipEntity, trsId, &user) != sipRtn_OK || user == nullptr) return 0;
+  BcmBcsmId id = static_cast<BcmBcsmId>(reinterpret_cast<uintptr_t>(user));
+  return bcmUtilGetBcsmType(id) == BCSM_TYPE_opt ? id : 0;
+}
+
+// A message of a framework OPTIONS transaction: logged as a traced message
+// and reported to the call-trace agent when a job matches the Request-URI
+// or else the calling URI. Never handed to the application.
+void sTraceOpt(const char* fn, BcmBcsmId id, SipTrsId trsId, SipTraceInfo* t) {
+  bcmUtilTrcLog(t, "TRS");
+  BcmOptCTX* ctx = bcmOptFindCTX(id);
+  if (ctx == nullptr) {
+    BCM_LOG(L_MIN, kSrc, "<%s> : bcmOptFindCTX(%lx) fail", fn, static_cast<unsigned long>(id));
+    return;
+  }
+  if (t->mEncMsg == nullptr) return;
+  const char* end = static_cast<const char*>(memmem(t->mEncMsg, t->mEncMsgLen, "\r\n", 2));
+  if (end == nullptr) return;
+  AS_TRC_COND cond[2];
+  memset(cond, 0, sizeof(cond));
+  snprintf(cond[0].pttId, sizeof(cond[0].pttId), "%s", ctx->mOrgReqURI);
+  snprintf(cond[1].pttId, sizeof(cond[1].pttId), "%s", ctx->mCallingURI);
+  cond[0].protocol = 1;
+  cond[1].protocol = 1;
+  AS_TRC_CALL_ID match;
+  memset(&match, 0, sizeof(match));
+  if (trcCond(&cond[0], trsId, &match) != uTrue && trcCond(&cond[1], trsId, &match) != uTrue) return;
+  BcmMain* bcm = BcmMain::sInstance;
+  size_t n = static_cast<size_t>(end - t->mEncMsg);
+  if (n > 126) n = 126;
+  memcpy(bcm->mBriefBuff, t->mEncMsg, n);
+  bcm->mBriefBuff[n] = '\0';
+  // The report carries the context's own trace record; the match above only
+  // decides. The text is handed NUL-ended within its length.
+  static char sText[65536];
+  const size_t len = t->mEncMsgLen < sizeof(sText) - 1 ? t->mEncMsgLen : sizeof(sText) - 1;
+  memcpy(sText, t->mEncMsg, len);
+  sText[len] = '\0';
+  AS_TRC_CALL_ID jobs = ctx->mTrcJobs;
+  if (sipTrcReport(trsId, &jobs, 1, 1, t->mTpInfo.mRemoteAddr.mHost.mValue, t->mTpInfo.mRemoteAddr.mPort,
+                   t->mTpInfo.mLocalAddr.mHost.mValue, t->mTpInfo.mLocalAddr.mPort, bcm->mBriefBuff, sText) == uTrue) {
+    ctx->mFlags.mIsTrc = 1;
+  } else {
+    BCM_LOG(L_MIN, kSrc, "ERROR SEND TRACE DATA");
+  }
+}
+
 }  // namespace
 
 void bcmSipTrsTraceFn(SipEntity* entity, SipTrsId trsId, SipTraceInfo trcInfo, SipMsgId msgId) {
   static const char fn[] = "bcmSipTrsTraceFn";
   BCM_BEGIN(kSrc, fn);
+  const BcmBcsmId optId = sOptCtxId(trsId);
+  if (optId != 0) {
+    sTraceOpt(fn, optId, trsId, &trcInfo);
+    BCM_END(kSrc, fn);
+    return;
+  }
   const BcmCBList* cb = sCBList();
   if (cb != nullptr && cb->mTrsTraceFn != nullptr) {
     cb->mTrsTraceFn(entity, trsId, trcInfo, msgId);
