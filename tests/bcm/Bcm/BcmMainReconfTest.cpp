@@ -58,6 +58,7 @@ class BcmReconf : public ::testing::Test {
     ASSERT_TRUE(sUp->mRecv(&rep, sizeof(rep)));
     ASSERT_EQ(rep.mOk, 1);
     ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
+    if (!sWithStack) return;
     // One stack for the suite, on the world the other suites of this
     // executable share (one world per process).
     SipCapaInfo capa;
@@ -98,6 +99,7 @@ class BcmReconf : public ::testing::Test {
     }
     sSet(systemInfoType_useTempGruu, nullptr);
     sSet(systemInfoType_gruuEncryptKey, nullptr);
+    if (sStack == nullptr) return;
     ASSERT_EQ(sipTrsSetUDPMaxMsgLen(sStack, 65536), sipRtn_OK);
     ASSERT_EQ(sipTrsSetChgProtocol(sStack, uFalse), sipRtn_OK);
   }
@@ -141,12 +143,14 @@ class BcmReconf : public ::testing::Test {
   static shmtest::Pipe* sUp;
   static shmtest::Pipe* sDown;
   static SipEntity* sStack;
+  static bool sWithStack;  // the suite runs on one stack of its own
 };
 cctest::CcSite* BcmReconf::sSite = nullptr;
 shmtest::Children* BcmReconf::sKids = nullptr;
 shmtest::Pipe* BcmReconf::sUp = nullptr;
 shmtest::Pipe* BcmReconf::sDown = nullptr;
 SipEntity* BcmReconf::sStack = nullptr;
+bool BcmReconf::sWithStack = true;
 
 TEST_F(BcmReconf, SystemInfoNoticeReloadsPrefixForkingAndDscp) {
   struct Case {
@@ -402,6 +406,92 @@ TEST_F(BcmReconf, TimersNeedAStack) {
   mFrame->mCapaInfo.mMaxSubsNum = 1;
   sNotice(sysParaType_timerInfo);
   EXPECT_EQ(mFrame->mSubsParm.mApplyExpiresOfMsg, uTrue);
+}
+
+SipUserType sSelect(SipEntity*, SipTrsId, SipTpInfo, SipMsgId) { return sipUserType_App; }
+
+// The stack as the frame starts it, against the same segment; each case
+// starts one and ends it.
+class BcmSipStart : public BcmReconf {
+ protected:
+  static void SetUpTestSuite() {
+    sWithStack = false;
+    BcmReconf::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    BcmReconf::TearDownTestSuite();
+    sWithStack = true;
+  }
+  void TearDown() override {
+    if (mFrame->mSipEntity != nullptr) {
+      EXPECT_EQ(sipTerm(mFrame->mSipEntity), sipRtn_OK);
+    }
+    mFrame->mSipEntity = nullptr;
+  }
+  Boolean mStart() {
+    mFrame->mWorld = sipHarnessWorld();
+    mFrame->mInstID = 2;
+    mFrame->mCapaInfo.mInitTpNum = 4;
+    mFrame->mCapaInfo.mInitTrsNum = 8;
+    mFrame->mCapaInfo.mClustNum = 1;
+    mFrame->mCapaInfo.mClustIDs[0] = 1;
+    return mFrame->mInitSip();
+  }
+};
+
+TEST_F(BcmSipStart, StartsTheStackInRelayModeWithTheFrameSettings) {
+  mFrame->mCapaInfo.mMaxBindNum = 10;  // P-CSCF: still no registration core
+  mFrame->mCBList.mSelectFn = sSelect;
+  ApTestLog log(L_MIN);
+  ASSERT_EQ(mStart(), uTrue) << log.mText();
+  SipEntity* e = mFrame->mSipEntity;
+  ASSERT_NE(e, nullptr);
+  SipTpId relay = 0;
+  EXPECT_EQ(sipGetRelayTp(e, &relay), sipRtn_OK);
+  EXPECT_TRUE(log.mHas("<mInitSip> : sipMakeRelayTp() OK. TpId(" + std::to_string(static_cast<xui32>(relay)) + ")"));
+  EXPECT_TRUE(log.mHas("<mInitSip> : SipCom Library Init OK"));
+  EXPECT_TRUE(log.mHas("<mInitSip> : sipAdpSetPlugIn() OK"));
+  EXPECT_FALSE(log.mHas("SipRegCore Library Init OK"));
+  EXPECT_FALSE(log.mHas("SipCallMgr Library Init OK"));
+  EXPECT_FALSE(log.mHas("SipSubsMgr Library Init OK"));
+  // Provisioned T1 and T4, the limit asked by "YES" and 1300.
+  SipTrsCfgTime* live = nullptr;
+  ASSERT_EQ(sipTrsGetCfgTime(e, &live), sipRtn_OK);
+  EXPECT_EQ(live->mValue[sipTrsTimerT1], 700u);
+  EXPECT_EQ(live->mValue[sipTrsTimerT4], 6000u);
+  EXPECT_EQ(e->mTrsEntity->mUdpMaxMsgLen, 1300u);
+  EXPECT_EQ(e->mTrsEntity->mProtocolChg, uTrue);
+  EXPECT_TRUE(log.mHas("<mInitSip> : C_UDP_MAX_SIZE(1300) OK"));
+  EXPECT_EQ(e->mTrsEntity->mIsSendNon2XXACK4NoTrs, uTrue);
+}
+
+TEST_F(BcmSipStart, UdpLimitAtStartOnlyWithYesAndASize) {
+  struct Case {
+    const char* mTcp;
+    const char* mSize;
+  } const cases[] = {{"no", "1300"}, {"yes", "0"}, {nullptr, "1300"}, {"yes", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mTcp ? c.mTcp : "-") + "/" + (c.mSize ? c.mSize : "-"));
+    sSet(systemInfoType_sipOverTcp, c.mTcp);
+    sSet(systemInfoType_udpMaxSize, c.mSize);
+    ApTestLog log(L_MIN);
+    ASSERT_EQ(mStart(), uTrue) << log.mText();
+    EXPECT_EQ(mFrame->mSipEntity->mTrsEntity->mUdpMaxMsgLen, 65536u);
+    EXPECT_EQ(mFrame->mSipEntity->mTrsEntity->mProtocolChg, uFalse);
+    EXPECT_FALSE(log.mHas("C_UDP_MAX_SIZE"));
+    // Without the application's selection nothing is installed or logged.
+    EXPECT_FALSE(log.mHas("sipAdpSetPlugIn"));
+    EXPECT_EQ(sipTerm(mFrame->mSipEntity), sipRtn_OK);
+    mFrame->mSipEntity = nullptr;
+  }
+}
+
+TEST_F(BcmSipStart, AFailedStepEndsTheStart) {
+  ApTestLog log(L_MIN);
+  mFrame->mCapaInfo.mInitTpNum = 4;
+  EXPECT_EQ(mFrame->mInitSip(), uFalse);  // no world
+  EXPECT_TRUE(log.mHas("<mInitSip> : sipInit() fail. err(")) << log.mText();
+  EXPECT_FALSE(log.mHas("SipCom Library Init OK"));
 }
 
 }  // namespace
