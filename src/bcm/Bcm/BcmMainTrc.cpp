@@ -54,8 +54,8 @@ void sTraceOpt(const char* fn, BcmBcsmId id, SipTrsId trsId, SipTraceInfo* t) {
   if (end == nullptr) return;
   AS_TRC_COND cond[2];
   memset(cond, 0, sizeof(cond));
-  snprintf(cond[0].pttId, sizeof(cond[0].pttId), "%s", ctx->mOrgReqURI);
-  snprintf(cond[1].pttId, sizeof(cond[1].pttId), "%s", ctx->mCallingURI);
+  snprintf(cond[0].pttId, sizeof(cond[0].pttId), "%.*s", static_cast<int>(sizeof(cond[0].pttId) - 1), ctx->mOrgReqURI);
+  snprintf(cond[1].pttId, sizeof(cond[1].pttId), "%.*s", static_cast<int>(sizeof(cond[1].pttId) - 1), ctx->mCallingURI);
   cond[0].protocol = 1;
   cond[1].protocol = 1;
   AS_TRC_CALL_ID match;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ATrcTestUtil.h"
 #include "ApTestLog.h"
@@ -17,6 +18,8 @@
 #include "BcmOpt.h"
 #include "BcmTestFrame.h"
 #include "BcmTestIpc.h"
+#include "BcmMainTrc.h"
+#include "BcmUtilConv.h"
 #include "SipHarness.h"
 #include "SipStat.h"
 #include "SipTrsEntity.h"
@@ -279,6 +282,102 @@ TEST_F(BcmIpcMsg, TracedOptionsIsReportedOnceUnderTheRequestUrisJob) {
   rs.mTR_IDX = rq.mTR_IDX;
   rs.mResult = uTrue;
   bcmDefaultMsgHandler(nullptr, nullptr, mIn(0x02950E32, &rs, sizeof(rs)), nullptr);
+}
+
+// What reached the application's transaction trace callback.
+std::vector<SipTrsId> g_appTrs;
+void sAppTrs(SipEntity*, SipTrsId id, SipTraceInfo, SipMsgId) { g_appTrs.push_back(id); }
+
+SipTraceInfo sTrc(std::string& text, Boolean send) {
+  SipTraceInfo t;
+  memset(&t, 0, sizeof(t));
+  t.mEncMsg = &text[0];
+  t.mEncMsgLen = static_cast<xui32>(text.size());
+  t.mTpInfo.mProtocol = sipProtocol_udp;
+  bcmUtilSetSipAddress(&t.mTpInfo.mLocalAddr, "198.51.100.1", 5060, ipVer_v4);
+  bcmUtilSetSipAddress(&t.mTpInfo.mRemoteAddr, "192.0.2.7", 5070, ipVer_v4);
+  t.mIsSend = send;
+  return t;
+}
+
+size_t sTraces(const trctest::VaskFile& vf, std::vector<vask::Record>* out = nullptr) {
+  size_t n = 0;
+  for (const vask::Record& rec : vf.records()) {
+    if (rec.kind != "trace") continue;
+    ++n;
+    if (out != nullptr) out->push_back(rec);
+  }
+  return n;
+}
+
+// The transaction trace callback keeps the framework's own OPTIONS: logged as
+// traced messages, reported under the context's record when a job matches
+// the Request-URI or else the calling URI, never handed to the application.
+TEST_F(BcmIpcMsg, TraceOfTheFrameworksOptionsStaysWithTheFramework) {
+  ASSERT_EQ(bcmOptInit(), uTrue);
+  trctest::VaskFile vf;
+  trctest::Agent agent(16);
+  ASSERT_EQ(sipHarnessPush(mE, sOptions(80, "70")), sipRtn_OK);
+  mIpc->mDeliver();
+  CSCF_TcpDomSts_RQ rq;
+  ASSERT_TRUE(sLast(0x01950E32, &rq));
+  BcmOptCTX* ctx = bcmOptFindCTX(rq.mTR_IDX);
+  ASSERT_NE(ctx, nullptr);
+  const SipTrsId trsId = ctx->mTrsId;
+  ASSERT_NE(trsId, 0u);
+  EXPECT_EQ(ctx->mFlags.mIsTrc, 0u);
+  // The report carries the context's stored record, not the matched job's.
+  ctx->mTrcJobs.mask = 55;
+  mF->mCBList.mTrsTraceFn = sAppTrs;
+  g_appTrs.clear();
+  std::string text = sOptions(80, "70");
+  SipEntity* e = mE;
+  {
+    // No job at all: logged with the label, nothing reported.
+    ApTestLog log(L_INFO | L_MIN);
+    bcmSipTrsTraceFn(e, trsId, sTrc(text, uFalse), 0x21);
+    EXPECT_TRUE(log.mHas("[RCV] SIP TRS MESSAGE")) << log.mText();
+    EXPECT_FALSE(log.mHas("ERROR SEND TRACE DATA"));
+    EXPECT_EQ(sTraces(vf), 0u);
+    EXPECT_EQ(ctx->mFlags.mIsTrc, 0u);
+  }
+  // A job of the calling URI only (the Request-URI is this host's address).
+  ATrcData calling = trctest::job(2000003, "sip:peer", PROTO_SIP, 88);
+  ASSERT_NE(agent->mSet(&calling), nullptr);
+  {
+    ApTestLog log(L_INFO);
+    bcmSipTrsTraceFn(e, trsId, sTrc(text, uTrue), 0x22);
+    EXPECT_TRUE(log.mHas("[SND] SIP TRS MESSAGE")) << log.mText();
+  }
+  std::vector<vask::Record> r;
+  ASSERT_EQ(sTraces(vf, &r), 1u);
+  EXPECT_EQ(r[0]["brief"], "OPTIONS sip:198.51.100.1:5060 SIP/2.0");
+  // Remote first, then local, whatever the direction.
+  EXPECT_EQ(r[0]["src"], "192.0.2.7:5070");
+  EXPECT_EQ(r[0]["dst"], "198.51.100.1:5060");
+  EXPECT_EQ(r[0].num("job"), 55);
+  EXPECT_EQ(r[0].num("detailLen"), static_cast<long>(text.size()));
+  EXPECT_EQ(ctx->mFlags.mIsTrc, 1u);
+  // A text without a line end is not reported.
+  std::string bare = "OPTIONS sip:198.51.100.1 SIP/2.0";
+  bcmSipTrsTraceFn(e, trsId, sTrc(bare, uFalse), 0x23);
+  EXPECT_EQ(sTraces(vf), 1u);
+  EXPECT_TRUE(g_appTrs.empty()) << "the framework's OPTIONS never reach the application";
+  // A transaction the framework does not own goes to the application.
+  bcmSipTrsTraceFn(e, 0x7777, sTrc(text, uFalse), 0x24);
+  ASSERT_EQ(g_appTrs.size(), 1u);
+  EXPECT_EQ(g_appTrs[0], 0x7777u);
+  // The transaction outlives its context: a MIN line, still not forwarded.
+  ctx->mTrsId = 0;
+  bcmOptTermCTX(ctx);
+  {
+    ApTestLog log(L_MIN);
+    bcmSipTrsTraceFn(e, trsId, sTrc(text, uFalse), 0x25);
+    EXPECT_TRUE(log.mHas("<bcmSipTrsTraceFn> : bcmOptFindCTX(")) << log.mText();
+  }
+  EXPECT_EQ(g_appTrs.size(), 1u);
+  EXPECT_EQ(sTraces(vf), 1u);
+  mF->mCBList.mTrsTraceFn = nullptr;
 }
 
 TEST_F(BcmIpcMsg, OptionsContextIsFreedWhenTheTransactionRefusesIt) {
