@@ -11,6 +11,7 @@
 #include "BcmUtilChrg.h"
 #include "SipDlgCtx.h"
 #include "SipDlgShm.h"
+#include "SipRegApi.h"
 #include "SipRegCtxMgr.h"
 #include "SipSubsApi.h"
 #include "SipSubsCtxMgr.h"
@@ -68,43 +69,10 @@ bool findBind(const char* fn, xui32 clustId, SipRegBindId bindId, SipRegBindCtx*
   return true;
 }
 
-// The binding as the registration core hands it out, from a row another
-// process writes: every text cut to its field, the quality value left 0.
-void fillBindInfo(const SipRegBindCtx* b, SipRegBindInfo* p) {
-  memset(p, 0, sizeof(*p));
-  p->mClustId = b->clustId;
-  sipCopyField(p->mContact, b->contact);
-  p->mContactInfoFlag = b->contactInfoFlag;
-  sipCopyField(p->mCanContact, b->canContact);
-  sipCopyField(p->mAor, b->aor);
-  sipCopyField(p->mSipCallId, b->sipCallId);
-  p->mBindState = b->bindState;
-  p->mInitRegiTime = b->timeInfo.initRegiTime;
-  p->mLastRegiTime = b->timeInfo.lastRegiTime;
-  p->mExpireTime = b->timeInfo.expireTime;
-  p->mExpires = b->expires;
-  p->mUserPtr = b->userPtr;
-  if (b->prid[0] != '\0') {
-    sipCopyField(p->mPrid, b->prid);
-    p->bit_mask |= SipRegBindInfo_prid_present;
-  }
-  if (b->pathList[0] != '\0') {
-    sipCopyField(p->mPathList, b->pathList);
-    p->bit_mask |= SipRegBindInfo_pathList_present;
-  }
-  if (b->uaInfo[0] != '\0') {
-    sipCopyField(p->mUaInfo, b->uaInfo);
-    p->bit_mask |= SipRegBindInfo_uaInfo_present;
-  }
-  if (b->replaceBindId != 0) {
-    p->mReplaceBindId = b->replaceBindId;
-    p->bit_mask |= SipRegBindInfo_replaceBindId_present;
-  }
-}
-
 void fillRegBindInfo(const SipRegBindCtx* b, const BcmSRegCTX* ctx, BcmSRegBindInfo* pInfo) {
   memcpy(static_cast<void*>(&pInfo->mRegCTX), static_cast<const void*>(ctx), sizeof(pInfo->mRegCTX));
-  fillBindInfo(b, &pInfo->mInfo);
+  // A row another process writes: the quality value stays 0.
+  sipRegFillBindInfo(b, &pInfo->mInfo);
 }
 
 // The served clusters: the one asked for, or every one of the store.

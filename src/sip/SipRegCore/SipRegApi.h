@@ -109,6 +109,11 @@ SipRtn sipRegClearData(uint8_t clustId);
 // Zeroes *pBindInfo and copies the binding (optional fields with their
 // bit_mask bits).
 SipRtn sipRegGetBindingInfo(SipRegBindId bindId, SipRegBindInfo* pBindInfo);
+// The copy sipRegGetBindingInfo makes, from a binding row at hand (also one
+// another process wrote): zeroes *pBindInfo, cuts every text to its field,
+// sets the optional fields with their bit_mask bits; the quality value is
+// left 0, sipRegGetBindingInfo adds it.
+void sipRegFillBindInfo(const SipRegBindCtx* pBinding, SipRegBindInfo* pBindInfo);
 SipRtn sipRegGetBindingState(SipRegBindId bindId, SipRegBindState* pBindState);
 SipRtn sipRegGetDeRegRsn(SipRegBindId bindId, SipRegDeRegRsn* pReason);
 SipRtn sipRegGetUserPtr(SipRegBindId bindId, void** ppUserPtr);

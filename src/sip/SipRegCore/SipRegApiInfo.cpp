@@ -64,14 +64,7 @@ bool sCanonical(const char* uri, char* out) {
 
 }  // namespace
 
-SipRtn sipRegGetBindingInfo(SipRegBindId bindId, SipRegBindInfo* p) {
-  if (p == nullptr) {
-    SIP_REG_DEB2(kSrc, "%s is NULL", "pBindInfo");
-    return sipRtn_BadArg;
-  }
-  SipRegBindCtx* b = nullptr;
-  SipRtn rtn = sipRegApiFind(kSrc, bindId, &b);
-  if (rtn != sipRtn_OK) return rtn;
+void sipRegFillBindInfo(const SipRegBindCtx* b, SipRegBindInfo* p) {
   memset(p, 0, sizeof(*p));
   p->mClustId = b->clustId;
   sipCopyField(p->mContact, b->contact);
@@ -101,6 +94,17 @@ SipRtn sipRegGetBindingInfo(SipRegBindId bindId, SipRegBindInfo* p) {
     p->mReplaceBindId = b->replaceBindId;
     p->bit_mask |= SipRegBindInfo_replaceBindId_present;
   }
+}
+
+SipRtn sipRegGetBindingInfo(SipRegBindId bindId, SipRegBindInfo* p) {
+  if (p == nullptr) {
+    SIP_REG_DEB2(kSrc, "%s is NULL", "pBindInfo");
+    return sipRtn_BadArg;
+  }
+  SipRegBindCtx* b = nullptr;
+  SipRtn rtn = sipRegApiFind(kSrc, bindId, &b);
+  if (rtn != sipRtn_OK) return rtn;
+  sipRegFillBindInfo(b, p);
   if (b->contactInfoFlag & SIP_REG_CONTACT_Q) {
     p->mQval = b->qval;
     p->bit_mask |= SipRegBindInfo_qval_present;
