@@ -2,11 +2,11 @@
 // mechanism name, and the release-cause setters present as functions.
 #include "BcmPcscfCTX.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "BcmEvt.h"
 #include "BcmLog.h"
+#include "BcmText.h"
 #include "BcmUtilChrg.h"
 #include "BcmUtilConv.h"
 #include "IpcUtil.h"
@@ -14,29 +14,6 @@
 #include "SipMsgText.h"
 
 namespace {
-
-// A text being built in a fixed buffer. Every append is bounded by the
-// space left; once the buffer is full later appends add nothing.
-class TextBuf {
- public:
-  TextBuf(char* buff, size_t size) : mBuff(buff), mSize(size), mLen(0) { mBuff[0] = '\0'; }
-
-  void mAdd(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
-    if (mLen + 1 >= mSize) return;
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(mBuff + mLen, mSize - mLen, fmt, ap);
-    va_end(ap);
-    if (n < 0) return;
-    mLen += static_cast<size_t>(n);
-    if (mLen > mSize - 1) mLen = mSize - 1;
-  }
-
- private:
-  char* mBuff;
-  size_t mSize;
-  size_t mLen;
-};
 
 // A field printed at most to its size: "%.*s" with this length.
 #define FLD(field) static_cast<int>(sizeof(field)), (field)
@@ -65,14 +42,14 @@ const char* addrText(const SipAddress* addr, char (&buff)[kAddrTextLen]) {
   return STR_SipAddress(addr, buff, kAddrTextLen);
 }
 
-void addTime(TextBuf* t, const char* fmt, struct timeval tv) {
+void addTime(BcmTextBuf* t, const char* fmt, struct timeval tv) {
   char buff[BCM_TIME_STR_LEN];
   t->mAdd(fmt, bcmUtilGetTimeStr(tv, buff));
 }
 
 // " %.*s" per URI of a list bounded by its array, between the list's
 // opening text and " )\n".
-void addUriList(TextBuf* t, xui32 cnt, const CscfURI* uris) {
+void addUriList(BcmTextBuf* t, xui32 cnt, const CscfURI* uris) {
   if (cnt == 0) return;
   if (cnt > BCM_P_ASSOC_URI_MAX) cnt = BCM_P_ASSOC_URI_MAX;
   t->mAdd("\tmPAssocURI(");
@@ -115,7 +92,7 @@ void bcmPCopySecMechName(BCM_SecMechanismName* pDst, const BCM_SecMechanismName*
 
 const char* STR_BcmPNrcRslt(const BcmPNrcRslt* pRslt) {
   static char sBuff[512];
-  TextBuf t(sBuff, sizeof(sBuff));
+  BcmTextBuf t(sBuff, sizeof(sBuff));
   if (pRslt == nullptr) return sBuff;
   t.mAdd("mEmergencyCallFlag:%s mChgFlag:%s mChgToFlag:%s mChgCgFlag:%s", tf(pRslt->mEmergencyCallFlag),
          tf(pRslt->mChgFlag), tf(pRslt->mChgToFlag), tf(pRslt->mChgCgFlag));
@@ -128,7 +105,7 @@ const char* STR_BcmPNrcRslt(const BcmPNrcRslt* pRslt) {
 
 const char* STR_BcmPBindFlags(BcmPBindFlags flags) {
   static char sBuff[128];
-  TextBuf t(sBuff, sizeof(sBuff));
+  BcmTextBuf t(sBuff, sizeof(sBuff));
   t.mAdd("mAorInAssocURI:%s mIns2SipLD:%s mIsVDNRegi:%s mRegistered:%s mIsSynced:%s mLoadFromBackup:%s "
          "mNotiReg2Sld:%s",
          tf(flags.mAorInAssocURI), tf(flags.mIns2SipLD), tf(flags.mIsVDNRegi), tf(flags.mRegistered),
@@ -138,7 +115,7 @@ const char* STR_BcmPBindFlags(BcmPBindFlags flags) {
 
 const char* STR_BcmPBindCTX(const BcmPBindCTX* pCtx) {
   static char sBuff[2048];
-  TextBuf t(sBuff, sizeof(sBuff));
+  BcmTextBuf t(sBuff, sizeof(sBuff));
   if (pCtx == nullptr) return sBuff;
   char addr[kAddrTextLen];
   t.mAdd("\n\tmBindId:%s", STR_BcmBcsmId(pCtx->mBindId));
@@ -168,7 +145,7 @@ const char* STR_BcmPBindCTX(const BcmPBindCTX* pCtx) {
 
 const char* STR_BcmPPuid2Bind(const BcmPPuid2Bind* pObj) {
   static char sBuff[1024];
-  TextBuf t(sBuff, sizeof(sBuff));
+  BcmTextBuf t(sBuff, sizeof(sBuff));
   if (pObj == nullptr) return sBuff;
   t.mAdd("mBindCnt:%d ", static_cast<int>(pObj->mBindCnt));
   if (pObj->mBindCnt == 0) return sBuff;
@@ -181,7 +158,7 @@ const char* STR_BcmPPuid2Bind(const BcmPPuid2Bind* pObj) {
 
 const char* STR_BcmPCallFlags(BcmPCallFlags f) {
   static char sBuff[256];
-  TextBuf t(sBuff, sizeof(sBuff));
+  BcmTextBuf t(sBuff, sizeof(sBuff));
   t.mAdd("mIsNrcQuery:%s mIsAuthUser:%s mRelOrigLeg:%s mRelTermLeg:%s mNeedSyncFS:%s\nmRecvOffer:%s "
          "mQmAuthed:%s mQmSessTermProc:%s mIsINVAcked:%s mIsPBXCall:%s\nmIsNotiStartCDR:%s mRelCallByOper:%s "
          "mIsTrc:%s mIsSigComp:%s mEOC:%s",
@@ -193,7 +170,7 @@ const char* STR_BcmPCallFlags(BcmPCallFlags f) {
 
 const char* STR_BcmPCallCTX(const BcmPCallCTX* pCtx) {
   static char sBuff[4096];
-  TextBuf t(sBuff, sizeof(sBuff));
+  BcmTextBuf t(sBuff, sizeof(sBuff));
   if (pCtx == nullptr) return sBuff;
   char addr[kAddrTextLen];
   IpcAddrText ipc;
@@ -238,7 +215,7 @@ const char* STR_BcmPCallCTX(const BcmPCallCTX* pCtx) {
 
 const char* STR_BcmPSubsFlags(BcmPSubsFlags f) {
   static char sBuff[256];
-  TextBuf t(sBuff, sizeof(sBuff));
+  BcmTextBuf t(sBuff, sizeof(sBuff));
   t.mAdd("mIsNrcQuery:%s mNeedSyncFS:%s mNeedToReSubs:%s mIsTrc:%s", tf(f.mIsNrcQuery), tf(f.mNeedSyncFS),
          tf(f.mNeedToReSubs), tf(f.mIsTrc));
   return sBuff;
@@ -246,7 +223,7 @@ const char* STR_BcmPSubsFlags(BcmPSubsFlags f) {
 
 const char* STR_BcmPSubsCTX(const BcmPSubsCTX* pCtx) {
   static char sBuff[4096];
-  TextBuf t(sBuff, sizeof(sBuff));
+  BcmTextBuf t(sBuff, sizeof(sBuff));
   if (pCtx == nullptr) return sBuff;
   t.mAdd("\n\tmBcsm:%s", STR_BcsmCtx(&pCtx->mBcsm));
   t.mAdd("\tmUsed:%s\n\tmCallingURI:%.*s\tmCalledURI:%.*s\tmReqURI:%.*s\n\tmAssertedUser:%.*s"
@@ -269,7 +246,7 @@ const char* STR_BcmPSubsCTX(const BcmPSubsCTX* pCtx) {
 
 const char* STR_BcmPIPAssocInfo(const BcmPIPAssocInfo* pInfo) {
   static char sBuff[512];
-  TextBuf t(sBuff, sizeof(sBuff));
+  BcmTextBuf t(sBuff, sizeof(sBuff));
   if (pInfo == nullptr) return sBuff;
   char addr[kAddrTextLen];
   t.mAdd("\tmUEAddr:%s", addrText(&pInfo->mUEAddr, addr));
