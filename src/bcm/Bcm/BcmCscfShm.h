@@ -1,4 +1,4 @@
-// What the S-CSCF and I-CSCF context stores share: the pause between two
+// What the CSCF context stores share: opening a store, the pause between two
 // looks at a table another process formats, one shared table's start-up step
 // (replication registration, format or wait and attach), the sizing of the
 // growable tables, and the teardown that leaves a segment to the processes
@@ -10,6 +10,7 @@
 #define BCMCSCFSHM_H
 
 #include <cstddef>
+#include <new>
 
 #include "BcmLog.h"
 #include "GenErr.h"
@@ -111,6 +112,27 @@ inline void bcmCscfDropShm(UShmHandler*& shm, bool alone) {
   shm->mDetach();
   delete shm;
   shm = nullptr;
+}
+
+// Opens the process's one store of type Store (its constructor makes itself
+// Store::sInstance): uTrue at once when it is open already, else builds it;
+// a store that cannot be built is deleted and uFalse returned. `instName`
+// and `typeName` name the store in the log lines ("BCM_ICSCF_CTX_MGR",
+// "BcmIcscfCtxMgr").
+template <class Store>
+Boolean bcmCscfOpenStore(const char* src, const char* fn, const char* instName, const char* typeName) {
+  if (Store::sInstance != nullptr) {
+    BCM_LOG(L_MIN, src, "<%s> :Already %s is Opened", fn, instName);
+    return uTrue;
+  }
+  Store* store = new (std::nothrow) Store();
+  if (store == nullptr || store->mIsValid != uTrue) {
+    BCM_LOG(L_MIN, src, "<%s> : new %s() fail", fn, typeName);
+    delete store;
+    return uFalse;
+  }
+  BCM_LOG(L_MIN, src, "<%s> : new %s() OK", fn, typeName);
+  return uTrue;
 }
 
 #endif  // BCMCSCFSHM_H

@@ -194,17 +194,5 @@ Boolean BcmIcscfCtxMgr::mInitTrMgr() {
 }
 
 Boolean bcmIcscfCTXOpen() {
-  static const char* const fn = "bcmIcscfCTXOpen";
-  if (BcmIcscfCtxMgr::sInstance != nullptr) {
-    BCM_LOG(L_MIN, kSrc, "<%s> :Already BCM_ICSCF_CTX_MGR is Opened", fn);
-    return uTrue;
-  }
-  BcmIcscfCtxMgr* store = new (std::nothrow) BcmIcscfCtxMgr();
-  if (store == nullptr || store->mIsValid != uTrue) {
-    BCM_LOG(L_MIN, kSrc, "<%s> : new BcmIcscfCtxMgr() fail", fn);
-    delete store;
-    return uFalse;
-  }
-  BCM_LOG(L_MIN, kSrc, "<%s> : new BcmIcscfCtxMgr() OK", fn);
-  return uTrue;
+  return bcmCscfOpenStore<BcmIcscfCtxMgr>(kSrc, "bcmIcscfCTXOpen", "BCM_ICSCF_CTX_MGR", "BcmIcscfCtxMgr");
 }

@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "BcmCscfShm.h"
 #include "BcmLog.h"
 #include "BcmPcscfCTX.h"
 #include "BcmUtil.h"
@@ -369,17 +370,5 @@ Boolean BcmPcscfCtxMgr::mInitTrCtxMgr() {
 }
 
 Boolean bcmPcscfCTXOpen() {
-  static const char* const fn = "bcmPcscfCTXOpen";
-  if (BcmPcscfCtxMgr::sInstance != nullptr) {
-    BCM_LOG(L_MIN, kSrc, "<%s> :Already BCM_PCSCF_CTX_MGR is Opened", fn);
-    return uTrue;
-  }
-  BcmPcscfCtxMgr* mgr = new (std::nothrow) BcmPcscfCtxMgr();
-  if (mgr == nullptr || mgr->mIsValid != uTrue) {
-    BCM_LOG(L_MIN, kSrc, "<%s> : new BcmPcscfCtxMgr() fail", fn);
-    delete mgr;
-    return uFalse;
-  }
-  BCM_LOG(L_MIN, kSrc, "<%s> : new BcmPcscfCtxMgr() OK", fn);
-  return uTrue;
+  return bcmCscfOpenStore<BcmPcscfCtxMgr>(kSrc, "bcmPcscfCTXOpen", "BCM_PCSCF_CTX_MGR", "BcmPcscfCtxMgr");
 }
