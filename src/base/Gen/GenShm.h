@@ -394,7 +394,7 @@ inline Boolean genShmChkEven(const xi64* offsets, xui32 n, xi64 first, xui64 str
 // A chain holds other keys far more often than the one searched for, and
 // they mostly differ early: the first 16 bytes are compared in place (keys
 // of 9 to 16 bytes wholly, by two overlapping words), and only keys that
-// agree there go on to memcmp. The shortest keys are compared byte by byte.
+// agree there go on to the rest. The shortest keys are compared byte by byte.
 inline bool genShmSameKey(const void* stored, const void* key, xui32 n) {
   const unsigned char* a = static_cast<const unsigned char*>(stored);
   const unsigned char* b = static_cast<const unsigned char*>(key);
@@ -406,7 +406,18 @@ inline bool genShmSameKey(const void* stored, const void* key, xui32 n) {
     memcpy(&a1, a + second, 8);
     memcpy(&b1, b + second, 8);
     if (((a0 ^ b0) | (a1 ^ b1)) != 0) return false;
-    return n <= 16 || memcmp(a + 16, b + 16, n - 16) == 0;
+    if (n <= 16) return true;
+    // Keys of usual length (identities, addresses) end in place too, by
+    // words, the last one overlapping: no call for the bytes left.
+    if (n > 64) return memcmp(a + 16, b + 16, n - 16) == 0;
+    for (xui32 i = 16; i + 8 < n; i += 8) {
+      memcpy(&a0, a + i, 8);
+      memcpy(&b0, b + i, 8);
+      if (a0 != b0) return false;
+    }
+    memcpy(&a0, a + n - 8, 8);
+    memcpy(&b0, b + n - 8, 8);
+    return a0 == b0;
   }
   for (xui32 i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;

@@ -335,13 +335,14 @@ TEST(GenSemTest, OpenCountsInAndCloseNeverRemoves) {
 }  // namespace
 
 // The chain-key comparison takes its first 16 bytes as words (keys of 9 to 16
-// bytes as two overlapping ones) and the rest by memcmp: a difference at
-// every byte of every length up to 40, around those seams, must be seen, and
-// equal keys must compare equal whatever their alignment.
+// bytes as two overlapping ones), the rest of keys up to 64 bytes as words
+// ending on an overlapping one, and longer ones by memcmp: a difference at
+// every byte of every length up to the longest key area, around those seams,
+// must be seen, and equal keys must compare equal whatever their alignment.
 TEST(GenShmSameKeyTest, EveryDifferingByteAtEveryLengthIsSeen) {
-  alignas(16) unsigned char stored[64];
-  alignas(16) unsigned char key[64];
-  for (xui32 n = 0; n <= 40; ++n) {
+  alignas(16) unsigned char stored[136];
+  alignas(16) unsigned char key[136];
+  for (xui32 n = 0; n <= 128; ++n) {
     for (xui32 shift = 0; shift < 3; ++shift) {
       unsigned char* a = stored + shift;
       unsigned char* b = key + 1;
