@@ -114,6 +114,23 @@ inline void bcmCscfDropShm(UShmHandler*& shm, bool alone) {
   shm = nullptr;
 }
 
+// A store's construction after its mClear(): given its parameters (none:
+// zeros) and a segment handler, then its segment and tables; once ready it becomes
+// Store::sInstance and valid. A failed start logs "<typeName> : mInit()
+// fail" and leaves the store invalid.
+template <class Store, class Param>
+void bcmCscfStartStore(const char* src, const char* typeName, Store* store, const Param* param) {
+  store->mShmHandler = new UShmHandler();
+  if (param != nullptr) store->mParam = *param;
+  store->mIsOnlyShm = uFalse;
+  if (store->mInit(store->mParam.mIsMaster) != uTrue) {
+    BCM_LOG(L_MIN, src, "<%s> : mInit() fail", typeName);
+    return;
+  }
+  Store::sInstance = store;
+  store->mIsValid = uTrue;
+}
+
 // Opens the process's one store of type Store (its constructor makes itself
 // Store::sInstance): uTrue at once when it is open already, else builds it;
 // a store that cannot be built is deleted and uFalse returned. `instName`

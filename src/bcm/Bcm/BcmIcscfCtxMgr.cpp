@@ -39,15 +39,7 @@ void BcmIcscfCtxMgr::mClear() {
 
 BcmIcscfCtxMgr::BcmIcscfCtxMgr(const BcmIcscfParam* param) {
   mClear();
-  mShmHandler = new UShmHandler();
-  if (param != nullptr) mParam = *param;
-  mIsOnlyShm = uFalse;
-  if (mInit(mParam.mIsMaster) != uTrue) {
-    BCM_LOG(L_MIN, kSrc, "<%s> : mInit() fail", "BcmIcscfCtxMgr");
-    return;
-  }
-  sInstance = this;
-  mIsValid = uTrue;
+  bcmCscfStartStore(kSrc, "BcmIcscfCtxMgr", this, param);
 }
 
 void BcmIcscfCtxMgr::sViewerParam(BcmIcscfParam* pParam) {

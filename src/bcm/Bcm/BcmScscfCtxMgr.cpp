@@ -80,15 +80,7 @@ void BcmScscfCtxMgr::mClear() {
 
 BcmScscfCtxMgr::BcmScscfCtxMgr(const BcmScscfParam* param) {
   mClear();
-  mShmHandler = new UShmHandler();
-  if (param != nullptr) mParam = *param;
-  mIsOnlyShm = uFalse;
-  if (mInit(mParam.mIsMaster) != uTrue) {
-    BCM_LOG(L_MIN, kSrc, "<%s> : mInit() fail", "BcmScscfCtxMgr");
-    return;
-  }
-  sInstance = this;
-  mIsValid = uTrue;
+  bcmCscfStartStore(kSrc, "BcmScscfCtxMgr", this, param);
 }
 
 void BcmScscfCtxMgr::sViewerParam(BcmScscfParam* pParam) {
