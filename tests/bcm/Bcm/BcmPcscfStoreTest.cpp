@@ -2,8 +2,10 @@
 // forked instance 1 sharing the store (replicated through the gssb server
 // in-process), waits and their limits, a restarted master, a segment of
 // another size, the viewer, leaving a segment others still map, the
-// transaction table and the call-context lookup. One site for the suite:
-// plsm and hamgr with TORQ in two clusters here and a small capacity.
+// transaction table and the call-context lookup; the S-CSCF and I-CSCF
+// creators' replicated tables through the same gssb server. One site for
+// the suite: plsm and hamgr with TORQ in two clusters here and a small
+// capacity.
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
@@ -23,7 +25,9 @@
 #include "ApTestLog.h"
 #include "BcmCtx.h"
 #include "BcmEvt.h"
+#include "BcmIcscfCTX.h"
 #include "BcmPcscfCTX.h"
+#include "BcmScscfCTX.h"
 #include "BcmTestFrame.h"
 #include "BcmUtil.h"
 #include "BkCTCPTestUtil.h"
@@ -368,6 +372,114 @@ TEST_F(BcmStore, InstanceOneStartedFirstWaitsAttachesAndChangesTheParentsCall) {
   store.reset();
   gssAppTerm(gss);
   EXPECT_FALSE(segmentExists(key));
+}
+
+// The S-CSCF creator announces its three shared tables and the I-CSCF
+// creator its call table, each at its own offset in its own segment, and
+// every change reaches the server once under its table id and cluster.
+TEST_F(BcmStore, CscfCreatorsReplicateEachTableTheyGiveAnId) {
+  const key_t keyS = mKeys.mNew(), keyI = mKeys.mNew();
+  BkWorld* world = bkTestMainWorld();
+  GssbServer server(world);
+  ASSERT_EQ(server.mListen(sPort, bkIPvModeV4), uTrue);
+  GssEntity* gss = nullptr;
+  ASSERT_EQ(gssAppInit(world, &gss), uTrue);
+  const xi32 regId = mFrame->mAssignTblID(), callId = mFrame->mAssignTblID(), subsId = mFrame->mAssignTblID(),
+             iCallId = mFrame->mAssignTblID();
+
+  BcmScscfParam sp;
+  memset(&sp, 0, sizeof(sp));
+  sp.mMaxRegNum = 3;
+  sp.mMaxCallNum = 2;
+  sp.mMaxSubsNum = 40;
+  sp.mShmKey = static_cast<xui32>(keyS);
+  sp.mRegTblId = regId;
+  sp.mCallTblId = callId;
+  sp.mSubsTblId = subsId;
+  sp.mClustNum = 2;
+  sp.mClustIDs[0] = kClust[0];
+  sp.mClustIDs[1] = kClust[1];
+  sp.mIsMaster = uTrue;
+  sp.mGssEntity = gss;
+  BcmIcscfParam ip;
+  memset(&ip, 0, sizeof(ip));
+  ip.mMaxCallNum = 2;
+  ip.mShmKey = static_cast<xui32>(keyI);
+  ip.mRegTblId = 0;
+  ip.mCallTblId = iCallId;
+  ip.mClustNum = 2;
+  ip.mClustIDs[0] = kClust[0];
+  ip.mClustIDs[1] = kClust[1];
+  ip.mIsMaster = uTrue;
+  ip.mGssEntity = gss;
+  std::unique_ptr<BcmScscfCtxMgr> s(new BcmScscfCtxMgr(&sp));
+  ASSERT_EQ(s->mIsValid, uTrue);
+  std::unique_ptr<BcmIcscfCtxMgr> i(new BcmIcscfCtxMgr(&ip));
+  ASSERT_EQ(i->mIsValid, uTrue);
+
+  ASSERT_TRUE(bkt::runUntil(world, [&] { return gss->mCanSend() == uTrue && !server.mMsgs.empty(); }, 5000));
+  size_t msgs = server.mMsgs.size();
+  auto commit = [&]() {
+    ASSERT_EQ(gssAppCommit(gss), uTrue);
+    ++msgs;
+    ASSERT_TRUE(bkt::runUntil(world, [&] { return server.mMsgs.size() >= msgs; }, 5000));
+  };
+  xi32 uid = 0;
+  std::unique_ptr<BcmSRegCTX> reg(new BcmSRegCTX);
+  memset(static_cast<void*>(reg.get()), 0, sizeof(*reg));
+  ASSERT_NE(s->mRegMgr->mSet(kClust[0], &uid, reg.get(), nullptr), nullptr) << errorData.string;
+  commit();
+  std::unique_ptr<BcmSCallCTX> call(new BcmSCallCTX);
+  memset(static_cast<void*>(call.get()), 0, sizeof(*call));
+  ASSERT_NE(s->mCallMgr->mSet(kClust[1], &uid, call.get(), nullptr), nullptr) << errorData.string;
+  commit();
+  std::unique_ptr<BcmSSubsCTX> subs(new BcmSSubsCTX);
+  memset(static_cast<void*>(subs.get()), 0, sizeof(*subs));
+  const char puid[] = "sip:replicated@ims";
+  snprintf(subs->mPUID, sizeof(subs->mPUID), "%s", puid);
+  ASSERT_NE(s->mSubsMgr->mInsert(kClust[0], puid, sizeof(puid) - 1, subs.get(), nullptr, nullptr), nullptr)
+      << errorData.string;
+  commit();
+  std::unique_ptr<BcmICallCTX> iCall(new BcmICallCTX);
+  memset(static_cast<void*>(iCall.get()), 0, sizeof(*iCall));
+  ASSERT_NE(i->mCallMgr->mSet(kClust[1], &uid, iCall.get(), nullptr), nullptr) << errorData.string;
+  commit();
+
+  // Announced tables by (key, offset) with the segment size they gave.
+  std::map<std::pair<xui32, xui64>, xui64> tbls;
+  std::map<std::tuple<xui32, xui32, xui32>, int> chg;  // (table, cluster, op) -> count
+  for (const GssbServer::Msg& m : server.mMsgs) {
+    for (const GssMsgTblInfo& t : m.mTbls)
+      tbls[std::make_pair(xui32(t.mShmKey), static_cast<xui64>(t.mTblOffset))] = t.mShmSize;
+    for (const GenShmChgInfo& ci : m.mChgs) ++chg[std::make_tuple(ci.mTblId, ci.mClustId, xui32(ci.mOp))];
+  }
+  const std::map<std::pair<xui32, xui64>, xui64> wantTbls = {
+      {std::make_pair(xui32(keyS), xui64(s->mRegMgrOffset)), s->mShmHandler->mSize},
+      {std::make_pair(xui32(keyS), xui64(s->mCallMgrOffset)), s->mShmHandler->mSize},
+      {std::make_pair(xui32(keyS), xui64(s->mSubsMgrOffset)), s->mShmHandler->mSize},
+      {std::make_pair(xui32(keyI), xui64(i->mCallMgrOffset)), i->mShmHandler->mSize},
+  };
+  EXPECT_EQ(tbls, wantTbls);
+  int proved = 0;
+  for (const std::string& l : server.mLines) {
+    if (l.rfind("TBL ", 0) != 0) continue;
+    EXPECT_NE(l.find(" ok"), std::string::npos) << l;
+    ++proved;
+  }
+  EXPECT_GE(proved, 4);
+  const std::map<std::tuple<xui32, xui32, xui32>, int> want = {
+      {std::make_tuple(xui32(regId), kClust[0], xui32(genShmOp_Set)), 1},
+      {std::make_tuple(xui32(callId), kClust[1], xui32(genShmOp_Set)), 1},
+      {std::make_tuple(xui32(subsId), kClust[0], xui32(genShmOp_Set)), 1},
+      {std::make_tuple(xui32(iCallId), kClust[1], xui32(genShmOp_Set)), 1},
+  };
+  EXPECT_EQ(chg, want);
+
+  s.reset();
+  i.reset();
+  gssAppTerm(gss);
+  EXPECT_FALSE(segmentExists(keyS));
+  EXPECT_FALSE(segmentExists(keyI));
 }
 
 // ---------------------------------------------------------------------------
