@@ -11,12 +11,14 @@
 
 #include "ApTestLog.h"
 #include "BcmCscfShm.h"
+#include "BcmEvt.h"
 #include "BcmScscfCTX.h"
 #include "BcmUtilChrg.h"
 #include "ShmTestUtil.h"
 #include "SipDlgCtx.h"
 #include "SipDlgShm.h"
 #include "SipRegCtxMgr.h"
+#include "SipRegEntity.h"
 #include "SipSubsCtxMgr.h"
 
 namespace {
@@ -251,6 +253,71 @@ TEST_F(BcmScscfQueryTest, OneBindingByBothIds) {
 
   EXPECT_EQ(bcmScscfGetBindInfo(kAlice, "nobody@priv", info.get(), 0), uFalse);
   EXPECT_TRUE(log.mHas("<bcmScscfGetBindInfo> : PRID(nobody@priv) PUID(sip:alice@home.net) have no bindingInfo"));
+}
+
+// The store's own lookups read only the first cluster that holds the key
+// (unless one is named); among the AOR's bindings with the private user id
+// the later one wins.
+TEST_F(BcmScscfQueryTest, StoreLookupsReadTheFirstClusterHoldingTheKey) {
+  // These lookups go through the registration core's API, which reads the
+  // binding store of the running core: one over the test's reader, lent.
+  struct LentCore {
+    SipRegEntity mEntity;
+    explicit LentCore(SipRegCtxMgr* reg) {
+      mEntity.mRegDataMgr = new SipRegDataMgr();
+      mEntity.mRegDataMgr->mRegCtxMgr = reg;
+      mEntity.mClustCnt = 2;
+      mEntity.mClustInfo[0].mId = 1;
+      mEntity.mClustInfo[1].mId = 2;
+    }
+    ~LentCore() {
+      mEntity.mRegDataMgr->mRegCtxMgr = nullptr;
+      mEntity.mClustCnt = 0;
+    }
+  } core(g_RegShmMgr);
+  ApTestLog log;
+  struct Case {
+    const char* prid;
+    xui8 clust;
+    const char* want;
+  } cases[] = {
+      {"other@priv", 0, "reg-1-4"},  // bindings 3 and 4 of cluster 1 have it
+      {kPrid, 0, "reg-1-2"},         // cluster 2's match is not read
+      {kPrid, 2, "reg-2-1"},
+  };
+  for (const Case& c : cases) {
+    BcmSRegCTX* ctx = nullptr;
+    ASSERT_EQ(mStore->mFindReg(kAlice, c.prid, &ctx, c.clust), uTrue) << c.prid << "/" << int(c.clust) << log.mText();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_STREQ(ctx->mPUID, c.want) << c.prid << "/" << int(c.clust);
+  }
+  BcmSRegCTX* ctx = nullptr;
+  EXPECT_EQ(mStore->mFindReg(kAlice, "nobody@priv", &ctx, 0), uFalse);
+  EXPECT_TRUE(log.mHas("<mFindReg> : PUID(sip:alice@home.net) PRID(nobody@priv) have no binding information. clustID(0)"));
+
+  // The lists carry the registration ids the bindings point at, in the
+  // order of the binding slots.
+  auto puidsOf = [&](const BcmRegIDList& l, xui32 clust) {
+    std::string out;
+    for (xui32 i = 0; i < l.mRegIDCnt; ++i) {
+      BcmSRegCTX* r = nullptr;
+      if (mStore->mRegMgr->mFind(clust, bcmUtilGetUId(l.mRegIDList[i]), &r, nullptr) != uTrue) return out + "?";
+      out += std::string(r->mPUID) + " ";
+    }
+    return out;
+  };
+  BcmRegIDList list;
+  memset(&list, 0, sizeof(list));
+  ASSERT_EQ(mStore->mFindRegByPUID(kAlice, &list, 0), uTrue);
+  EXPECT_EQ(puidsOf(list, 1), "reg-1-1 reg-1-2 reg-1-3 reg-1-4 ");
+  ASSERT_EQ(mStore->mFindRegByPUID(kAlice, &list, 2), uTrue);
+  EXPECT_EQ(puidsOf(list, 2), "reg-2-1 reg-2-2 reg-2-3 ");
+  ASSERT_EQ(mStore->mFindRegByPRID(kPrid, &list, 0), uTrue);
+  EXPECT_EQ(puidsOf(list, 1), "reg-1-2 ");
+  ASSERT_EQ(mStore->mFindRegByPRID(kPrid, &list, 2), uTrue);
+  EXPECT_EQ(puidsOf(list, 2), "reg-2-1 ");
+  EXPECT_EQ(mStore->mFindRegByPRID("nobody@priv", &list, 0), uFalse);
+  EXPECT_EQ(list.mRegIDCnt, 0u);
 }
 
 TEST_F(BcmScscfQueryTest, TimesAndCounts) {
