@@ -42,6 +42,18 @@ class QmimSite : public ::testing::Test {
     ASSERT_TRUE(sQmim->start(QMIM_PATH, {"-k", sSite->key(), "-r", sRecord, "-f", rules}, "qmim ready"));
     EXPECT_EQ(sQmim->mReady.rfind("qmim ready ipc=QMIM/0 pid=", 0), 0u) << sQmim->mReady;
     ASSERT_TRUE(sSite->reach(kQmim, 0));
+    // One answered request before the tests: on a loaded machine the relay
+    // channel of the fresh stand-in can still be re-established after the
+    // first probe got through, and a request sent then is lost.
+    bool answered = false;
+    for (int i = 0; i < 3 && !answered; ++i) {
+      size_t from = standintest::inbox().size();
+      ASSERT_GE(sSite->send(kRqAuth, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255), ++sSeq,
+                            auth(0x01010000000000FFull, 1, "sip:warm-up@home")),
+                0);
+      answered = sSite->next(kRsAuth, &from, 3000) != nullptr;
+    }
+    ASSERT_TRUE(answered);
   }
   static void TearDownTestSuite() {
     delete sQmim;
@@ -191,7 +203,7 @@ TEST_F(QmimSite, ChargingIdsNotificationUriAndTerminations) {
   const std::string session = text(b, 8, 128);
 
   // The record decodes the charging ids within their counts.
-  const std::string out = recorded("out CSCF_rsRxAuth ");
+  const std::string out = recorded("out CSCF_rsRxAuth seq=" + std::to_string(g->mHead.mSeqNum) + " ");
   EXPECT_EQ(field(out, "mANCID[1].mAccessNetworkChargingIDValue"), "\"gcid-2\"");
   EXPECT_EQ(field(out, "mANCID[0].mFlows[0].mFlowNumber[1]"), "7");
   EXPECT_EQ(field(out, "mANCID[2].mAccessNetworkChargingIDValue"), "<none>");
