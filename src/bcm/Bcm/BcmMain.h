@@ -36,6 +36,7 @@ class BkWorld;
 class GssEntity;
 class SldcEntity;
 struct MimeEntity;
+struct DbmEvent;
 
 // Application callbacks the framework defines the form of.
 typedef void (*BcmHaAct2SbyFn)(HaEventStatus* status);
@@ -240,6 +241,22 @@ void bcmDefaultMsgHandler(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* u
 void bcmNrcMsgHandler(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
 // Monitor of messages no handler row takes: one MIN line, dropped.
 void bcmUnknownMsgHandler(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
+// Connection-event monitor (world thread): logs every event; on the direct
+// link to the database replication manager (the monitor client's mDbrmDstId,
+// relay nibble not compared; none without a client) CONNECTED calls the
+// application's mInitShadowFn, ABORT asks for the link again, others log.
+void bcmIpcEventHandler(IpcEntity* entity, IpcConn* conn, IpcConnState state);
+// End of IPC initialisation: mNrcService becomes uTrue, once for good.
+void bcmIpcInitCompleteFn(IpcEntity* entity);
+// HA events: a status change of a served cluster reloads the framework's
+// parameters when the new status is active, then calls mHaSby2ActFn or
+// (after releasing the cluster's OPTIONS contexts) mHaAct2SbyFn and stores
+// the new status on a real change between active and not active only; see
+// the table in BcmMainHa.cpp. SERVICE events are logged only.
+void bcmHaEventHandler(HaEvent* event);
+// Database-state events: status changes go to the monitor client
+// (dbmHndEvent); other types are logged. NULL: MAJ line.
+void handleDbm(DbmEvent* event);
 // Handler counter: messages bcmDefaultMsgHandler received (wraps at 2^32);
 // the sequence number of the next statistics answer is one more.
 extern xui32 g_bcmDefaultMsgCnt;
