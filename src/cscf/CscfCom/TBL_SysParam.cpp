@@ -17,6 +17,7 @@
 #include "CcSysParaRec.h"
 #include "XdiConn.h"
 #include "XdiStmt.h"
+#include "XdiTbl.h"
 #include "XdiString.h"
 #include "XdiUtil.h"
 #include "XdiVuvuzure.h"
@@ -28,8 +29,7 @@ const char kSrc[] = "TBL_SysParam";
 
 #define TBL_LOG(lev, ...) ULOG((lev), APP, kSrc, __VA_ARGS__)
 
-// Room of a caller's condition and of its WHERE clause, terminator included.
-constexpr size_t kCondLen = 65537;
+constexpr size_t kCondLen = XDI_TBL_COND_LEN;
 
 // What a record field is, and so its column type and host variable.
 enum TblKind {
@@ -267,54 +267,6 @@ void hostBind(const TblDesc& t, ulpHostVar* vars, short inOut) {
 // buffer instead of cutting it: a cut condition can widen an UPDATE or a
 // DELETE to every row.
 
-// Appends to buf (size bytes, NUL-terminated, *len used); false when it
-// does not fit (the buffer is then left as it was).
-bool append(char* buf, size_t size, size_t* len, const char* text, size_t n) {
-  if (*len + n >= size) return false;
-  memcpy(buf + *len, text, n);
-  *len += n;
-  buf[*len] = '\0';
-  return true;
-}
-bool append(char* buf, size_t size, size_t* len, const char* text) {
-  return append(buf, size, len, text, strlen(text));
-}
-
-// The caller's condition as " WHERE <condition>" (empty for an empty
-// condition); false with a MAJ line when either does not fit.
-bool buildWhere(const char* fn, const TblDesc& t, char* where, const char* whereCond, va_list ap) {
-  char expr[kCondLen];
-  where[0] = '\0';
-  expr[0] = '\0';
-  if (whereCond != nullptr) {
-    const int n = vsnprintf(expr, sizeof(expr), whereCond, ap);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof(expr)) {
-      TBL_LOG(L_MAJ, "%s> %s CONDITION TOO LONG: %d characters, room for %zu", fn, t.mName, n, sizeof(expr) - 1);
-      return false;
-    }
-  }
-  if (expr[0] == '\0') return true;
-  size_t len = 0;
-  if (!append(where, kCondLen, &len, " WHERE ") || !append(where, kCondLen, &len, expr)) {
-    TBL_LOG(L_MAJ, "%s> %s CONDITION TOO LONG: %zu characters, room for %zu", fn, t.mName, strlen(expr) + 7,
-            kCondLen - 1);
-    where[0] = '\0';
-    return false;
-  }
-  return true;
-}
-
-// A text between single quotes with every quote doubled, so the stored
-// value is the record's text whatever it holds.
-bool appendQuoted(char* buf, size_t size, size_t* len, const char* text, size_t n) {
-  if (!append(buf, size, len, "'")) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!append(buf, size, len, &text[i], 1)) return false;
-    if (text[i] == '\'' && !append(buf, size, len, "'")) return false;
-  }
-  return append(buf, size, len, "'");
-}
-
 enum TblOp { TblOp_INSERT, TblOp_UPDATE, TblOp_DELETE, TblOp_SELECT, TblOp_SELECT_NEXT };
 
 // The operation's text into sql_stmt; false with a MAJ line (and sql_stmt
@@ -327,48 +279,48 @@ bool buildStmt(const char* fn, const TblDesc& t, TblOp op, void* rec, const char
   bool ok = true;
   switch (op) {
     case TblOp_INSERT:
-      ok = append(s, size, &len, "INSERT INTO ") && append(s, size, &len, t.mName) && append(s, size, &len, " (");
+      ok = xdiTblAppend(s, size, &len, "INSERT INTO ") && xdiTblAppend(s, size, &len, t.mName) && xdiTblAppend(s, size, &len, " (");
       for (int i = 0; ok && i < t.mColCnt; ++i) {
-        ok = (i == 0 || append(s, size, &len, ",")) && append(s, size, &len, t.mCols[i].mName);
+        ok = (i == 0 || xdiTblAppend(s, size, &len, ",")) && xdiTblAppend(s, size, &len, t.mCols[i].mName);
       }
-      ok = ok && append(s, size, &len, ") VALUES (");
-      for (int i = 0; ok && i < t.mColCnt; ++i) ok = append(s, size, &len, i == 0 ? "?" : ",?");
-      ok = ok && append(s, size, &len, ")");
+      ok = ok && xdiTblAppend(s, size, &len, ") VALUES (");
+      for (int i = 0; ok && i < t.mColCnt; ++i) ok = xdiTblAppend(s, size, &len, i == 0 ? "?" : ",?");
+      ok = ok && xdiTblAppend(s, size, &len, ")");
       break;
     case TblOp_UPDATE: {
-      ok = append(s, size, &len, "UPDATE ") && append(s, size, &len, t.mName) && append(s, size, &len, " SET ");
+      ok = xdiTblAppend(s, size, &len, "UPDATE ") && xdiTblAppend(s, size, &len, t.mName) && xdiTblAppend(s, size, &len, " SET ");
       bool first = true;
       for (int i = 0; ok && i < t.mColCnt; ++i) {
         const TblCol& c = t.mCols[i];
         if (c.mKey) continue;
-        ok = (first || append(s, size, &len, ", ")) && append(s, size, &len, c.mName) &&
-             append(s, size, &len, " = ");
+        ok = (first || xdiTblAppend(s, size, &len, ", ")) && xdiTblAppend(s, size, &len, c.mName) &&
+             xdiTblAppend(s, size, &len, " = ");
         first = false;
         char num[16];
         if (!ok) break;
         if (c.mKind == TblKind_TEXT) {
           const char* text = fieldAt(rec, c);
-          ok = appendQuoted(s, size, &len, text, fieldTextLen(text, c));
+          ok = xdiTblAppendQuoted(s, size, &len, text, fieldTextLen(text, c));
         } else if (c.mKind == TblKind_U8) {
           snprintf(num, sizeof(num), "%d", static_cast<int>(fieldNumber(rec, c)));
-          ok = append(s, size, &len, num);
+          ok = xdiTblAppend(s, size, &len, num);
         } else {
           snprintf(num, sizeof(num), "%u", fieldNumber(rec, c));
-          ok = append(s, size, &len, num);
+          ok = xdiTblAppend(s, size, &len, num);
         }
       }
-      ok = ok && append(s, size, &len, " ") && append(s, size, &len, where);
+      ok = ok && xdiTblAppend(s, size, &len, " ") && xdiTblAppend(s, size, &len, where);
       break;
     }
     case TblOp_DELETE:
-      ok = append(s, size, &len, "DELETE FROM ") && append(s, size, &len, t.mName) && append(s, size, &len, where);
+      ok = xdiTblAppend(s, size, &len, "DELETE FROM ") && xdiTblAppend(s, size, &len, t.mName) && xdiTblAppend(s, size, &len, where);
       break;
     case TblOp_SELECT:
-      ok = append(s, size, &len, "SELECT ");
+      ok = xdiTblAppend(s, size, &len, "SELECT ");
       for (int i = 0; ok && i < t.mColCnt; ++i) {
-        ok = (i == 0 || append(s, size, &len, ", ")) && append(s, size, &len, t.mCols[i].mName);
+        ok = (i == 0 || xdiTblAppend(s, size, &len, ", ")) && xdiTblAppend(s, size, &len, t.mCols[i].mName);
       }
-      ok = ok && append(s, size, &len, " FROM ") && append(s, size, &len, t.mName) && append(s, size, &len, where);
+      ok = ok && xdiTblAppend(s, size, &len, " FROM ") && xdiTblAppend(s, size, &len, t.mName) && xdiTblAppend(s, size, &len, where);
       break;
     case TblOp_SELECT_NEXT: break;
   }
@@ -382,37 +334,8 @@ bool buildStmt(const char* fn, const TblDesc& t, TblOp op, void* rec, const char
 // ---------------------------------------------------------------------------
 // Embedded statements on pConnName
 
-void stmtInit(ulpSqlstmt* stmt, ulpStmtType type) { xdiStmtInit(stmt, type); }
-
 int runNamed(ulpStmtType type, const TblDesc& t, ulpHostVar* vars, acp_uint16_t nVars) {
-  ulpSqlstmt s;
-  stmtInit(&s, type);
-  s.stmt = sql_stmt;
-  s.stmtname = const_cast<char*>(t.mStmtName);
-  s.curname = const_cast<char*>(t.mCurName);
-  s.hostvalue = vars;
-  s.numofhostvar = nVars;
-  return xdiStmtRun(pConnName, &s);
-}
-
-// The result of the operation's last statement.
-XdiRtn rowResult(const char* fn, int sqlcode) {
-  if (sqlcode == 0) return xdiRtn_SUCCESS;
-  const char* state = ulpGetSqlstate();
-  if (sqlcode == 100) {
-    TBL_LOG(L_DEB0, "%s> [%d:%s] str(%s) SQL(%s)", fn, sqlcode, state, xdiSqlerrm(), sql_stmt);
-    return xdiRtn_NO_DATA;
-  }
-  if (sqlcode == -1 || sqlcode == 1 || sqlcode == -2) {
-    TBL_LOG(L_MAJ, "%s> FAIL: [%d:%s] str(%s) SQL(%s)", fn, sqlcode, state, xdiSqlerrm(), sql_stmt);
-    if (xdiSqlConnLost()) {
-      gXdiConn.mCloseDbConn();
-      return xdiRtn_DISCONNECTED;
-    }
-    return xdiRtn_SQL_ERROR;
-  }
-  TBL_LOG(L_MAJ, "%s> FAIL: unknown sqlcode(%d) SQLSTATE(%s)", fn, sqlcode, state);
-  return xdiRtn_SQL_ERROR;
+  return xdiTblRunNamed(type, t.mStmtName, t.mCurName, vars, nVars);
 }
 
 // The common frame of the row operations: text, connection, statements,
@@ -421,7 +344,7 @@ XdiRtn rowOp(const char* fn, const TblDesc& t, TblOp op, void* rec, const char* 
   char where[kCondLen];
   where[0] = '\0';
   if (op == TblOp_UPDATE || op == TblOp_DELETE || op == TblOp_SELECT) {
-    if (!buildWhere(fn, t, where, whereCond, ap)) return xdiRtn_SQL_ERROR;
+    if (!xdiTblBuildWhere(kSrc, fn, t.mName, where, whereCond, ap)) return xdiRtn_SQL_ERROR;
   }
   if (!buildStmt(fn, t, op, rec, where)) return xdiRtn_SQL_ERROR;
   if (gXdiConn.mDbConn.mConnStatus == 0) {
@@ -446,7 +369,7 @@ XdiRtn rowOp(const char* fn, const TblDesc& t, TblOp op, void* rec, const char* 
     case TblOp_DELETE: {
       xdiStmtAutocommit(pConnName, gAutoCommitFlag == uTrue);
       ulpSqlstmt s;
-      stmtInit(&s, ulpStmtType_EXEC_IMMEDIATE);
+      xdiStmtInit(&s, ulpStmtType_EXEC_IMMEDIATE);
       s.stmt = sql_stmt;
       sqlcode = xdiStmtRun(pConnName, &s);
       break;
@@ -466,7 +389,7 @@ XdiRtn rowOp(const char* fn, const TblDesc& t, TblOp op, void* rec, const char* 
       sqlcode = runNamed(ulpStmtType_FETCH, t, vars, nVars);
       break;
   }
-  const XdiRtn rtn = rowResult(fn, sqlcode);
+  const XdiRtn rtn = xdiTblRowResult(kSrc, fn, sqlcode);
   if (rtn == xdiRtn_SUCCESS && (op == TblOp_SELECT || op == TblOp_SELECT_NEXT)) hostToRecord(t, rec);
   return rtn;
 }
@@ -483,16 +406,6 @@ XdiRtn rowOpNoCond(const char* fn, const TblDesc& t, TblOp op, void* rec, ...) {
 // Tables on the replication connections
 
 const char kNoRepConn[] = "%s> mEstablishRepConn ERROR: connection not exist";
-
-// A replication slot statements may run on; CRIT line for one beyond the
-// second or not connected.
-bool repUsable(const char* fn, int repNo) {
-  if (repNo >= XDI_HOST_NUM || gXdiConn.mRepConn[repNo].mConnStatus == 0) {
-    TBL_LOG(L_CRIT, "%s> REP CONNECT IS ABNORMAL", fn);
-    return false;
-  }
-  return true;
-}
 
 void createText(const TblDesc& t, XdiString* s) {
   *s << "CREATE TABLE " << t.mName << " (";
@@ -525,7 +438,7 @@ XdiRtn createTable(const TblDesc& t) {
   }
   int tableCnt = 0;
   for (int repNo = 0; repNo < gXdiConn.mRepCnt; ++repNo) {
-    if (!repUsable(fn, repNo)) continue;
+    if (!xdiTblRepUsable(kSrc, fn, repNo)) continue;
     const char* conn = gXdiConn.mRepConn[repNo].mConnName;
     if (xdiVuvuzureExistTable(conn, t.mName, 0) == xdiRtn_EXIST) {
       ++tableCnt;
@@ -564,35 +477,7 @@ XdiRtn createTable(const TblDesc& t) {
   return tableCnt > 0 ? xdiRtn_SUCCESS : xdiRtn_NOT_EXIST;
 }
 
-XdiRtn dropTable(const TblDesc& t) {
-  const char fn[] = "mDropTable";
-  if (gXdiConn.mEstablishRepConn(1) == 0) {
-    TBL_LOG(L_CRIT, kNoRepConn, fn);
-    return xdiRtn_SQL_ERROR;
-  }
-  if (gXdiConn.mConnScfg.mRepName[0] != '\0') {
-    const XdiRtn r = xdiDelReplication(t.mName, 0);
-    if (r != xdiRtn_SUCCESS) TBL_LOG(L_CRIT, "%s> ALTER REPLICATION DROP ERROR(%d)", fn, static_cast<int>(r));
-  }
-  gXdiConn.mCloseRepConn();
-  if (gXdiConn.mEstablishRepConn(0) == 0) {
-    TBL_LOG(L_CRIT, kNoRepConn, fn);
-    return xdiRtn_SQL_ERROR;
-  }
-  XdiRtn kept = xdiRtn_SUCCESS;
-  for (int repNo = 0; repNo < gXdiConn.mRepCnt; ++repNo) {
-    if (!repUsable(fn, repNo)) continue;
-    const XdiRtn r = xdiVuvuzureSQLExecute(gXdiConn.mRepConn[repNo].mConnName, "DROP TABLE %s", t.mName);
-    if (r != xdiRtn_SUCCESS) {
-      kept = r;
-      TBL_LOG(L_CRIT, "%s> DROP TABLE %s ERROR(%d)", fn, t.mName, static_cast<int>(r));
-    } else {
-      TBL_LOG(L_CRIT, "%s> DROP TABLE %s SUCCESS(%d)", fn, t.mName, 0);
-    }
-  }
-  gXdiConn.mCloseRepConn();
-  return kept;
-}
+XdiRtn dropTable(const TblDesc& t) { return xdiTblDropOnPair(kSrc, "mDropTable", t.mName, 0); }
 
 XdiRtn createIndex(const TblDesc& t, const char* connName, const char* indexName, Boolean unique, int type,
                    const char* columns) {
