@@ -176,7 +176,7 @@ void IpscEntity::mHandleIPCMsg(const IpcMsg* msg) {
   // would otherwise hand the owner bytes of an earlier message. The body
   // may be longer than its record (a whole IpsCtlMsg, say).
   const xui32 len = msg->mHead.mBodyLen;
-  if (len < sizeof(IpsCtlMsgHeader) || len > IPC_MSG_BODY_MAX) {
+  if (len < sizeof(IpsCtlMsgHeader)) {
     ULOG(L_MAJ, APP, SRC, "IpscEntity::mHandleIPCMsg> short answer len(%u)", len);
     return;
   }
