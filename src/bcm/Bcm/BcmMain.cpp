@@ -14,7 +14,10 @@ namespace {
 const char kSrc[] = "BcmMain";
 }  // namespace
 
-static_assert(std::is_trivially_copyable<BcmMain>::value, "the frame is zero-filled at construction");
+// The frame is zero-filled at construction: no virtual function, and
+// every member a plain value (the destructor only logs).
+static_assert(!std::is_polymorphic<BcmMain>::value && std::is_standard_layout<BcmMain>::value,
+              "the frame is zero-filled at construction");
 
 BcmMain* BcmMain::sInstance = nullptr;
 xui16 BcmMain::seqID = 0;

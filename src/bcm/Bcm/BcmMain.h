@@ -27,6 +27,7 @@
 #include "SipTpTypes.h"
 #include "SipTrsTypes.h"
 #include "SldcEntity.h"
+#include "USched.h"
 #include "UType.h"
 
 class BcmBcsm;
@@ -210,6 +211,34 @@ class BcmMain {
   // missing changes nothing. uFalse when the stack refuses a setting.
   Boolean mUpdateTCPParm();
 
+  // --- Construction and run (BcmMainInit.cpp) ---
+  // Builds the process in its fixed order (see BcmMainInit.cpp): the
+  // object is cleared, becomes sInstance and copies *cbList (NULL: no
+  // callbacks) before anything else. mIsValid is uTrue only when every step
+  // succeeded; a failed step leaves what earlier steps did in place. A
+  // failed memory lock ends the process with -1. One frame per process.
+  BcmMain(char* blkName, xui32 instID, BcmCBList* cbList);
+  // Logs only: entities, tables, connections and segments stay until exit.
+  ~BcmMain();
+  // Announces the process to the configuration store (liveness timestamp,
+  // release label and build time), then runs the event loop until the world
+  // stops. A refused announcement returns at once without the loop.
+  void mRun();
+  // Construction steps: uTrue on success, one MIN line at the failure.
+  Boolean mInitWorld(xui32 argc, char** argv);
+  Boolean mInitComWare();
+  Boolean mInitDbm();
+  Boolean mInitCscfWare();
+  Boolean mInitConfig();
+  Boolean mInitClustInfo();
+  void mInitCapaInfo();
+  Boolean mInitSldc();
+  Boolean mInitMime();
+  Boolean mInitContext();
+  Boolean mInitOpt();
+  Boolean mInitPA();
+  Boolean mInitEtc();
+
   // --- Run-time settings from the system information (BcmMainReconf.cpp) ---
   // Reloads what depends on the changed part: the system information
   // (UDP limit, prefix, forking, DSCP, GRUU) or the timer table (manager
@@ -232,7 +261,23 @@ class BcmMain {
  protected:
   // The cleared frame: zero-filled, sInstance = this, no construction step.
   BcmMain();
+
+ private:
+  // Memory lock and real-time priority (construction steps 5 and 6).
+  void mInitRealTime();
 };
+
+#ifdef TORQ_TEST_SEAMS
+// Builds with tests only: the memory lock and the priority change go through
+// this hook (default: mlockall and uSetSchedPri), which a test application
+// replaces to record or to fail on demand; TORQ_TEST_NO_RT=1 in the
+// environment skips both with a CRIT line.
+struct BcmRtHook {
+  int (*mMlockall)(int flags);
+  Boolean (*mSetSchedPri)(xi32 pid, uSchedAlgorithmType type, xi32 priority);
+};
+extern BcmRtHook g_bcmRtHook;
+#endif
 
 // The framework's own IPC rows (ended by a row with message id 0), given to
 // the IPC library after the application's table.
