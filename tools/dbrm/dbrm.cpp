@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BkCTCP.h"
+#include "DbrmApply.h"
 #include "BkWorld.h"
 #include "Ipc.h"
 #include "Standin.h"
@@ -61,6 +62,7 @@ IpcEntity* g_ipc = nullptr;
 FILE* g_record = nullptr;
 IpcConn* g_conn = nullptr;  // the last direct connection that came up
 unsigned long g_count = 0;  // DB_rqExecSql received
+bool g_apply = false;       // -s given: changes go into the database file
 
 void record(const std::string& line) {
   if (g_record == nullptr) return;
@@ -105,6 +107,11 @@ void onExecSql(const IpcMsg* m) {
     }
   }
   standinSay("rq n=%lu cmd=%d sqlid=%u len=%u", g_count, geti32(b, kCmd), get32(b, kSqlId), h.mBodyLen);
+  if (g_apply) {
+    const std::string r = dbrmApply(b, len);
+    record("  apply " + r);
+    standinSay("apply n=%lu %s", g_count, r.c_str());
+  }
 }
 
 void onMsg(IpcEntity*, IpcConn* conn, IpcMsg* m, void*) {
@@ -159,13 +166,17 @@ std::string command(const std::vector<std::string>& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string path;
+  std::string path, dbPath;
   StandinBlock b;
   b.mName = "dbrm";
   b.mDefaultBlk = "DBRM";
-  b.mMoreOpts = "r";
-  b.mMoreUsage = " -r <record file>";
+  b.mMoreOpts = "rs";
+  b.mMoreUsage = " -r <record file> [-s <database file>]";
   b.mOnOpt = [&](int opt, const char* arg) {
+    if (opt == 's') {
+      dbPath = arg;
+      return true;
+    }
     path = arg;
     return opt == 'r';
   };
@@ -177,11 +188,20 @@ int main(int argc, char** argv) {
       standinSay("dbrm error record file %s", path.c_str());
       return false;
     }
+    if (!dbPath.empty()) {
+      std::string err;
+      if (!dbrmApplyOpen(dbPath, &err)) {
+        standinSay("dbrm error database %s: %s", dbPath.c_str(), err.c_str());
+        return false;
+      }
+      g_apply = true;
+    }
     ipcSetEventMon(onEvent, e);
     return true;
   };
   b.mCommand = command;
   int rc = standinBlockMain(argc, argv, b, &g_ipc);
   if (g_record != nullptr) fclose(g_record);
+  dbrmApplyClose();
   return rc;
 }

@@ -8,6 +8,7 @@
 #define DBSITEUTIL_H
 
 #include <string>
+#include <vector>
 
 #include "BkCTCPTestUtil.h"
 #include "BkTestWorld.h"
@@ -42,7 +43,9 @@ class Site {
     if (!mRelay.start(ICRD_PATH, {"-i", "0", "-k", key}, "icrd ready")) return false;
     if (withDbha && !mDbha.start(DBHA_PATH, {"-k", key}, "dbha ready")) return false;
     mRecord = mDir.file("dbrm.rec");
-    if (withDbrm && !mDbrm.start(DBRM_PATH, {"-k", key, "-r", mRecord}, "dbrm ready")) return false;
+    std::vector<std::string> dbrmArgs = {"-k", key, "-r", mRecord};
+    dbrmArgs.insert(dbrmArgs.end(), mDbrmMore.begin(), mDbrmMore.end());
+    if (withDbrm && !mDbrm.start(DBRM_PATH, dbrmArgs, "dbrm ready")) return false;
     char blk[] = "TORQ";
     static IpcMsgHandler noRows[] = {{nullptr, 0, nullptr, nullptr}};
     if (ipcInit(mWorld, blk, 0, noRows, nullptr, IpcEntityChoice_App, &mIpc) != ipcRtn_SUCCESS) return false;
@@ -72,6 +75,7 @@ class Site {
   scfgtest::ToolProc mRelay, mDbha, mDbrm;
   scfgtest::TempDir mDir;
   std::string mRecord;
+  std::vector<std::string> mDbrmMore;  // further dbrm options, set before start
   BkWorld* mWorld = nullptr;
   IpcEntity* mIpc = nullptr;
 };
