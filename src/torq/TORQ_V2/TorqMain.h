@@ -47,6 +47,12 @@ extern TorqMain g_TorqMain;
 // Points at the release label.
 extern const char* version_release;
 
+// Build properties: the date output at build time, date and time as
+// digits ("YYYYMMDDhhmmss"), the build directory. Constant texts.
+const char* torqBuildTime();
+const char* torqBuildStamp();
+const char* torqBuildDir();
+
 // The release label, the build time and an empty line on stdout.
 void print_version();
 // The four "QZVER" lines on stdout.
