@@ -233,9 +233,28 @@ TEST_F(TorqShadow, DirectRowsKeepTheUniqueIndex) {
   BcmPBindCTX_* a = newBinding("sip:a@ims.test");
   BcmPBindCTX_* b = newBinding("sip:b@ims.test");
   ASSERT_NE(b, nullptr);
+  // Sixteen URIs of 127 characters: the joined column stops at the last
+  // whole URI that fits its 1024 characters (eight and seven commas).
+  a->mPAssocURICnt = 16;
+  for (int i = 0; i < 16; ++i) {
+    memset(a->mPAssocURI[i], 'a' + i, 127);
+    a->mPAssocURI[i][127] = '\0';
+  }
+  // An empty URI keeps its place between two others, not before the first.
+  b->mPAssocURICnt = 4;
+  snprintf(b->mPAssocURI[1], sizeof(b->mPAssocURI[1]), "sip:x@ims.test");
+  snprintf(b->mPAssocURI[3], sizeof(b->mPAssocURI[3]), "tel:+1555");
   torqSyncBindCtx(a, TORQ_SYNC_INSERT);
   torqSyncBindCtx(b, TORQ_SYNC_INSERT);
   EXPECT_FALSE(log.has("FAIL TORQ_BIND_TBL")) << log.text();
+  TBL_PREG_BINDING out;
+  ASSERT_EQ(out.mSelect(kVc, "mBindId = %lu", a->mBindId), xdiRtn_SUCCESS);
+  std::string want;
+  for (int i = 0; i < 8; ++i) want += (i > 0 ? "," : "") + std::string(127, static_cast<char>('a' + i));
+  EXPECT_EQ(std::string(out.mPAssocURI), want);
+  EXPECT_EQ(out.mPAssocURICnt, 16);
+  ASSERT_EQ(out.mSelect(kVc, "mBindId = %lu", b->mBindId), xdiRtn_SUCCESS);
+  EXPECT_STREQ(out.mPAssocURI, "sip:x@ims.test,,tel:+1555");
   EXPECT_EQ(xdiVuvuzureGetCount("TBL_PREG_BINDING", kVc, ""), 2);
   EXPECT_EQ(xdiVuvuzureGetCount("TBL_PREG_BINDING", kVc, "mRowId = %d", bcmUtilGetUId(b->mBindId)), 1);
   b->mExpires = 7;
