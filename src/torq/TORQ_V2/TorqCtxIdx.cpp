@@ -3,6 +3,7 @@
 
 #include "BcmEvt.h"
 #include "TorqCtx.h"
+#include "TorqCtxPuid.h"
 #include "TorqLog.h"
 
 namespace {
@@ -24,29 +25,16 @@ Boolean chkOut(const void* p, const char* name) {
   TORQ_LOG(L_DEB2, kSrc, "%s is NULL", name);
   return uFalse;
 }
-
-BcmPPuidHashMgr* puidTbl() {
-  BcmPcscfCtxMgr* s = BcmPcscfCtxMgr::sInstance;
-  if (s != nullptr && s->mPuidHashMgr != nullptr) return s->mPuidHashMgr;
-  TORQ_LOG(L_MAJ, kSrc, "%s is NULL", "TORQ_PUID_HASH_MGR");
-  return nullptr;
+BcmPPuidHashMgr* puidTbl() { return torqPuidTbl(kSrc); }
+Boolean lookupPuid(BcmPPuidHashMgr* t, const char* puid, xui8 clustId, BcmPPuid2Bind_** pp) {
+  return torqLookupPuid(kSrc, t, puid, clustId, pp);
 }
+
 BcmPIPAssocHashMgr* assocTbl() {
   BcmPcscfCtxMgr* s = BcmPcscfCtxMgr::sInstance;
   if (s != nullptr && s->mIPAssocHashMgr != nullptr) return s->mIPAssocHashMgr;
   TORQ_LOG(L_MAJ, kSrc, "%s is NULL", "TORQ_IPASSOC_HASH_MGR");
   return nullptr;
-}
-
-Boolean lookupPuid(BcmPPuidHashMgr* t, const char* puid, xui8 clustId, BcmPPuid2Bind_** pp) {
-  BcmPPuid2Bind_* e = nullptr;
-  if (t->mLookup(clustId, puid, bcmPPuidKeyLen(puid), &e, nullptr, nullptr, uFalse) != uTrue || e == nullptr) {
-    TORQ_LOG(L_DEB3, kSrc, "FAIL TORQ_PUID_HASH_MGR->mLookup(puid:%s clustId:%u)", puid, clustId);
-    return uFalse;
-  }
-  TORQ_LOG(L_DEB3, kSrc, "OK TORQ_PUID_HASH_MGR->mLookup(puid:%s clustId:%u)", puid, clustId);
-  *pp = e;
-  return uTrue;
 }
 
 // An entry changed in place reaches the mate only when queued: the standby
@@ -83,13 +71,6 @@ void fillAssoc(BcmPIPAssocInfo_* e, const BcmPBindCTX_* b) {
 }
 
 }  // namespace
-
-Boolean torqGetPuid2Bind(const char* puid, xui8 clustId, BcmPPuid2Bind_** ppPuid2Bind) {
-  TorqFnLog fl(kSrc, "torqGetPuid2Bind");
-  if (!chkText(puid, "puid") || !chkOut(ppPuid2Bind, "ppPuid2Bind")) return uFalse;
-  BcmPPuidHashMgr* t = puidTbl();
-  return t != nullptr ? lookupPuid(t, puid, clustId, ppPuid2Bind) : uFalse;
-}
 
 Boolean torqInsertPuidHash(const char* puid, xui8 clustId, BcmBcsmId bindId) {
   TorqFnLog fl(kSrc, "torqInsertPuidHash");
