@@ -18,7 +18,10 @@
 #include "BcmPcscfCTX.h"
 #include "GenShmFront.h"
 #include "ShmTestUtil.h"
+#include "BcmTestFrame.h"
+#include "TBL_PREG_BINDING.h"
 #include "TorqCtx.h"
+#include "TorqMain.h"
 
 namespace {
 
@@ -284,6 +287,51 @@ TEST_F(TorqCtxStore, SyncQueuesUsedContextsOnlyAndFreeOfUnusedChangesNothing) {
   EXPECT_EQ(subs->mBcsm.mCtxId, subsId);
   EXPECT_EQ(mStore->mSubsCtxMgr->mGetHoldEleNum(kC2), 1u);
   torqSyncSubsCtx(nullptr);
+}
+
+// Binding persistence without a link to "DBRM": every send fails, and the
+// flag still follows the mode; the element is queued for the mate by
+// modes 1 and 2 only.
+TEST_F(TorqCtxStore, SyncFlagFollowsTheModeNotTheOutcome) {
+  recordChanges();
+  ApTestLog log(kLevels | L_DEB3);
+  TBL_PREG_BINDING tbl;
+  g_TorqMain.mBindTbl = &tbl;
+  BcmTestFrame* frame = bcmTestFrame();
+  frame->mWithDBRM = uTrue;
+  BcmPBindCTX_* b = newBind(kC1, "sip:flag@ims.test");
+  ASSERT_NE(b, nullptr);
+  gChg.clear();
+  torqSyncBindCtx(b, TORQ_SYNC_INSERT);
+  EXPECT_EQ(b->mFlags.mIsSynced, 1u);
+  EXPECT_TRUE(log.mHas("FAIL TORQ_BIND_TBL->mInsert. rtn(xdiRtn_CONN_ERROR)")) << log.mText();
+  EXPECT_TRUE(hasChg(bcmPShmTbl_bind, genShmOp_Update));
+  gChg.clear();
+  torqSyncBindCtx(b, TORQ_SYNC_UPDATE);  // synced: the update is tried, nothing queued
+  EXPECT_TRUE(log.mHas("FAIL TORQ_BIND_TBL->mUpdate(whereDef[mBindId = ")) << log.mText();
+  EXPECT_TRUE(gChg.empty());
+  torqSyncBindCtx(b, TORQ_SYNC_DELETE);
+  EXPECT_EQ(b->mFlags.mIsSynced, 0u);
+  EXPECT_TRUE(log.mHas("FAIL TORQ_BIND_TBL->mDelete(whereDef[mBindId = ")) << log.mText();
+  EXPECT_TRUE(hasChg(bcmPShmTbl_bind, genShmOp_Update));
+  // The row buffer took the binding's key and the flag set.
+  EXPECT_EQ(tbl.mBindId, b->mBindId);
+  EXPECT_EQ(tbl.mFlags.mIsSynced, 1u);
+  // Unknown mode, NULL and id 0: nothing.
+  log.mClear();
+  gChg.clear();
+  torqSyncBindCtx(b, 7);
+  char line[64];
+  snprintf(line, sizeof(line), "bindCtxId:0x%lx) unknown sync mode", b->mBindId);
+  EXPECT_TRUE(log.mHas(line)) << log.mText();
+  torqSyncBindCtx(nullptr, TORQ_SYNC_INSERT);
+  BcmPBindCTX_ zero = *b;
+  zero.mBindId = 0;
+  torqSyncBindCtx(&zero, TORQ_SYNC_INSERT);
+  EXPECT_EQ(zero.mFlags.mIsSynced, 0u);
+  EXPECT_TRUE(gChg.empty());
+  g_TorqMain.mBindTbl = nullptr;
+  bcmTestFrame();
 }
 
 TEST(TorqCtxNoStore, EveryOperationRefusesWithoutAStore) {

@@ -130,6 +130,7 @@ class TorqStartUp : public ::testing::Test {
         "shmkey CSCF_TORQ_CONTEXT_SHMKEY " + std::to_string(sStoreKey) + "\n"
         "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sSysKey) + "\n";
     for (const auto& kv : xdidb::pairParams(mDb, true)) topo += "param " + kv.first + " " + kv.second + "\n";
+    topo += mMoreTopo;
     ASSERT_TRUE(mSite.start(topo));
     ASSERT_TRUE(mSite.startHamgr());
     ASSERT_EQ(haOpen(), haRtn_SUCCESS);
@@ -213,6 +214,7 @@ class TorqStartUp : public ::testing::Test {
   hatest::Site mSite;
   std::string mLog;
   std::string mOut;
+  std::string mMoreTopo;  // further topology lines, set before SetUp
 };
 shmtest::KeyGuard* TorqStartUp::sKeys = nullptr;
 key_t TorqStartUp::sStoreKey = 0;
@@ -261,7 +263,14 @@ TEST_F(TorqStartUp, BuildsTheStoreTablesAndSettings) {
   EXPECT_NE(logText().find("OK TBL_PREG_BINDING is already exist"), std::string::npos) << logText();
 }
 
-TEST_F(TorqStartUp, ARefusedTableCreationEndsTheProcessWith255) {
+class TorqStartUpLongAlg : public TorqStartUp {
+ protected:
+  TorqStartUpLongAlg() { mMoreTopo = "param ALG_USE yesplease\n"; }
+};
+
+// The switch keeps three characters of a longer value; a table that cannot
+// be created ends start-up with -1.
+TEST_F(TorqStartUpLongAlg, ARefusedTableCreationEndsTheProcessWith255) {
   const int rc = child(0, {}, [](std::string*) {
     gXdiConn.mConnScfg.mRepName[0] = '\0';  // no replication: never complete
     torqUserInit();
@@ -269,6 +278,7 @@ TEST_F(TorqStartUp, ARefusedTableCreationEndsTheProcessWith255) {
   EXPECT_EQ(rc, 255);
   EXPECT_NE(logText().find("FAIL create TBL_PREG_BINDING table(VCID;1). err(xdiRtn_NOT_EXIST)"), std::string::npos)
       << logText();
+  EXPECT_NE(logText().find("ALG USE = [yes]"), std::string::npos) << logText();
 }
 
 }  // namespace
