@@ -3,7 +3,8 @@
 // each against only the part of a site scripts/site booted that its failing
 // step needs. The child logs to a file of its own; the parent reads the
 // lines and the exit status. Memory lock and priority go through the test
-// hook, recorded or failing on demand.
+// hook, recorded or failing on demand. Sites use the process address
+// 127.0.0.10.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -59,6 +60,9 @@ struct Outcome {
   std::string mLog;   // its log file
   std::string mOut;   // its standard output
   int mLockCalls = -1, mPrioCalls = -1;
+  std::vector<xui32> mIds;  // registration, call, subscription, 3 dialogs, the application's first
+  int mCreateShm = -1, mInitSawInvalid = -1;
+  pid_t mPid = -1;           // a running child (mRun)
 
   // The lines appear in this order (each after the previous one).
   bool inOrder(const std::vector<std::string>& lines) const {
@@ -79,12 +83,23 @@ std::string slurp(const std::string& path) {
   return ss.str();
 }
 
+// Table ids the application's initialisation took, and what it saw of the
+// frame then.
+xi32 sAppTblId = 0;
+int sInitSawInvalid = 0;
+void sUserInit() {
+  sAppTblId = BcmMain::sInstance->mAssignTblID();
+  sInitSawInvalid = BcmMain::sInstance->mIsValid == uFalse ? 1 : 0;
+}
+
 struct Child {
   std::string mName = "TORQ";
   int (*mLock)(int) = sRecordingLock;
   Boolean (*mPrio)(xi32, uSchedAlgorithmType, xi32) = sRecordingPrio;
   bool mNoRt = false;
   BcmCBList mCb = BcmCBList();
+  std::string mQzHome;  // empty: the site's
+  bool mRun = false;    // a valid frame runs (the parent ends the child)
 };
 
 // Forks the child: store keys of the site, log file in dir, hook set,
@@ -104,34 +119,66 @@ Outcome runChild(const std::string& dir, key_t storeKey, const Child& c) {
     g_bcmRtHook.mMlockall = c.mLock;
     g_bcmRtHook.mSetSchedPri = c.mPrio;
     if (c.mNoRt) setenv("TORQ_TEST_NO_RT", "1", 1);
+    setenv("QZ_HOME", (c.mQzHome.empty() ? dir + "/run/qz" : c.mQzHome).c_str(), 1);
     std::string name = c.mName;
     BcmCBList cb = c.mCb;
     BcmMain* bcm = new BcmMain(&name[0], 0, &cb);
-    std::ofstream(rec) << sLockCalls << " " << sPrioCalls << "\n";
+    {
+      const SipCapaInfo& ci = bcm->mCapaInfo;
+      std::ofstream r(rec);
+      r << sLockCalls << " " << sPrioCalls << " " << std::hex << ci.mRegTableId[0] << " " << ci.mCallTableId[0] << " "
+        << ci.mSubsTableId[0] << " " << ci.mDlgTableId[0] << " " << ci.mDlgTableId[1] << " " << ci.mDlgTableId[2]
+        << " " << sAppTblId << std::dec << " " << static_cast<int>(ci.mCreateShm) << " " << sInitSawInvalid << "\n";
+    }
     fflush(stdout);
+    if (c.mRun && bcm->mIsValid == uTrue) {
+      bcm->mRun();
+      _exit(4);
+    }
     _exit(bcm != nullptr && bcm->mIsValid == uTrue && BcmMain::sInstance == bcm ? 0 : 3);
   }
   Outcome o;
-  int st = 0;
-  if (pid > 0 && waitpid(pid, &st, 0) == pid) o.mStatus = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  if (c.mRun) {
+    // Running: its record is written before the loop starts.
+    for (int i = 0; i < 600 && slurp(rec).find('\n') == std::string::npos; ++i) {
+      int st = 0;
+      if (waitpid(pid, &st, WNOHANG) == pid) {
+        o.mStatus = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        pid = -1;
+        break;
+      }
+      usleep(100000);
+    }
+    o.mPid = pid;
+  } else {
+    int st = 0;
+    if (pid > 0 && waitpid(pid, &st, 0) == pid) o.mStatus = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
   o.mLog = slurp(logPath);
   o.mOut = slurp(outPath);
   std::istringstream r(slurp(rec));
-  r >> o.mLockCalls >> o.mPrioCalls;
+  r >> o.mLockCalls >> o.mPrioCalls >> std::hex;
+  for (int i = 0; i < 7; ++i) {
+    xui32 v = 0;
+    if (r >> v) o.mIds.push_back(v);
+  }
+  r >> std::dec >> o.mCreateShm >> o.mInitSawInvalid;
   return o;
 }
 
-// One run of scripts/site kept up for a test (stopped at destruction).
+// One run of scripts/site kept up for a test (stopped at destruction by the
+// end of its input), or with a program given another stand-in started by
+// the test itself (stopped by SIGTERM).
 class Site {
  public:
-  Site(const std::vector<std::string>& args) {
+  Site(const std::vector<std::string>& args, const std::string& program = SITE_SCRIPT) : mScript(program == SITE_SCRIPT) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(mIn, O_CLOEXEC) != 0) return;
     mPid = fork();
     if (mPid == 0) {
       dup2(mIn[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
-      std::vector<std::string> all = {SITE_SCRIPT};
+      std::vector<std::string> all = {program};
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(&a[0]);
@@ -146,7 +193,11 @@ class Site {
   ~Site() {
     if (mIn[1] >= 0) close(mIn[1]);  // end of input stops the site
     if (mPid > 0) {
-      until("site down", 60000);
+      if (mScript) {
+        until("site down", 60000);
+      } else {
+        kill(mPid, SIGTERM);
+      }
       int st = 0;
       waitpid(mPid, &st, 0);
     }
@@ -173,6 +224,7 @@ class Site {
   }
 
  private:
+  bool mScript;
   pid_t mPid = -1;
   int mIn[2] = {-1, -1};
   int mOut = -1;
@@ -219,7 +271,76 @@ class BcmMainInit : public ::testing::Test {
     a.insert(a.end(), more.begin(), more.end());
     return a;
   }
-  static constexpr unsigned kKeys = 3;  // 0 the store, 1 and 2 the topology's
+  // The whole site of the process: every block construction reaches, the
+  // distributor in a cluster of its own, the database on 127.0.0.1, every
+  // segment key private, a small capacity. extraBlocks adds topology lines.
+  std::string fullTopo(const std::string& torqClusters = "", const std::string& more = "") {
+    const unsigned short port = bkt::freePort();
+    auto p = [&](int i) { return std::to_string(port + i); };
+    auto k = [&](int i) { return std::to_string(mKeys[i]); };
+    const std::string path = mDir + "/full" + std::to_string(++mTopoNum) + ".topo";
+    std::ofstream(path) << "host 1 @local subsys=1,2\n"
+                           "subsys 1 CSCF blocks=1,2,6,7,8,9,10,11,12,13\n"
+                           "subsys 2 SLD blocks=20,21\n"
+                           "block 1 ICSM maxinst=1 ports=" + p(0) + "\n"
+                           "block 2 ICRD maxinst=1 ports=" + p(1) + "\n"
+                           "block 6 LCDH maxinst=1 ports=" + p(2) + "\n"
+                           "block 7 TORQ maxinst=1 ports=" + p(3) + "\n"
+                           "block 8 NRSH maxinst=1 ports=" + p(4) + "\n"
+                           "block 9 NRCM maxinst=1 ports=" + p(5) + "\n"
+                           "block 10 LCSH maxinst=1\n"
+                           "block 11 DBHA maxinst=1 ports=" + p(6) + "\n"
+                           "block 12 DBRM maxinst=1 ports=" + p(7) + "\n"
+                           "block 13 CMIF maxinst=1 ports=" + p(8) + "\n"
+                           "block 20 GAXL maxinst=1\n"
+                           "block 21 FYRD maxinst=1\n"
+                           "inst 1 1 0\ninst 1 2 0\ninst 1 6 0\ninst 1 7 0\ninst 1 8 0\ninst 1 9 0\n"
+                           "inst 1 10 0\ninst 1 11 0\ninst 1 12 0\ninst 1 13 0\ninst 1 20 0\n"
+                           "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
+                           "vserver 1 vs-torq 1 subsys=1\n"
+                           "vserver 2 vs-sld 1 subsys=2\n"
+                           "vcluster 1 vc-torq type=ACT_STBY vservers=1\n"
+                           "vcluster 2 vc-sld type=ACT_STBY vservers=2\n"
+                           "vip 1 vip-torq 1 127.0.0.10\n"
+                           "vip 2 vip-sld 2 127.0.0.10\n" +
+                               torqClusters +
+                               "param GSSB_PORT " + p(9) + "\n"
+                               "param HA_PORT " + p(10) + "\n"
+                               "param DMB_PORT " + p(11) + "\n"
+                               "param LDDH_PORT " + p(12) + "\n"
+                               "param LDSH_PORT " + p(13) + "\n"
+                               "param DB_IP_VERSION IPv4\nparam DB_USER_ID torq\nparam DB_USER_PASSWD secret\n"
+                               "param DB_SYS_ID sys\nparam DB_SYS_PASSWD manager\nparam DB_HOST1 127.0.0.1\n"
+                               "param DB_HOST2 127.0.0.1\nparam DB_PORT " + p(14) + "\n"
+                               "param SYSTEMID 7\n"
+                               "param CSCF_BINDING_NUM 100\nparam CSCF_CALL_CPS 1\nparam CSCF_CALL_AHT 10\n"
+                               "shmkey IPC_SHMKEY " + k(1) + "\n"
+                               "shmkey HA_SHMKEY " + k(2) + "\n"
+                               "shmkey CSCF_SYS_PARAM_SHMKEY " + k(3) + "\n"
+                               "shmkey CSCF_FAIL_CODE_SHMKEY " + k(4) + "\n"
+                               "shmkey CSCF_OVLD " + k(5) + "\n"
+                               "shmkey OAM_COMMON_SHMKEY " + k(6) + "\n"
+                               "semkey OAMA_COMMON_SEMKEY " + k(7) + "\n"
+                               "shmkey CSCF_FS_BIND_SHMKEY " + k(8) + "\n"
+                               "shmkey CSCF_FS_CALL_SHMKEY " + k(9) + "\n"
+                               "shmkey CSCF_FS_SUBS_SHMKEY " + k(10) + "\n"
+                               "shmkey CSCF_FS_DIALOG_SHMKEY " + k(11) + "\n"
+                               "shmkey CSCF_TORQ_CONTEXT_SHMKEY " + k(12) + "\n"
+                               "shmkey CSCF_BCM_PA_CONTEXT_SHMKEY " + k(13) + "\n" + more;
+    return path;
+  }
+  std::string rows(const std::string& text) {
+    const std::string path = mDir + "/site" + std::to_string(++mTopoNum) + ".rows";
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::vector<std::string> fullArgs(const std::string& topo, const std::vector<std::string>& more) {
+    std::vector<std::string> a = {"-f", topo, "-k", std::to_string(mKeys[0]), "-d", mDir + "/run", "-b", BUILD_DIR};
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  }
+  static constexpr unsigned kKeys = 14;  // 0 the store, the others the topology's
+  int mTopoNum = 0;
   key_t mKeys[kKeys];
   std::string mDir, mTopo;
 };
@@ -303,6 +424,169 @@ TEST_F(BcmMainInit, FailuresOfTheFirstPlatformSteps) {
                            "<mInitComWare> : XDI_CONNECT() fail", "<BcmMain> : mInitComWare() fail"}))
         << o.mLog;
   }
+}
+
+const char kRows[] =
+    "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=127.0.0.10 C_PORT=5060 C_TERM_PORT=5062 C_SYSTEM_DOMAIN=pcscf.ims.test\n"
+    "SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_annm_prefix C_VALUE=77\n";
+
+// The failure table: each case its own child, each site only what the
+// failing step needs; cases of one topology share a site.
+TEST_F(BcmMainInit, EachFailingStepLogsItsLineThenTheConstructors) {
+  const std::string rowsFile = rows(kRows);
+  struct Case {
+    const char* mWhat;
+    std::vector<std::string> mLines;  // in this order
+  };
+  auto expectCase = [&](const Case& c, const Child& child) {
+    SCOPED_TRACE(c.mWhat);
+    Outcome o = runChild(mDir, mKeys[0], child);
+    EXPECT_EQ(o.mStatus, 3);
+    EXPECT_TRUE(o.inOrder(c.mLines)) << o.mLog;
+  };
+  const std::string topo = fullTopo();
+  {
+    // The whole site but its system-parameter loader, which the test runs
+    // without built-in rows; and an OAM configuration without IF_TYPE.
+    Site site(fullArgs(topo, {"--without", "cdh"}));
+    ASSERT_TRUE(site.until("site ready"));
+    const std::string bad = mDir + "/qzbad";
+    ASSERT_EQ(system(("cp -r '" + mDir + "/run/qz' '" + bad + "' && sed -i '/IF_TYPE/d' '" + bad +
+                      "/COMMON/config/OAM_CFG.ini'").c_str()),
+              0);
+    Child noIf;
+    noIf.mQzHome = bad;
+    expectCase({"OAM_CFG.ini without IF_TYPE",
+                {"<mInitComWare> : Gss Library Init OK", "<mInitComWare> : ccOalInit(TORQ,0) fail",
+                 "<BcmMain> : mInitComWare() fail"}},
+               noIf);
+    const std::string cdh = std::string(BUILD_DIR) + "/tools/cdh/cdh";
+    {
+      Site loader({"-k", std::to_string(mKeys[0]), "-r", "--bare", "-f",
+                   rows("SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_annm_prefix C_VALUE=77\n")},
+                  cdh);
+      ASSERT_TRUE(loader.until("READY "));
+      expectCase({"no LD row", {"<mInitCscfWare> : DH Library Init OK", "<mInitCscfWare> : cscfDHGetLDInfo(SysType_pcscf) fail",
+                                "<BcmMain> : mInitCscfWare() fail"}},
+                 Child());
+    }
+    {
+      Site loader({"-k", std::to_string(mKeys[0]), "-r", "--bare", "-f",
+                   rows("LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=127.0.0.10 C_PORT=5060 C_TERM_PORT=5062\n")},
+                  cdh);
+      ASSERT_TRUE(loader.until("READY "));
+      expectCase({"no prefix", {"<mInitOpt> : new BcmOptMgr(10) OK", "<mUpdatePA> : cscfDHGetSystemInfo(systemInfoType_annm_prefix) fail",
+                                "<mInitPA> : mUpdatePA() fail", "<BcmMain> : mInitPA() fail"}},
+                 Child());
+    }
+  }
+  // Topologies that differ in clusters or blocks.
+  const std::string cscf = "1,2,6,7,8,9,10,11,12,13";
+  struct TopoCase {
+    Case mCase;
+    std::string mFrom, mTo;  // replaced in the full topology
+    std::string mMore;
+    std::vector<std::string> mArgs;
+  } topoCases[] = {
+      {{"three TORQ clusters", {"<mInitClustInfo> : ClustNuM(3) over Max(2)", "<BcmMain> : mInitConfig() fail"}},
+       "host 1 @local subsys=1,2\n", "host 1 @local subsys=1,2,3,4\n",
+       "subsys 3 CSCF2 blocks=7\nsubsys 4 CSCF3 blocks=7\nvserver 3 vs-t2 1 subsys=3\nvserver 4 vs-t3 1 subsys=4\n"
+       "vcluster 3 vc-t2 type=ACT_STBY vservers=3\nvcluster 4 vc-t3 type=ACT_STBY vservers=4\n",
+       {}},
+      {{"GAXL in no cluster", {"<mInitSldc> : GAXL have one more vclust(0).... Not implemented...",
+                               "<BcmMain> : mInitSldc() fail"}},
+       "subsys 2 SLD blocks=20,21\n", "subsys 2 SLD blocks=21\n", "", {"--without", "sld"}},
+      {{"GAXL in two clusters", {"<mInitSldc> : GAXL have one more vclust(2).... Not implemented...",
+                                 "<BcmMain> : mInitSldc() fail"}},
+       "host 1 @local subsys=1,2\n", "host 1 @local subsys=1,2,3\n",
+       "subsys 3 SLD2 blocks=20\nvserver 3 vs-sld2 1 subsys=3\nvcluster 3 vc-sld2 type=ACT_STBY vservers=3\n",
+       {"--without", "sld"}},
+      {{"no LCSH", {"<mInitEtc> : scfgGetBlkID(LCSH) fail. err(", "<BcmMain> : mInitExt() fail"}},
+       "block 10 LCSH maxinst=1\n", "", "", {}},
+      {{"no NRSH", {"LCSH IPC ID : ", "<mInitEtc> : scfgGetBlkID(NRSH) fail. err(", "<BcmMain> : mInitExt() fail"}},
+       "block 8 NRSH maxinst=1 ports=", "block 8 NRSX maxinst=1 ports=", "", {}},
+  };
+  for (const TopoCase& t : topoCases) {
+    std::string path = fullTopo("", t.mMore);
+    std::string text = slurp(path);
+    size_t at = text.find(t.mFrom);
+    ASSERT_NE(at, std::string::npos) << t.mFrom;
+    text.replace(at, t.mFrom.size(), t.mTo);
+    if (t.mTo.empty()) {  // a removed block: its instance line too
+      size_t inst = text.find("inst 1 10 0\n");
+      if (inst != std::string::npos) text.erase(inst, 12);
+      text.replace(text.find(cscf), cscf.size(), "1,2,6,7,8,9,11,12,13");
+    }
+    std::ofstream(path) << text;
+    std::vector<std::string> args = {"--rows", rowsFile};
+    args.insert(args.end(), t.mArgs.begin(), t.mArgs.end());
+    Site site(fullArgs(path, args));
+    ASSERT_TRUE(site.until("site ready")) << t.mCase.mWhat;
+    expectCase(t.mCase, Child());
+  }
+}
+
+// A stand-in's command FIFO answered through its output FIFO.
+std::string ask(const std::string& rundir, const std::string& name, const std::string& cmd) {
+  const int out = open((rundir + "/" + name + ".out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int in = open((rundir + "/" + name + ".in").c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0 || in < 0) {
+    if (out >= 0) close(out);
+    if (in >= 0) close(in);
+    return "<no fifo>";
+  }
+  const std::string line = cmd + "\n";
+  const bool sent = write(in, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  close(in);
+  fcntl(out, F_SETFL, 0);
+  std::string answer;
+  char ch;
+  pollfd p = {out, POLLIN, 0};
+  while (sent && poll(&p, 1, 30000) > 0 && read(out, &ch, 1) == 1 && ch != '\n') answer += ch;
+  close(out);
+  return answer;
+}
+
+TEST_F(BcmMainInit, HappyPathBuildsEveryStepAndRunAnnouncesTheProcess) {
+  Site site(fullArgs(fullTopo(), {"--rows", rows(kRows), "--sip", "127.0.0.10:5060"}));
+  ASSERT_TRUE(site.until("site ready"));
+  Child c;
+  c.mCb.mUserInitFn = sUserInit;
+  c.mRun = true;
+  Outcome o = runChild(mDir, mKeys[0], c);
+  ASSERT_GT(o.mPid, 0) << o.mStatus << "\n" << o.mLog;
+  // SIP tables 0 to 5 of block 7, the application's first id next.
+  EXPECT_EQ(o.mIds, (std::vector<xui32>{0x07FF0000, 0x07FF0001, 0x07FF0002, 0x07FF0003, 0x07FF0004, 0x07FF0005,
+                                        0x07FF0006}));
+  EXPECT_EQ(o.mCreateShm, 1);
+  EXPECT_EQ(o.mInitSawInvalid, 1);
+  EXPECT_TRUE(o.inOrder({"<mInitComWare> : CommonWare Library Init OK", "<mInitCscfWare> : ccInitOvldShm() Init OK",
+                         "<mInitCapaInfo> : CapaInfo....", "<mInitSldc> : Sldc Library Init OK",
+                         "<mInitMime> : MimeEntity Library Init OK", "<mInitOpt> : new BcmOptMgr(10) OK",
+                         "<mUpdatePA> : mAnnmPrefix[77000000]", "MY IPC ID : ", "LCSH IPC ID : ",
+                         "NRSH IPC ID : choice(vir_clust_act) rdm(NotSpec) vclust(1) blk(8) inst(0)",
+                         "RETRY AFTER = 120", "<BcmMain> end"}))
+      << o.mLog;
+  EXPECT_EQ(o.mLog.find("mUpdateGRUU"), std::string::npos);  // GRUU waits for a change notice
+
+  // The store knows the release; the process completed its start-up and
+  // keeps clearing the liveness stamp the manager counts up.
+  const std::string run = mDir + "/run";
+  EXPECT_EQ(ask(run, "plsm", "get 1.7.0 version"), "ok ORVEX_IMS_V1.3.0");
+  EXPECT_EQ(ask(run, "plsm", "get 1.7.0 comp"), "ok 1");
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(ask(run, "plsm", "set 1.7.0 stamp 9"), "ok");
+    std::string stamp = "ok 9";
+    for (int i = 0; i < 100 && stamp == "ok 9"; ++i) {
+      pollfd none = {-1, 0, 0};
+      poll(&none, 0, 100);
+      stamp = ask(run, "plsm", "get 1.7.0 stamp");
+    }
+    EXPECT_EQ(stamp, "ok 0");
+  }
+  kill(o.mPid, SIGKILL);
+  int st = 0;
+  waitpid(o.mPid, &st, 0);
 }
 
 }  // namespace
