@@ -118,7 +118,11 @@ Outcome runChild(const std::string& dir, key_t storeKey, const Child& c) {
     g_procMask = 0xFFFFFFFFu;
     g_bcmRtHook.mMlockall = c.mLock;
     g_bcmRtHook.mSetSchedPri = c.mPrio;
-    if (c.mNoRt) setenv("TORQ_TEST_NO_RT", "1", 1);
+    if (c.mNoRt) {
+      setenv("TORQ_TEST_NO_RT", "1", 1);
+    } else {
+      unsetenv("TORQ_TEST_NO_RT");
+    }
     setenv("QZ_HOME", (c.mQzHome.empty() ? dir + "/run/qz" : c.mQzHome).c_str(), 1);
     std::string name = c.mName;
     BcmCBList cb = c.mCb;
@@ -171,7 +175,8 @@ Outcome runChild(const std::string& dir, key_t storeKey, const Child& c) {
 // the test itself (stopped by SIGTERM).
 class Site {
  public:
-  Site(const std::vector<std::string>& args, const std::string& program = SITE_SCRIPT) : mScript(program == SITE_SCRIPT) {
+  Site(const std::vector<std::string>& args, const std::string& program = SITE_SCRIPT, int stopSignal = SIGTERM)
+      : mScript(program == SITE_SCRIPT), mStopSignal(stopSignal) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(mIn, O_CLOEXEC) != 0) return;
     mPid = fork();
@@ -196,7 +201,7 @@ class Site {
       if (mScript) {
         until("site down", 60000);
       } else {
-        kill(mPid, SIGTERM);
+        kill(mPid, mStopSignal);
       }
       int st = 0;
       waitpid(mPid, &st, 0);
@@ -210,6 +215,7 @@ class Site {
       while ((nl = mBuf.find('\n')) != std::string::npos) {
         std::string l = mBuf.substr(0, nl);
         mBuf.erase(0, nl + 1);
+        mSeen += l + "\n";
         if (l.rfind(what, 0) == 0) return true;
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -223,8 +229,12 @@ class Site {
     }
   }
 
+  // The output seen so far (lines passed by until included).
+  std::string mSeen;
+
  private:
   bool mScript;
+  int mStopSignal;
   pid_t mPid = -1;
   int mIn[2] = {-1, -1};
   int mOut = -1;
@@ -526,7 +536,8 @@ TEST_F(BcmMainInit, EachFailingStepLogsItsLineThenTheConstructors) {
   }
 }
 
-// A stand-in's command FIFO answered through its output FIFO.
+// A stand-in's command FIFO answered through its output FIFO: the first line
+// that is an answer ("ok..." or "err..."); event lines before it are passed.
 std::string ask(const std::string& rundir, const std::string& name, const std::string& cmd) {
   const int out = open((rundir + "/" + name + ".out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   const int in = open((rundir + "/" + name + ".in").c_str(), O_WRONLY | O_CLOEXEC);
@@ -540,9 +551,13 @@ std::string ask(const std::string& rundir, const std::string& name, const std::s
   close(in);
   fcntl(out, F_SETFL, 0);
   std::string answer;
-  char ch;
-  pollfd p = {out, POLLIN, 0};
-  while (sent && poll(&p, 1, 30000) > 0 && read(out, &ch, 1) == 1 && ch != '\n') answer += ch;
+  for (bool done = !sent; !done;) {
+    answer.clear();
+    char ch;
+    pollfd p = {out, POLLIN, 0};
+    while (poll(&p, 1, 30000) > 0 && read(out, &ch, 1) == 1 && ch != '\n') answer += ch;
+    done = answer.empty() || answer.rfind("ok", 0) == 0 || answer.rfind("err", 0) == 0;
+  }
   close(out);
   return answer;
 }
@@ -587,6 +602,76 @@ TEST_F(BcmMainInit, HappyPathBuildsEveryStepAndRunAnnouncesTheProcess) {
   kill(o.mPid, SIGKILL);
   int st = 0;
   waitpid(o.mPid, &st, 0);
+}
+
+// One OPTIONS from sipp on 127.0.0.20 to the process's address; true when
+// it was answered with `code` within 4 s.
+bool sippOptions(const std::string& dir, unsigned short port, int code) {
+  const std::string xml = dir + "/options.xml";
+  std::ofstream(xml) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n"
+                        "<scenario name=\"options\">\n"
+                        "<send retrans=\"500\"><![CDATA[\n"
+                        "OPTIONS sip:[remote_ip]:[remote_port] SIP/2.0\n"
+                        "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+                        "Max-Forwards: 70\n"
+                        "To: <sip:[remote_ip]:[remote_port]>\n"
+                        "From: <sip:probe@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
+                        "Call-ID: [call_id]\n"
+                        "CSeq: 1 OPTIONS\n"
+                        "Contact: <sip:probe@[local_ip]:[local_port]>\n"
+                        "Content-Length: 0\n\n"
+                        "]]></send>\n"
+                        "<recv response=\"" + std::to_string(code) + "\" timeout=\"4000\"/>\n"
+                        "</scenario>\n";
+  const unsigned short own = bkt::freePort();
+  const std::string cmd = "timeout 60 sipp -sf '" + xml + "' -i 127.0.0.20 -p " + std::to_string(own) +
+                          " -m 1 -nostdin -trace_err -error_file '" + dir + "/sipp.err' 127.0.0.10:" +
+                          std::to_string(port) + " > '" + dir + "/sipp.out' 2>&1";
+  return system(cmd.c_str()) == 0;
+}
+
+TEST_F(BcmMainInit, TheApplicationEndsWithMinusOneWhenTheFrameIsInvalid) {
+  setenv("TORQ_TEST_NO_RT", "1", 1);
+  const std::string log = mDir + "/app.log";
+  const std::string app = std::string(SITE_APP) + " -i 0 -k " + std::to_string(mKeys[0]) + " -l " + log;
+  int st = system((app + " > '" + mDir + "/app.out' 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 255);
+  EXPECT_EQ(slurp(mDir + "/app.out"), "invalid\n");
+  EXPECT_NE(slurp(log).find("<main> : new BcmMain(TORQ:0) fail"), std::string::npos);
+  st = system((std::string(SITE_APP) + " -i 0 > /dev/null 2>&1").c_str());
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+}
+
+// The application as a real process against one site: HA statuses from
+// hamgr reach its callbacks, OPTIONS from sipp are answered from NRSH's
+// verdict while the cluster is active and dropped while it is standby.
+TEST_F(BcmMainInit, TheApplicationRunsAgainstASite) {
+  const unsigned short sipPort = bkt::freePort();
+  Site site(fullArgs(fullTopo(), {"--rows", rows(kRows), "--sip", "127.0.0.10:" + std::to_string(sipPort)}));
+  ASSERT_TRUE(site.until("site ready"));
+  const std::string run = mDir + "/run";
+  setenv("TORQ_TEST_NO_RT", "1", 1);
+  setenv("QZ_HOME", (run + "/qz").c_str(), 1);
+  Site app({"-i", "0", "-k", std::to_string(mKeys[0]), "-l", mDir + "/app.log"}, SITE_APP, SIGKILL);
+  ASSERT_TRUE(app.until("running", 120000)) << app.mSeen << slurp(mDir + "/app.log");
+  EXPECT_NE(app.mSeen.find("init store=1\n"), std::string::npos) << app.mSeen;
+
+  EXPECT_EQ(ask(run, "hamgr", "status 1 ACTIVE").rfind("ok", 0), 0u);
+  ASSERT_TRUE(app.until("sby2act vclust=1 cur=1", 60000)) << app.mSeen;
+  EXPECT_TRUE(sippOptions(mDir, sipPort, 200)) << slurp(mDir + "/sipp.out");
+  // NRSH's verdict decides: refused, the peer gets 503.
+  EXPECT_EQ(ask(run, "nrsh0", "rule domsts mResult=0").rfind("ok", 0), 0u);
+  EXPECT_TRUE(sippOptions(mDir, sipPort, 503)) << slurp(mDir + "/sipp.out");
+
+  // Active to active calls nothing; to standby once; the OPTIONS then go
+  // unanswered.
+  EXPECT_EQ(ask(run, "hamgr", "status 1 ACT_ALONE").rfind("ok", 0), 0u);
+  EXPECT_EQ(ask(run, "hamgr", "status 1 STANDBY").rfind("ok", 0), 0u);
+  ASSERT_TRUE(app.until("act2sby vclust=1 cur=2", 60000)) << app.mSeen;
+  EXPECT_EQ(app.mSeen.find("sby2act", app.mSeen.find("sby2act") + 1), std::string::npos) << app.mSeen;
+  EXPECT_FALSE(sippOptions(mDir, sipPort, 503));
+  EXPECT_FALSE(sippOptions(mDir, sipPort, 200));
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// The tests-only application: the process frame started as a real process
+// against a site, with a callback list of its own whose every callback
+// prints one line on standard output (flushed), the P-CSCF context store
+// built in its initialisation callback and the four application engines on
+// a point-in-call table that only prints. Never part of the product.
+//
+//   bcm_site_app -i INST -k STORE_KEY [-l LOGFILE]
+//
+// Output lines: "init store=<0|1>", "select <method>", "sby2act vclust=<n>
+// cur=<status>", "act2sby vclust=<n> cur=<status>", "shadow", "nrc
+// 0x<id>", "pic type=<t> pic=<p>", "running" (before the event loop).
+// Exit: -1 when the frame is not valid (after main's log line), 2 for a
+// usage error, 0 when the loop ends.
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "BcmBcsm.h"
+#include "BcmMain.h"
+#include "BcmPcscfCTX.h"
+#include "BcmUtil.h"
+#include "CfgSHMMng.h"
+#include "SipMsgApi.h"
+#include "SipMsgText.h"
+#include "ULog.h"
+
+namespace {
+
+void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vprintf(fmt, ap);
+  va_end(ap);
+  printf("\n");
+  fflush(stdout);
+}
+
+void sUserInit() {
+  BcmMain* f = BcmMain::sInstance;
+  BcmPcscfParam p;
+  memset(&p, 0, sizeof(p));
+  p.mMaxBindNum = f->mCapaInfo.mMaxBindNum;
+  p.mMaxSubsNum = f->mCapaInfo.mMaxSubsNum;
+  p.mMaxCallNum = f->mCapaInfo.mMaxCallNum;
+  p.mShmKey = bcmUtilGetShmKey("CSCF_TORQ_CONTEXT_SHMKEY");
+  for (xi32& id : p.mTblId) id = f->mAssignTblID();
+  p.mClustNum = f->mClustNum < 2 ? f->mClustNum : 2;
+  for (xui32 i = 0; i < p.mClustNum; ++i) p.mClustIDs[i] = f->mClustInfo[i].mVClustID;
+  p.mIsMaster = f->mInstID == 0 ? uTrue : uFalse;
+  p.mGssEntity = f->mGssEntity;
+  BcmPcscfCtxMgr* store = new BcmPcscfCtxMgr(&p);
+  say("init store=%d", store->mIsValid == uTrue ? 1 : 0);
+}
+
+SipUserType sSelect(SipEntity*, SipTrsId, SipTpInfo, SipMsgId msgId) {
+  SipMethod method = static_cast<SipMethod>(0);
+  SipRspCls cls;
+  xui16 code = 0;
+  (void)sipMsgGetType(msgId, &method, &cls, &code);
+  say("select %s", STR_SipMethod(method, uTrue));
+  return sipUserType_App;
+}
+
+void sSby2Act(HaEventStatus* st) { say("sby2act vclust=%u cur=%d", st->mVClustID, static_cast<int>(st->mCurStatus)); }
+void sAct2Sby(HaEventStatus* st) { say("act2sby vclust=%u cur=%d", st->mVClustID, static_cast<int>(st->mCurStatus)); }
+void sShadow() { say("shadow"); }
+void sNrc(xui32 id, void*) { say("nrc 0x%08x", id); }
+
+template <int kType>
+struct Pics {
+  template <int kPic>
+  static void sPic(BcsmEvent_* evt) {
+    say("pic type=%d pic=%d", kType, kPic);
+    BcmBcsm::mIsBasicTransition(evt);
+  }
+  static BcsmPicFunc sTable[BCSM_PIC_max];
+};
+template <int kType>
+BcsmPicFunc Pics<kType>::sTable[BCSM_PIC_max] = {
+    sPic<0>,  sPic<1>,  sPic<2>,  sPic<3>,  sPic<4>,  sPic<5>,  sPic<6>,  sPic<7>,  sPic<8>,  sPic<9>, sPic<10>,
+    sPic<11>, sPic<12>, sPic<13>, sPic<14>, sPic<15>, sPic<16>, sPic<17>, sPic<18>, sPic<19>, sPic<20>};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int inst = -1;
+  long key = -1;
+  const char* logFile = nullptr;
+  int opt;
+  while ((opt = getopt(argc, argv, "i:k:l:")) != -1) {
+    switch (opt) {
+      case 'i': inst = atoi(optarg); break;
+      case 'k': key = strtol(optarg, nullptr, 0); break;
+      case 'l': logFile = optarg; break;
+      default: inst = -1; break;
+    }
+  }
+  if (inst < 0 || inst > 255 || key <= 0) {
+    fprintf(stderr, "usage: bcm_site_app -i INST -k STORE_KEY [-l LOGFILE]\n");
+    return 2;
+  }
+  CfgSHMMng::sSetShmKeys(static_cast<key_t>(key), static_cast<key_t>(key + 1));
+  if (logFile != nullptr) {
+    snprintf(g_destFile, sizeof(g_destFile), "%s", logFile);
+    g_logLev = 0x000FFF00u | L_FILE;
+    g_procMask = 0xFFFFFFFFu;
+  }
+  BcmCBList cb;
+  memset(&cb, 0, sizeof(cb));
+  cb.mHaAct2SbyFn = sAct2Sby;
+  cb.mHaSby2ActFn = sSby2Act;
+  cb.mSelectFn = sSelect;
+  cb.mUserInitFn = sUserInit;
+  cb.mNrcRecvFn = sNrc;
+  cb.mInitShadowFn = getenv("BCM_SITE_APP_SHADOW") != nullptr ? sShadow : nullptr;
+  static char blk[] = "TORQ";
+  BcmMain* bcm = new BcmMain(blk, static_cast<xui32>(inst), &cb);
+  if (bcm == nullptr || bcm->mIsValid != uTrue) {
+    ULOG(L_MIN, APP, "BcmSiteApp", "<%s> : new BcmMain(%s:%u) fail", "main", blk, static_cast<unsigned>(inst));
+    say("invalid");
+    exit(-1);
+  }
+  bcm->mInitBcsm(BCSM_TYPE_tr, Pics<BCSM_TYPE_tr>::sTable);
+  bcm->mInitBcsm(BCSM_TYPE_reg, Pics<BCSM_TYPE_reg>::sTable);
+  bcm->mInitBcsm(BCSM_TYPE_call, Pics<BCSM_TYPE_call>::sTable);
+  bcm->mInitBcsm(BCSM_TYPE_subs, Pics<BCSM_TYPE_subs>::sTable);
+  say("running");
+  bcm->mRun();
+  delete bcm;
+  return 0;
+}
