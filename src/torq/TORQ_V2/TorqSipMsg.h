@@ -15,6 +15,7 @@
 #define TORQSIPMSG_H
 
 #include "BcmPcscfCTX.h"
+#include "BcmSipAbnf.h"
 #include "BcmType.h"
 #include "SipMsgTypes.h"
 #include "SipTpTypes.h"
@@ -81,5 +82,41 @@ void torqMsgDelTopMostRte(SipMsgId msgId);
 // The Service-Route of the first of puid's bindings that has one, and its
 // address when pAddr is given.
 Boolean torqUtilGetServiceRte(const char* puid, xui8 clustId, char* uri, SipAddress* pAddr = nullptr);
+
+// --- Transport records of outgoing messages. uFalse (nothing written) for
+// a NULL record or address. Remote only: the node's own address (IPv6 by
+// tmpType for _Dual, by the remote type for _Send_Orig, else mMyIP) with the
+// remote address's host type, the originating port for BCSM_DIR_originate
+// and the terminating port otherwise. Both addresses: copies of the two.
+Boolean torqUtilMakeTp(SipTpInfo* pTpInfo, xui8 clustId, SipAddress* pRmtAddr, SipProtocol trpt, B_bcsmDir dir,
+                       Boolean isSigComp);
+Boolean torqUtilMakeTp_Dual(SipTpInfo* pTpInfo, xui8 clustId, SipAddress* pRmtAddr, SipProtocol trpt,
+                            B_bcsmDir dir, SipHostType tmpType, Boolean isSigComp);
+Boolean torqUtilMakeTp_Send_Orig(SipTpInfo* pTpInfo, xui8 clustId, SipAddress* pRmtAddr, SipProtocol trpt,
+                                 B_bcsmDir dir, Boolean isSigComp);
+Boolean torqUtilMakeTp(SipTpInfo* pTpInfo, xui8 clustId, SipAddress* pLocAddr, SipAddress* pRmtAddr,
+                       SipProtocol trpt, Boolean isSigComp);
+
+// --- Media addresses.
+// Work buffer of one P-UE-Flow-Info address and the bound of its value.
+constexpr xui32 TORQ_FLOW_BUFF_LEN = 256;
+constexpr xui32 TORQ_FLOW_VALUE_LEN = 128;
+// Arena of the proxy's own P-UE-Flow-Info decodings.
+constexpr xui32 TORQ_FLOW_SLIST_LEN = 32768;
+// Working copy of a multipart body.
+constexpr xui32 TORQ_MULTIPART_BUFF_LEN = 10240;
+// The src, msrc and dst addresses of the flows of media kind prm (the last
+// entry's value of each kind wins), split into IP text and port text. uTrue
+// when an entry of kind prm exists; an address kind not present leaves its
+// two outputs untouched.
+Boolean pcscfSipMsgGetLOUEIP(SipMsgId msgId, char* src, char* msrc, char* dst, CscfURI* srcPort,
+                             CscfURI* msrcPort, CscfURI* dstPort, BCM_UEValTypePrm prm);
+// The SDP of an application/sdp (or application/vnd.3gpp.mcptt-info+xml)
+// body or the first application/sdp part of a multipart/mixed body,
+// terminated in pBuff. A body or part of maxBuffLen characters or more is
+// refused, and so is a multipart body that does not fit the working copy.
+Boolean pcscfSipMsgGetSdpBody(SipMsgId msgId, char* pBuff, xui32 maxBuffLen, xui32* pRealSize);
+// RTCP flows are authorised too ("suppRtcp" is "yes" in any case).
+Boolean pcscfUtilIsSuppRTCP();
 
 #endif  // TORQSIPMSG_H
