@@ -14,16 +14,15 @@
 #include "BcmPcscfCTX.h"
 #include "BcmTestFrame.h"
 #include "BcmTestMsg.h"
-#include "ShmTestUtil.h"
 #include "TorqCtx.h"
 #include "TorqSipMsg.h"
+#include "TorqTestStore.h"
 
 namespace {
 
-constexpr xui8 kClust = 3;
 typedef std::vector<std::string> Vals;
 
-class TorqSipMsgT : public ::testing::Test {
+class TorqSipMsgT : public TorqStoreTest {
  protected:
   void SetUp() override {
     BcmTestFrame* f = bcmTestFrame();
@@ -35,24 +34,7 @@ class TorqSipMsgT : public ::testing::Test {
     snprintf(f->mMyDomain_V6, sizeof(f->mMyDomain_V6), "pcscf6.ims.example.com");
     f->mMyOrigPort = 5060;
     f->mMyTermPort = 5070;
-
-    BcmPcscfCtxMgr::sInstance = nullptr;
-    memset(&mParam, 0, sizeof(mParam));
-    mParam.mMaxBindNum = 8;
-    mParam.mMaxSubsNum = 2;
-    mParam.mMaxCallNum = 2;
-    mParam.mInitTrsNum = 2;
-    mParam.mShmKey = static_cast<xui32>(mKeys.mNew());
-    for (xi32& id : mParam.mTblId) id = -1;
-    mParam.mClustNum = 1;
-    mParam.mClustIDs[0] = kClust;
-    mParam.mIsMaster = uTrue;
-    mStore.reset(new BcmPcscfCtxMgr(&mParam));
-    ASSERT_EQ(mStore->mIsValid, uTrue);
-  }
-  void TearDown() override {
-    mStore.reset();
-    BcmPcscfCtxMgr::sInstance = nullptr;
+    TorqStoreTest::SetUp();
   }
   // A binding from host rmt with the given associated URIs, filed under
   // each of them.
@@ -87,9 +69,6 @@ class TorqSipMsgT : public ::testing::Test {
     return a;
   }
 
-  shmtest::KeyGuard mKeys;
-  BcmPcscfParam mParam;
-  std::unique_ptr<BcmPcscfCtxMgr> mStore;
 };
 
 TEST_F(TorqSipMsgT, DirectionOfANewRequest) {
