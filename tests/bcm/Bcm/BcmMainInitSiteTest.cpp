@@ -229,6 +229,17 @@ class Site {
     }
   }
 
+  // Ends the program now (its stop signal), as the destructor would.
+  void stop() {
+    if (mIn[1] >= 0) close(mIn[1]);
+    mIn[1] = -1;
+    if (mPid > 0 && !mScript) {
+      kill(mPid, mStopSignal);
+      int st = 0;
+      waitpid(mPid, &st, 0);
+      mPid = -1;
+    }
+  }
   // The output seen so far (lines passed by until included).
   std::string mSeen;
 
@@ -657,7 +668,17 @@ TEST_F(BcmMainInit, TheApplicationRunsAgainstASite) {
   ASSERT_TRUE(app.until("running", 120000)) << app.mSeen << slurp(mDir + "/app.log");
   EXPECT_NE(app.mSeen.find("init store=1\n"), std::string::npos) << app.mSeen;
 
-  EXPECT_EQ(ask(run, "hamgr", "status 1 ACTIVE").rfind("ok", 0), 0u);
+  // The process registers with the HA manager after it started; an event
+  // sent before that reaches nobody ("ok 0"): service events (only logged
+  // by the frame) until one arrives.
+  std::string sent = ask(run, "hamgr", "notify service connected");
+  for (int i = 0; i < 100 && sent == "ok 0"; ++i) {
+    pollfd none = {-1, 0, 0};
+    poll(&none, 0, 100);
+    sent = ask(run, "hamgr", "notify service connected");
+  }
+  ASSERT_EQ(sent, "ok 1");
+  EXPECT_EQ(ask(run, "hamgr", "status 1 ACTIVE"), "ok 1");
   ASSERT_TRUE(app.until("sby2act vclust=1 cur=1", 60000)) << app.mSeen;
   EXPECT_TRUE(sippOptions(mDir, sipPort, 200)) << slurp(mDir + "/sipp.out");
   // NRSH's verdict decides: refused, the peer gets 503.
@@ -666,12 +687,35 @@ TEST_F(BcmMainInit, TheApplicationRunsAgainstASite) {
 
   // Active to active calls nothing; to standby once; the OPTIONS then go
   // unanswered.
-  EXPECT_EQ(ask(run, "hamgr", "status 1 ACT_ALONE").rfind("ok", 0), 0u);
-  EXPECT_EQ(ask(run, "hamgr", "status 1 STANDBY").rfind("ok", 0), 0u);
+  EXPECT_EQ(ask(run, "hamgr", "status 1 ACT_ALONE"), "ok 1");
+  EXPECT_EQ(ask(run, "hamgr", "status 1 STANDBY"), "ok 1");
   ASSERT_TRUE(app.until("act2sby vclust=1 cur=2", 60000)) << app.mSeen;
   EXPECT_EQ(app.mSeen.find("sby2act", app.mSeen.find("sby2act") + 1), std::string::npos) << app.mSeen;
   EXPECT_FALSE(sippOptions(mDir, sipPort, 503));
   EXPECT_FALSE(sippOptions(mDir, sipPort, 200));
+  app.stop();
+
+  // Restarted with shadow copies: the replication manager's link comes up
+  // (the shadow callback), is closed by the manager and comes up again.
+  setenv("BCM_SITE_APP_SHADOW", "1", 1);
+  const std::string log2 = mDir + "/app2.log";
+  Site shadowApp({"-i", "0", "-k", std::to_string(mKeys[0]), "-l", log2}, SITE_APP, SIGKILL);
+  unsetenv("BCM_SITE_APP_SHADOW");
+  ASSERT_TRUE(shadowApp.until("running", 120000)) << shadowApp.mSeen << slurp(log2);
+  ASSERT_TRUE(shadowApp.until("shadow", 60000)) << shadowApp.mSeen;
+  EXPECT_EQ(ask(run, "dbrm0", "close").rfind("ok", 0), 0u);
+  EXPECT_TRUE(shadowApp.until("shadow", 60000)) << shadowApp.mSeen << slurp(log2);
+
+  // A database status change from the monitor reaches the client.
+  EXPECT_EQ(ask(run, "dbha0", "to 1 7 0").rfind("ok", 0), 0u);
+  EXPECT_EQ(ask(run, "dbha0", "status 1 4 2").rfind("ok", 0), 0u);
+  std::string text;
+  for (int i = 0; i < 100 && text.find("<handleDbm> DB STATUS CHANGED: [") == std::string::npos; ++i) {
+    pollfd none = {-1, 0, 0};
+    poll(&none, 0, 100);
+    text = slurp(log2);
+  }
+  EXPECT_NE(text.find("<handleDbm> DB STATUS CHANGED: ["), std::string::npos) << text;
 }
 
 }  // namespace
