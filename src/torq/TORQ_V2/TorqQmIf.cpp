@@ -1,6 +1,8 @@
 // The IPC head and send of the policy interface's messages.
 #include "TorqQmIf.h"
 
+#include <cstring>
+
 #include "BcmEvt.h"
 #include "BcmMain.h"
 #include "Ipc.h"
@@ -77,5 +79,93 @@ Boolean torqQmSend(IpcMsg* pMsg, IpcMsgID msgId, BcmBcsmId ctxId, IpcAddrID* pQm
     return uFalse;
   }
   torqQmKeepRelay(pQmimAddr, rdm);
+  return uTrue;
+}
+
+// ---------------------------------------------------------------------------
+// Answers applied to contexts.
+
+namespace {
+
+xui32 clamp16(xui32 n, xui32 max, const char* what) {
+  if (n <= max) return n;
+  TORQ_LOG(L_MIN, kSrc, "%s(%u) over %u: cut", what, n, max);
+  return max;
+}
+
+// Bounded text copy from a peer field that may lack its terminator.
+template <size_t N, size_t M>
+void peerText(char (&dst)[N], const char (&src)[M]) {
+  size_t n = strnlen(src, M);
+  if (n > N - 1) n = N - 1;
+  memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+template <class Ctx>
+void applyAuth(Ctx* c, const CSCF_rsSbiAuthStruct* a, Boolean isPCF, const char* pfx, BcmBcsmId id) {
+  TORQ_LOG(L_DEB2, kSrc, "%s:0x%lx) rsAuth callId(0x%lx) sessId(%.*s) realm(%.*s) host(%.*s) result(%d) final(%d)", pfx,
+           static_cast<unsigned long>(id), static_cast<unsigned long>(a->mCallId),
+           static_cast<int>(sizeof(a->mSessionId)), a->mSessionId, static_cast<int>(sizeof(a->mDestRealm)),
+           a->mDestRealm, static_cast<int>(sizeof(a->mDestHost)), a->mDestHost, static_cast<int>(a->mResultCode),
+           static_cast<int>(a->mIsFinal));
+  if (a->mSessionId[0] != '\0') peerText(c->mRxSessId, a->mSessionId);
+  if (a->mDestRealm[0] != '\0') peerText(c->mDestRealm, a->mDestRealm);
+  if (a->mDestHost[0] != '\0') peerText(c->mDestHost, a->mDestHost);
+  const bool ok = isPCF ? static_cast<xui32>(a->mResultCode) != 1
+                        : a->mResultCode == cscfRxRC_DRX_DIAMETER_SUCCESS;
+  if (a->mIsFinal == uTrue && ok) c->mFlags.mQmAuthed = 1;
+}
+
+}  // namespace
+
+xui32 torqCpyANCID(CscfAccessNetworkChargingID* dst, const CscfAccessNetworkChargingID* src, xui32 count) {
+  if (dst == nullptr || src == nullptr) {
+    TORQ_LOG(L_DEB2, kSrc, "%s is NULL", dst == nullptr ? "dst" : "src");
+    return 0;
+  }
+  count = clamp16(count, CSCF_ANCID_MAX, "ANCID count");
+  TORQ_LOG(L_DEB3, kSrc, "----------------------AccessNetworkChargingID--------------------------");
+  for (xui32 i = 0; i < count; ++i) {
+    const CscfAccessNetworkChargingID& s = src[i];
+    CscfAccessNetworkChargingID& d = dst[i];
+    peerText(d.mAccessNetworkChargingIDValue, s.mAccessNetworkChargingIDValue);
+    TORQ_LOG(L_DEB3, kSrc, "ANCIDList[%d].mAccessNetworkChargingIDValue = %s", static_cast<int>(i),
+             d.mAccessNetworkChargingIDValue);
+    if (s.mFlowsNum == 0) continue;
+    d.mFlowsNum = clamp16(s.mFlowsNum, CSCF_FLOWS_MAX, "mFlowsNum");
+    for (xui32 f = 0; f < d.mFlowsNum; ++f) {
+      d.mFlows[f].mMediaComponentNumber = s.mFlows[f].mMediaComponentNumber;
+      TORQ_LOG(L_DEB3, kSrc, "ANCIDList[%d].mFlows[%d].mMediaComponentNumber = %d", static_cast<int>(i),
+               static_cast<int>(f), static_cast<int>(s.mFlows[f].mMediaComponentNumber));
+      if (s.mFlows[f].mFlowNumberNum == 0) continue;
+      d.mFlows[f].mFlowNumberNum = clamp16(s.mFlows[f].mFlowNumberNum, CSCF_FLOW_NUMBER_MAX, "mFlowNumberNum");
+      for (xui32 k = 0; k < d.mFlows[f].mFlowNumberNum; ++k) {
+        d.mFlows[f].mFlowNumber[k] = s.mFlows[f].mFlowNumber[k];
+        TORQ_LOG(L_DEB3, kSrc, "ANCIDList[%d].mFlows[%d].mFlowNumber[%d] = %d", static_cast<int>(i),
+                 static_cast<int>(f), static_cast<int>(k), static_cast<int>(s.mFlows[f].mFlowNumber[k]));
+      }
+    }
+  }
+  return count;
+}
+
+Boolean torqQmProcRsSbiAuth(BcmPCallCTX_* pCallCtx, const CSCF_rsSbiAuthStruct* pRsAuth, Boolean isPCF) {
+  TorqFnLog fl(kSrc, "torqQmProcRsSbiAuth");
+  if (pRsAuth == nullptr || pCallCtx == nullptr) {
+    TORQ_LOG(L_DEB2, kSrc, "%s is NULL", pRsAuth == nullptr ? "pRsAuth" : "pCallCtx");
+    return uFalse;
+  }
+  applyAuth(pCallCtx, pRsAuth, isPCF, "callCtxId", pCallCtx->mBcsm.mCtxId);
+  return uTrue;
+}
+
+Boolean torqQmRegRsSbiAuth(BcmPBindCTX_* pBindCtx, const CSCF_rsSbiAuthStruct* pRsAuth, Boolean isPCF) {
+  TorqFnLog fl(kSrc, "torqQmRegRsSbiAuth");
+  if (pRsAuth == nullptr || pBindCtx == nullptr) {
+    TORQ_LOG(L_DEB2, kSrc, "%s is NULL", pRsAuth == nullptr ? "pRsAuth" : "pBindCtx");
+    return uFalse;
+  }
+  applyAuth(pBindCtx, pRsAuth, isPCF, "bindCtxId", pBindCtx->mBindId);
   return uTrue;
 }

@@ -733,4 +733,18 @@ void torqQmKeepRelay(IpcAddrID* pQmimAddr, int rdmId);
 // IPC layer refuses it.
 Boolean torqQmSend(IpcMsg* pMsg, IpcMsgID msgId, BcmBcsmId ctxId, IpcAddrID* pQmimAddr, xui32 seqNum);
 
+// --- Answers applied to contexts.
+// Copies count charging ids from src to dst and answers the count copied.
+// The lists and their flow arrays hold 16 entries: a count above that (of
+// the list, of an entry's flows or of a flow's numbers) comes from a peer
+// and is cut to 16 with a MIN line, so no entry past the arrays is read or
+// written. 0 for a NULL list.
+xui32 torqCpyANCID(CscfAccessNetworkChargingID* dst, const CscfAccessNetworkChargingID* src, xui32 count);
+// Session id, Destination-Realm and -Host of an authorization answer kept
+// in the call or binding (whatever the result); mQmAuthed set by a final
+// success: 2001, or with isPCF any result but 1. uFalse only for a NULL
+// answer or context.
+Boolean torqQmProcRsSbiAuth(BcmPCallCTX_* pCallCtx, const CSCF_rsSbiAuthStruct* pRsAuth, Boolean isPCF);
+Boolean torqQmRegRsSbiAuth(BcmPBindCTX_* pBindCtx, const CSCF_rsSbiAuthStruct* pRsAuth, Boolean isPCF);
+
 #endif  // TORQQMIF_H
