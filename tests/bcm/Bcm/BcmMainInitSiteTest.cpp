@@ -100,6 +100,7 @@ struct Child {
   BcmCBList mCb = BcmCBList();
   std::string mQzHome;  // empty: the site's
   bool mRun = false;    // a valid frame runs (the parent ends the child)
+  xui32 mInst = 0;
 };
 
 // Forks the child: store keys of the site, log file in dir, hook set,
@@ -126,7 +127,7 @@ Outcome runChild(const std::string& dir, key_t storeKey, const Child& c) {
     setenv("QZ_HOME", (c.mQzHome.empty() ? dir + "/run/qz" : c.mQzHome).c_str(), 1);
     std::string name = c.mName;
     BcmCBList cb = c.mCb;
-    BcmMain* bcm = new BcmMain(&name[0], 0, &cb);
+    BcmMain* bcm = new BcmMain(&name[0], c.mInst, &cb);
     {
       const SipCapaInfo& ci = bcm->mCapaInfo;
       std::ofstream r(rec);
@@ -268,7 +269,7 @@ class BcmMainInit : public ::testing::Test {
                             "subsys 1 CSCF blocks=1,2,7\n"
                             "block 1 ICSM maxinst=1 ports=" + p(0) + "\n"
                             "block 2 ICRD maxinst=1 ports=" + p(1) + "\n"
-                            "block 7 TORQ maxinst=1 ports=" + p(3) + "\n"
+                            "block 7 TORQ maxinst=2 ports=" + p(3) + "," + p(15) + "\n"
                             "inst 1 1 0\ninst 1 2 0\ninst 1 7 0\n"
                             "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
                             "vserver 1 vs-a 1 subsys=1\n"
@@ -306,7 +307,7 @@ class BcmMainInit : public ::testing::Test {
                            "block 1 ICSM maxinst=1 ports=" + p(0) + "\n"
                            "block 2 ICRD maxinst=1 ports=" + p(1) + "\n"
                            "block 6 LCDH maxinst=1 ports=" + p(2) + "\n"
-                           "block 7 TORQ maxinst=1 ports=" + p(3) + "\n"
+                           "block 7 TORQ maxinst=2 ports=" + p(3) + "," + p(15) + "\n"
                            "block 8 NRSH maxinst=1 ports=" + p(4) + "\n"
                            "block 9 NRCM maxinst=1 ports=" + p(5) + "\n"
                            "block 10 LCSH maxinst=1\n"
@@ -316,7 +317,7 @@ class BcmMainInit : public ::testing::Test {
                            "block 20 GAXL maxinst=1\n"
                            "block 21 FYRD maxinst=1\n"
                            "inst 1 1 0\ninst 1 2 0\ninst 1 6 0\ninst 1 7 0\ninst 1 8 0\ninst 1 9 0\n"
-                           "inst 1 10 0\ninst 1 11 0\ninst 1 12 0\ninst 1 13 0\ninst 1 20 0\n"
+                           "inst 1 10 0\ninst 1 11 0\ninst 1 12 0\ninst 1 13 0\ninst 1 20 0\ninst 1 7 1\n"
                            "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
                            "vserver 1 vs-torq 1 subsys=1\n"
                            "vserver 2 vs-sld 1 subsys=2\n"
@@ -610,6 +611,13 @@ TEST_F(BcmMainInit, HappyPathBuildsEveryStepAndRunAnnouncesTheProcess) {
     }
     EXPECT_EQ(stamp, "ok 0");
   }
+
+  // Instance 1 attaches what instance 0 created: it never creates.
+  Child second;
+  second.mInst = 1;
+  Outcome o1 = runChild(mDir, mKeys[0], second);
+  EXPECT_EQ(o1.mStatus, 0) << o1.mLog;
+  EXPECT_EQ(o1.mCreateShm, 0);
   kill(o.mPid, SIGKILL);
   int st = 0;
   waitpid(o.mPid, &st, 0);
