@@ -5,6 +5,8 @@
 
 #include "BcmEvt.h"
 #include "BcmMain.h"
+#include "CcUtil.h"
+#include "TorqSipMsg.h"
 #include "Ipc.h"
 #include "TorqLog.h"
 #include "TorqMain.h"
@@ -168,4 +170,187 @@ Boolean torqQmRegRsSbiAuth(BcmPBindCTX_* pBindCtx, const CSCF_rsSbiAuthStruct* p
   }
   applyAuth(pBindCtx, pRsAuth, isPCF, "bindCtxId", pBindCtx->mBindId);
   return uTrue;
+}
+
+// ---------------------------------------------------------------------------
+// Call authorization.
+
+namespace {
+
+// A context text into a body field: cut to the field's width - 1.
+template <size_t N, size_t M>
+void bodyText(char (&dst)[N], const char (&src)[M]) {
+  size_t n = strnlen(src, M);
+  if (n > N - 1) n = N - 1;
+  memcpy(dst, src, n);
+}
+template <size_t N>
+void bodyText(char (&dst)[N], const char* src) {
+  size_t n = strnlen(src, N - 1);
+  memcpy(dst, src, n);
+}
+
+}  // namespace
+
+Boolean torqQmFillRqSbiAuth(CSCF_rqSbiAuthStruct* b, BcmPCallCTX_* c, const char* locIP, const char* rmtIP,
+                            xui32 AnswerSdpOwner, Boolean isTerm, Boolean isLO) {
+  const unsigned long id = static_cast<unsigned long>(c->mBcsm.mCtxId);
+  TORQ_LOG(L_DEB1, kSrc, "callCtxId:0x%lx) localIP[%s] remoteIP[%s] AnswerSdpOwner[%s]", id,
+           locIP != nullptr ? locIP : "null", rmtIP != nullptr ? rmtIP : "null",
+           AnswerSdpOwner == 0 ? "Local Answer SDP" : "Remote Answer SDP");
+  memset(b, 0, sizeof(*b));
+  b->mCallId = c->mBcsm.mCtxId;
+  b->mBcsmDir = c->mBcsm.mBcsmDir;
+  b->mUeMsgType = UE_MSG_INVITE;
+  if (c->mLocalSdp[0] == '\0') {
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) no Local SDP", id);
+    return uFalse;
+  }
+  if (c->mRemoteSdp[0] == '\0') {
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) no Remote SDP", id);
+    return uFalse;
+  }
+  bodyText(b->mLocalSdp, c->mLocalSdp);
+  bodyText(b->mRemoteSdp, c->mRemoteSdp);
+  if (locIP != nullptr && locIP[0] != '\0') {
+    bodyText(b->mLocalIP, locIP);
+    B_ipVer ver = ipVer_none;
+    if (ccUtilGetIPVer(locIP, &ver)) b->mIpVer = ver;
+  }
+  if (rmtIP != nullptr && rmtIP[0] != '\0') bodyText(b->mRemoteIP, rmtIP);
+  if (c->mICID[0] == '\0') {
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) no ICID", id);
+    return uFalse;
+  }
+  bodyText(b->mChargingID, c->mICID);
+  if (!isTerm) {
+    if (c->mAssertedUser[0] == '\0') {
+      TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) no subscription ID", id);
+      return uFalse;
+    }
+    bodyText(b->mSubscriptionID, c->mAssertedUser);
+    b->mSubsciriptionIdType = SIT_END_USER_SIP_URI;
+  } else if (c->mPCalledPartyID[0] != '\0') {
+    bodyText(b->mSubscriptionID, c->mPCalledPartyID);
+    b->mSubsciriptionIdType = SIT_END_USER_SIP_URI;
+  } else if (c->mSubsId[0] != '\0') {
+    bodyText(b->mSubscriptionID, c->mSubsId);
+    b->mSubsciriptionIdType = SIT_END_USER_PRIVATE;
+  } else {
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) no subscription ID", id);
+    return uFalse;
+  }
+  if (c->mRxSessId[0] != '\0') {
+    bodyText(b->mSessionId, c->mRxSessId);
+    b->bit_mask |= TORQ_QM_AUTH_SESSION_ID;
+    if (!isLO) b->mRxRequestType = RRT_UPDATE_REQUEST;
+  } else if (!isLO) {
+    b->mRxRequestType = RRT_INITIAL_REQUEST;
+  }
+  if (!isLO) b->bit_mask |= TORQ_QM_AUTH_RX_REQUEST_TYPE;
+  if (c->mIndAscUri[0] != '\0') {
+    bodyText(b->mIndAscUri, c->mIndAscUri);
+    b->bit_mask |= TORQ_QM_AUTH_IND_ASC_URI;
+  }
+  if (!isLO && strstr(c->mReqURI, "urn:service:sos") != nullptr) {
+    bodyText(b->mServiceURN, c->mReqURI);
+    b->bit_mask |= TORQ_QM_AUTH_SERVICE_URN;
+  }
+  if (c->mFlags.mIsTrc) b->mTrcJob = c->mTrcJobs;
+  if (c->mFlags.mIsPrecondition && c->mFlags.mReqPrecondition) {
+    if (c->mAnswerSdp[0] == '\0') {
+      TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) no Answer SDP", id);
+      return uFalse;
+    }
+    b->mIsPrecondition = uTrue;
+    bodyText(b->mAnswerSdp, c->mAnswerSdp);
+    b->mServiceInfoStatus = SIS_PRELIMINARY_SERVICE_INFORMATION;
+  } else {
+    b->mIsPrecondition = uFalse;
+    b->mServiceInfoStatus = SIS_FINAL_SERVICE_INFORMATION;
+  }
+  b->bit_mask |= TORQ_QM_AUTH_PRECONDITION_STATUS;
+  if (c->mPPreferredSVC[0] != '\0') {
+    bodyText(b->mPPreferService, c->mPPreferredSVC);
+    b->bit_mask |= TORQ_QM_AUTH_PPREFER_SERVICE;
+    TORQ_LOG(L_DEB1, kSrc, "BIT_MASK(0x%x):mPPreferredSVC(%s)", b->bit_mask, b->mPPreferService);
+  }
+  if (c->mResoursePriority[0] != '\0') {
+    bodyText(b->mResourcePriority, c->mResoursePriority);
+    b->bit_mask |= TORQ_QM_AUTH_RESOURCE_PRIORITY;
+    TORQ_LOG(L_DEB1, kSrc, "BIT_MASK(0x%x):mResourcePriority(%s)", b->bit_mask, b->mResourcePriority);
+  }
+  if (c->mPAccessNetworkInfo[0] != '\0') {
+    bodyText(b->mAccessNetwork, c->mPAccessNetworkInfo);
+    TORQ_LOG(L_DEB1, kSrc, "mPAccessNetworkInfo(%s)", b->mAccessNetwork);
+  }
+  b->mAnswerSdpOwner = AnswerSdpOwner;
+  b->bit_mask |= TORQ_QM_AUTH_SDP_OWNER_FORKING;
+  b->mSipForkingIndication = SIF_SINGLE_DIALOGUE;
+  if (!isLO) return uTrue;
+
+  if (c->mFlags.mFlowHeader) {
+    b->mLocalPort = static_cast<xi32>(c->mLoLocalAudioPort);
+    b->mRemotePort = static_cast<xi32>(c->mLoRmtAudioPort);
+    b->mLocalVideoPort = static_cast<xi32>(c->mLoLocalVideoPort);
+    b->mRemoteVidoePort = static_cast<xi32>(c->mLoRmtVideoPort);
+    b->mLocalAppPort = static_cast<xi32>(c->mLoLocalAppPort);
+    b->mRemoteAppPort = static_cast<xi32>(c->mLoRmtAppPort);
+    const BcmPCallFlags_& f = c->mFlags;
+    if (f.mlsFlowInfoLocal) b->bit_mask |= TORQ_QM_AUTH_LOCAL_FLOW;
+    if (f.mlsFlowInfoLocalAudio) b->bit_mask |= TORQ_QM_AUTH_LOCAL_AUDIO;
+    if (f.mlsFlowInfoLocalVideo) b->bit_mask |= TORQ_QM_AUTH_LOCAL_VIDEO;
+    if (f.mIsFlowInfoLocalApplication) b->bit_mask |= TORQ_QM_AUTH_LOCAL_APP;
+    if (f.mlsFlowInfoRemote) b->bit_mask |= TORQ_QM_AUTH_REMOTE_FLOW;
+    if (f.mlsFlowInfoRemoteAudio) b->bit_mask |= TORQ_QM_AUTH_REMOTE_AUDIO;
+    if (f.mlsFlowInfoRemoteVideo) b->bit_mask |= TORQ_QM_AUTH_REMOTE_VIDEO;
+    if (f.mIsFlowInfoRemoteApplication) b->bit_mask |= TORQ_QM_AUTH_REMOTE_APP;
+  }
+  if (c->mPPreferredId[0] != '\0') bodyText(b->mPPreferIdentity, c->mPPreferredId);
+  if (c->mCallerPAssertId[0] != '\0') bodyText(b->mCallerPAssertId, c->mCallerPAssertId);
+  if (c->mCalleePAssertId[0] != '\0') bodyText(b->mCalleePAssertId, c->mCalleePAssertId);
+  if (c->mReqURI[0] != '\0') bodyText(b->mReqURI, c->mReqURI);
+  b->mSupportRTCP = pcscfUtilIsSuppRTCP();
+  TORQ_LOG(L_DEB0, kSrc, "mSupportRTCP = %d", static_cast<int>(b->mSupportRTCP));
+  b->mRequiredAccessInfo = USER_LOCATION;
+  b->bit_mask |= TORQ_QM_AUTH_REQUIRED_ACCESS_INFO;
+  return uTrue;
+}
+
+namespace {
+
+Boolean sendAuth(BcmPCallCTX_* c, const char* locIP, const char* rmtIP, xui32 owner, Boolean isTerm, Boolean isLO) {
+  if (c == nullptr) {
+    TORQ_LOG(L_DEB2, kSrc, "%s is NULL", "pCallCtx");
+    return uFalse;
+  }
+  BcmMain* m = BcmMain::sInstance;
+  if (m == nullptr) {
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) no outgoing IPC message", static_cast<unsigned long>(c->mBcsm.mCtxId));
+    return uFalse;
+  }
+  IpcMsg* msg = &m->mIpcMsg;
+  if (!torqQmFillRqSbiAuth(reinterpret_cast<CSCF_rqSbiAuthStruct*>(msg->mBody), c, locIP, rmtIP, owner, isTerm,
+                           isLO))
+    return uFalse;
+  if (!torqQmSend(msg, CSCF_rqRxAuth, c->mBcsm.mCtxId, &c->mQmimAddr, torqQmNextSeq())) {
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqQmSend(CSCF_rqRxAuth)", static_cast<unsigned long>(c->mBcsm.mCtxId));
+    return uFalse;
+  }
+  TORQ_LOG(L_DEB1, kSrc, "callCtxId:0x%lx) OK torqQmSend(CSCF_rqRxAuth)", static_cast<unsigned long>(c->mBcsm.mCtxId));
+  return uTrue;
+}
+
+}  // namespace
+
+Boolean torqQmSndRqSbiAuth(BcmPCallCTX_* pCallCtx, const char* locIP, const char* rmtIP, xui32 AnswerSdpOwner,
+                           Boolean isTerm) {
+  TorqFnLog fl(kSrc, "torqQmSndRqSbiAuth");
+  return sendAuth(pCallCtx, locIP, rmtIP, AnswerSdpOwner, isTerm, uFalse);
+}
+
+Boolean torqQmSndRqSbiAuth_LO(BcmPCallCTX_* pCallCtx, const char* locIP, const char* rmtIP, xui32 AnswerSdpOwner,
+                              Boolean isTerm) {
+  TorqFnLog fl(kSrc, "torqQmSndRqSbiAuth_LO");
+  return sendAuth(pCallCtx, locIP, rmtIP, AnswerSdpOwner, isTerm, uTrue);
 }

@@ -747,4 +747,19 @@ xui32 torqCpyANCID(CscfAccessNetworkChargingID* dst, const CscfAccessNetworkChar
 Boolean torqQmProcRsSbiAuth(BcmPCallCTX_* pCallCtx, const CSCF_rsSbiAuthStruct* pRsAuth, Boolean isPCF);
 Boolean torqQmRegRsSbiAuth(BcmPBindCTX_* pBindCtx, const CSCF_rsSbiAuthStruct* pRsAuth, Boolean isPCF);
 
+// --- Call authorization.
+// Fills the body of the call's authorization request (cleared first); the
+// flow-port variant (isLO) adds ports, identities, the RTCP flag and the
+// required access information, and has neither request type nor emergency
+// URN. uFalse with a MIN line when the local or remote SDP, the ICID, the
+// subscription id or (under preconditions) the answer SDP is missing.
+Boolean torqQmFillRqSbiAuth(CSCF_rqSbiAuthStruct* pBody, BcmPCallCTX_* pCallCtx, const char* locIP,
+                            const char* rmtIP, xui32 AnswerSdpOwner, Boolean isTerm, Boolean isLO);
+// Fill and send in the process's outgoing message, with a new request
+// number, to the call's kept policy address.
+Boolean torqQmSndRqSbiAuth(BcmPCallCTX_* pCallCtx, const char* locIP, const char* rmtIP, xui32 AnswerSdpOwner,
+                           Boolean isTerm);
+Boolean torqQmSndRqSbiAuth_LO(BcmPCallCTX_* pCallCtx, const char* locIP, const char* rmtIP, xui32 AnswerSdpOwner,
+                              Boolean isTerm);
+
 #endif  // TORQQMIF_H
