@@ -413,7 +413,8 @@ Boolean BcmMain::mInitClustInfo() {
             static_cast<unsigned>(kMaxClust));
     return uFalse;
   }
-  mClustNum = count;
+  // A list the library did not give counts as no cluster, never as a read.
+  mClustNum = list != nullptr ? count : 0;
   R_CSCF_LD_INFO* ld = cscfDHGetLDInfo(mSysType);
   if (ld == nullptr) {
     BCM_LOG(L_MIN, kSrc, "<%s> : cscfDHGetLDInfo(%s) fail", fn, cscfSysType2Str(mSysType));
