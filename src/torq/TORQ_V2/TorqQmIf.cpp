@@ -185,7 +185,7 @@ void bodyText(char (&dst)[N], const char (&src)[M]) {
   memcpy(dst, src, n);
 }
 template <size_t N>
-void bodyText(char (&dst)[N], const char* src) {
+void bodyTextP(char (&dst)[N], const char* src) {
   size_t n = strnlen(src, N - 1);
   memcpy(dst, src, n);
 }
@@ -213,11 +213,11 @@ Boolean torqQmFillRqSbiAuth(CSCF_rqSbiAuthStruct* b, BcmPCallCTX_* c, const char
   bodyText(b->mLocalSdp, c->mLocalSdp);
   bodyText(b->mRemoteSdp, c->mRemoteSdp);
   if (locIP != nullptr && locIP[0] != '\0') {
-    bodyText(b->mLocalIP, locIP);
+    bodyTextP(b->mLocalIP, locIP);
     B_ipVer ver = ipVer_none;
     if (ccUtilGetIPVer(locIP, &ver)) b->mIpVer = ver;
   }
-  if (rmtIP != nullptr && rmtIP[0] != '\0') bodyText(b->mRemoteIP, rmtIP);
+  if (rmtIP != nullptr && rmtIP[0] != '\0') bodyTextP(b->mRemoteIP, rmtIP);
   if (c->mICID[0] == '\0') {
     TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) no ICID", id);
     return uFalse;
@@ -353,4 +353,194 @@ Boolean torqQmSndRqSbiAuth_LO(BcmPCallCTX_* pCallCtx, const char* locIP, const c
                               Boolean isTerm) {
   TorqFnLog fl(kSrc, "torqQmSndRqSbiAuth_LO");
   return sendAuth(pCallCtx, locIP, rmtIP, AnswerSdpOwner, isTerm, uTrue);
+}
+
+// ---------------------------------------------------------------------------
+// Session termination requests and answers.
+
+namespace {
+
+const char kClassText[] = "session is terminated";
+
+// The process's one outgoing message, body cleared; NULL without a frame.
+IpcMsg* outMsg() {
+  BcmMain* m = BcmMain::sInstance;
+  if (m == nullptr) {
+    TORQ_LOG(L_MIN, kSrc, "BcmMain is NULL");
+    return nullptr;
+  }
+  return &m->mIpcMsg;
+}
+
+Boolean sendLogged(IpcMsg* msg, IpcMsgID msgId, const char* name, const char* pfx, BcmBcsmId id,
+                   IpcAddrID* pKept, xui32 seqNum) {
+  if (!torqQmSend(msg, msgId, id, pKept, seqNum)) {
+    TORQ_LOG(L_MIN, kSrc, "%s:0x%lx) FAIL torqQmSend(%s)", pfx, static_cast<unsigned long>(id), name);
+    return uFalse;
+  }
+  TORQ_LOG(L_DEB1, kSrc, "%s:0x%lx) OK torqQmSend(%s)", pfx, static_cast<unsigned long>(id), name);
+  return uTrue;
+}
+
+template <class Body>
+Body* bodyOf(IpcMsg* msg) {
+  return reinterpret_cast<Body*>(msg->mBody);
+}
+
+template <class Ctx>
+Boolean sendRs(Ctx* c, BcmBcsmId id, const char* pfx, IpcMsgID msgId, const char* name, CscfRxResultCode rc,
+               xui32 seqNum, bool withTrc) {
+  if (c == nullptr) {
+    TORQ_LOG(L_DEB2, kSrc, "%s is NULL", "ctx");
+    return uFalse;
+  }
+  IpcMsg* msg = outMsg();
+  if (msg == nullptr) return uFalse;
+  const AS_TRC_CALL_ID* trc = withTrc && c->mFlags.mIsTrc ? &c->mTrcJobs : nullptr;
+  if (msgId == CSCF_rsRxGetSessionInfo)
+    torqQmFillRsGetSessInfo(bodyOf<CSCF_rsRxGetSessionInfoStruct>(msg), id, c->mRxSessId, rc, trc);
+  else if (msgId != CSCF_rsHttpNotifyEvent)
+    torqQmFillRsSess(bodyOf<CSCF_rsRxAbortSessionStruct>(msg), id, c->mRxSessId, rc, trc);
+  return sendLogged(msg, msgId, name, pfx, id, &c->mQmimAddr, seqNum);
+}
+
+}  // namespace
+
+void torqQmFillRqSessTerm(CSCF_rqRxSessionTerminationStruct* b, const BcmPCallCTX_* c) {
+  memset(b, 0, sizeof(*b));
+  b->mCallId = c->mBcsm.mCtxId;
+  bodyText(b->mSessionId, c->mRxSessId);
+  if (c->mAssertedUser[0] != '\0')
+    bodyText(b->mSubscriptionID, c->mAssertedUser);
+  else if (c->mPCalledPartyID[0] != '\0')
+    bodyText(b->mSubscriptionID, c->mPCalledPartyID);
+  bodyText(b->mDestRealm, c->mDestRealm);
+  bodyText(b->mDestHost, c->mDestHost);
+  b->mTerminationCause = cscfRxTC_DIAMETER_LOGOUT;
+  bodyText(b->mClass, kClassText);
+  b->bit_mask = TORQ_QM_STR_CLASS | TORQ_QM_STR_REQUIRED_ACCESS_INFO;
+  b->mRequiredAccessInfo = RA_ALL;
+  if (c->mFlags.mIsTrc) b->mTrcJob = c->mTrcJobs;
+}
+
+void torqQmFillRqSbiSessTerm(CSCF_rqSbiSessionTerminationType* b, const BcmPCallCTX_* c) {
+  memset(b, 0, sizeof(*b));
+  b->mCallId = c->mBcsm.mCtxId;
+  bodyText(b->mSessionId, c->mRxSessId);
+  b->mTerminationCause = cscfRxTC_DIAMETER_LOGOUT;
+  bodyText(b->mIndAscUri, c->mIndAscUri);
+  if (c->mFlags.mIsTrc) b->mTrcJob = c->mTrcJobs;
+}
+
+void torqQmFillRqSessTermReg(CSCF_rqRxSessionTerminationStruct* b, const BcmPBindCTX_* bind, const BcmPTrCTX_* tr) {
+  memset(b, 0, sizeof(*b));
+  b->mCallId = tr->mUserBindId;
+  bodyText(b->mSessionId, bind->mRxSessId);
+  b->mUeMsgType = UE_MSG_REGISTER;
+  bodyText(b->mSubscriptionID, bind->mAor);
+  bodyText(b->mDestRealm, bind->mDestRealm);
+  bodyText(b->mDestHost, bind->mDestHost);
+  b->mTerminationCause = cscfRxTC_DIAMETER_LOGOUT;
+  bodyText(b->mClass, kClassText);
+  b->bit_mask = TORQ_QM_STR_CLASS;
+  if (tr->mFlags.mIsTrc) b->mTrcJob = tr->mTrcJobs;
+}
+
+void torqQmFillRqSessTermNoCall(CSCF_rqRxSessionTerminationStruct* b, const BcmPBindCTX_* bind) {
+  memset(b, 0, sizeof(*b));
+  b->mCallId = bind->mBindId;
+  bodyText(b->mSessionId, bind->mRxSessId);
+  bodyText(b->mDestRealm, bind->mDestRealm);
+  bodyText(b->mDestHost, bind->mDestHost);
+  bodyText(b->mClass, kClassText);
+  b->bit_mask = TORQ_QM_STR_CLASS;
+}
+
+Boolean torqQmSndRqSessTerm(BcmPCallCTX_* c) {
+  TorqFnLog fl(kSrc, "torqQmSndRqSessTerm");
+  IpcMsg* msg = c != nullptr ? outMsg() : nullptr;
+  if (msg == nullptr) return uFalse;
+  torqQmFillRqSessTerm(bodyOf<CSCF_rqRxSessionTerminationStruct>(msg), c);
+  c->mQmimAddr.value = 0;
+  return sendLogged(msg, CSCF_rqRxSessionTermination, "CSCF_rqRxSessionTermination", "callCtxId", c->mBcsm.mCtxId,
+                    &c->mQmimAddr, torqQmNextSeq());
+}
+
+Boolean torqQmSndRqSbiSessTerm(BcmPCallCTX_* c) {
+  TorqFnLog fl(kSrc, "torqQmSndRqSbiSessTerm");
+  IpcMsg* msg = c != nullptr ? outMsg() : nullptr;
+  if (msg == nullptr) return uFalse;
+  torqQmFillRqSbiSessTerm(bodyOf<CSCF_rqSbiSessionTerminationType>(msg), c);
+  c->mQmimAddr.value = 0;
+  return sendLogged(msg, CSCF_rqSbiSessionTermination, "CSCF_rqSbiSessionTermination", "callCtxId", c->mBcsm.mCtxId,
+                    &c->mQmimAddr, torqQmNextSeq());
+}
+
+Boolean torqQmSndRqSessTermReg(BcmPBindCTX_* bind, BcmPTrCTX_* tr) {
+  TorqFnLog fl(kSrc, "torqQmSndRqSessTermReg");
+  IpcMsg* msg = bind != nullptr && tr != nullptr ? outMsg() : nullptr;
+  if (msg == nullptr) return uFalse;
+  torqQmFillRqSessTermReg(bodyOf<CSCF_rqRxSessionTerminationStruct>(msg), bind, tr);
+  return sendLogged(msg, CSCF_rqRxSessionTermination, "CSCF_rqRxSessionTermination", "bindCtxId", bind->mBindId,
+                    &bind->mQmimAddr, torqQmNextSeq());
+}
+
+Boolean torqQmSndRqSessTerm_noCall(BcmPBindCTX_* bind) {
+  TorqFnLog fl(kSrc, "torqQmSndRqSessTerm_noCall");
+  IpcMsg* msg = bind != nullptr ? outMsg() : nullptr;
+  if (msg == nullptr) return uFalse;
+  torqQmFillRqSessTermNoCall(bodyOf<CSCF_rqRxSessionTerminationStruct>(msg), bind);
+  bind->mQmimAddr.value = 0;
+  return sendLogged(msg, CSCF_rqRxSessionTermination, "CSCF_rqRxSessionTermination", "bindCtxId", bind->mBindId,
+                    &bind->mQmimAddr, torqQmNextSeq());
+}
+
+void torqQmFillRsSess(CSCF_rsRxAbortSessionStruct* b, BcmBcsmId ctxId, const char* rxSessId, CscfRxResultCode rc,
+                      const AS_TRC_CALL_ID* pTrc) {
+  memset(b, 0, sizeof(*b));
+  b->mCallId = ctxId;
+  if (rxSessId != nullptr) bodyTextP(b->mSessionId, rxSessId);
+  b->mResultCode = rc;
+  if (pTrc != nullptr) b->mTrcJob = *pTrc;
+}
+
+void torqQmFillRsGetSessInfo(CSCF_rsRxGetSessionInfoStruct* b, BcmBcsmId ctxId, const char* rxSessId,
+                             CscfRxResultCode rc, const AS_TRC_CALL_ID* pTrc) {
+  memset(b, 0, sizeof(*b));
+  b->mCallId = ctxId;
+  if (rxSessId != nullptr) bodyTextP(b->mSessionId, rxSessId);
+  b->mResultCode = rc;
+  if (pTrc != nullptr) b->mTrcJob = *pTrc;
+}
+
+Boolean torqQmSndRsAbortSess(BcmPCallCTX_* c, CscfRxResultCode rc, xui32 seqNum) {
+  return sendRs(c, c != nullptr ? c->mBcsm.mCtxId : 0, "callCtxId", CSCF_rsRxAbortSession, "CSCF_rsRxAbortSession",
+                rc, seqNum, true);
+}
+Boolean torqQmSndRsSbiAbortSess(BcmPCallCTX_* c, CscfRxResultCode rc, xui32 seqNum) {
+  return torqQmSndRsAbortSess(c, rc, seqNum);
+}
+Boolean torqQmSndRsRelSess(BcmPCallCTX_* c, CscfRxResultCode rc, xui32 seqNum) {
+  return sendRs(c, c != nullptr ? c->mBcsm.mCtxId : 0, "callCtxId", CSCF_rsRxReleaseSession,
+                "CSCF_rsRxReleaseSession", rc, seqNum, true);
+}
+Boolean torqQmSndRsSbiRelSess(BcmPCallCTX_* c, CscfRxResultCode rc, xui32 seqNum) {
+  return sendRs(c, c != nullptr ? c->mBcsm.mCtxId : 0, "callCtxId", CSCF_rsHttpNotifyEvent, "CSCF_rsHttpNotifyEvent",
+                rc, seqNum, true);
+}
+Boolean torqQmSndRsGetSessInfo(BcmPCallCTX_* c, CscfRxResultCode rc, xui32 seqNum) {
+  return sendRs(c, c != nullptr ? c->mBcsm.mCtxId : 0, "callCtxId", CSCF_rsRxGetSessionInfo,
+                "CSCF_rsRxGetSessionInfo", rc, seqNum, true);
+}
+Boolean torqQmSndRsAbortSess_Reg(BcmPBindCTX_* b, CscfRxResultCode rc, xui32 seqNum) {
+  return sendRs(b, b != nullptr ? b->mBindId : 0, "bindCtxId", CSCF_rsRxAbortSession, "CSCF_rsRxAbortSession", rc,
+                seqNum, true);
+}
+Boolean torqQmSndRsRelSess_Reg(BcmPBindCTX_* b, CscfRxResultCode rc, xui32 seqNum) {
+  return sendRs(b, b != nullptr ? b->mBindId : 0, "bindCtxId", CSCF_rsRxReleaseSession, "CSCF_rsRxReleaseSession",
+                rc, seqNum, true);
+}
+Boolean torqQmSndRsGetSessInfo_Reg(BcmPBindCTX_* b, CscfRxResultCode rc, xui32 seqNum) {
+  return sendRs(b, b != nullptr ? b->mBindId : 0, "bindCtxId", CSCF_rsRxGetSessionInfo, "CSCF_rsRxGetSessionInfo",
+                rc, seqNum, false);
 }

@@ -762,4 +762,33 @@ Boolean torqQmSndRqSbiAuth(BcmPCallCTX_* pCallCtx, const char* locIP, const char
 Boolean torqQmSndRqSbiAuth_LO(BcmPCallCTX_* pCallCtx, const char* locIP, const char* rmtIP, xui32 AnswerSdpOwner,
                               Boolean isTerm);
 
+// --- Session termination requests (new request number each). The body
+// fills are the senders' own; the call's requests and the binding's after
+// an abort or release go to any instance (kept address zeroed first).
+void torqQmFillRqSessTerm(CSCF_rqRxSessionTerminationStruct* pBody, const BcmPCallCTX_* pCallCtx);
+void torqQmFillRqSbiSessTerm(CSCF_rqSbiSessionTerminationType* pBody, const BcmPCallCTX_* pCallCtx);
+void torqQmFillRqSessTermReg(CSCF_rqRxSessionTerminationStruct* pBody, const BcmPBindCTX_* pBindCtx,
+                             const BcmPTrCTX_* pTrCtx);
+void torqQmFillRqSessTermNoCall(CSCF_rqRxSessionTerminationStruct* pBody, const BcmPBindCTX_* pBindCtx);
+Boolean torqQmSndRqSessTerm(BcmPCallCTX_* pCallCtx);
+Boolean torqQmSndRqSbiSessTerm(BcmPCallCTX_* pCallCtx);
+Boolean torqQmSndRqSessTermReg(BcmPBindCTX_* pBindCtx, BcmPTrCTX_* pTrCtx);
+Boolean torqQmSndRqSessTerm_noCall(BcmPBindCTX_* pBindCtx);
+
+// --- Answers to the policy block's requests: the context's id and policy
+// session id, the result, the trace record of a traced context (traced is
+// uFalse for the binding's get-session-info answer), the request's number.
+void torqQmFillRsSess(CSCF_rsRxAbortSessionStruct* pBody, BcmBcsmId ctxId, const char* rxSessId,
+                      CscfRxResultCode rc, const AS_TRC_CALL_ID* pTrc);
+void torqQmFillRsGetSessInfo(CSCF_rsRxGetSessionInfoStruct* pBody, BcmBcsmId ctxId, const char* rxSessId,
+                             CscfRxResultCode rc, const AS_TRC_CALL_ID* pTrc);
+Boolean torqQmSndRsAbortSess(BcmPCallCTX_* pCallCtx, CscfRxResultCode rc, xui32 seqNum);
+Boolean torqQmSndRsSbiAbortSess(BcmPCallCTX_* pCallCtx, CscfRxResultCode rc, xui32 seqNum);
+Boolean torqQmSndRsRelSess(BcmPCallCTX_* pCallCtx, CscfRxResultCode rc, xui32 seqNum);
+Boolean torqQmSndRsSbiRelSess(BcmPCallCTX_* pCallCtx, CscfRxResultCode rc, xui32 seqNum);
+Boolean torqQmSndRsGetSessInfo(BcmPCallCTX_* pCallCtx, CscfRxResultCode rc, xui32 seqNum);
+Boolean torqQmSndRsAbortSess_Reg(BcmPBindCTX_* pBindCtx, CscfRxResultCode rc, xui32 seqNum);
+Boolean torqQmSndRsRelSess_Reg(BcmPBindCTX_* pBindCtx, CscfRxResultCode rc, xui32 seqNum);
+Boolean torqQmSndRsGetSessInfo_Reg(BcmPBindCTX_* pBindCtx, CscfRxResultCode rc, xui32 seqNum);
+
 #endif  // TORQQMIF_H

@@ -196,3 +196,123 @@ TEST(TorqQmAuth, SubscriptionIdAndRequiredInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class Body>
+bool sameImage(const Body& b, const Image& img, std::string* where) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(&b);
+  if (img.b.size() != sizeof(Body)) {
+    *where = "size";
+    return false;
+  }
+  for (size_t i = 0; i < img.b.size(); ++i) {
+    if (p[i] != img.b[i]) {
+      *where = "first difference at " + std::to_string(i);
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(TorqQmTerm, TerminationRequestImages) {
+  CallFixture f;
+  BcmPCallCTX_* c = f.c.get();
+  snprintf(c->mRxSessId, sizeof(c->mRxSessId), "%s", "sess-9");
+  snprintf(c->mDestRealm, sizeof(c->mDestRealm), "%s", "pcrf.example.com");
+  snprintf(c->mDestHost, sizeof(c->mDestHost), "%s", "pcrf1.example.com");
+  snprintf(c->mIndAscUri, sizeof(c->mIndAscUri), "%s", "http://qm/n/9");
+  c->mFlags.mIsTrc = 1;
+  c->mTrcJobs = AS_TRC_CALL_ID{7, 0x0A0B0C0Du, 99ull};
+  std::string where;
+
+  // Call, Rx: asserted user, realm/host, logout, class, RA_ALL.
+  std::unique_ptr<CSCF_rqRxSessionTerminationStruct> rx(new CSCF_rqRxSessionTerminationStruct());
+  torqQmFillRqSessTerm(rx.get(), c);
+  Image a(432);
+  a.u64(0, c->mBcsm.mCtxId);
+  a.text(8, 128, "sess-9");
+  a.text(136, 64, "pcrf.example.com");
+  a.text(200, 64, "pcrf1.example.com");
+  a.text(264, 64, "sip:a@ims.example.com");
+  a.u32(328, 1);
+  a.u32(332, 0x5);
+  a.text(336, 64, "session is terminated");
+  a.u32(400, 7);
+  a.u32(404, 0x0A0B0C0Du);
+  a.u64(408, 99);
+  a.u32(424, 2);
+  EXPECT_TRUE(sameImage(*rx, a, &where)) << where;
+
+  // Call, service-based.
+  std::unique_ptr<CSCF_rqSbiSessionTerminationType> sbi(new CSCF_rqSbiSessionTerminationType());
+  torqQmFillRqSbiSessTerm(sbi.get(), c);
+  Image s(416);
+  s.u64(0, c->mBcsm.mCtxId);
+  s.text(8, 128, "sess-9");
+  s.u32(136, 1);
+  s.u32(144, 7);
+  s.u32(148, 0x0A0B0C0Du);
+  s.u64(152, 99);
+  s.text(160, 256, "http://qm/n/9");
+  EXPECT_TRUE(sameImage(*sbi, s, &where)) << where;
+
+  // Binding de-registers (the transaction's trace), and after an abort.
+  std::unique_ptr<BcmPBindCTX_> b(new BcmPBindCTX_());
+  memset(b.get(), 0, sizeof(*b));
+  b->mBindId = bcmUtilMakeBcmBcsmIdAt(BCSM_TYPE_reg, 3, 1, 4, 1700000000);
+  snprintf(b->mAor, sizeof(b->mAor), "%s", "sip:u@ims.example.com");
+  snprintf(b->mRxSessId, sizeof(b->mRxSessId), "%s", "reg-sess");
+  snprintf(b->mDestRealm, sizeof(b->mDestRealm), "%s", "pcrf.example.com");
+  b->mFlags.mIsTrc = 1;
+  b->mTrcJobs = AS_TRC_CALL_ID{1, 2, 3};
+  std::unique_ptr<BcmPTrCTX_> tr(new BcmPTrCTX_());
+  tr->mUserBindId = b->mBindId;
+  torqQmFillRqSessTermReg(rx.get(), b.get(), tr.get());
+  Image r(432);
+  r.u64(0, b->mBindId);
+  r.text(8, 128, "reg-sess");
+  r.text(136, 64, "pcrf.example.com");
+  r.text(264, 64, "sip:u@ims.example.com");
+  r.u32(328, 1);
+  r.u32(332, 0x1);
+  r.text(336, 64, "session is terminated");
+  r.u32(416, 1);
+  EXPECT_TRUE(sameImage(*rx, r, &where)) << where;
+
+  torqQmFillRqSessTermNoCall(rx.get(), b.get());
+  Image n(432);
+  n.u64(0, b->mBindId);
+  n.text(8, 128, "reg-sess");
+  n.text(136, 64, "pcrf.example.com");
+  n.u32(332, 0x1);
+  n.text(336, 64, "session is terminated");
+  EXPECT_TRUE(sameImage(*rx, n, &where)) << where;
+}
+
+TEST(TorqQmTerm, AnswerImages) {
+  std::string where;
+  const AS_TRC_CALL_ID trc{7, 8, 9};
+  std::unique_ptr<CSCF_rsRxAbortSessionStruct> ab(new CSCF_rsRxAbortSessionStruct());
+  memset(ab.get(), 0x55, sizeof(*ab));
+  torqQmFillRsSess(ab.get(), 0x1122334455667788ull, "sess-1", cscfRxRC_DRX_DIAMETER_SUCCESS, &trc);
+  Image a(232);
+  a.u64(0, 0x1122334455667788ull);
+  a.text(8, 128, "sess-1");
+  a.u32(136, 2001);
+  a.u32(144, 7);
+  a.u32(148, 8);
+  a.u64(152, 9);
+  EXPECT_TRUE(sameImage(*ab, a, &where)) << where;
+
+  std::unique_ptr<CSCF_rsRxGetSessionInfoStruct> gi(new CSCF_rsRxGetSessionInfoStruct());
+  memset(gi.get(), 0x55, sizeof(*gi));
+  torqQmFillRsGetSessInfo(gi.get(), 42, "sess-2", cscfRxRC_DRX_DIAMETER_UNKNOWN_SESSION_ID, nullptr);
+  Image g(8576);
+  g.u64(0, 42);
+  g.text(8, 128, "sess-2");
+  g.u32(136, 5002);
+  EXPECT_TRUE(sameImage(*gi, g, &where)) << where;
+}
+
+}  // namespace
