@@ -544,3 +544,69 @@ Boolean torqQmSndRsGetSessInfo_Reg(BcmPBindCTX_* b, CscfRxResultCode rc, xui32 s
   return sendRs(b, b != nullptr ? b->mBindId : 0, "bindCtxId", CSCF_rsRxGetSessionInfo, "CSCF_rsRxGetSessionInfo",
                 rc, seqNum, false);
 }
+
+// ---------------------------------------------------------------------------
+// Registration authorization.
+
+Boolean torqQmFillRqAuthReg(CSCF_rqSbiAuthStruct* b, const BcmPTrCTX_* t, const char* locIP, const char* rmtIP,
+                            const char* mPuid_Subs) {
+  memset(b, 0, sizeof(*b));
+  b->mCallId = t->mUserBindId;
+  b->mUeMsgType = UE_MSG_REGISTER;
+  b->mBcsmDir = BCSM_DIR_originate;
+  if (locIP != nullptr && locIP[0] != '\0') {
+    bodyTextP(b->mLocalIP, locIP);
+    B_ipVer ver = ipVer_none;
+    if (ccUtilGetIPVer(locIP, &ver)) b->mIpVer = ver;
+  }
+  if (rmtIP != nullptr && rmtIP[0] != '\0') bodyTextP(b->mRemoteIP, rmtIP);
+  if (mPuid_Subs != nullptr && mPuid_Subs[0] != '\0') {
+    bodyTextP(b->mSubscriptionID, mPuid_Subs);
+    b->mSubsciriptionIdType = SIT_END_USER_SIP_URI;
+  }
+  if (t->mICID[0] == '\0') {
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) no ICID", static_cast<unsigned long>(t->mBcsm.mCtxId));
+    return uFalse;
+  }
+  bodyText(b->mChargingID, t->mICID);
+  if (t->mRxSessId[0] != '\0') {
+    bodyText(b->mSessionId, t->mRxSessId);
+    b->bit_mask |= TORQ_QM_AUTH_SESSION_ID;
+  }
+  if (t->mIndAscUri[0] != '\0') {
+    bodyText(b->mIndAscUri, t->mIndAscUri);
+    b->bit_mask |= TORQ_QM_AUTH_IND_ASC_URI;
+  }
+  if (t->mPAccessNetworkInfo[0] != '\0') bodyText(b->mAccessNetwork, t->mPAccessNetworkInfo);
+  if (t->mFlags.mFlowHeader) {
+    b->mLocalPort = static_cast<xi32>(t->mLoLocalAudioPort);
+    b->mRemotePort = static_cast<xi32>(t->mLoRmtAudioPort);
+    b->mLocalVideoPort = static_cast<xi32>(t->mLoLocalVideoPort);
+    b->mRemoteVidoePort = static_cast<xi32>(t->mLoRmtVideoPort);
+    if (t->mFlags.mlsFlowInfoLocal) b->bit_mask |= TORQ_QM_AUTH_LOCAL_FLOW;
+    if (t->mFlags.mlsFlowInfoLocalAudio) b->bit_mask |= TORQ_QM_AUTH_LOCAL_AUDIO;
+    if (t->mFlags.mlsFlowInfoLocalVideo) b->bit_mask |= TORQ_QM_AUTH_LOCAL_VIDEO;
+    if (t->mFlags.mlsFlowInfoRemote) b->bit_mask |= TORQ_QM_AUTH_REMOTE_FLOW;
+    if (t->mFlags.mlsFlowInfoRemoteAudio) b->bit_mask |= TORQ_QM_AUTH_REMOTE_AUDIO;
+    if (t->mFlags.mlsFlowInfoRemoteVideo) b->bit_mask |= TORQ_QM_AUTH_REMOTE_VIDEO;
+  }
+  if (t->mFlags.mIsTrc) b->mTrcJob = t->mTrcJobs;
+  b->mRequiredAccessInfo = USER_LOCATION;
+  b->bit_mask |= TORQ_QM_AUTH_REQUIRED_ACCESS_INFO;
+  b->mIsPrecondition = uFalse;
+  return uTrue;
+}
+
+Boolean torqQmSendRqAuthReg(BcmPTrCTX_* t, const char* locIP, const char* rmtIP, const char* mPuid_Subs) {
+  TorqFnLog fl(kSrc, "torqQmSendRqAuthReg");
+  if (t == nullptr) {
+    TORQ_LOG(L_DEB2, kSrc, "%s is NULL", "pTrCtx");
+    return uFalse;
+  }
+  IpcMsg* msg = outMsg();
+  if (msg == nullptr) return uFalse;
+  if (!torqQmFillRqAuthReg(bodyOf<CSCF_rqSbiAuthStruct>(msg), t, locIP, rmtIP, mPuid_Subs)) return uFalse;
+  // The binding's cluster is the transaction's: the head is made from the
+  // transaction's id.
+  return sendLogged(msg, CSCF_rqRxAuth, "CSCF_rqRxAuth", "trCtxId", t->mBcsm.mCtxId, &t->mQmimAddr, torqQmNextSeq());
+}

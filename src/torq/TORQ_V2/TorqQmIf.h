@@ -791,4 +791,11 @@ Boolean torqQmSndRsAbortSess_Reg(BcmPBindCTX_* pBindCtx, CscfRxResultCode rc, xu
 Boolean torqQmSndRsRelSess_Reg(BcmPBindCTX_* pBindCtx, CscfRxResultCode rc, xui32 seqNum);
 Boolean torqQmSndRsGetSessInfo_Reg(BcmPBindCTX_* pBindCtx, CscfRxResultCode rc, xui32 seqNum);
 
+// --- Registration authorization: the binding id of the transaction, no
+// SDP, the four flow ports and six flow bits when the UE sent flows, the
+// subscription id when given. uFalse (MIN line) without an ICID.
+Boolean torqQmFillRqAuthReg(CSCF_rqSbiAuthStruct* pBody, const BcmPTrCTX_* pTrCtx, const char* locIP,
+                            const char* rmtIP, const char* mPuid_Subs);
+Boolean torqQmSendRqAuthReg(BcmPTrCTX_* pTrCtx, const char* locIP, const char* rmtIP, const char* mPuid_Subs);
+
 #endif  // TORQQMIF_H

@@ -316,3 +316,50 @@ TEST(TorqQmTerm, AnswerImages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TorqQmAuth, RegistrationRequestImage) {
+  std::unique_ptr<BcmPTrCTX_> t(new BcmPTrCTX_());
+  t->mBcsm.mCtxId = bcmUtilMakeBcmBcsmIdAt(BCSM_TYPE_reg, 3, 1, 2, 1700000000);
+  t->mUserBindId = bcmUtilMakeBcmBcsmIdAt(BCSM_TYPE_reg, 3, 1, 5, 1700000000);
+  std::unique_ptr<CSCF_rqSbiAuthStruct> body(new CSCF_rqSbiAuthStruct());
+  ApTestLog log(L_MIN);
+  EXPECT_EQ(torqQmFillRqAuthReg(body.get(), t.get(), "10.0.0.1", "", ""), uFalse);
+  EXPECT_TRUE(log.mHas("no ICID"));
+
+  snprintf(t->mICID, sizeof(t->mICID), "%s", "icid-r");
+  snprintf(t->mIndAscUri, sizeof(t->mIndAscUri), "%s", "http://qm/r");
+  snprintf(t->mPAccessNetworkInfo, sizeof(t->mPAccessNetworkInfo), "%s", "3GPP-E-UTRAN");
+  t->mFlags.mFlowHeader = 1;
+  t->mFlags.mlsFlowInfoRemote = 1;
+  t->mFlags.mlsFlowInfoRemoteAudio = 1;
+  t->mLoLocalAudioPort = 1;
+  t->mLoRmtAudioPort = 2;
+  t->mLoLocalVideoPort = 3;
+  t->mLoRmtVideoPort = 4;
+  ASSERT_EQ(torqQmFillRqAuthReg(body.get(), t.get(), "2001:db8::1", "10.9.9.9", "sip:u@ims.example.com"), uTrue);
+  Image img(14536);
+  img.u64(0, t->mUserBindId);
+  img.u32(12, 1);  // IPv6
+  img.text(16, 64, "2001:db8::1");
+  img.u32(80, 1);
+  img.u32(84, 3);
+  img.text(4188, 64, "10.9.9.9");
+  img.u32(4252, 2);
+  img.u32(4256, 4);
+  img.text(12460, 64, "icid-r");
+  img.u32(12524, 2);
+  img.text(12528, 64, "sip:u@ims.example.com");
+  img.u32(12596, (1u << 4) | (1u << 9) | (1u << 10) | (1u << 28));
+  img.text(12920, 256, "http://qm/r");
+  img.text(13524, 64, "3GPP-E-UTRAN");
+  img.u32(13716, 1);  // REGISTER
+  std::string where;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(body.get());
+  for (size_t i = 0; i < img.b.size() && where.empty(); ++i)
+    if (p[i] != img.b[i]) where = "first difference at " + std::to_string(i);
+  EXPECT_TRUE(where.empty()) << where;
+}
+
+}  // namespace
