@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "BcmBcsm.h"
 #include "BcmEvt.h"
+#include "TorqCtx.h"
 #include "BcmMain.h"
 #include "CcUtil.h"
 #include "TorqSipMsg.h"
@@ -609,4 +611,229 @@ Boolean torqQmSendRqAuthReg(BcmPTrCTX_* t, const char* locIP, const char* rmtIP,
   // The binding's cluster is the transaction's: the head is made from the
   // transaction's id.
   return sendLogged(msg, CSCF_rqRxAuth, "CSCF_rqRxAuth", "trCtxId", t->mBcsm.mCtxId, &t->mQmimAddr, torqQmNextSeq());
+}
+
+// ---------------------------------------------------------------------------
+// Receiving.
+
+namespace {
+
+// Bytes a received body must carry before any field of it is read.
+xui32 recordLen(IpcMsgID id) {
+  switch (id) {
+    case CSCF_rsRxAuth: return sizeof(CSCF_rsSbiAuthStruct);
+    case CSCF_rsRxSessionTermination: return sizeof(CSCF_rsRxSessionTerminationStruct);
+    case CSCF_rsSbiSessionTermination: return sizeof(CSCF_rsSbiSessionTerminationType);
+    case CSCF_rqRxAbortSession: return sizeof(CSCF_rqRxAbortSessionStruct);
+    case CSCF_rqRxReleaseSession: return sizeof(CSCF_rqRxReleaseSessionStruct);
+    case CSCF_rqRxGetSessionInfo: return sizeof(CSCF_rqRxGetSessionInfoStruct);
+    case CSCF_nfHttpNotifyEvent: return sizeof(CSCF_rqSbiReleaseSessionStruct);
+    case CSCF_nfHttpNotifyTerminate: return TORQ_QM_NOTIFY_TERMINATE_MIN;
+    default: return 0;
+  }
+}
+
+template <class Ctx>
+void takeCharging(Ctx* c, xui32 num, const CscfAccessNetworkChargingID* ids, const char (&addr)[64]) {
+  if (num != 0) c->mANCIDNum = torqCpyANCID(c->mANCID, ids, num);
+  if (addr[0] != '\0') peerText(c->mANCAddr, addr);
+}
+
+xui64 callIdOf(const IpcMsg* msg) {
+  xui64 id;
+  memcpy(&id, msg->mBody, sizeof(id));
+  return id;
+}
+xui32 u32At(const IpcMsg* msg, size_t off) {
+  xui32 v;
+  memcpy(&v, msg->mBody + off, sizeof(v));
+  return v;
+}
+
+}  // namespace
+
+Boolean torqQmSendErrRsp(IpcMsg* req, CscfRxResultCode rc, xui32 seqNum) {
+  IpcMsgID rspId = 0;
+  switch (req->mHead.mMsgID) {
+    case CSCF_rqRxAbortSession: rspId = CSCF_rsRxAbortSession; break;
+    case CSCF_rqRxReleaseSession: rspId = CSCF_rsRxReleaseSession; break;
+    case CSCF_rqRxGetSessionInfo: rspId = CSCF_rsRxGetSessionInfo; break;
+    case CSCF_nfHttpNotifyEvent: rspId = CSCF_rsHttpNotifyEvent; break;
+    case CSCF_nfHttpNotifyTerminate: rspId = CSCF_rsHttpNotifyTerminate; break;
+    default: return uFalse;
+  }
+  IpcMsg* out = outMsg();
+  if (out == nullptr) return uFalse;
+  const xui64 callId = callIdOf(req);
+  char sess[128];
+  memcpy(sess, req->mBody + 8, sizeof(sess));
+  sess[sizeof(sess) - 1] = '\0';
+  xui32 len = 0;
+  if (rspId == CSCF_rsRxGetSessionInfo) {
+    torqQmFillRsGetSessInfo(bodyOf<CSCF_rsRxGetSessionInfoStruct>(out), callId, sess, rc, nullptr);
+    len = sizeof(CSCF_rsRxGetSessionInfoStruct);
+  } else if (rspId == CSCF_rsRxAbortSession || rspId == CSCF_rsRxReleaseSession) {
+    torqQmFillRsSess(bodyOf<CSCF_rsRxAbortSessionStruct>(out), callId, sess, rc, nullptr);
+    len = sizeof(CSCF_rsRxAbortSessionStruct);
+  }
+  out->mHead.mMsgID = rspId;
+  out->mHead.mSrcID = req->mHead.mDestID;
+  out->mHead.mDestID = req->mHead.mSrcID;
+  out->mHead.mSeqNum = seqNum;
+  out->mHead.mUserParm = 0;
+  out->mHead.mBodyLen = len;
+  int rdm = -1;
+  if (ipcSend(out, &rdm) != ipcRtn_SUCCESS) {
+    TORQ_LOG(L_MIN, kSrc, "FAIL msgID(%u) seqNum(%d) send to QMIM(0x%x)", rspId, static_cast<int>(seqNum),
+             out->mHead.mDestID.value);
+    return uFalse;
+  }
+  TORQ_LOG(L_DEB3, kSrc, "OK msgID(%lu) seqNum(%d) send to QMIM(0x%x) OK. rdmID(%u)", static_cast<unsigned long>(rspId),
+           static_cast<int>(seqNum), out->mHead.mDestID.value, static_cast<unsigned>(rdm));
+  return uTrue;
+}
+
+void torqQmMsgHandler(IpcEntity* /*entity*/, IpcConn* /*conn*/, IpcMsg* msg, void* /*userPtr*/) {
+  if (msg == nullptr) return;
+  const IpcMsgID id = msg->mHead.mMsgID;
+  const xui32 seq = msg->mHead.mSeqNum;
+  TORQ_LOG(L_DEB1, kSrc, "[QM MESSAGE RECV] msg(0x%x) seqNum(%d)", id, static_cast<int>(seq));
+  const xui32 need = recordLen(id);
+  if (need == 0) {
+    TORQ_LOG(L_MIN, kSrc, "unexpected QM message(0x%x)", id);
+    return;
+  }
+  if (msg->mHead.mBodyLen < need) {
+    // Fields past the received bytes would be stale: nothing is read.
+    TORQ_LOG(L_MIN, kSrc, "QM message(0x%x) seqNum(%d) bodyLen(%u) shorter than its record(%u): dropped", id,
+             static_cast<int>(seq), msg->mHead.mBodyLen, need);
+    return;
+  }
+  BcmMain* m = BcmMain::sInstance;
+  if (m == nullptr) return;
+  const xui64 callId = callIdOf(msg);
+  const bool isRequest = id != CSCF_rsRxAuth && id != CSCF_rsRxSessionTermination &&
+                         id != CSCF_rsSbiSessionTermination;
+  BcmPTrCTX_* tr = nullptr;
+  Boolean forReg = uFalse;
+  BcmBcsmId callTarget = callId;
+
+  // Step 1: registration-level forms.
+  if ((id == CSCF_rsRxAuth && u32At(msg, offsetof(CSCF_rsSbiAuthStruct, mUeMsgType)) == UE_MSG_REGISTER) ||
+      (id == CSCF_rsRxSessionTermination &&
+       u32At(msg, offsetof(CSCF_rsRxSessionTerminationStruct, mUeMsgType)) == UE_MSG_REGISTER)) {
+    BcmPBindCTX_* b = nullptr;
+    if (!torqFindBindCtx(callId, &b)) {
+      TORQ_LOG(L_MIN, kSrc, "BindCtxId:0x%lx) FAIL torqFindTrCtx", static_cast<unsigned long>(callId));
+      return;
+    }
+    if (!torqFindTrCtx(b->mTrBcsm, &tr)) {
+      TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL torqFindTrCtx", static_cast<unsigned long>(b->mTrBcsm));
+      return;
+    }
+    tr->mQmimAddr = msg->mHead.mSrcID;
+  } else if ((id == CSCF_rqRxAbortSession &&
+              u32At(msg, offsetof(CSCF_rqRxAbortSessionStruct, mUeMsgType)) == UE_MSG_REGISTER) ||
+             (id == CSCF_rqRxReleaseSession &&
+              u32At(msg, offsetof(CSCF_rqRxReleaseSessionStruct, mUeMsgType)) == UE_MSG_REGISTER)) {
+    BcmPBindCTX_* b = nullptr;
+    if (!torqFindBindCtx(callId, &b)) {
+      TORQ_LOG(L_MIN, kSrc, "BindCtxId:0x%lx) FAIL torqFindBindCtx", static_cast<unsigned long>(callId));
+      torqQmSendErrRsp(msg, cscfRxRC_DRX_DIAMETER_UNKNOWN_SESSION_ID, seq);
+      return;
+    }
+    if (id == CSCF_rqRxAbortSession)
+      torqQmSndRsAbortSess_Reg(b, cscfRxRC_DRX_DIAMETER_SUCCESS, seq);
+    else
+      torqQmSndRsRelSess_Reg(b, cscfRxRC_DRX_DIAMETER_SUCCESS, seq);
+    if (b->mCallBcsm == 0) {
+      TORQ_LOG(L_MIN, kSrc, "FAIL no Call (ctxId:0x%lx)", static_cast<unsigned long>(callId));
+      torqQmSndRqSessTerm_noCall(b);
+      return;
+    }
+    TORQ_LOG(L_MIN, kSrc, "REG STR (ctxId:0x%lx)", static_cast<unsigned long>(callId));
+    torqQmSndRqSessTerm_noCall(b);
+    callTarget = b->mCallBcsm;
+    forReg = uTrue;
+  } else if (id == CSCF_rqRxGetSessionInfo &&
+             u32At(msg, offsetof(CSCF_rqRxGetSessionInfoStruct, mUeMsgType)) == UE_MSG_REGISTER) {
+    BcmPBindCTX_* b = nullptr;
+    if (!torqFindBindCtx(callId, &b)) {
+      TORQ_LOG(L_MIN, kSrc, "BindCtxId:0x%lx) FAIL torqFindBindCtx", static_cast<unsigned long>(callId));
+      torqQmSendErrRsp(msg, cscfRxRC_DRX_DIAMETER_UNKNOWN_SESSION_ID, seq);
+      return;
+    }
+    torqQmSndRsGetSessInfo_Reg(b, cscfRxRC_DRX_DIAMETER_SUCCESS, seq);
+    return;
+  }
+
+  // Step 2: the call.
+  BcmPCallCTX_* call = nullptr;
+  if (tr == nullptr) {
+    if (!torqFindCallCtx(callTarget, &call)) {
+      TORQ_LOG(L_MIN, kSrc, "FAIL torqFindCallCtx(ctxId:0x%lx)", static_cast<unsigned long>(callTarget));
+      if (isRequest && !forReg) torqQmSendErrRsp(msg, cscfRxRC_DRX_DIAMETER_UNKNOWN_SESSION_ID, seq);
+      return;
+    }
+    call->mQmimAddr = msg->mHead.mSrcID;
+  }
+
+  // Step 3: context updates, inline answers, the event.
+  const BcmBcsmId ctxId = tr != nullptr ? tr->mBcsm.mCtxId : call->mBcsm.mCtxId;
+  const CSCF_rsSbiAuthStruct* rsAuth =
+      id == CSCF_rsRxAuth ? reinterpret_cast<const CSCF_rsSbiAuthStruct*>(msg->mBody) : nullptr;
+  char ascUri[256] = {0};
+  if (rsAuth != nullptr) peerText(ascUri, rsAuth->mIndAscUri);
+  TORQ_LOG(L_DEB0, kSrc, "[QM MESSAGE RECV] ctxId(0x%lx) bcsmType(%s) msgId(0x%x) AscUri = (%s)",
+           static_cast<unsigned long>(ctxId), STR_B_bcsmType(bcmUtilGetBcsmType(ctxId)), id, ascUri);
+  switch (id) {
+    case CSCF_rsRxAuth:
+      if (tr != nullptr) {
+        if (ascUri[0] != '\0') peerText(tr->mIndAscUri, ascUri);
+        takeCharging(tr, rsAuth->mANCIDNum, rsAuth->mANCID, rsAuth->mANCAddr);
+      } else {
+        if (ascUri[0] != '\0') peerText(call->mIndAscUri, ascUri);
+        takeCharging(call, rsAuth->mANCIDNum, rsAuth->mANCID, rsAuth->mANCAddr);
+      }
+      break;
+    case CSCF_rqRxAbortSession:
+      call->mRxAbortCause = reinterpret_cast<const CSCF_rqRxAbortSessionStruct*>(msg->mBody)->mAbortCause;
+      break;
+    case CSCF_rqRxReleaseSession: {
+      const auto* rq = reinterpret_cast<const CSCF_rqRxReleaseSessionStruct*>(msg->mBody);
+      call->mRxAbortCause = rq->mAbortCause;
+      takeCharging(call, rq->mANCIDNum, rq->mANCID, rq->mANCAddr);
+      break;
+    }
+    case CSCF_rqRxGetSessionInfo: {
+      const auto* rq = reinterpret_cast<const CSCF_rqRxGetSessionInfoStruct*>(msg->mBody);
+      const CscfRxResultCode rc = call->mFlags.mQmAuthed ? cscfRxRC_DRX_DIAMETER_SUCCESS
+                                                         : cscfRxRC_DRX_DIAMETER_UNKNOWN_SESSION_ID;
+      if (!torqQmSndRsGetSessInfo(call, rc, seq))
+        TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) FAIL torqQmSndRsGetSessInfo", static_cast<unsigned long>(ctxId));
+      takeCharging(call, rq->mANCIDNum, rq->mANCID, rq->mANCAddr);
+      return;
+    }
+    case CSCF_nfHttpNotifyEvent:
+      call->mEventType = reinterpret_cast<const CSCF_rqSbiReleaseSessionStruct*>(msg->mBody)->mEventType;
+      break;
+    case CSCF_nfHttpNotifyTerminate:
+      call->mRxAbortCause_PCF = static_cast<TerminationCause>(u32At(msg, offsetof(TorqQmNotifyTerminate, mTerminationCause)));
+      break;
+    default: break;
+  }
+  BcmEvtInfo_ info;
+  memset(&info, 0, sizeof(info));
+  info.mChosen = 6;
+  info.u.mQm.mMsg = msg->mBody;
+  info.u.mQm.mSeqNum = seq;
+  info.u.mQm.isCallforReg = forReg;
+  BcmBcsm* engine = m->mBcsm[tr != nullptr ? BCSM_TYPE_reg : BCSM_TYPE_call];
+  if (engine == nullptr) {
+    TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) no state machine", static_cast<unsigned long>(ctxId));
+    return;
+  }
+  const BcmEvtId evt = (static_cast<BcmEvtId>(QM_EVT) << 32) | id;
+  void* ctx = tr != nullptr ? static_cast<void*>(tr) : static_cast<void*>(call);
+  if (engine->mSetEvent(ctx, evt, &info)) engine->mProcPic();
 }

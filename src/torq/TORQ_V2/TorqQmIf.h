@@ -798,4 +798,16 @@ Boolean torqQmFillRqAuthReg(CSCF_rqSbiAuthStruct* pBody, const BcmPTrCTX_* pTrCt
                             const char* rmtIP, const char* mPuid_Subs);
 Boolean torqQmSendRqAuthReg(BcmPTrCTX_* pTrCtx, const char* locIP, const char* rmtIP, const char* mPuid_Subs);
 
+// --- Receiving.
+// The error answer (5002 from every caller) of a request or notification
+// whose context is gone: the request's mCallId and mSessionId, its number,
+// back to its source. uFalse for a message that has no answer.
+Boolean torqQmSendErrRsp(IpcMsg* pReq, CscfRxResultCode rc, xui32 seqNum);
+// The IPC handler of every policy message: a body shorter than its record
+// is dropped with a MIN line (and never answered); the message is matched
+// to its call, or registration transaction, inline answers go first, the
+// context learns the sender's address, and the message becomes the event
+// 0x80 << 32 | id on the context's machine.
+void torqQmMsgHandler(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
+
 #endif  // TORQQMIF_H
