@@ -143,6 +143,7 @@ SipRtn SipMsg::mInsertValue(const char* header, const uint8_t* value, xui32 leng
 
 SipRtn SipMsg::mInsertKeyed(const SipMsgHeaderKey* key, const char* header, xui32 nameLen, const uint8_t* value,
                             xui32 length, Boolean toLast) {
+  mStamp = sipMsgNextStamp();
   xi32 idx = static_cast<xi32>(key->mIndex);
   SipMsgHeader* hdr = mStoredHeader(key->mIndex);
   if (hdr == nullptr) {

@@ -166,7 +166,7 @@ SipRtn SipMsgFactory::mEncodeUri(const char* fn, const SipUri* pUri, bool reqUri
   if (encBuffLen == 0) return sipMsgNull(fn, "encBuffLen");
   if (encMsgLen == nullptr) return sipMsgNull(fn, "encMsgLen");
   if (mApGlb == nullptr) return sipMsgNull(fn, "mApGlb", sipRtn_InternalErr);
-  genSlistClean(mSList);
+  mCleanScratch();
   FS_Uri* fsUri = static_cast<FS_Uri*>(genSlistNextPtr(mSList, sizeof(FS_Uri)));
   if (fsUri == nullptr) {
     SIP_MSG_MIN("%s : memory allocate fail. err(%s)", fn, errorData.string);

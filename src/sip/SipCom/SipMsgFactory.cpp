@@ -98,10 +98,29 @@ SipRtn SipMsg::mInit(SipMsgId id) {
   mBody.mValue = nullptr;
   mBody.mLength = 0;
   mGetTypeCache = 0;
+  mStamp = sipMsgNextStamp();
   SipMsgFactory* f = SipMsgFactory::sFactory;
   SipMsgClockFn clk = (f != nullptr && f->mClock != nullptr) ? f->mClock : sMonotonic;
   if (clk(&mStartTime) != 0) return sipRtn_InternalErr;
   return sipRtn_OK;
+}
+
+xui64 sipMsgNextStamp() {
+  static xui64 sLast = 0;
+  return ++sLast;
+}
+
+char* SipMsgFactory::mCleanScratch() {
+  SipMsgTreeMemo* pick = &mTreeMemo[0];
+  for (xui32 i = 1; i < mTreeMemoNum; ++i) {
+    SipMsgTreeMemo* m = &mTreeMemo[i];
+    if (pick->mValid && (!m->mValid || m->mLastUse < pick->mLastUse)) pick = m;
+  }
+  pick->mValid = false;
+  pick->mLastUse = ++mTreeMemoClock;
+  if (pick->mArena != nullptr) mSList = pick->mArena;
+  genSlistClean(mSList);
+  return mSList;
 }
 
 void SipMsg::mHeaderUIdGrowNotifyFn(void* table, int oldSize) {
@@ -153,6 +172,15 @@ SipRtn SipMsgFactory::mInitMem() {
   if (mSList == nullptr) {
     SIP_MSG_MIN("mInitMem : malloc(%u) fail. err(%u:%s)", mSListLen, errno, strerror(errno));
     return sipRtn_NotAlloc;
+  }
+  // The other scratch arenas only keep trees for later reads; a message
+  // model without them decodes every read.
+  mTreeMemo[0].mArena = mSList;
+  mTreeMemoNum = 1;
+  while (mTreeMemoNum < SIP_MSG_TREE_MEMO_NUM) {
+    char* a = sNewSList(mSListLen);
+    if (a == nullptr) break;
+    mTreeMemo[mTreeMemoNum++].mArena = a;
   }
   mSList4Dec = sNewSList(mSListLen4Dec);
   if (mSList4Dec == nullptr) {

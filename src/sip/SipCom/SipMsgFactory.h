@@ -128,6 +128,10 @@ class SipMsg {
   SipMethod mMethod = {};
   SipMsgType mMsgType = sipMsgType_Request;
   timeval mStartTime = {0, 0};  // monotonic time of creation (ages for GC)
+  // Changes with every change of the header store (a new message, any value
+  // inserted, replaced or removed); never repeats, so a parse tree kept for
+  // one stamp belongs to exactly the values stored at that time.
+  xui64 mStamp = 0;
 
   // Gives the record its storage: an arena of slistLen bytes, a header
   // store of headerNum entries (23 when 0) and a used-header list of 30.
@@ -185,6 +189,30 @@ class SipMsg {
   static void mHeaderUIdGrowNotifyFn(void* table, int oldSize);
 };
 
+// A stamp no message has had before.
+xui64 sipMsgNextStamp();
+
+// A parse tree a typed read left in one of the scratch arenas, handed again
+// to the next decode of the same stored value of the same message while the
+// arena holds nothing else.
+struct SipMsgTreeMemo {
+  char* mArena = nullptr;  // one of the scratch arenas
+  bool mValid = false;
+  const SipMsg* mMsg = nullptr;
+  xui64 mStamp = 0;  // the message's mStamp at the decode
+  SipMsgPDU mPdu = {};
+  xui32 mIdx = 0;
+  const char* mRaw = nullptr;  // the stored text decoded
+  xui32 mRawLen = 0;
+  void* mTree = nullptr;
+  xui32 mCurOffset = 0;  // the arena's next block and pointer records right after the decode
+  xui32 mUsedPtr = 0;
+  xui16 mErrNo = 0;  // the codec's error number the decode left
+  xui64 mLastUse = 0;
+};
+// Scratch arenas of typed access (mSList is always one of them).
+constexpr xui32 SIP_MSG_TREE_MEMO_NUM = 4;
+
 typedef GenUId<SipMsg> SipMsgUId;
 typedef GenUIdEntry<SipMsg> SipMsgUIdEntry;
 
@@ -202,6 +230,10 @@ class SipMsgFactory {
   xui32 mRegHeaderNum = 0;  // next header id to hand out (93 after start-up)
   xui32 mSListLen = 0;
   char* mSList = nullptr;  // scratch arena of typed access, cleaned per call
+  // The scratch arenas and the trees they hold; mSList is the one in use.
+  SipMsgTreeMemo mTreeMemo[SIP_MSG_TREE_MEMO_NUM];
+  xui32 mTreeMemoNum = 0;
+  xui64 mTreeMemoClock = 0;
   xui32 mSListLen4Dec = 0;
   char* mSList4Dec = nullptr;  // scratch arena of sipMsgDecodeMValue, never cleaned
   char mEncBuff[SIP_MSG_ENC_BUFF_LEN] = {};
@@ -268,8 +300,16 @@ class SipMsgFactory {
   // Empties mSList and decodes raw with the kind's grammar into it (*tree);
   // kinds without grammar get *tree = rawCopy (a copy of raw). Texts over
   // 65535 bytes are sipRtn_DecodeErr, never cut.
+  // With msg, raw is msg's idx-th stored value: a tree that an earlier read
+  // of the same value left untouched is handed out again instead of a new
+  // decode (never while DEB3 lines are written, so every line a decode
+  // writes still appears). forChange marks a tree the caller will modify:
+  // it is never handed out again.
   SipRtn mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdrValue& raw, SipMsgHdrValue* rawCopy,
-                     void** tree);
+                     void** tree, const SipMsg* msg = nullptr, xui32 idx = 0, bool forChange = false);
+  // Makes an empty scratch arena mSList: the one whose tree was used least
+  // lately, its tree forgotten.
+  char* mCleanScratch();
   // The raw text of a record: Call-ID measured within its field, Expires
   // and Content-Length printed, the others built onto tree (null: a new
   // tree) and encoded into mEncBuff.

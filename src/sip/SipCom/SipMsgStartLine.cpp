@@ -106,7 +106,9 @@ SipRtn SipMsgFactory::mGetMsgType(SipMsgId id, SipMsgType* pType) {
   }
   SipMsgHdrValue rawCopy = {};
   void* tree = nullptr;
-  rtn = mDecodeText("mGetMsgType", sipMsgPDU_StartLine, raw, &rawCopy, &tree);
+  SipMsg* msg = nullptr;
+  if (mFindMsg(id, &msg) != sipRtn_OK) msg = nullptr;
+  rtn = mDecodeText("mGetMsgType", sipMsgPDU_StartLine, raw, &rawCopy, &tree, msg, 0);
   if (rtn != sipRtn_OK) return rtn;
   xui16 choice = static_cast<FS_StartLineValue*>(tree)->choice;
   if (choice == 1) {

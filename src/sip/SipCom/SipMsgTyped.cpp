@@ -5,6 +5,7 @@
 // Every operation that decodes or builds a tree empties the factory's
 // scratch arena first, so texts handed out from it (extension-parameter
 // values) die at the next such operation.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -60,14 +61,71 @@ void sCacheStore(SipMsg* msg, SipMsgPDU pdu, const void* value, xui32 valLen) {
   msg->mGetTypeCache |= sCacheBit(pdu);
 }
 
+// The arena's next block and its count of pointer records.
+void sArenaMark(const char* arena, xui32* curOffset, xui32* usedPtr) {
+  memcpy(curOffset, arena + offsetof(GenSlistPrim, mCurOffset), sizeof(*curOffset));
+  memcpy(usedPtr, arena + offsetof(GenSlistPrim, mNumOfUsedPtr), sizeof(*usedPtr));
+}
+
+// The kept tree of msg's idx-th value of pdu (raw), when its arena still
+// holds that tree alone.
+SipMsgTreeMemo* sFindTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, const SipMsgHdrValue& raw) {
+  for (xui32 i = 0; i < f->mTreeMemoNum; ++i) {
+    SipMsgTreeMemo* m = &f->mTreeMemo[i];
+    if (!m->mValid || m->mMsg != msg || m->mStamp != msg->mStamp || m->mPdu != pdu || m->mIdx != idx ||
+        m->mRaw != raw.mValue || m->mRawLen != raw.mLength)
+      continue;
+    xui32 cur = 0, used = 0;
+    sArenaMark(m->mArena, &cur, &used);
+    if (cur == m->mCurOffset && used == m->mUsedPtr) return m;
+    m->mValid = false;
+  }
+  return nullptr;
+}
+
+// Keeps the tree just decoded into mSList for later reads of the same value.
+void sKeepTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, const SipMsgHdrValue& raw, void* tree) {
+  for (xui32 i = 0; i < f->mTreeMemoNum; ++i) {
+    SipMsgTreeMemo* m = &f->mTreeMemo[i];
+    if (m->mArena != f->mSList) continue;
+    m->mValid = true;
+    m->mMsg = msg;
+    m->mStamp = msg->mStamp;
+    m->mPdu = pdu;
+    m->mIdx = idx;
+    m->mRaw = raw.mValue;
+    m->mRawLen = raw.mLength;
+    m->mTree = tree;
+    m->mErrNo = f->mApGlb->mErrNo;
+    sArenaMark(m->mArena, &m->mCurOffset, &m->mUsedPtr);
+    return;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Shared steps.
 
 SipRtn SipMsgFactory::mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdrValue& raw, SipMsgHdrValue* rawCopy,
-                                  void** tree) {
-  genSlistClean(mSList);
+                                  void** tree, const SipMsg* msg, xui32 idx, bool forChange) {
+  // A kept tree stands for a decode only where that decode would write no
+  // line: with DEB3 on, the grammar and the dump write theirs.
+  const bool keep = msg != nullptr && sHasGrammar(pdu) && (g_logLev & L_DEB3) == 0;
+  if (keep) {
+    SipMsgTreeMemo* hit = sFindTree(this, msg, pdu, idx, raw);
+    if (hit != nullptr) {
+      mSList = hit->mArena;
+      hit->mLastUse = ++mTreeMemoClock;
+      if (forChange) hit->mValid = false;
+      // What the decode would have left in the codec.
+      mApGlb->mErrNo = hit->mErrNo;
+      mApGlb->mErrPtr = mApGlb->mErrMsg;
+      *tree = hit->mTree;
+      return sipRtn_OK;
+    }
+  }
+  mCleanScratch();
   if (!sHasGrammar(pdu)) {
     *rawCopy = raw;
     *tree = rawCopy;
@@ -89,6 +147,9 @@ SipRtn SipMsgFactory::mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdr
     return sipRtn_DecodeErr;
   }
   sipMsgTraceTree(mApGlb, fs, *tree, fn);
+  // A decode that met a refused set member or number logged on its way;
+  // its tree is not kept, so a later read logs the same again.
+  if (keep && !forChange && mApGlb->mErrNo == apErrNo_NoMatch) sKeepTree(this, msg, pdu, idx, raw, *tree);
   return sipRtn_OK;
 }
 
@@ -162,7 +223,7 @@ SipRtn SipMsgFactory::mGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 v
   }
   SipMsgHdrValue rawCopy = {};
   void* tree = nullptr;
-  rtn = mDecodeText("mGetValue", pdu, raw, &rawCopy, &tree);
+  rtn = mDecodeText("mGetValue", pdu, raw, &rawCopy, &tree, msg, idx);
   if (rtn != sipRtn_OK) return rtn;
   rtn = sipMsgFS_Value2SipValue(pdu, tree, value, valLen);
   if (rtn != sipRtn_OK) return rtn;
@@ -186,10 +247,12 @@ SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   SipMsgHdrValue rawCopy = {};
   void* tree = nullptr;
   if (sHasGrammar(pdu)) {
-    rtn = mDecodeText("mChgValue", pdu, raw, &rawCopy, &tree);
+    SipMsg* msg = nullptr;
+    if (mFindMsg(id, &msg) != sipRtn_OK) msg = nullptr;
+    rtn = mDecodeText("mChgValue", pdu, raw, &rawCopy, &tree, msg, idx, true);
     if (rtn != sipRtn_OK) return rtn;
   } else {
-    genSlistClean(mSList);
+    mCleanScratch();
   }
   SipMsgHdrValue text = {};
   rtn = mRecordText("mChgValue", pdu, value, valLen, tree, &text);
@@ -208,7 +271,7 @@ SipRtn SipMsgFactory::mAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   if ((g_logLev & L_DEB3) && (g_procMask & SIP_MSG_TRC_MASK))
     SIP_MSG_DEB3("mAddValue : msgID(%u) %s value(%p) length(%u) toLast(%u)\n%s", static_cast<xui32>(id), name, value,
                  valLen, static_cast<xui32>(toLast), STR_SipMsgPDUValue(pdu, value, valLen, nullptr, 0));
-  genSlistClean(mSList);
+  mCleanScratch();
   SipMsgHdrValue text = {};
   rtn = mRecordText("mAddValue", pdu, value, valLen, nullptr, &text);
   if (rtn != sipRtn_OK) return rtn;
@@ -280,7 +343,9 @@ SipRtn SipMsgFactory::mGetExtParm(SipMsgId id, SipMsgPDU pdu, const char* pname,
   if (rtn != sipRtn_OK) return rtn;
   SipMsgHdrValue rawCopy = {};
   void* tree = nullptr;
-  rtn = mDecodeText("mGetExtParm", pdu, raw, &rawCopy, &tree);
+  SipMsg* msg = nullptr;
+  if (mFindMsg(id, &msg) != sipRtn_OK) msg = nullptr;
+  rtn = mDecodeText("mGetExtParm", pdu, raw, &rawCopy, &tree, msg, idx);
   if (rtn != sipRtn_OK) return rtn;
   xui16 fs = 0;
   sipMsgUtilSipPDU2FS_PDU(pdu, &fs);
@@ -340,7 +405,7 @@ SipRtn SipMsgFactory::mDecode2SipUri(const char* uri, xui32 uriLen, SipUri* deco
   if (uri == nullptr) return sipMsgNull(kFn, "uri");
   if (decodedUri == nullptr) return sipMsgNull(kFn, "decodedUri");
   if (mApGlb == nullptr) return sipMsgNull(kFn, "mApGlb");
-  genSlistClean(mSList);
+  mCleanScratch();
   void* tree = nullptr;
   if (uriLen == 0 || uriLen > kMaxGrammarLen ||
       apGlbDecode(mApGlb, FS_Uri_PDU, const_cast<char*>(uri), static_cast<xui16>(uriLen), mSList, &tree) != uTrue) {

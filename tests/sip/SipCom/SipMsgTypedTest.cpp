@@ -49,6 +49,7 @@ class SipMsgTyped : public ::testing::Test {
     if (sipMsgGetHdrValue(mId, name, &v, idx) != sipRtn_OK) return "<none>";
     return std::string(v.mValue, v.mLength);
   }
+ public:
   static SipMsgHdrValue hv(const char* s) { return SipMsgHdrValue{const_cast<char*>(s), static_cast<xui32>(strlen(s))}; }
 };
 
@@ -173,6 +174,82 @@ TEST_F(SipMsgTyped, CachedReadsFollowEveryWrite) {
   ASSERT_EQ(sipMsgAddHdrValue(mId, "To", hv("<sip:dan@example.net>"), uTrue), sipRtn_OK);
   ASSERT_EQ(sRead(mId, sipMsgPDU_To, &to), sipRtn_OK);
   EXPECT_STREQ(to.mUri.mUserInfo, "dan");
+}
+
+// A typed read may hand back the tree of an earlier read of the same stored
+// value; it must never outlive a change of that value, another index,
+// another message or a reused slot.
+TEST(SipMsgTypedKept, RepeatedReadsFollowTheStore) {
+  auto text = [](int n, const char* top) {
+    return std::string("INVITE sip:b@example.com SIP/2.0\r\nVia: SIP/2.0/UDP h") + std::to_string(n) +
+           ".example.com;branch=" + top + "\r\nVia: SIP/2.0/UDP low.example.com;branch=z9hG4bKlow" +
+           std::to_string(n) + "\r\nTo: <sip:b@example.com>\r\nFrom: <sip:a@example.com>;tag=" +
+           std::to_string(n) + "\r\nCall-ID: c" + std::to_string(n) + "\r\nCSeq: " + std::to_string(n + 1) +
+           " INVITE\r\nContent-Length: 0\r\n\r\n";
+  };
+  auto branch = [](SipMsgId id, xui32 idx) {
+    SipViaValue via;
+    memset(&via, 0, sizeof(via));
+    return sipMsgGetValue(id, sipMsgPDU_Via, &via, sizeof(via), idx) == sipRtn_OK ? std::string(via.mBranch)
+                                                                                  : std::string("<fail>");
+  };
+  // More messages than kept trees, read in turns, both indexes.
+  std::string texts[6];
+  SipMsgId ids[6] = {};
+  for (int i = 0; i < 6; ++i) {
+    texts[i] = text(i, ("z9hG4bKtop" + std::to_string(i)).c_str());
+    ASSERT_EQ(sipMsgDecode(&ids[i], &texts[i][0], static_cast<xui32>(texts[i].size())), sipRtn_OK);
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(branch(ids[i], 0), "z9hG4bKtop" + std::to_string(i));
+      EXPECT_EQ(branch(ids[i], 1), "z9hG4bKlow" + std::to_string(i));
+      EXPECT_EQ(branch(ids[i], 0), "z9hG4bKtop" + std::to_string(i));
+    }
+  }
+  SipMsgId id = ids[0];
+  // A raw change, a typed change (which works on the decoded tree) and a
+  // head insertion are each seen by the next read, and by the one after.
+  ASSERT_EQ(sipMsgChgHdrValue(id, "Via", SipMsgTyped::hv("SIP/2.0/UDP h.example.com;branch=z9hG4bKraw"), 0), sipRtn_OK);
+  EXPECT_EQ(branch(id, 0), "z9hG4bKraw");
+  SipViaValue via;
+  memset(&via, 0, sizeof(via));
+  ASSERT_EQ(sipMsgGetValue(id, sipMsgPDU_Via, &via, sizeof(via), 0), sipRtn_OK);
+  strcpy(via.mBranch, "z9hG4bKtyped");
+  ASSERT_EQ(sipMsgChgValue(id, sipMsgPDU_Via, &via, sizeof(via), 0), sipRtn_OK);
+  strcpy(via.mBranch, "z9hG4bKagain");
+  ASSERT_EQ(sipMsgChgValue(id, sipMsgPDU_Via, &via, sizeof(via), 0), sipRtn_OK);
+  EXPECT_EQ(branch(id, 0), "z9hG4bKagain");
+  EXPECT_EQ(branch(id, 0), "z9hG4bKagain");
+  strcpy(via.mBranch, "z9hG4bKfront");
+  ASSERT_EQ(sipMsgAddValue(id, sipMsgPDU_Via, &via, sizeof(via), uFalse), sipRtn_OK);
+  EXPECT_EQ(branch(id, 0), "z9hG4bKfront");
+  EXPECT_EQ(branch(id, 1), "z9hG4bKagain");
+  ASSERT_EQ(sipMsgDelValue(id, sipMsgPDU_Via, 0), sipRtn_OK);
+  EXPECT_EQ(branch(id, 0), "z9hG4bKagain");
+  // CSeq (no record cache of its own) after a raw change; the extension
+  // parameter read uses the same kept tree.
+  SipCSeqValue cseq;
+  ASSERT_EQ(sipMsgGetValue(ids[1], sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0), sipRtn_OK);
+  EXPECT_EQ(cseq.mCount, 2u);
+  ASSERT_EQ(sipMsgChgHdrValue(ids[1], "CSeq", SipMsgTyped::hv("9 INVITE"), 0), sipRtn_OK);
+  ASSERT_EQ(sipMsgGetValue(ids[1], sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0), sipRtn_OK);
+  EXPECT_EQ(cseq.mCount, 9u);
+  const char* pv = nullptr;
+  xui32 pl = 0;
+  EXPECT_EQ(branch(ids[2], 0), "z9hG4bKtop2");
+  ASSERT_EQ(sipMsgGetExtParm(ids[2], sipMsgPDU_Via, "branch", &pv, &pl, 0), sipRtn_NotExist);
+  // Slots freed and taken again by other texts read as the new texts.
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(sipMsgDelete(ids[i]), sipRtn_OK);
+  for (int i = 0; i < 6; ++i) {
+    texts[i] = text(i + 10, ("z9hG4bKnew" + std::to_string(i)).c_str());
+    ASSERT_EQ(sipMsgDecode(&ids[i], &texts[i][0], static_cast<xui32>(texts[i].size())), sipRtn_OK);
+    EXPECT_EQ(branch(ids[i], 0), "z9hG4bKnew" + std::to_string(i));
+    SipMsgType type = sipMsgType_Response;
+    ASSERT_EQ(sipMsgGetMsgType(ids[i], &type), sipRtn_OK);
+    EXPECT_EQ(type, sipMsgType_Request);
+  }
+  for (int i = 0; i < 6; ++i) sipMsgDelete(ids[i]);
 }
 
 TEST_F(SipMsgTyped, WritesKeepParametersAndRespectOnlyOne) {
