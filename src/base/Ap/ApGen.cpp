@@ -19,8 +19,6 @@ inline int sHexVal(uint8_t c) {
   return -1;
 }
 
-inline uint8_t sLower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
-
 xui16 sEncShort(ApGlb* g) {
   g->mErrNo = apErrNo_Space;
   apGenErr(g, "[Buffer Space too small] ");
@@ -48,35 +46,6 @@ xui16 sTrcStr(ApGlb* g, const char* s) { return apGenTrcBytes(g, s, static_cast<
 
 // ---------------------------------------------------------------------------
 // Cursor.
-
-xui32 apGenRun(ApGlb* g, const uint8_t* cls, xui32 max) {
-  xui32 n = 0;
-  while (g->mInPtr < g->mEndPtr && cls[*g->mInPtr] != 0 && (max == 0 || n < max)) {
-    ++g->mInPtr;
-    ++n;
-  }
-  return n;
-}
-
-xui16 apGenLit(ApGlb* g, const char* lit, xui32 len, Boolean isNoCase) {
-  if (apGenLeft(g) < len) return 1;
-  const uint8_t* p = g->mInPtr;
-  for (xui32 i = 0; i < len; ++i) {
-    uint8_t a = p[i];
-    uint8_t b = static_cast<uint8_t>(lit[i]);
-    if (isNoCase ? sLower(a) != sLower(b) : a != b) return 1;
-  }
-  g->mInPtr += len;
-  return 0;
-}
-
-xui16 apGenChar(ApGlb* g, uint8_t c) {
-  if (g->mInPtr < g->mEndPtr && *g->mInPtr == c) {
-    ++g->mInPtr;
-    return 0;
-  }
-  return 1;
-}
 
 void apGenDecTrace(const ApGlb* g, const char* src, const char* fn, const char* what) {
   if ((g_logLev & L_DEB3) && (g_procMask & APP)) {
@@ -302,8 +271,20 @@ xui16 apGenEncCut(ApGlb* g, xui16 off) {
 
 xui16 apGenEncUInt(ApGlb* g, xui32 v, int minDigits) {
   char buf[32];
-  int n = snprintf(buf, sizeof(buf), "%0*u", minDigits, v);
-  return apGenEncBytes(g, buf, static_cast<xui32>(n));
+  if (minDigits < 1 || minDigits > 20) {
+    int n = snprintf(buf, sizeof(buf), "%0*u", minDigits, v);
+    return apGenEncBytes(g, buf, static_cast<xui32>(n));
+  }
+  // The digits from the end of the buffer, then the leading zeros: the text
+  // of "%0*u" without a formatting call per number.
+  char* end = buf + sizeof(buf);
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (end - p < minDigits) *--p = '0';
+  return apGenEncBytes(g, p, static_cast<xui32>(end - p));
 }
 
 xui16 apGenEncUIntRoom(ApGlb* g, xui32 v, int minDigits) {

@@ -101,14 +101,45 @@ inline int apGenPeek(const ApGlb* g, xui32 k = 0) {
 inline xui32 apGenLeft(const ApGlb* g) {
   return g->mEndPtr > g->mInPtr ? static_cast<xui32>(g->mEndPtr - g->mInPtr) : 0;
 }
+// The cursor routines below run for nearly every byte a grammar reads, so
+// they are inline: a call each cost more than the test it makes.
+
 // Consumes a run of class bytes (a 256-byte table) from the cursor, at most
 // `max` of them (0 = no limit); returns the count.
-xui32 apGenRun(ApGlb* g, const uint8_t* cls, xui32 max = 0);
+inline xui32 apGenRun(ApGlb* g, const uint8_t* cls, xui32 max = 0) {
+  const uint8_t* p = g->mInPtr;
+  const uint8_t* end = g->mEndPtr;
+  if (max != 0 && static_cast<xui32>(end > p ? end - p : 0) > max) end = p + max;
+  const uint8_t* q = p;
+  while (q < end && cls[*q] != 0) ++q;
+  g->mInPtr = const_cast<uint8_t*>(q);
+  return static_cast<xui32>(q - p);
+}
 // Matches `lit` (len bytes) at the cursor: letters in either case when
 // isNoCase, else exactly. Consumes it and returns 0, or returns 1.
-xui16 apGenLit(ApGlb* g, const char* lit, xui32 len, Boolean isNoCase);
+inline xui16 apGenLit(ApGlb* g, const char* lit, xui32 len, Boolean isNoCase) {
+  if (apGenLeft(g) < len) return 1;
+  const uint8_t* p = g->mInPtr;
+  for (xui32 i = 0; i < len; ++i) {
+    uint8_t a = p[i];
+    uint8_t b = static_cast<uint8_t>(lit[i]);
+    if (a == b) continue;
+    // Either case: the two differ only in the 0x20 bit of a letter.
+    if (isNoCase == uFalse || (a ^ b) != 0x20) return 1;
+    uint8_t l = static_cast<uint8_t>(a | 0x20);
+    if (l < 'a' || l > 'z') return 1;
+  }
+  g->mInPtr += len;
+  return 0;
+}
 // Matches one byte exactly.
-xui16 apGenChar(ApGlb* g, uint8_t c);
+inline xui16 apGenChar(ApGlb* g, uint8_t c) {
+  if (g->mInPtr < g->mEndPtr && *g->mInPtr == c) {
+    ++g->mInPtr;
+    return 0;
+  }
+  return 1;
+}
 
 // DEB3 decode trace line "<fn what [up to 12 input bytes]>" under `src`.
 // `what` is "start", "end suc" or "end err".

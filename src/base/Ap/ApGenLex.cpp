@@ -1,29 +1,17 @@
 // Lexical units of the header grammars (see ApGenLex.h).
 #include "ApGenLex.h"
 
+#include <cstring>
+
 namespace {
 
-inline void sWsp(ApGlb* g) {
-  while (g->mInPtr < g->mEndPtr && apGenIsWsp(*g->mInPtr)) ++g->mInPtr;
-}
+inline void sWsp(ApGlb* g) { apGenWsp(g); }
 
 inline void sTrc(const ApGenLwsTrc* t, ApGlb* g, const char* fn, const char* what) {
   if (t != nullptr) apGenDecTrace(g, t->mSrc, fn, what);
 }
 
 }  // namespace
-
-xui16 apGenLwsO1(ApGlb* g) {
-  uint8_t* s = g->mInPtr;
-  sWsp(g);
-  xui32 n = apGenBreakLen(g);
-  if (n > 0 && apGenIsWsp(apGenPeek(g, n))) {
-    g->mInPtr += n;
-    return 0;
-  }
-  g->mInPtr = s;
-  return 1;
-}
 
 xui16 apGenLws(ApGlb* g, const ApGenLwsTrc* trc) {
   if (trc != nullptr) {
@@ -41,22 +29,6 @@ xui16 apGenLws(ApGlb* g, const ApGenLwsTrc* trc) {
     return 1;
   }
   if (trc != nullptr) sTrc(trc, g, trc->mLws, "end suc");
-  return 0;
-}
-
-void apGenSws(ApGlb* g) {
-  (void)apGenLwsO1(g);
-  sWsp(g);
-}
-
-xui16 apGenSwsChar(ApGlb* g, uint8_t c) {
-  uint8_t* s = g->mInPtr;
-  apGenSws(g);
-  if (apGenChar(g, c) != 0) {
-    g->mInPtr = s;
-    return 1;
-  }
-  apGenSws(g);
   return 0;
 }
 
@@ -116,8 +88,14 @@ int apGenRawValue(ApGlb* g, const uint8_t** start, xui32* len, xui32 max) {
     // the end of the value.
     const uint8_t* end = g->mEndPtr;
     for (;;) {
+      // The first CR or LF: two library scans beat a byte loop on lines of
+      // any length.
       uint8_t* p = g->mInPtr;
-      while (p < end && *p != '\r' && *p != '\n') ++p;
+      size_t left = static_cast<size_t>(end - p);
+      const void* cr = memchr(p, '\r', left);
+      size_t span = cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - p) : left;
+      const void* lf = memchr(p, '\n', span);
+      p += lf != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - p) : span;
       units += static_cast<xui32>(p - g->mInPtr);
       g->mInPtr = p;
       if (p >= end || apGenFold(g) != 0) break;

@@ -63,13 +63,44 @@ inline xui16 apGenFold(ApGlb* g) {
 // LWS; 0, or 1 with the cursor unchanged. With trc, logs the DEB3 lines of
 // both rules.
 xui16 apGenLws(ApGlb* g, const ApGenLwsTrc* trc = nullptr);
+// *WSP: consumes blanks and tabs.
+inline void apGenWsp(ApGlb* g) {
+  while (g->mInPtr < g->mEndPtr && apGenIsWsp(*g->mInPtr)) ++g->mInPtr;
+}
 // LWS_O_1; 0, or 1 with the cursor unchanged.
-xui16 apGenLwsO1(ApGlb* g);
+inline xui16 apGenLwsO1(ApGlb* g) {
+  uint8_t* s = g->mInPtr;
+  apGenWsp(g);
+  xui32 n = apGenBreakLen(g);
+  if (n > 0 && apGenIsWsp(apGenPeek(g, n))) {
+    g->mInPtr += n;
+    return 0;
+  }
+  g->mInPtr = s;
+  return 1;
+}
 // SWS: always matches.
-void apGenSws(ApGlb* g);
+inline void apGenSws(ApGlb* g) {
+  (void)apGenLwsO1(g);
+  apGenWsp(g);
+}
 // SWS c SWS (SEMI for ';', EQUAL for '=', the comma of lists); 0, or 1 with
-// the cursor unchanged.
-xui16 apGenSwsChar(ApGlb* g, uint8_t c);
+// the cursor unchanged. Separators sit between parameters of nearly every
+// value, so the common case (no white space before c) is tested first.
+inline xui16 apGenSwsChar(ApGlb* g, uint8_t c) {
+  uint8_t* s = g->mInPtr;
+  if (s < g->mEndPtr && *s == c && !apGenIsWsp(c) && c != '\r' && c != '\n') {
+    ++g->mInPtr;
+  } else {
+    apGenSws(g);
+    if (apGenChar(g, c) != 0) {
+      g->mInPtr = s;
+      return 1;
+    }
+  }
+  apGenSws(g);
+  return 0;
+}
 // *WSP ":" (the colon of a header line); 0, or 1 with the cursor unchanged.
 xui16 apGenHColon(ApGlb* g);
 // line end; 0, or 1 with the cursor unchanged.

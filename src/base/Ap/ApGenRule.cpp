@@ -42,18 +42,7 @@ xui32 sDataOffset(const ApGlb* g, const GenSlistPrim& h, const void* p) {
 // ---------------------------------------------------------------------------
 // Trials.
 
-ApGenMark apGenMark(const ApGlb* g) {
-  ApGenMark m{g->mInPtr, 0, 0};
-  // Only the two counts are read (a mark is taken at every trial).
-  if (g->mSList != nullptr) {
-    memcpy(&m.mUsedPtr, g->mSList + offsetof(GenSlistPrim, mNumOfUsedPtr), sizeof(m.mUsedPtr));
-    memcpy(&m.mCurOffset, g->mSList + offsetof(GenSlistPrim, mCurOffset), sizeof(m.mCurOffset));
-  }
-  return m;
-}
-
-void apGenBack(ApGlb* g, const ApGenMark& m) {
-  g->mInPtr = m.mInPtr;
+void apGenBackRecords(ApGlb* g, const ApGenMark& m) {
   GenSlistPrim h;
   if (!sHead(g, &h) || h.mNumOfUsedPtr <= m.mUsedPtr || h.mCurOffset < m.mCurOffset) return;
   // Cells of the blocks the trial took, 8 bytes each, from the first.

@@ -28,10 +28,13 @@
 #ifndef APGENRULE_H
 #define APGENRULE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "ApGen.h"
 #include "ApGlb.h"
+#include "GenSList.h"
 #include "UType.h"
 
 // ---------------------------------------------------------------------------
@@ -45,11 +48,28 @@ struct ApGenMark {
 };
 
 // The state at the cursor now. With no arena (mSList null) the counts are 0.
-ApGenMark apGenMark(const ApGlb* g);
+// Inline, as apGenBack's common case: a mark is taken at every trial.
+inline ApGenMark apGenMark(const ApGlb* g) {
+  ApGenMark m{g->mInPtr, 0, 0};
+  // Only the two counts are read.
+  if (g->mSList != nullptr) {
+    memcpy(&m.mUsedPtr, g->mSList + offsetof(GenSlistPrim, mNumOfUsedPtr), sizeof(m.mUsedPtr));
+    memcpy(&m.mCurOffset, g->mSList + offsetof(GenSlistPrim, mCurOffset), sizeof(m.mCurOffset));
+  }
+  return m;
+}
+// The record work of apGenBack, for a trial that took pointer records.
+void apGenBackRecords(ApGlb* g, const ApGenMark& m);
 // Abandons the trial begun at m: the cursor goes back to m.mInPtr and the
 // pointer records taken since m are re-aimed at cells of the blocks taken
 // since m (see above). Allocations are not given back.
-void apGenBack(ApGlb* g, const ApGenMark& m);
+inline void apGenBack(ApGlb* g, const ApGenMark& m) {
+  g->mInPtr = m.mInPtr;
+  if (g->mSList == nullptr) return;
+  xui32 used = 0;
+  memcpy(&used, g->mSList + offsetof(GenSlistPrim, mNumOfUsedPtr), sizeof(used));
+  if (used > m.mUsedPtr) apGenBackRecords(g, m);
+}
 // The oldest pointer record of `cell` (a cell of the tree being decoded) is
 // re-aimed at `dead`, an 8-byte aligned cell of a block that no cell of the
 // tree reaches any more. For a cell that a later match records again (a

@@ -5,6 +5,7 @@
 // quoted string and the room rule of numbers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -311,6 +312,44 @@ TEST(ApGenWrite, NumberNeedsRoomForTenDigits) {
   EXPECT_EQ(apGenEncUIntRoom(p.g(), 5, 12), 1);
   EXPECT_EQ(apGenEncUIntRoom(p.g(), 4294967295u), 0);
   EXPECT_EQ(p.text(), "4294967295");
+}
+
+// Numbers are written as "%0*u" writes them.
+TEST(ApGenWrite, NumbersMatchTheirFormattedText) {
+  for (xui32 v : {0u, 7u, 10u, 99u, 100u, 65535u, 1000000000u, 4294967295u}) {
+    for (int digits : {1, 2, 3, 4, 10, 12}) {
+      char want[32];
+      snprintf(want, sizeof(want), "%0*u", digits, v);
+      Out o(64);
+      ASSERT_EQ(apGenEncUInt(o.g(), v, digits), 0);
+      EXPECT_EQ(o.text(), want) << v << " " << digits;
+    }
+  }
+}
+
+// Literals in either case: a letter matches its other case and nothing else
+// does, over every pair of bytes (bytes 0x20 apart that are no letters, such
+// as '@' and '`', stay different); runs stop at their limit.
+TEST(ApGenCursor, LiteralsAndRunsMatchByteForByte) {
+  auto lower = [](int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      std::string in(1, static_cast<char>(a));
+      char lit = static_cast<char>(b);
+      Trial exact(in), anyCase(in);
+      EXPECT_EQ(apGenLit(exact.g(), &lit, 1, uFalse) == 0, a == b) << a << " " << b;
+      EXPECT_EQ(apGenLit(anyCase.g(), &lit, 1, uTrue) == 0, lower(a) == lower(b)) << a << " " << b;
+      EXPECT_EQ(anyCase.used(), lower(a) == lower(b) ? 1u : 0u);
+    }
+  }
+  Trial shortIn("ab");
+  EXPECT_EQ(apGenLit(shortIn.g(), "abc", 3, uTrue), 1);
+  EXPECT_EQ(shortIn.used(), 0u);
+  for (xui32 max : {0u, 2u, 6u, 9u}) {
+    Trial t("abcdef1x");
+    EXPECT_EQ(apGenRun(t.g(), kAlpha.m, max), max == 0 || max > 6 ? 6u : max);
+    EXPECT_EQ(t.used(), max == 0 || max > 6 ? 6u : max);
+  }
 }
 
 TEST(ApGenCls, CombinatorsBuildTheClasses) {
