@@ -41,10 +41,19 @@ SipMsgHdrValueCons* sCell(SipMsgHeader* hdr, xui32 idx) {
 }  // namespace
 
 SipRtn sipMsgCheckLineBreaks(const char* fn, const char* text, xui32 len) {
-  for (xui32 i = 0; i < len; ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
+  // Every value written passes here and nearly none holds a line break:
+  // library scans find the next CR or LF.
+  xui32 i = 0;
+  while (i < len) {
+    const char* from = text + i;
+    const void* cr = memchr(from, '\r', len - i);
+    xui32 span = cr != nullptr ? static_cast<xui32>(static_cast<const char*>(cr) - from) : len - i;
+    const void* lf = memchr(from, '\n', span);
+    if (lf != nullptr) span = static_cast<xui32>(static_cast<const char*>(lf) - from);
+    i += span;
+    if (i >= len) break;
     if (text[i] == '\r' && i + 2 < len && text[i + 1] == '\n' && sIsWsp(text[i + 2])) {
-      i += 2;
+      i += 3;
       continue;
     }
     SIP_MSG_MIN("%s : CR or LF outside a fold at offset(%u)", fn, i);

@@ -182,13 +182,14 @@ TEST_F(SipMsgDecode, RawWrites) {
   ASSERT_EQ(sipMsgChgHdrValue(id, "Supported", hv("x, y"), 1), sipRtn_OK);
   EXPECT_EQ(values(id, "Supported"), "100rel|x, y|replaces");
   // Header injection is refused; a fold is kept.
-  const char* bad[] = {"a\r\nX-Evil: 1", "a\nb", "a\rb", "a\r\n", "a\r\n\r\n b"};
+  const char* bad[] = {"a\r\nX-Evil: 1", "a\nb", "a\rb", "a\r\n", "a\r\n\r\n b", "a\r\n b\nc", "a\r\n b\rc", "\na"};
   for (const char* b : bad) {
     SCOPED_TRACE(b);
     EXPECT_EQ(sipMsgAddHdrValue(id, "Subject", hv(b), uTrue), sipRtn_InvalParam);
     EXPECT_EQ(sipMsgChgHdrValue(id, "Supported", hv(b), 0), sipRtn_InvalParam);
   }
   ASSERT_EQ(sipMsgAddHdrValue(id, "Subject", hv("a\r\n b"), uTrue), sipRtn_OK);
+  ASSERT_EQ(sipMsgChgHdrValue(id, "Supported", hv("a\r\n b\r\n\tc"), 0), sipRtn_OK);
   // Argument checks.
   EXPECT_EQ(sipMsgAddHdrValue(0, "Subject", hv("a"), uTrue), sipRtn_InvalParam);
   EXPECT_EQ(sipMsgAddHdrValue(id, "Subject", SipMsgHdrValue{nullptr, 1}, uTrue), sipRtn_InvalParam);
