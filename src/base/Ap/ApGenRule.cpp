@@ -78,8 +78,16 @@ Boolean apGenRecordMove(ApGlb* g, const void* cell, const void* dead) {
 // Fixed words.
 
 int apGenDecWord(ApGlb* g, const ApGenWords& w) {
+  const int c = apGenPeek(g);
   for (xui32 i = 0; i < w.mCount; ++i) {
     const char* s = w.mWords[i];
+    // Most words differ from the input in their first byte: that test
+    // comes before measuring the word.
+    const int f = static_cast<uint8_t>(s[0]);
+    if (f != 0 && c != f) {
+      const bool otherCase = w.mIsNoCase == uTrue && c >= 0 && (c ^ f) == 0x20 && (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+      if (!otherCase) continue;
+    }
     if (apGenLit(g, s, static_cast<xui32>(strlen(s)), w.mIsNoCase) == 0) {
       return static_cast<int>(i);
     }

@@ -342,6 +342,18 @@ TEST(ApGenCursor, LiteralsAndRunsMatchByteForByte) {
       EXPECT_EQ(anyCase.used(), lower(a) == lower(b) ? 1u : 0u);
     }
   }
+  // Fixed words by the same rule; an empty word matches any input.
+  const char* const words[] = {"@x", "tcp", ""};
+  const char* const names[] = {"W_at", "W_tcp", "W_empty"};
+  const ApGenWords anyCaseWords = {words, names, 2, 2, uTrue};
+  const ApGenWords exactWords = {words, names, 3, 2, uFalse};
+  Trial w1("`x"), w2("TCP"), w3("TCP"), w4("");
+  EXPECT_EQ(apGenDecWord(w1.g(), anyCaseWords), -1);
+  EXPECT_EQ(apGenDecWord(w2.g(), anyCaseWords), 1);
+  EXPECT_EQ(w2.used(), 3u);
+  EXPECT_EQ(apGenDecWord(w3.g(), exactWords), 2);
+  EXPECT_EQ(w3.used(), 0u);
+  EXPECT_EQ(apGenDecWord(w4.g(), exactWords), 2);
   Trial shortIn("ab");
   EXPECT_EQ(apGenLit(shortIn.g(), "abc", 3, uTrue), 1);
   EXPECT_EQ(shortIn.used(), 0u);
