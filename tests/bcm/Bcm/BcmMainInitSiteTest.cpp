@@ -24,6 +24,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BcmMain.h"
@@ -724,6 +725,179 @@ TEST_F(BcmMainInit, TheApplicationRunsAgainstASite) {
     text = slurp(log2);
   }
   EXPECT_NE(text.find("<handleDbm> DB STATUS CHANGED: ["), std::string::npos) << text;
+}
+
+
+// sipp as the media server on 127.0.0.30: answers the announcement INVITE
+// with 200 and an SDP, takes the ACK and the INFO carrying the package of
+// the failure code's announcement (answered 200), reports the start ("os")
+// and the end ("oc") in INFOs of its own, then answers the BYE.
+std::string mrfScenario(const std::string& dir) {
+  const std::string xml = dir + "/mrf.xml";
+  std::ofstream(xml) << R"(<?xml version="1.0" encoding="ISO-8859-1" ?>
+<scenario name="mrf">
+<recv request="INVITE" rrs="true">
+  <action>
+    <ereg regexp=".*" search_in="hdr" header="From:" assign_to="from"/>
+    <ereg regexp=".*" search_in="hdr" header="To:" assign_to="to"/>
+    <ereg regexp="sip:caller@ue.test" search_in="msg" check_it="true" assign_to="who"/>
+  </action>
+</recv>
+<send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+[last_Record-Route:]
+Contact: <sip:mrf@[local_ip]:[local_port]>
+Subject: [$who]
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=mrf 1 1 IN IP4 [local_ip]
+s=-
+c=IN IP4 [local_ip]
+t=0 0
+m=audio 41000 RTP/AVP 0
+]]></send>
+<recv request="ACK"/>
+<recv request="INFO">
+  <action>
+    <ereg regexp="pa\(an=M8" search_in="body" check_it="true" assign_to="pkg"/>
+  </action>
+</recv>
+<send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Subject: [$pkg]
+Content-Length: 0
+
+]]></send>
+<send retrans="500"><![CDATA[
+INFO [next_url] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+[routes]
+From: [$to];tag=[pid]SIPpTag01[call_number]
+To: [$from]
+Call-ID: [call_id]
+CSeq: 1 INFO
+Max-Forwards: 70
+Contact: <sip:mrf@[local_ip]:[local_port]>
+Content-Type: application/AUPkg
+Content-Length: [len]
+
+os
+]]></send>
+<recv response="200"/>
+<send retrans="500"><![CDATA[
+INFO [next_url] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+[routes]
+From: [$to];tag=[pid]SIPpTag01[call_number]
+To: [$from]
+Call-ID: [call_id]
+CSeq: 2 INFO
+Max-Forwards: 70
+Contact: <sip:mrf@[local_ip]:[local_port]>
+Content-Type: application/AUPkg
+Content-Length: [len]
+
+oc
+]]></send>
+<recv response="200"/>
+<recv request="BYE"/>
+<send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>
+</scenario>
+)";
+  return xml;
+}
+
+// Little-endian hex of a value's low `bytes` bytes, as the process reads
+// its own bodies on this host.
+std::string leHex(unsigned long long v, int bytes) {
+  std::string out;
+  char b[3];
+  for (int i = 0; i < bytes; ++i, v >>= 8) {
+    snprintf(b, sizeof(b), "%02X", static_cast<unsigned>(v & 0xFF));
+    out += b;
+  }
+  return out;
+}
+
+// An announcement from play request to completion across processes: nrcm
+// sends the play request for the served call, answers the routing
+// question with the media server's address; sipp as the media server
+// answers, hears the announcement's package, reports start and end; the
+// process ends the leg and tells itself the operation completed normally.
+TEST_F(BcmMainInit, AnAnnouncementRunsToCompletionWithSippAsMediaServer) {
+  const unsigned short sipPort = bkt::freePort();
+  const unsigned short mrfPort = bkt::freePort();
+  const std::string paRows = std::string(kRows) +
+                             "FAIL_CODE C_FAIL_CODE=FC_called_busy C_Q850_CAUSE=CS_USER_BUSY "
+                             "C_SIP_STATUS_CODE=SC_486_Busy_Here C_ANNM_ID=BUSY\n"
+                             "ANNM_CODE C_ANNM_ID=BUSY C_LANG_1=annmLangType_eng C_MRF_ANNM_ID=M8\n";
+  Site site(fullArgs(fullTopo(), {"--rows", rows(paRows), "--sip", "127.0.0.10:" + std::to_string(sipPort)}));
+  ASSERT_TRUE(site.until("site ready"));
+  const std::string run = mDir + "/run";
+  setenv("TORQ_TEST_NO_RT", "1", 1);
+  setenv("QZ_HOME", (run + "/qz").c_str(), 1);
+  setenv("BCM_SITE_APP_PA", "1", 1);
+  Site app({"-i", "0", "-k", std::to_string(mKeys[0]), "-l", mDir + "/app.log"}, SITE_APP, SIGKILL);
+  unsetenv("BCM_SITE_APP_PA");
+  ASSERT_TRUE(app.until("running", 120000)) << app.mSeen << slurp(mDir + "/app.log");
+  const size_t at = app.mSeen.find("call 0x");
+  ASSERT_NE(at, std::string::npos) << app.mSeen;
+  const std::string callHex = app.mSeen.substr(at + 5, 18);
+  const unsigned long long callId = std::stoull(callHex, nullptr, 16);
+
+  std::string sent = ask(run, "hamgr", "notify service connected");
+  for (int i = 0; i < 100 && sent == "ok 0"; ++i) {
+    pollfd none = {-1, 0, 0};
+    poll(&none, 0, 100);
+    sent = ask(run, "hamgr", "notify service connected");
+  }
+  ASSERT_EQ(sent, "ok 1");
+  EXPECT_EQ(ask(run, "hamgr", "status 1 ACTIVE"), "ok 1");
+  ASSERT_TRUE(app.until("sby2act vclust=1 cur=1", 60000)) << app.mSeen;
+
+  // The media server waits for its INVITE before the request goes out.
+  int sippRc = -1;
+  const std::string sippCmd = "timeout 60 sipp -sf '" + mrfScenario(mDir) + "' -i 127.0.0.30 -p " +
+                              std::to_string(mrfPort) + " -m 1 -nostdin -trace_err -trace_msg -message_file '" +
+                              mDir + "/mrf.msg' -error_file '" + mDir + "/mrf.err' > '" + mDir + "/mrf.out' 2>&1";
+  std::thread mrf([&] { sippRc = system(sippCmd.c_str()); });
+  pollfd none = {-1, 0, 0};
+  poll(&none, 0, 500);
+  EXPECT_EQ(ask(run, "nrcm0", "rule tran route 127.0.0.30 " + std::to_string(mrfPort) + " mrf.test").rfind("ok", 0),
+            0u);
+  EXPECT_EQ(ask(run, "nrcm0", "to 1 7 0").rfind("ok", 0), 0u);
+  const std::string body = leHex(callId, 8) + leHex(8 /* FC_called_busy */, 4) + leHex(0, 4) + std::string(32, '0');
+  EXPECT_EQ(ask(run, "nrcm0", "raw 0x01950E26 " + body).rfind("ok", 0), 0u);
+
+  const bool done = app.until("opercomplete", 60000);
+  mrf.join();
+  ASSERT_TRUE(done) << app.mSeen << slurp(mDir + "/mrf.out") << slurp(mDir + "/mrf.msg");
+  EXPECT_NE(app.mSeen.find("sessestab call=" + callHex + " pa=0x"), std::string::npos) << app.mSeen;
+  EXPECT_NE(app.mSeen.find(" sdp=v=0\n"), std::string::npos) << app.mSeen;
+  const std::string last = app.mSeen.substr(app.mSeen.rfind("opercomplete"));
+  EXPECT_EQ(last, "opercomplete call=" + callHex + " result=1\n") << app.mSeen;
+  EXPECT_EQ(sippRc, 0) << slurp(mDir + "/mrf.out") << slurp(mDir + "/mrf.err") << slurp(mDir + "/mrf.msg");
 }
 
 }  // namespace

@@ -3,12 +3,21 @@
 // prints one line on standard output (flushed), the P-CSCF context store
 // built in its initialisation callback and the four application engines on
 // a point-in-call table that only prints. Never part of the product.
+// With BCM_SITE_APP_PA set, the initialisation also stores one served
+// call of the announcement service (calling URI
+// "sip:caller@ue.test", an SDP of its own) in the first cluster and prints
+// its id; the two announcement notices the process sends itself are
+// printed (nothing in the product consumes them).
 //
 //   bcm_site_app -i INST -k STORE_KEY [-l LOGFILE]
 //
-// Output lines: "init store=<0|1>", "select <method>", "sby2act vclust=<n>
+// Output lines: "init store=<0|1>", "select <method>" (a request whose To
+// carries a tag goes to the dialog layer, any other to the application), "sby2act vclust=<n>
 // cur=<status>", "act2sby vclust=<n> cur=<status>", "shadow", "nrc
-// 0x<id>", "pic type=<t> pic=<p>", "running" (before the event loop).
+// 0x<id>", "pic type=<t> pic=<p>", "running" (before the event loop); with
+// BCM_SITE_APP_PA: "call 0x<served call id>" (or "call none"),
+// "sessestab call=0x<id> pa=0x<id> sdp=<first line>", "opercomplete
+// call=0x<id> result=<n>".
 // Exit: -1 when the frame is not valid (after main's log line), 2 for a
 // usage error, 0 when the loop ends.
 #include <unistd.h>
@@ -17,12 +26,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "BcmBcsm.h"
+#include "BcmEvt.h"
 #include "BcmMain.h"
+#include "BcmPa.h"
 #include "BcmPcscfCTX.h"
 #include "BcmUtil.h"
 #include "CfgSHMMng.h"
+#include "Ipc.h"
 #include "SipMsgApi.h"
 #include "SipMsgText.h"
 #include "ULog.h"
@@ -37,6 +50,56 @@ void say(const char* fmt, ...) {
   va_end(ap);
   printf("\n");
   fflush(stdout);
+}
+
+void sSessEstab(IpcEntity*, IpcConn*, IpcMsg* msg, void*) {
+  if (msg->mHead.mBodyLen != CSCF_PA_SESSESTAB_LEN) {
+    say("sessestab len=%u", static_cast<unsigned>(msg->mHead.mBodyLen));
+    return;
+  }
+  CSCF_PA_SessEstablished se;
+  memcpy(&se, msg->mBody, sizeof(se));
+  se.mSDP[sizeof(se.mSDP) - 1] = '\0';
+  const size_t line = strcspn(se.mSDP, "\r\n");
+  say("sessestab call=0x%016lx pa=0x%016lx sdp=%.*s", static_cast<unsigned long>(se.mCallID),
+      static_cast<unsigned long>(se.mPaID), static_cast<int>(line), se.mSDP);
+}
+
+void sOperComplete(IpcEntity*, IpcConn*, IpcMsg* msg, void*) {
+  if (msg->mHead.mBodyLen != CSCF_PA_OPERCOMP_LEN) {
+    say("opercomplete len=%u", static_cast<unsigned>(msg->mHead.mBodyLen));
+    return;
+  }
+  CSCF_PA_OperComplete oc;
+  memcpy(&oc, msg->mBody, sizeof(oc));
+  say("opercomplete call=0x%016lx result=%u", static_cast<unsigned long>(oc.mCallID),
+      static_cast<unsigned>(oc.mResult));
+}
+
+// The rows of the announcement notices, given before the framework's own.
+IpcMsgHandler s_paRows[] = {{"CSCF_nfSessEstablished", CSCF_nfSessEstablished, sSessEstab, nullptr},
+                            {"CSCF_nfOperComplete", CSCF_nfOperComplete, sOperComplete, nullptr},
+                            {nullptr, 0, nullptr, nullptr}};
+
+// One served call of the announcement service (the frame starts the
+// service itself after this initialisation).
+void sPaCall(BcmPcscfCtxMgr* store, xui32 clust) {
+  BcmMain* f = BcmMain::sInstance;
+  static BcmPCallCTX call;
+  memset(static_cast<void*>(&call), 0, sizeof(call));
+  call.mUsed = uTrue;
+  snprintf(call.mCallingURI, sizeof(call.mCallingURI), "%s", "sip:caller@ue.test");
+  snprintf(call.mCalledURI, sizeof(call.mCalledURI), "%s", "sip:callee@ue.test");
+  snprintf(call.mLocalSdp, sizeof(call.mLocalSdp), "%s",
+           "v=0\r\no=ue 1 1 IN IP4 127.0.0.20\r\ns=-\r\nc=IN IP4 127.0.0.20\r\nt=0 0\r\n"
+           "m=audio 40000 RTP/AVP 0\r\n");
+  xi32 uid = 0;
+  if (store->mCallCtxMgr->mSet(clust, &uid, &call, nullptr) == nullptr) {
+    say("call none");
+    return;
+  }
+  say("call 0x%016lx", static_cast<unsigned long>(bcmUtilMakeBcmBcsmId(
+                           BCSM_TYPE_call, static_cast<uint8_t>(clust), static_cast<uint8_t>(f->mInstID), uid)));
 }
 
 void sUserInit() {
@@ -54,6 +117,7 @@ void sUserInit() {
   p.mGssEntity = f->mGssEntity;
   BcmPcscfCtxMgr* store = new BcmPcscfCtxMgr(&p);
   say("init store=%d", store->mIsValid == uTrue ? 1 : 0);
+  if (getenv("BCM_SITE_APP_PA") != nullptr && store->mIsValid == uTrue) sPaCall(store, p.mClustIDs[0]);
 }
 
 SipUserType sSelect(SipEntity*, SipTrsId, SipTpInfo, SipMsgId msgId) {
@@ -62,6 +126,12 @@ SipUserType sSelect(SipEntity*, SipTrsId, SipTpInfo, SipMsgId msgId) {
   xui16 code = 0;
   (void)sipMsgGetType(msgId, &method, &cls, &code);
   say("select %s", STR_SipMethod(method, uTrue));
+  // A request naming the process's tag in To belongs to a dialog (the
+  // announcement leg's INFOs and BYE); the rest are the application's.
+  SipMsgHdrValue to = {nullptr, 0};
+  if (sipMsgGetHdrValue(msgId, "To", &to, 0) == sipRtn_OK && to.mValue != nullptr &&
+      std::string(to.mValue, to.mLength).find(";tag=") != std::string::npos)
+    return sipUserType_Dialog;
   return sipUserType_App;
 }
 
@@ -117,6 +187,7 @@ int main(int argc, char** argv) {
   cb.mUserInitFn = sUserInit;
   cb.mNrcRecvFn = sNrc;
   cb.mInitShadowFn = getenv("BCM_SITE_APP_SHADOW") != nullptr ? sShadow : nullptr;
+  if (getenv("BCM_SITE_APP_PA") != nullptr) cb.mIpcMsgHandler = s_paRows;
   static char blk[] = "TORQ";
   BcmMain* bcm = new BcmMain(blk, static_cast<xui32>(inst), &cb);
   if (bcm == nullptr || bcm->mIsValid != uTrue) {
