@@ -900,4 +900,75 @@ TEST_F(BcmMainInit, AnAnnouncementRunsToCompletionWithSippAsMediaServer) {
   EXPECT_EQ(sippRc, 0) << slurp(mDir + "/mrf.out") << slurp(mDir + "/mrf.err") << slurp(mDir + "/mrf.msg");
 }
 
+// One MESSAGE from sipp on 127.0.0.20 to the distributor's address with
+// the given Request-URI; true when it was answered with `code` within 4 s.
+bool sippMessage(const std::string& dir, unsigned short port, const std::string& ruri, int code) {
+  const std::string xml = dir + "/message.xml";
+  std::ofstream(xml) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n"
+                        "<scenario name=\"message\">\n"
+                        "<send retrans=\"500\"><![CDATA[\n"
+                        "MESSAGE " + ruri + " SIP/2.0\n"
+                        "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+                        "Max-Forwards: 70\n"
+                        "To: <" + ruri + ">\n"
+                        "From: <sip:ue@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
+                        "Call-ID: [call_id]\n"
+                        "CSeq: 1 MESSAGE\n"
+                        "Content-Type: text/plain\n"
+                        "Content-Length: [len]\n\n"
+                        "hello\n"
+                        "]]></send>\n"
+                        "<recv response=\"" + std::to_string(code) + "\" timeout=\"4000\"/>\n"
+                        "</scenario>\n";
+  const unsigned short own = bkt::freePort();
+  const std::string cmd = "timeout 60 sipp -sf '" + xml + "' -i 127.0.0.20 -p " + std::to_string(own) +
+                          " -m 1 -nostdin -trace_err -error_file '" + dir + "/sipp.err' 127.0.0.10:" +
+                          std::to_string(port) + " > '" + dir + "/sipp.out' 2>&1";
+  return system(cmd.c_str()) == 0;
+}
+
+// Routing keys the process gave the distributor decide where a request
+// goes and what it carries: a request to the wildcard key arrives with the
+// wildcard flag and the VDN, one to the plain key or to no key without
+// them (each message overwrites what the previous one left).
+TEST_F(BcmMainInit, RequestsToInsertedKeysArriveWithTheirWildcardFlagAndVdn) {
+  const unsigned short sipPort = bkt::freePort();
+  Site site(fullArgs(fullTopo(), {"--rows", rows(kRows), "--sip", "127.0.0.10:" + std::to_string(sipPort)}));
+  ASSERT_TRUE(site.until("site ready"));
+  const std::string run = mDir + "/run";
+  setenv("TORQ_TEST_NO_RT", "1", 1);
+  setenv("QZ_HOME", (run + "/qz").c_str(), 1);
+  setenv("BCM_SITE_APP_KEYS", "1", 1);
+  Site app({"-i", "0", "-k", std::to_string(mKeys[0]), "-l", mDir + "/app.log"}, SITE_APP, SIGKILL);
+  unsetenv("BCM_SITE_APP_KEYS");
+  ASSERT_TRUE(app.until("running", 120000)) << app.mSeen << slurp(mDir + "/app.log");
+  std::string sent = ask(run, "hamgr", "notify service connected");
+  for (int i = 0; i < 100 && sent == "ok 0"; ++i) {
+    pollfd none = {-1, 0, 0};
+    poll(&none, 0, 100);
+    sent = ask(run, "hamgr", "notify service connected");
+  }
+  ASSERT_EQ(sent, "ok 1");
+  EXPECT_EQ(ask(run, "hamgr", "status 1 ACTIVE"), "ok 1");
+  ASSERT_TRUE(app.until("keys ok=1", 60000)) << app.mSeen << slurp(mDir + "/app.log");
+
+  // The application owns no transaction user: each MESSAGE gets 500 after
+  // its select line.
+  struct Case {
+    const char* mUri;
+    const char* mLine;
+  } cases[] = {{"sip:!.*!@keys.test", "sldext wcard=1 vdn=vdn.site.test"},
+               {"sip:plain@keys.test", "sldext wcard=0 vdn="},
+               {"sip:!.*!@keys.test", "sldext wcard=1 vdn=vdn.site.test"},
+               {"sip:nobody@keys.test", "sldext wcard=0 vdn="}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mUri);
+    EXPECT_TRUE(sippMessage(mDir, sipPort, c.mUri, 500)) << slurp(mDir + "/sipp.out");
+    ASSERT_TRUE(app.until("select MESSAGE", 10000)) << app.mSeen;
+    ASSERT_TRUE(app.until("sldext", 10000)) << app.mSeen;
+    const std::string last = app.mSeen.substr(app.mSeen.rfind("sldext"));
+    EXPECT_EQ(last, std::string(c.mLine) + "\n") << app.mSeen;
+  }
+}
+
 }  // namespace

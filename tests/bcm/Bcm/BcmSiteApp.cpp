@@ -17,7 +17,8 @@
 // 0x<id>", "pic type=<t> pic=<p>", "running" (before the event loop); with
 // BCM_SITE_APP_PA: "call 0x<served call id>" (or "call none"),
 // "sessestab call=0x<id> pa=0x<id> sdp=<first line>", "opercomplete
-// call=0x<id> result=<n>".
+// call=0x<id> result=<n>"; with BCM_SITE_APP_KEYS: "keys ok=<0|1>" after
+// each "sby2act" and "sldext wcard=<0|1> vdn=<text>" after each "select".
 // Exit: -1 when the frame is not valid (after main's log line), 2 for a
 // usage error, 0 when the loop ends.
 #include <unistd.h>
@@ -126,6 +127,12 @@ SipUserType sSelect(SipEntity*, SipTrsId, SipTpInfo, SipMsgId msgId) {
   xui16 code = 0;
   (void)sipMsgGetType(msgId, &method, &cls, &code);
   say("select %s", STR_SipMethod(method, uTrue));
+  if (getenv("BCM_SITE_APP_KEYS") != nullptr) {
+    BcmSldExtInfo ext;
+    memset(&ext, 0, sizeof(ext));
+    BcmMain::sInstance->mGetSldExtInfo(&ext);
+    say("sldext wcard=%d vdn=%.127s", ext.mIsWCardMatched == uTrue ? 1 : 0, ext.mVDN);
+  }
   // A request naming the process's tag in To belongs to a dialog (the
   // announcement leg's INFOs and BYE); the rest are the application's.
   SipMsgHdrValue to = {nullptr, 0};
@@ -135,7 +142,24 @@ SipUserType sSelect(SipEntity*, SipTrsId, SipTpInfo, SipMsgId msgId) {
   return sipUserType_App;
 }
 
-void sSby2Act(HaEventStatus* st) { say("sby2act vclust=%u cur=%d", st->mVClustID, static_cast<int>(st->mCurStatus)); }
+// With BCM_SITE_APP_KEYS, a cluster that became active gets two routing
+// keys at the distributor: a plain one and a wildcard one, both with the
+// VDN "vdn.site.test".
+void sInsertKeys(xui32 vclust) {
+  SipRegAssocUriList list;
+  memset(&list, 0, sizeof(list));
+  list.mAssocUriCnt = 2;
+  snprintf(list.mAssocUriList[0], sizeof(list.mAssocUriList[0]), "%s", "sip:plain@keys.test");
+  snprintf(list.mAssocUriList[1], sizeof(list.mAssocUriList[1]), "%s", "sip:!.*!@keys.test");
+  const Boolean ok =
+      BcmMain::sInstance->mCtrlLDtbl(sldCtrlTypeInsert, static_cast<xui8>(vclust), &list, "vdn.site.test");
+  say("keys ok=%d", ok == uTrue ? 1 : 0);
+}
+
+void sSby2Act(HaEventStatus* st) {
+  say("sby2act vclust=%u cur=%d", st->mVClustID, static_cast<int>(st->mCurStatus));
+  if (getenv("BCM_SITE_APP_KEYS") != nullptr) sInsertKeys(st->mVClustID);
+}
 void sAct2Sby(HaEventStatus* st) { say("act2sby vclust=%u cur=%d", st->mVClustID, static_cast<int>(st->mCurStatus)); }
 void sShadow() { say("shadow"); }
 void sNrc(xui32 id, void*) { say("nrc 0x%08x", id); }
