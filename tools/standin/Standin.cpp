@@ -82,12 +82,34 @@ Boolean standinReadCommands(BkWorld* world, std::function<std::string(const std:
   return bkWorldRegister(world, &in, &sensor) == bkRtn_SUCCESS ? uTrue : uFalse;
 }
 
+namespace {
+bool g_holdLines = false;
+std::vector<std::string> g_heldLines;
+}  // namespace
+
 void standinSay(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vprintf(fmt, ap);
+  va_list again;
+  va_copy(again, ap);
+  const int n = vsnprintf(nullptr, 0, fmt, ap);
   va_end(ap);
-  printf("\n");
+  std::string line(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) vsnprintf(&line[0], line.size() + 1, fmt, again);
+  va_end(again);
+  if (g_holdLines) {
+    g_heldLines.push_back(line);
+    return;
+  }
+  printf("%s\n", line.c_str());
+  fflush(stdout);
+}
+
+void standinHoldLines(bool hold) {
+  g_holdLines = hold;
+  if (hold) return;
+  for (const std::string& line : g_heldLines) printf("%s\n", line.c_str());
+  g_heldLines.clear();
   fflush(stdout);
 }
 

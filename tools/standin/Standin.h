@@ -34,8 +34,12 @@ Boolean standinReadCommands(BkWorld* world, std::function<std::string(const std:
                             std::function<bool()> quit);
 
 // printf to standard output as one whole line, flushed at once, so that the
-// test reading the pipe sees it as soon as it is said.
+// test reading the pipe sees it as soon as it is said (unless held).
 void standinSay(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// While held, standinSay keeps its lines; released, it prints the kept ones
+// in order. A block holds what it says until its ready line is out, which
+// must be its first line.
+void standinHoldLines(bool hold);
 // Bytes as upper-case hexadecimal, two digits each.
 std::string standinHex(const uint8_t* p, size_t n);
 // Hexadecimal digits (either case, two per byte) to bytes in *out; false
@@ -63,13 +67,24 @@ struct StandinBlock {
   std::function<std::string(const std::vector<std::string>& words)> mCommand;
 };
 
+// Whether peers can reach the block of this entity now: its start-up is
+// complete, the link to every relay channel is authenticated, and the
+// manager's record of the block (when the segment has one) shows every
+// channel connected. Completion alone is not enough: a confirmed report of
+// a relay link that was still authenticating completes the entity, and
+// until the manager has recorded the block on a channel, the relay drops
+// what is sent to it there.
+bool standinReachable(IpcEntity* e);
+
 // Takes -b BLOCK, -i INSTANCE (0..253) and -k STORE_KEY with the block's own
 // options, makes the world and the block's entity (into *entity), reads
-// commands, says "<name> ready ipc=BLOCK/INSTANCE pid=PID" and serves until
-// the end, then terminates the entity. main's exit status: 0, 2 for bad
-// options (usage on standard error), 1 when something could not be made (a
-// "<name> error ..." line says what). Commands: "ping" answers "ok", "quit"
-// answers "ok" and ends, an empty line "err empty", others go to mCommand.
+// commands and serves until the end, then terminates the entity. Once peers
+// can reach the block (standinReachable, checked every 100 ms) it says
+// "<name> ready ipc=BLOCK/INSTANCE pid=PID" as its first line, followed by
+// what it said meanwhile; a block never reached never says it. main's exit status: 0, 2 for bad options (usage on standard
+// error), 1 when something could not be made (a "<name> error ..." line
+// says what). Commands: "ping" answers "ok", "quit" answers "ok" and ends,
+// an empty line "err empty", others go to mCommand.
 int standinBlockMain(int argc, char** argv, const StandinBlock& block, IpcEntity** entity);
 
 // Engine callbacks that hand a link's frames and events to the server whose

@@ -9,8 +9,44 @@
 #include <string>
 #include <vector>
 
+#include "BkTTm.h"
 #include "Ipc.h"
+#include "IpcShm.h"
 #include "Standin.h"
+
+namespace {
+
+struct ReadyLine {
+  const char* mName;
+  std::string mBlk;
+  long mInst;
+};
+ReadyLine g_ready;
+
+// Every 100 ms until the block can be reached; then the ready line, once.
+Boolean sayReadyWhenReachable(BkTTm* tm) {
+  if (!standinReachable(static_cast<IpcEntity*>(tm->mUserPtr))) return uTrue;
+  printf("%s ready ipc=%s/%ld pid=%d\n", g_ready.mName, g_ready.mBlk.c_str(), g_ready.mInst, static_cast<int>(getpid()));
+  standinHoldLines(false);  // flushes
+  return uFalse;
+}
+
+}  // namespace
+
+bool standinReachable(IpcEntity* e) {
+  if (e == nullptr || e->mIsComplete != uTrue || e->mRdmConnArray == nullptr) return false;
+  IpcLBlkInfo* own = e->mShm != nullptr ? e->mShm->mLookupLBlk(static_cast<xBlockID>(e->mMyPhID.mBlkID),
+                                                               static_cast<xInstID>(e->mMyPhID.mInstID))
+                                        : nullptr;
+  for (xui32 c = 0; c < e->mRdmConnMaxNum && c < IPC_SHM_MAX_RDM; ++c) {
+    IpcConn** relay = nullptr;
+    if (e->mRdmConnArray->mFind(c, &relay, nullptr) != uTrue || relay == nullptr || *relay == nullptr ||
+        (*relay)->mIsConnected() != uTrue)
+      return false;
+    if (own != nullptr && ipcShmLoad(&own->mRdmChState[c]) != IpcConnState_CONNECTED) return false;
+  }
+  return true;
+}
 
 int standinBlockMain(int argc, char** argv, const StandinBlock& b, IpcEntity** entity) {
   std::string blk = b.mDefaultBlk;
@@ -67,7 +103,13 @@ int standinBlockMain(int argc, char** argv, const StandinBlock& b, IpcEntity** e
     standinSay("%s error commands", b.mName);
     return 1;
   }
-  standinSay("%s ready ipc=%s/%ld pid=%d", b.mName, blk.c_str(), inst, static_cast<int>(getpid()));
+  g_ready = {b.mName, blk, inst};
+  xui32 tm = 0;
+  if (bkTTmSet(100, 0, sayReadyWhenReachable, *entity, &tm, nullptr, 0, TTM_100Msec, 0) != bkRtn_SUCCESS) {
+    standinSay("%s error timer", b.mName);
+    return 1;
+  }
+  standinHoldLines(true);  // what the block says before its ready line comes after it
   bkWorldRun(world);
   ipcTerm(*entity);
   *entity = nullptr;

@@ -4,8 +4,12 @@
 // cluster, from its cluster address) and answering qmim's own requests.
 // Every answer is read back by byte offset; the record is read as written.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "StandinSiteUtil.h"
 
@@ -25,6 +29,22 @@ constexpr xui32 kRqAbort = 0x01950E4A, kRsAbort = 0x02950E4A, kRqRelease = 0x019
                 kRqGetInfo = 0x01950E4C, kRsGetInfo = 0x02950E4C, kNfEvent = 0x03950F5E, kRsNfEvent = 0x02950F5E,
                 kNfTerminate = 0x03950F5F, kRsNfTerminate = 0x02950F5F;
 
+// An authorization request: call (UE_MSG_INVITE) or registration level.
+std::string auth(uint64_t id, uint32_t ueMsgType, const std::string& subscriber,
+                 const std::string& session = "") {
+  std::string b(14536, '\0');
+  put(&b, 0, 8, id);
+  putText(&b, 12528, subscriber);  // mSubscriptionID
+  put(&b, 13504, 4, 0x31);         // mTrcJob.mask
+  put(&b, 13508, 4, 0x32);         // mTrcJob.callKey
+  put(&b, 13716, 4, ueMsgType);
+  if (!session.empty()) {
+    putText(&b, 12600, session);
+    put(&b, 12596, 4, 1);  // bit 0: mSessionId present
+  }
+  return b;
+}
+
 class QmimSite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -42,18 +62,6 @@ class QmimSite : public ::testing::Test {
     ASSERT_TRUE(sQmim->start(QMIM_PATH, {"-k", sSite->key(), "-r", sRecord, "-f", rules}, "qmim ready"));
     EXPECT_EQ(sQmim->mReady.rfind("qmim ready ipc=QMIM/0 pid=", 0), 0u) << sQmim->mReady;
     ASSERT_TRUE(sSite->reach(kQmim, 0));
-    // One answered request before the tests: on a loaded machine the relay
-    // channel of the fresh stand-in can still be re-established after the
-    // first probe got through, and a request sent then is lost.
-    bool answered = false;
-    for (int i = 0; i < 3 && !answered; ++i) {
-      size_t from = standintest::inbox().size();
-      ASSERT_GE(sSite->send(kRqAuth, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255), ++sSeq,
-                            auth(0x01010000000000FFull, 1, "sip:warm-up@home")),
-                0);
-      answered = sSite->next(kRsAuth, &from, 3000) != nullptr;
-    }
-    ASSERT_TRUE(answered);
   }
   static void TearDownTestSuite() {
     delete sQmim;
@@ -67,21 +75,6 @@ class QmimSite : public ::testing::Test {
   int toQmim(xui32 id, const std::string& body, xui32 seq = 0) {
     return sSite->send(id, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255),
                        seq != 0 ? seq : ++sSeq, body);
-  }
-  // An authorization request: call (UE_MSG_INVITE) or registration level.
-  static std::string auth(uint64_t id, uint32_t ueMsgType, const std::string& subscriber,
-                          const std::string& session = "") {
-    std::string b(14536, '\0');
-    put(&b, 0, 8, id);
-    putText(&b, 12528, subscriber);  // mSubscriptionID
-    put(&b, 13504, 4, 0x31);         // mTrcJob.mask
-    put(&b, 13508, 4, 0x32);         // mTrcJob.callKey
-    put(&b, 13716, 4, ueMsgType);
-    if (!session.empty()) {
-      putText(&b, 12600, session);
-      put(&b, 12596, 4, 1);  // bit 0: mSessionId present
-    }
-    return b;
   }
   // The qmim line about the message of that id and sequence number.
   std::string gotLine(xui32 id, xui32 seq) {
@@ -376,6 +369,59 @@ TEST_F(QmimSite, OwnRequestsOnCommandAndTheirAnswersChecked) {
   for (const char* bad : {"abort 0x1", "abort call", "notify call 0x1", "release reg 0x1 mNoSuch=1",
                           "getinfo call 0x1 len=70000"})
     EXPECT_EQ(sQmim->cmd(bad).rfind("err ", 0), 0u) << bad;
+}
+
+// A stand-in block says ready only once peers can reach it. With the relay
+// frozen, qmim's link to it cannot authenticate, and what qmim reports to
+// the manager shows its channel not connected: no ready line then (a
+// message sent to it would be refused for want of a route, or dropped by
+// the relay). Thawed, the ready line follows, and the first request, sent
+// once without waiting for a route, is answered.
+TEST(QmimStart, ReadyOnlyOnceReachable) {
+  standintest::Site site;
+  scfgtest::TempDir dir;
+  ASSERT_TRUE(site.start({{"QMIM", kQmim, 1}}));
+  const size_t at = site.mRelay.mReady.find("pid=");
+  ASSERT_NE(at, std::string::npos);
+  const pid_t relay = static_cast<pid_t>(atoi(site.mRelay.mReady.c_str() + at + 4));
+  auto channel = [&] {
+    IpcLBlkInfo* r = site.mIpc->mShm->mLookupLBlk(kQmim, 0);
+    return r != nullptr ? ipcShmLoad(&r->mRdmChState[0]) : -1;
+  };
+
+  scfgtest::ToolProc qmim;
+  std::atomic<int> started{0};  // 1: ready line, 2: none or another line
+  // qmim waits for its ready line in a thread, which stays until the test
+  // ends: a stand-in ends with the thread that started it.
+  struct Starter {
+    std::promise<void> mEnd;
+    std::thread mThread;
+    ~Starter() {
+      mEnd.set_value();
+      if (mThread.joinable()) mThread.join();
+    }
+  } starter;
+  ASSERT_EQ(kill(relay, SIGSTOP), 0);
+  std::future<void> end = starter.mEnd.get_future();
+  starter.mThread = std::thread([&qmim, &started, &site, &dir, end = std::move(end)] {
+    started = qmim.start(QMIM_PATH, {"-k", site.key(), "-r", dir.file("qmim.rec")}, "qmim ready") ? 1 : 2;
+    end.wait();
+  });
+  // The manager's record starts out connected; qmim's report turns it.
+  EXPECT_TRUE(site.run([&] { return channel() != IpcConnState_CONNECTED; }, 10000));
+  EXPECT_EQ(started.load(), 0) << "ready while the relay cannot carry the block";
+  kill(relay, SIGCONT);
+  ASSERT_TRUE(site.run([&] { return started.load() != 0; }, 20000));
+  ASSERT_EQ(started.load(), 1) << qmim.mReady;
+  EXPECT_EQ(channel(), IpcConnState_CONNECTED);
+
+  size_t from = standintest::inbox().size();
+  ASSERT_GE(site.sendOnce(kRqAuth, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255), 1,
+                      auth(0x0001000000000040ull, 2, "sip:first@home")),
+            0);
+  const Got* answer = site.next(kRsAuth, &from);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->mHead.mSeqNum, 1u);
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ class Site {
  public:
   ~Site() { stop(); }
 
-  // Up to the point where this process's entity is complete and each
-  // instance of every block can be reached.
+  // Up to the point where peers can reach this process's entity (the same
+  // test as a stand-in block's ready line).
   bool start(const std::vector<Block>& blocks) {
     mWorld = bkTestMainWorld();
     mBlocks = blocks;
@@ -110,7 +110,7 @@ class Site {
     if (ipcInit(mWorld, blk, 0, noRows, nullptr, IpcEntityChoice_App, &mIpc) != ipcRtn_SUCCESS) return false;
     ipcSetUnknownMsgMon(keep, mIpc);
     inbox().clear();
-    return run([&] { return mIpc->mIsComplete == uTrue; }, 8000);
+    return run([&] { return standinReachable(mIpc); }, 8000);
   }
 
   // Waits until a started stand-in instance can be reached at its physical
@@ -125,10 +125,11 @@ class Site {
   std::string key() const { return std::to_string(mSite.mHa.mKeys.plsm()); }
 
   // Sends a message with the whole head given; the relay channel used, -1
-  // when no route came up within two seconds. Right after a stand-in starts,
-  // a loaded machine can see its relay channel go back from connected to
-  // authenticating for a moment after the first probe got through; a send
-  // refused for want of a route wrote nothing, so trying again is safe.
+  // when no route came up within two seconds. A block started through
+  // standinBlockMain says ready only once it can be reached; a stand-in
+  // with a main of its own may still see its relay channel go back from
+  // connected to authenticating right after its first probe got through. A
+  // send refused for want of a route wrote nothing, so trying again is safe.
   int send(xui32 id, IpcAddrID src, IpcAddrID dst, xui32 seq, const std::string& body, xui32 user = 0) {
     int rdm = -1;
     run([&] { return (rdm = sendOnce(id, src, dst, seq, body, user)) >= 0; }, 2000);
