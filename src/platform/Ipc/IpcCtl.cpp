@@ -5,7 +5,8 @@
 //
 //   state      | event                       | next
 //   -----------+-----------------------------+---------------------------------
-//   sent       | 5000 ms, mSmConn CONNECTED  | sent (copy resent with its id)
+//   sent       | 5000 ms, mSmConn CONNECTED  | sent (copy resent with its id and
+//              |                             | the channel's state of now)
 //   sent       | 5000 ms, link down/missing  | sent (round skipped)
 //   sent       | -7 with its id, mIsOK != 0  | confirmed (timer ended, marked)
 //   sent       | -7 with its id, mIsOK == 0  | refused (timer ended)
@@ -62,6 +63,14 @@ Boolean ipcInternalRetransIpcInternalReqRdmChn(BkTTm* tm) {
   char* copy = static_cast<char*>(tm->mArg);
   IpcInternalReqRdmChnType* body = reinterpret_cast<IpcInternalReqRdmChnType*>(copy + IPC_MSG_HEAD_LEN);
   body->mTmrID = tm->mTmID;
+  // The manager records the state each report carries, in the order they
+  // come. A copy still saying what the channel was when first reported
+  // (lost, say) would, sent after a newer report (connected again), leave
+  // the channel recorded as down while it carries messages.
+  IpcConn** relay = nullptr;
+  if (entity->mRdmConnArray != nullptr && entity->mRdmConnArray->mFind(body->mRdmChID, &relay, nullptr) == uTrue &&
+      relay != nullptr && *relay != nullptr)
+    body->mState = (*relay)->mPrimitive.mState;
   if (sm->mSend(copy, REQ_RDM_CHN_LEN) == uTrue) {
     ULOG(L_DEB0, LIBIPCA, SRC, "<ipcInternalRetransmitIpcInternalReqRdmChn> entity->mSmConn->mSend(0x%x,%d) OK. rdmCh(%d)",
          _IPC_MSG_ID_REQ_RDM_CHN_, REQ_RDM_CHN_LEN, body->mRdmChID);

@@ -115,6 +115,14 @@ class FakeSm {
     }
     return false;
   }
+  // The messages of that id from every peer, in order of arrival per peer.
+  std::vector<std::string> all(IpcMsgID id) const {
+    std::vector<std::string> out;
+    for (const Peer& p : mPeers)
+      for (const std::string& m : p.msgs)
+        if (reinterpret_cast<const IpcMsgHead*>(m.data())->mMsgID == id) out.push_back(m);
+    return out;
+  }
   bool mConfirm = true;
 
  private:
@@ -230,6 +238,84 @@ TEST(IpcLink, StartUpHandshakeCompleteSendAndManagerRestart) {
 
   EXPECT_EQ(ipcTerm(), ipcRtn_SUCCESS);
   EXPECT_EQ(g_IpcEntity, nullptr);
+  delete relay;
+  bkt::runFor(w, 20);
+}
+
+// The relay-channel reports the manager received, in order: timer id and
+// state.
+std::vector<std::pair<xui32, xui32>> reports(FakeSm& sm) {
+  std::vector<std::pair<xui32, xui32>> out;
+  for (const std::string& m : sm.all(_IPC_MSG_ID_REQ_RDM_CHN_)) {
+    IpcInternalReqRdmChnType rq;
+    memcpy(&rq, m.data() + IPC_MSG_HEAD_LEN, sizeof(rq));
+    out.push_back({rq.mTmrID, rq.mState});
+  }
+  return out;
+}
+
+// A report the manager has not answered goes again every 5 s with the
+// channel's state at that time. The relay is lost while the manager answers
+// nothing: the loss report stays unanswered; the relay comes back and is
+// reported connected; the loss report's next round must not tell the
+// manager the channel is down again.
+TEST(IpcLink, UnansweredReportGoesAgainWithTheStateOfNow) {
+  BkWorld* w = bkTestMainWorld();
+  unsigned short smPort = bkt::freePort(), rdPort = bkt::freePort(), appPort = bkt::freePort();
+  ipctest::Site site;
+  ASSERT_TRUE(site.start(topoFor(smPort, rdPort, appPort)));
+  ASSERT_TRUE(site.startHamgr());
+  ASSERT_TRUE(site.startIcsm()) << site.mIcsm.mReady;
+  FakeSm sm;
+  ASSERT_TRUE(sm.listen(smPort));
+  auto newRelay = [&] {
+    return new IpcEntity(w, "ICRD", 0, kNoRows, nullptr, IpcEntityChoice_IPCRDM, uFalse, 0, 4, 80, 1, 0, 0);
+  };
+  IpcEntity* relay = newRelay();
+  IpcEntity* app = nullptr;
+  char blk[] = "TORQ";
+  ASSERT_EQ(ipcInit(w, blk, 0, kNoRows, nullptr, IpcEntityChoice_App, &app), ipcRtn_SUCCESS);
+  auto run = [&](const std::function<bool()>& pred, int ms) {
+    return bkt::runUntil(w, [&] { sm.serve(); return pred(); }, ms);
+  };
+  IpcConn* r0 = nullptr;
+  auto up = [&] {
+    IpcConn** p = nullptr;
+    r0 = app->mRdmConnArray->mFind(0, &p, nullptr) == uTrue ? *p : nullptr;
+    return r0 != nullptr && r0->mIsConnected() == uTrue;
+  };
+  ASSERT_TRUE(run([&] { return app->mIsComplete == uTrue && up(); }, 5000));
+
+  sm.mConfirm = false;
+  delete relay;
+  relay = nullptr;
+  xui32 lossTimer = 0;
+  ASSERT_TRUE(run([&] {
+    auto r = reports(sm);
+    if (r.empty() || r.back().second == IpcConnState_CONNECTED) return false;
+    lossTimer = r.back().first;
+    return true;
+  }, 3000));
+  relay = newRelay();
+  size_t back = 0;  // index of the report that the channel is connected again
+  ASSERT_TRUE(run([&] {
+    auto r = reports(sm);
+    if (!up() || r.empty() || r.back().second != IpcConnState_CONNECTED) return false;
+    back = r.size() - 1;
+    return true;
+  }, 12000));
+  ASSERT_TRUE(run([&] {
+    auto r = reports(sm);
+    for (size_t i = back + 1; i < r.size(); ++i)
+      if (r[i].first == lossTimer) return true;
+    return false;
+  }, 6000));
+  auto r = reports(sm);
+  for (size_t i = back + 1; i < r.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r[i].second, static_cast<xui32>(IpcConnState_CONNECTED));
+  }
+  EXPECT_EQ(ipcTerm(), ipcRtn_SUCCESS);
   delete relay;
   bkt::runFor(w, 20);
 }
