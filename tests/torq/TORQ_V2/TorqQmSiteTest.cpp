@@ -21,12 +21,12 @@ namespace {
 
 constexpr xBlockID kQmim = 40;
 
+// Every message is kept (the warm-up waits for one); policy messages then
+// go to the handler.
 void dispatch(IpcEntity* e, IpcConn* c, IpcMsg* m, void* u) {
-  if (((m->mHead.mMsgID >> 8) & 0xFFFFu) == 0x950Eu || ((m->mHead.mMsgID >> 8) & 0xFFFFu) == 0x950Fu) {
-    torqQmMsgHandler(e, c, m, u);
-    return;
-  }
   standintest::keep(e, c, m, u);
+  if (((m->mHead.mMsgID >> 8) & 0xFFFFu) == 0x950Eu || ((m->mHead.mMsgID >> 8) & 0xFFFFu) == 0x950Fu)
+    torqQmMsgHandler(e, c, m, u);
 }
 
 class TorqQmSite : public ::testing::Test {
@@ -41,6 +41,21 @@ class TorqQmSite : public ::testing::Test {
     ASSERT_TRUE(sQmim->start(QMIM_PATH, {"-k", sSite->key(), "-r", sRecord, "-f", rules}, "qmim ready"));
     ASSERT_TRUE(sSite->reach(kQmim, 0));
     ipcSetUnknownMsgMon(dispatch);
+    // One answered request first: the relay channel of a fresh stand-in can
+    // still be re-established after the probe, and a message sent then is
+    // lost. It takes its number from the proxy's counter: qmim checks that
+    // one process's requests go up.
+    bool answered = false;
+    for (int i = 0; i < 3 && !answered; ++i) {
+      size_t from = standintest::inbox().size();
+      std::string body(sizeof(CSCF_rqSbiAuthStruct), '\0');
+      standintest::put(&body, 0, 8, 0x01010000000000FFull);
+      ASSERT_GE(sSite->send(CSCF_rqRxAuth, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255),
+                            torqQmNextSeq(), body),
+                0);
+      answered = sSite->next(CSCF_rsRxAuth, &from, 3000) != nullptr;
+    }
+    ASSERT_TRUE(answered);
   }
   static void TearDownTestSuite() {
     delete sQmim;
@@ -114,6 +129,29 @@ TEST_F(TorqQmSite, RegistrationAbortWithoutACall) {
   // picks one): the binding keeps instance 255 with the channel used.
   EXPECT_EQ(b->mQmimAddr.value & 0x00FFFFFFu, 0x000128FFu);
   EXPECT_TRUE(BcmTestPics::sCalls.empty());
+}
+
+TEST_F(TorqQmSite, RegistrationAbortWithALiveCallReachesTheCall) {
+  BcmPBindCTX_* b = nullptr;
+  ASSERT_EQ(torqAllocBindCtx(standintest::kCluster, 0, &b), uTrue);
+  BcmPCallCTX_* call = nullptr;
+  ASSERT_EQ(torqAllocCallCtx(standintest::kCluster, 0, &call), uTrue);
+  bcmBcsmInitCtx(call, BCSM_DIR_originate, BCSM_PIC_O_Active);
+  b->mCallBcsm = call->mBcsm.mCtxId;
+  ASSERT_EQ(sQmim->cmd("abort reg " + std::to_string(b->mBindId) + " mAbortCause=2").rfind("ok", 0), 0u);
+  ASSERT_TRUE(sSite->run([] { return !BcmTestPics::sCalls.empty(); }));
+  const BcmTestPicCall& pc = BcmTestPics::sCalls[0];
+  EXPECT_EQ(pc.mEvtId, bcmQmEvtId_rqRxAbortSession);
+  EXPECT_EQ(pc.mCtx, call);
+  ASSERT_NE(pc.mEvtInfo, nullptr);
+  EXPECT_EQ(pc.mEvtInfo->mChosen, 6u);
+  EXPECT_EQ(pc.mEvtInfo->u.mQm.isCallforReg, uTrue);
+  EXPECT_EQ(call->mRxAbortCause, cscfRxAC_INSUFFICIENT_BEARER_RESOURCES);
+  const std::string rs = rec("in CSCF_rsRxAbortSession");
+  EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
+  EXPECT_EQ(standintest::field(rs, "mCallId"), hex16(b->mBindId)) << rs;
+  const std::string rq = rec("in CSCF_rqRxSessionTermination");
+  EXPECT_EQ(standintest::field(rq, "mCallId"), hex16(b->mBindId)) << rq;
 }
 
 TEST_F(TorqQmSite, UnknownCallGets5002AndGetInfoFollowsTheAuthorization) {
