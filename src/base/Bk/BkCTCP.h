@@ -116,7 +116,7 @@ constexpr xui32 BK_CTCP_NAME_LEN = 48;     // host name and path fields, with th
 constexpr xui32 BK_CTCP_NAME_MAX = 47;     // longest name or path an entity takes
 constexpr int BK_CTCP_LISTEN_BACKLOG = 1024;
 constexpr xui32 BK_CTCP_SOFT_INTV = 2000;  // ms between the shutdown and the close of a soft close
-constexpr xui32 BK_CTCP_SEND_MAX = 65535;  // lengths are 16 bits inside the send path
+constexpr xui32 BK_CTCP_SEND_MAX = 65535;  // a TPKT message, head included (16-bit length)
 constexpr xui32 BK_CTCP_SRV_RETRY_TCP = 2000;
 constexpr xui32 BK_CTCP_SRV_RETRY_UN = 200;
 constexpr xui32 BK_CTCP_SOCKBUF_MAX = 256000;  // buffer sizes below it are applied
@@ -224,8 +224,9 @@ class BkCTCPConn {
   // (no-head framing only).
   Boolean mGetMorePkt(unsigned int offset, unsigned int moreLen);
 
-  // Send one message (written at once or queued whole).
-  Boolean mSend(char* sendBuff, xui16 sendLen);
+  // Send one message (written at once or queued, in pieces above 65535
+  // bytes).
+  Boolean mSend(char* sendBuff, xui32 sendLen);
   Boolean mSend(BkCTCPParamsTPKT* pkt, xui16 bodyLen);
   Boolean mWriteMsgToSock(char* msg, unsigned int msglen);
   Boolean mSetBlockingMode(Boolean isBlocking);
@@ -412,7 +413,12 @@ Boolean bkCTCPSetSockBuffLen(BkCTCPEntity* entity, int fd);
 void bkCTCPHandleRdFdFn(BkWorld* pWorld, BkSensorRdFd* sensor);
 BkRtn bkCTCPConnGetMorePkt(BkCTCPConn* pConn, unsigned offset, unsigned moreLen);
 
-// Send.
+// Send. bkCTCPConnSend writes 1 to the entity's write limit
+// (mMaxReadHandleBufSize) bytes at once, or copies what the socket does not
+// take; the caller's buffer is free again on return. A message above 65535
+// bytes counts as one queued message per 65528 bytes in
+// bkCTCPConnGetMsgCount while it waits. bkCTCPConnSendTPKT sends at most
+// BK_CTCP_SEND_MAX bytes, head included.
 BkRtn bkCTCPConnSend(BkCTCPConn* pConn, char* sendBuff, unsigned int sendLen,
                      Boolean immediateFlag);
 BkRtn bkCTCPConnSendTPKT(BkCTCPConn* pConn, BkCTCPParamsTPKT* pkt, unsigned int bodyLen,

@@ -38,13 +38,34 @@ std::string drain(EnginePeer& ep, size_t want, int timeoutMs = 10000) {
 }
 
 // A connection whose peer reads nothing and whose socket buffers are small.
-bool openStalled(EnginePeer& ep, unsigned poolGrow, BkCTCPConnOutBuffGrowNotifyFn growFn = nullptr) {
+bool openStalled(EnginePeer& ep, unsigned poolGrow, BkCTCPConnOutBuffGrowNotifyFn growFn = nullptr,
+                 unsigned maxLen = 65000) {
   BkCTCPInitOpt opt;
   bkCTCPInitOptSetDefault(&opt);
   opt.mPoolGrowNum = poolGrow;
   opt.mSockBuffLen = 4096;
   opt.mOutBuffGorwNotifyFn = growFn;
+  opt.mMaxReadHandleBufSize = maxLen;
   return ep.open(bkCTCPEntityNoHead, &opt, nullptr, AF_INET, 4096);
+}
+
+// Sends small messages until one stays in flight (the socket is full); what
+// was sent is appended to `sent`.
+void fillUntilInFlight(EnginePeer& ep, std::string* sent) {
+  for (unsigned i = 0; ep.conn->mMsg->mDoingWrite == 0; ++i) {
+    std::string m = pattern(100, i);
+    ASSERT_EQ(bkCTCPConnSend(ep.conn, &m[0], 100, uFalse), bkRtn_SUCCESS);
+    *sent += m;
+    ASSERT_LT(i, 100000u);
+  }
+}
+
+// Reads whatever the peer has without running the world.
+void peerReads(EnginePeer& ep, std::string* got) {
+  setNonBlocking(ep.peer.fd);
+  char buf[65536];
+  ssize_t n;
+  while ((n = recv(ep.peer.fd, buf, sizeof(buf), 0)) > 0) got->append(buf, static_cast<size_t>(n));
 }
 
 TEST(BkTcpSend, WritesAtOnceWhenNothingIsPending) {
@@ -92,7 +113,8 @@ TEST(BkTcpSend, LengthLimitsSendNothing) {
   EXPECT_EQ(bkCTCPConnSend(nullptr, &big[0], 10, uFalse), bkRtn_BADARG);
   EXPECT_EQ(bkCTCPConnSend(ep.conn, &big[0], 65001, uFalse), bkRtn_BADSTATE);
   EXPECT_TRUE(log.has("sendLen(65001) "));
-  // Above 16 bits: refused whole, never cut to the low bits (70000 & 0xFFFF).
+  // Above the default write limit: refused whole, never cut to the low bits
+  // (70000 & 0xFFFF).
   EXPECT_EQ(bkCTCPConnSend(ep.conn, &big[0], 70000, uFalse), bkRtn_BADSTATE);
   EXPECT_TRUE(log.has("sendLen(70000) "));
   EXPECT_EQ(bkCTCPConnSend(ep.conn, &big[0], 65536 + 5, uFalse), bkRtn_BADSTATE);
@@ -101,6 +123,92 @@ TEST(BkTcpSend, LengthLimitsSendNothing) {
   EXPECT_EQ(ep.rec.events.size(), 1u);
   EXPECT_EQ(bkCTCPConnSend(ep.conn, &big[0], 65000, uFalse), bkRtn_SUCCESS);
   EXPECT_EQ(drain(ep, 65000).size(), 65000u);
+}
+
+// The load-distributor link raises its limit to carry 131212-byte messages:
+// such a message goes out whole, at once or through the queue, and one that
+// the queue cannot hold is refused without leaving a part of it queued.
+TEST(BkTcpSend, MessagesAboveSixteenBitsWithinTheEntityLimit) {
+  const unsigned kBig = 24 + 116 + 131072;
+  const std::string big = pattern(kBig, 9);
+  {
+    SCOPED_TRACE("written at once");
+    EnginePeer ep;
+    BkCTCPInitOpt opt;
+    bkCTCPInitOptSetDefault(&opt);
+    opt.mMaxReadHandleBufSize = 140000;
+    ASSERT_TRUE(ep.open(bkCTCPEntityNoHead, &opt));
+    std::string b = big;
+    ASSERT_EQ(bkCTCPConnSend(ep.conn, &b[0], kBig, uFalse), bkRtn_SUCCESS);
+    b.assign(b.size(), 'Z');
+    BkTestLog log(L_CRIT);
+    std::string over(140001, 'o');
+    EXPECT_EQ(bkCTCPConnSend(ep.conn, &over[0], 140001, uFalse), bkRtn_BADSTATE);
+    EXPECT_TRUE(log.has("sendLen(140001) "));
+    EXPECT_TRUE(drain(ep, kBig) == big);
+  }
+  {
+    SCOPED_TRACE("queued behind a message in flight");
+    EnginePeer ep;
+    ASSERT_TRUE(openStalled(ep, 65536, nullptr, 140000));
+    std::string sent;
+    fillUntilInFlight(ep, &sent);
+    std::string b = big;
+    ASSERT_EQ(bkCTCPConnSend(ep.conn, &b[0], kBig, uFalse), bkRtn_SUCCESS);
+    b.assign(b.size(), 'Z');
+    sent += big;
+    unsigned count = 0;
+    bkCTCPConnGetMsgCount(ep.conn, &count);
+    EXPECT_EQ(count, 3u);  // 65528 + 65528 + 156 bytes
+    std::string after = pattern(100, 77);
+    ASSERT_EQ(bkCTCPConnSend(ep.conn, &after[0], 100, uFalse), bkRtn_SUCCESS);
+    sent += after;
+    EXPECT_EQ(ep.rec.count(bkCTCPStateOVERFLOW), 0);
+    std::string got = drain(ep, sent.size());
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+  }
+  {
+    SCOPED_TRACE("queue that cannot grow");
+    EnginePeer ep;
+    ASSERT_TRUE(openStalled(ep, 0, nullptr, 140000));
+    std::string sent;
+    fillUntilInFlight(ep, &sent);
+    std::string b = big;
+    EXPECT_EQ(bkCTCPConnSend(ep.conn, &b[0], kBig, uFalse), bkRtn_BADSTATE);
+    EXPECT_EQ(ep.rec.count(bkCTCPStateOVERFLOW), 1);
+    unsigned count = 1;
+    bkCTCPConnGetMsgCount(ep.conn, &count);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(ep.conn->mState, bkCTCPStateCONNECTED);
+    std::string after = pattern(100, 78);
+    ASSERT_EQ(bkCTCPConnSend(ep.conn, &after[0], 100, uFalse), bkRtn_SUCCESS);
+    sent += after;
+    std::string got = drain(ep, sent.size());
+    EXPECT_TRUE(got == sent);
+  }
+}
+
+// Waiting messages also leave with a later send once the socket has room,
+// without the world reporting it writable, and in their order.
+TEST(BkTcpSend, LaterSendTakesWaitingMessagesAlong) {
+  EnginePeer ep;
+  ASSERT_TRUE(openStalled(ep, 65536));
+  std::string sent;
+  fillUntilInFlight(ep, &sent);
+  std::string got;
+  Boolean writing = uTrue;
+  for (unsigned i = 0; writing == uTrue; ++i) {
+    ASSERT_LT(i, 2000u);
+    peerReads(ep, &got);
+    std::string m = pattern(100, 1000 + i);
+    ASSERT_EQ(bkCTCPConnSend(ep.conn, &m[0], 100, uFalse), bkRtn_SUCCESS);
+    sent += m;
+    ASSERT_EQ(bkCTCPConnIsWriting(ep.conn, &writing), bkRtn_SUCCESS);
+  }
+  EXPECT_EQ(ep.conn->mSensorWrFd->mEnabled, 0);
+  got += drain(ep, sent.size() - got.size());
+  EXPECT_TRUE(got == sent);
 }
 
 TEST(BkTcpSend, FullQueueWithoutGrowthReportsOverflowAndKeepsOrder) {
