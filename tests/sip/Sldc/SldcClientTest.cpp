@@ -85,6 +85,10 @@ TEST_F(SldcClient, WireLengthsOfWhatItSends) {
   m->u.mOutMsg.mSIPMsgLen = SLD_MAX_SIP_MSG_LEN + 1;
   EXPECT_EQ(sldcSend(mClient, m.get()), bkRtn_BADARG);
   EXPECT_TRUE(mLog.has("mSend] too long (SIP msg len:131073 > max:131072)"));
+  // The longest text leaves whole (131212 bytes on the link).
+  auto longest = outMsg(sldTpProtTCP, SLD_MAX_SIP_MSG_LEN, 'L');
+  longest->u.mOutMsg.mSIPMsg[SLD_MAX_SIP_MSG_LEN - 1] = 'E';
+  ASSERT_EQ(sldcSend(mClient, longest.get()), bkRtn_SUCCESS);
 
   std::unique_ptr<SldMsg> t(new SldMsg);
   memset(t.get(), 0, sizeof(SldMsg));
@@ -108,9 +112,10 @@ TEST_F(SldcClient, WireLengthsOfWhatItSends) {
   snprintf(t->u.mReg.mSubs, sizeof(t->u.mReg.mSubs), "10.1.1.1/5060");
   ASSERT_EQ(sldcSend(mClient, t.get()), bkRtn_SUCCESS);
 
-  ASSERT_TRUE(run([&] { return mFake.mFrames.size() >= before + 5; }));
+  ASSERT_TRUE(run([&] { return mFake.mFrames.size() >= before + 6; }));
   std::vector<Frame> got(mFake.mFrames.begin() + static_cast<long>(before), mFake.mFrames.end());
   std::vector<std::pair<xi32, xui32>> want = {{sldMsgTypeOutSIPMsg, 1140},
+                                              {sldMsgTypeOutSIPMsg, 131212},
                                               {sldMsgTypeCtrlTbl, 36},
                                               {sldMsgTypeCtrlTbl, 2636},
                                               {sldMsgTypeCtrlAllowIP, 24 + 16 + 92},
@@ -126,6 +131,9 @@ TEST_F(SldcClient, WireLengthsOfWhatItSends) {
     EXPECT_EQ(mine[i].mHead.mSrc.mVC, 1) << i;  // the caller's source stays
     EXPECT_EQ(memcmp(mine[i].mHead.mMsgVer.mMark, "SldC2", 6), 0);
   }
+  ASSERT_EQ(mine[1].mBody.size(), SLD_OUT_SIP_FIX + SLD_MAX_SIP_MSG_LEN);
+  EXPECT_EQ(mine[1].mBody.substr(SLD_OUT_SIP_FIX),
+            std::string(SLD_MAX_SIP_MSG_LEN - 1, 'L') + "E");
 }
 
 TEST_F(SldcClient, UdpGoesRoundRobinOverUsableLpLinksAndTcpOverTheHub) {
