@@ -221,6 +221,56 @@ TEST_F(BcmPaSvc, CancelAtEachPoint) {
   bcmPaTermCTX(ctx);
 }
 
+// The media server refusing the leg or asking something other than INFO
+// ends the announcement as a failure: the requester hears of it, the leg's
+// release is asked for (refused here: no call manager) and the context ends.
+// An UPDATE is answered on the leg before the release.
+TEST_F(BcmPaSvc, MrfRefusalsEndTheAnnouncement) {
+  constexpr SipCallId kLeg = 0x4D;
+  struct Case {
+    const char* mName;
+    B_bcsmPic mPic;
+    BcmEvtId mEvt;
+    SipMethod mMethod;
+    xui16 mRspCode;
+    const char* mAnswer;  // the answer asked of the call manager, nullptr: none
+  } cases[] = {
+      {"486 to the INVITE", BCSM_PIC_O_SendCall, bcmCallEvtId_Rejected, sipMethod_INVITE, 486, nullptr},
+      {"UPDATE of the MRF", BCSM_PIC_O_Active, bcmCallEvtId_SubReq, sipMethod_UPDATE, 0, "sipCallMakeRsp(4d, UPDATE,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    BcmTestIpc::sHeads().clear();
+    BcmTestIpc::sBodies().clear();
+    ApTestLog log(L_MIN);
+    BcmPaCTX* ctx = mAt(c.mPic);
+    ASSERT_NE(ctx, nullptr);
+    ctx->mIvrLeg = kLeg;
+    BcmEvtInfo_ info;
+    memset(&info, 0, sizeof(info));
+    info.mChosen = bcmEvtInfo_SipCall_Chosen;
+    info.u.mSipCall.mCallId = kLeg;
+    info.u.mSipCall.mMethod = c.mMethod;
+    info.u.mSipCall.mRspCode = c.mRspCode;
+    info.u.mSipCall.mRspCls = c.mRspCode != 0 ? sipRspCls_4xx : sipRspCls_none;
+    mRaise(ctx, c.mEvt, &info);
+    if (c.mAnswer != nullptr) {
+      EXPECT_TRUE(log.mHas("received not supported method(UPDATE)"));
+      EXPECT_TRUE(log.mHas(c.mAnswer)) << "the UPDATE is answered on the leg";
+    } else {
+      EXPECT_EQ(log.mCount("sipCallMakeRsp("), 0) << "nothing to answer";
+    }
+    EXPECT_TRUE(log.mHas("sipCallReleaseProtocol(4d) fail")) << "the leg's release asked for";
+    EXPECT_EQ(mUsed(), 0u) << "the context ends";
+    mRun();
+    ASSERT_EQ(BcmTestIpc::sHeads().size(), 1u);
+    EXPECT_EQ(BcmTestIpc::sHeads()[0].mMsgID, CSCF_nfOperComplete);
+    CSCF_PA_OperComplete oc = operComplete(0);
+    EXPECT_EQ(oc.mCallID, kCall);
+    EXPECT_EQ(oc.mResult, uFalse);
+  }
+}
+
 TEST_F(BcmPaSvc, NewRequestReplacesTheContextOfTheSlot) {
   ApTestLog log(L_MIN);
   BcmPaCTX* old = mAt(BCSM_PIC_O_Active);
