@@ -53,26 +53,53 @@ class BcmCallEvt : public CallFixture {
   BcmTestFrame* mF = nullptr;
 };
 
+// A spent Max-Forwards rejects only a new INVITE; a re-INVITE reaches the
+// application with its header as it came.
 TEST_F(BcmCallEvt, NewInviteMaxForwards) {
   struct Case {
     const char* mMaxFwd;
+    bool mReInvite;
     bool mRejected;
-  } cases[] = {{"0", true}, {"abc", true}, {"70", false}};
+    SipCallEvtId mSeen;   // the application's event when not rejected
+    const char* mAfter;   // the header the application reads
+  } cases[] = {{"0", false, true, sipCallEvtId_Initiated, nullptr},
+               {"abc", false, true, sipCallEvtId_Initiated, nullptr},
+               {"70", false, false, sipCallEvtId_Initiated, "69"},
+               {"0", true, false, sipCallEvtId_SubReq, "0"},
+               {"abc", true, false, sipCallEvtId_SubReq, "abc"}};
   int n = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mReInvite ? "re-INVITE " : "INVITE ") + c.mMaxFwd);
+    const std::string callId = "mf-call-" + std::to_string(++n) + "@192.0.2.7";
+    std::string text = mInviteWith(c.mMaxFwd, callId);
+    if (c.mReInvite) {
+      // A confirmed call: answered and acknowledged.
+      const SipCallId id = incoming("", "uetag", callId);
+      ASSERT_NE(id, 0u);
+      SipMsgId ok = makeRsp(id, sipMethod_INVITE, 200);
+      ASSERT_EQ(run(sipCallAnswer, id, ok), sipRtn_OK);
+      sippeer::PeerDialog peer = sippeer::PeerDialog::sAsking(mInvite, lastSent("SIP/2.0 200"), 1);
+      ASSERT_EQ(push(peer.mRequest("ACK", "", 1)), sipRtn_OK);
+      ASSERT_EQ(state(id), sipCallState_Confirmed);
+      text = peer.mRequest("INVITE");
+      text.replace(text.find("Max-Forwards: 70"), 16, std::string("Max-Forwards: ") + c.mMaxFwd);
+      // The peer's branches repeat from call to call: one of its own, or the
+      // stack takes it for the previous row's retransmission.
+      text.replace(text.find(";branch=z9hG4bK") + 15, 0, "mf" + std::to_string(n));
+    }
     CallModel::sGet().mEvents.clear();
     g_maxFwd.clear();
     g_sipHarnessRelayed.clear();
     ApTestLog log(L_MIN);
-    ASSERT_EQ(push(mInviteWith(c.mMaxFwd, "mf-call-" + std::to_string(++n) + "@192.0.2.7")), sipRtn_OK);
-    EXPECT_EQ(mRelayed("SIP/2.0 483"), c.mRejected) << c.mMaxFwd;
+    ASSERT_EQ(push(text), sipRtn_OK);
+    EXPECT_EQ(mRelayed("SIP/2.0 483"), c.mRejected);
     if (c.mRejected) {
-      EXPECT_TRUE(CallModel::sGet().mEvents.empty()) << c.mMaxFwd;
-      EXPECT_EQ(log.mCount("<gssAppCommit> : pEntity is null"), 0) << c.mMaxFwd;
+      EXPECT_TRUE(CallModel::sGet().mEvents.empty());
+      EXPECT_EQ(log.mCount("<gssAppCommit> : pEntity is null"), 0);
     } else {
       ASSERT_EQ(CallModel::sGet().mEvents.size(), 1u);
-      EXPECT_EQ(CallModel::sGet().mEvents[0].mEvt.evtId, sipCallEvtId_Initiated);
-      EXPECT_EQ(g_maxFwd[0], "69");
+      EXPECT_EQ(CallModel::sGet().mEvents[0].mEvt.evtId, c.mSeen);
+      EXPECT_EQ(g_maxFwd[0], c.mAfter);
       EXPECT_EQ(log.mCount("<gssAppCommit> : pEntity is null"), 1);
     }
   }
