@@ -84,6 +84,19 @@ std::string slurp(const std::string& path) {
   return ss.str();
 }
 
+// The frame hears that the distributor link is in service from its loop,
+// after "running". A cluster made active before that cannot use the link
+// yet (routing keys are refused, relayed text is dropped), so the live runs
+// wait for the frame's line before they change a status.
+bool ldInService(const std::string& log) {
+  for (int i = 0; i < 600; ++i) {
+    if (slurp(log).find("<bcmSldcEventHandler> : In Service") != std::string::npos) return true;
+    pollfd none = {-1, 0, 0};
+    poll(&none, 0, 100);
+  }
+  return false;
+}
+
 // Table ids the application's initialisation took, and what it saw of the
 // frame then.
 xi32 sAppTblId = 0;
@@ -675,6 +688,7 @@ TEST_F(BcmMainInit, TheApplicationRunsAgainstASite) {
   setenv("QZ_HOME", (run + "/qz").c_str(), 1);
   Site app({"-i", "0", "-k", std::to_string(mKeys[0]), "-l", mDir + "/app.log"}, SITE_APP, SIGKILL);
   ASSERT_TRUE(app.until("running", 120000)) << app.mSeen << slurp(mDir + "/app.log");
+  ASSERT_TRUE(ldInService(mDir + "/app.log")) << slurp(mDir + "/app.log");
   EXPECT_NE(app.mSeen.find("init store=1\n"), std::string::npos) << app.mSeen;
 
   // The process registers with the HA manager after it started; an event
@@ -861,6 +875,7 @@ TEST_F(BcmMainInit, AnAnnouncementRunsToCompletionWithSippAsMediaServer) {
   Site app({"-i", "0", "-k", std::to_string(mKeys[0]), "-l", mDir + "/app.log"}, SITE_APP, SIGKILL);
   unsetenv("BCM_SITE_APP_PA");
   ASSERT_TRUE(app.until("running", 120000)) << app.mSeen << slurp(mDir + "/app.log");
+  ASSERT_TRUE(ldInService(mDir + "/app.log")) << slurp(mDir + "/app.log");
   const size_t at = app.mSeen.find("call 0x");
   ASSERT_NE(at, std::string::npos) << app.mSeen;
   const std::string callHex = app.mSeen.substr(at + 5, 18);
@@ -942,6 +957,7 @@ TEST_F(BcmMainInit, RequestsToInsertedKeysArriveWithTheirWildcardFlagAndVdn) {
   Site app({"-i", "0", "-k", std::to_string(mKeys[0]), "-l", mDir + "/app.log"}, SITE_APP, SIGKILL);
   unsetenv("BCM_SITE_APP_KEYS");
   ASSERT_TRUE(app.until("running", 120000)) << app.mSeen << slurp(mDir + "/app.log");
+  ASSERT_TRUE(ldInService(mDir + "/app.log")) << slurp(mDir + "/app.log");
   std::string sent = ask(run, "hamgr", "notify service connected");
   for (int i = 0; i < 100 && sent == "ok 0"; ++i) {
     pollfd none = {-1, 0, 0};
