@@ -65,9 +65,15 @@ TEST(TorqCmdLine, ActionsOfTheCommandLine) {
     const TorqCmdAction act = torqParseCmdLine(static_cast<int>(args.size()), argv.data(), &inst);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(act, c.mAction);
-    if (act == torqCmdAction_run) EXPECT_EQ(inst, c.mInst);
-    if (!c.mOut.empty()) EXPECT_NE(out.find(c.mOut), std::string::npos) << out;
-    if (c.mAction == torqCmdAction_run) EXPECT_EQ(out, "");
+    if (act == torqCmdAction_run) {
+      EXPECT_EQ(inst, c.mInst);
+    }
+    if (!c.mOut.empty()) {
+      EXPECT_NE(out.find(c.mOut), std::string::npos) << out;
+    }
+    if (c.mAction == torqCmdAction_run) {
+      EXPECT_EQ(out, "");
+    }
   }
   // The seven detail lines.
   std::string a0 = "torq", a1 = "-vi3";

@@ -1,0 +1,176 @@
+// Helpers of the tests that run the process frame against a whole site that
+// scripts/site boots. SITE_SCRIPT names the script.
+#ifndef BCMSITETESTUTIL_H
+#define BCMSITETESTUTIL_H
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BkCTCPTestUtil.h"
+
+namespace bcmsite {
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// One run of scripts/site kept up for a test (stopped at destruction by the
+// end of its input), or with a program given another stand-in started by
+// the test itself (stopped by SIGTERM).
+class Site {
+ public:
+  Site(const std::vector<std::string>& args, const std::string& program = SITE_SCRIPT, int stopSignal = SIGTERM)
+      : mScript(program == SITE_SCRIPT), mStopSignal(stopSignal) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(mIn, O_CLOEXEC) != 0) return;
+    mPid = fork();
+    if (mPid == 0) {
+      dup2(mIn[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      std::vector<std::string> all = {program};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (std::string& a : all) argv.push_back(&a[0]);
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(mIn[0]);
+    close(out[1]);
+    mOut = out[0];
+  }
+  ~Site() {
+    if (mIn[1] >= 0) close(mIn[1]);  // end of input stops the site
+    if (mPid > 0) {
+      if (mScript) {
+        until("site down", 60000);
+      } else {
+        kill(mPid, mStopSignal);
+      }
+      int st = 0;
+      waitpid(mPid, &st, 0);
+    }
+    if (mOut >= 0) close(mOut);
+  }
+  bool until(const std::string& what, int ms = 180000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      size_t nl;
+      while ((nl = mBuf.find('\n')) != std::string::npos) {
+        std::string l = mBuf.substr(0, nl);
+        mBuf.erase(0, nl + 1);
+        mSeen += l + "\n";
+        if (l.rfind(what, 0) == 0) return true;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (mOut < 0 || left.count() <= 0) return false;
+      pollfd p = {mOut, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[512];
+      ssize_t k = read(mOut, buf, sizeof(buf));
+      if (k <= 0) return false;
+      mBuf.append(buf, static_cast<size_t>(k));
+    }
+  }
+
+  // Ends the program now (its stop signal), as the destructor would.
+  void stop() {
+    if (mIn[1] >= 0) close(mIn[1]);
+    mIn[1] = -1;
+    if (mPid > 0 && !mScript) {
+      kill(mPid, mStopSignal);
+      int st = 0;
+      waitpid(mPid, &st, 0);
+      mPid = -1;
+    }
+  }
+  // The output seen so far (lines passed by until included).
+  std::string mSeen;
+
+ private:
+  bool mScript;
+  int mStopSignal;
+  pid_t mPid = -1;
+  int mIn[2] = {-1, -1};
+  int mOut = -1;
+  std::string mBuf;
+};
+
+// The whole site of the process: every block construction reaches, the
+// distributor in a cluster of its own, the database on 127.0.0.1 (with
+// twoDb a replicated pair on 127.0.0.1 and 127.0.0.2), every segment key
+// private (keys[1..13]), a small capacity. torqClusters and more add
+// topology lines.
+inline void writeFullTopo(const std::string& path, const key_t* keys, const std::string& torqClusters = "",
+                        const std::string& more = "", bool twoDb = false) {
+  const unsigned short port = bkt::freePort();
+  auto p = [&](int i) { return std::to_string(port + i); };
+  auto k = [&](int i) { return std::to_string(keys[i]); };
+  std::ofstream(path) << "host 1 @local subsys=1,2\n"
+                         "subsys 1 CSCF blocks=1,2,6,7,8,9,10,11,12,13\n"
+                         "subsys 2 SLD blocks=20,21\n"
+                         "block 1 ICSM maxinst=1 ports=" + p(0) + "\n"
+                         "block 2 ICRD maxinst=1 ports=" + p(1) + "\n"
+                         "block 6 LCDH maxinst=1 ports=" + p(2) + "\n"
+                         "block 7 TORQ maxinst=2 ports=" + p(3) + "," + p(15) + "\n"
+                         "block 8 NRSH maxinst=1 ports=" + p(4) + "\n"
+                         "block 9 NRCM maxinst=1 ports=" + p(5) + "\n"
+                         "block 10 LCSH maxinst=1\n"
+                         "block 11 DBHA maxinst=1 ports=" + p(6) + "\n"
+                         "block 12 DBRM maxinst=1 ports=" + p(7) + "\n"
+                         "block 13 CMIF maxinst=1 ports=" + p(8) + "\n"
+                         "block 20 GAXL maxinst=1\n"
+                         "block 21 FYRD maxinst=1\n"
+                         "inst 1 1 0\ninst 1 2 0\ninst 1 6 0\ninst 1 7 0\ninst 1 8 0\ninst 1 9 0\n"
+                         "inst 1 10 0\ninst 1 11 0\ninst 1 12 0\ninst 1 13 0\ninst 1 20 0\ninst 1 7 1\n"
+                         "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
+                         "vserver 1 vs-torq 1 subsys=1\n"
+                         "vserver 2 vs-sld 1 subsys=2\n"
+                         "vcluster 1 vc-torq type=ACT_STBY vservers=1\n"
+                         "vcluster 2 vc-sld type=ACT_STBY vservers=2\n"
+                         "vip 1 vip-torq 1 127.0.0.10\n"
+                         "vip 2 vip-sld 2 127.0.0.10\n" +
+                             torqClusters +
+                             "param GSSB_PORT " + p(9) + "\n"
+                             "param HA_PORT " + p(10) + "\n"
+                             "param DMB_PORT " + p(11) + "\n"
+                             "param LDDH_PORT " + p(12) + "\n"
+                             "param LDSH_PORT " + p(13) + "\n"
+                             "param DB_IP_VERSION IPv4\nparam DB_USER_ID torq\nparam DB_USER_PASSWD secret\n"
+                             "param DB_SYS_ID sys\nparam DB_SYS_PASSWD manager\nparam DB_HOST1 127.0.0.1\n"
+                             "param DB_HOST2 " + (twoDb ? "127.0.0.2" : "127.0.0.1") + "\nparam DB_PORT " + p(14) + "\n" +
+                             (twoDb ? "param DB_REP_NAME REP1\nparam DB_REP_HOST1 127.0.0.1\nparam DB_REP_HOST2 127.0.0.2\n"
+                                      "param DB_REP_PORT 1\n" : "") +
+                             "param SYSTEMID 7\n"
+                             "param CSCF_BINDING_NUM 100\nparam CSCF_CALL_CPS 1\nparam CSCF_CALL_AHT 10\n"
+                             "shmkey IPC_SHMKEY " + k(1) + "\n"
+                             "shmkey HA_SHMKEY " + k(2) + "\n"
+                             "shmkey CSCF_SYS_PARAM_SHMKEY " + k(3) + "\n"
+                             "shmkey CSCF_FAIL_CODE_SHMKEY " + k(4) + "\n"
+                             "shmkey CSCF_OVLD " + k(5) + "\n"
+                             "shmkey OAM_COMMON_SHMKEY " + k(6) + "\n"
+                             "semkey OAMA_COMMON_SEMKEY " + k(7) + "\n"
+                             "shmkey CSCF_FS_BIND_SHMKEY " + k(8) + "\n"
+                             "shmkey CSCF_FS_CALL_SHMKEY " + k(9) + "\n"
+                             "shmkey CSCF_FS_SUBS_SHMKEY " + k(10) + "\n"
+                             "shmkey CSCF_FS_DIALOG_SHMKEY " + k(11) + "\n"
+                             "shmkey CSCF_TORQ_CONTEXT_SHMKEY " + k(12) + "\n"
+                             "shmkey CSCF_BCM_PA_CONTEXT_SHMKEY " + k(13) + "\n" + more;
+}
+
+}  // namespace bcmsite
+
+#endif

@@ -1,0 +1,75 @@
+// The P-CSCF process started for real against a whole site that
+// scripts/site boots, with the replicated database pair (dbsrv on
+// 127.0.0.1 and 127.0.0.2 under REP1): start-up reaches the event loop and
+// leaves the binding table of its cluster on both servers.
+#include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "BcmSiteTestUtil.h"
+#include "XdiConn.h"
+#include "XdiVuvuzure.h"
+
+namespace {
+
+using bcmsite::Site;
+using bcmsite::slurp;
+
+class TorqSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/torqsiteXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    mDir = dir;
+    const unsigned base = 0x5D000000u | ((static_cast<unsigned>(getpid()) & 0xFFFFu) << 8);
+    for (unsigned i = 0; i < kKeys; ++i) mKeys[i] = static_cast<key_t>(base | i);
+  }
+  void TearDown() override {
+    for (unsigned i = 0; i < kKeys; ++i) {
+      const int shm = shmget(mKeys[i], 0, 0);
+      if (shm >= 0) shmctl(shm, IPC_RMID, nullptr);
+      const int sem = semget(mKeys[i], 0, 0);
+      if (sem >= 0) semctl(sem, 0, IPC_RMID);
+    }
+    EXPECT_EQ(system(("rm -rf '" + mDir + "'").c_str()), 0);
+  }
+  // The table answers a query on the server at host.
+  static bool exists(const char* host, unsigned short port, const char* table) {
+    char conn[] = "PROBE", h[16], u[] = "torq", p[] = "secret";
+    snprintf(h, sizeof(h), "%s", host);
+    if (xdiVuvuzureConnect(conn, h, port, u, p, uFalse) != xdiRtn_SUCCESS) return false;
+    const bool ok = xdiVuvuzureSQLExecute(conn, "SELECT COUNT(*) FROM %s", table) == xdiRtn_SUCCESS;
+    xdiVuvuzureDisconnect(conn);
+    return ok;
+  }
+  static constexpr unsigned kKeys = 14;  // 0 the store, the others the topology's
+  key_t mKeys[kKeys];
+  std::string mDir;
+};
+
+TEST_F(TorqSite, StartUpReachesTheLoopAndCreatesTheBindingTableOnBothServers) {
+  const std::string topo = mDir + "/full.topo";
+  bcmsite::writeFullTopo(topo, mKeys, "", "", true);
+  const std::string text = slurp(topo);
+  const size_t at = text.find("param DB_PORT ");
+  ASSERT_NE(at, std::string::npos);
+  const auto port = static_cast<unsigned short>(atoi(text.c_str() + at + 14));
+  Site site({"-f", topo, "-k", std::to_string(mKeys[0]), "-d", mDir + "/run", "-b", BUILD_DIR});
+  ASSERT_TRUE(site.until("site ready")) << site.mSeen;
+  EXPECT_FALSE(exists("127.0.0.1", port, "TBL_PREG_BINDING_1"));
+  setenv("TORQ_TEST_NO_RT", "1", 1);
+  setenv("QZ_HOME", (mDir + "/run/qz").c_str(), 1);
+  const std::string log = mDir + "/app.log";
+  Site app({"-i", "0", "-k", std::to_string(mKeys[0]), "-l", log}, TORQ_SITE_APP, SIGKILL);
+  ASSERT_TRUE(app.until("running", 120000)) << app.mSeen << slurp(log);
+  EXPECT_NE(slurp(log).find("OK create TBL_PREG_BINDING table(VCID:1)"), std::string::npos) << slurp(log);
+  EXPECT_TRUE(exists("127.0.0.1", port, "TBL_PREG_BINDING_1"));
+  EXPECT_TRUE(exists("127.0.0.2", port, "TBL_PREG_BINDING_1"));
+  app.stop();
+}
+
+}  // namespace
