@@ -143,7 +143,6 @@ SipRtn SipMsg::mInsertValue(const char* header, const uint8_t* value, xui32 leng
 
 SipRtn SipMsg::mInsertKeyed(const SipMsgHeaderKey* key, const char* header, xui32 nameLen, const uint8_t* value,
                             xui32 length, Boolean toLast) {
-  mStamp = sipMsgNextStamp();
   xi32 idx = static_cast<xi32>(key->mIndex);
   SipMsgHeader* hdr = mStoredHeader(key->mIndex);
   if (hdr == nullptr) {
@@ -177,6 +176,7 @@ SipRtn SipMsg::mInsertKeyed(const SipMsgHeaderKey* key, const char* header, xui3
     hdr->mTrieID = key->mTrieID;
     mUsedHeader[mUsedHeaderNum++] = key->mIndex;
   }
+  hdr->mStamp = sipMsgNextStamp();
   if (key->mIsOnlyOne == uTrue && hdr->mCount > 0) {
     SIP_MSG_MIN("mInsertValue] Already Exist Header(%s)", header);
     return sipRtn_Exist;

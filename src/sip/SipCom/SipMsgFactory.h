@@ -88,6 +88,10 @@ struct SipMsgHeader {
   SipMsgHdrValueCons* mHead;
   SipMsgHdrValueCons* mTail;
   xui32 mTrieID;  // trie id of the key the entry was made under
+  // Changes with every change of this header's values (one inserted,
+  // replaced or removed); never repeats, so a parse tree kept for one stamp
+  // belongs to exactly the values stored at that time.
+  xui64 mStamp;
 };
 
 typedef GenUId<SipMsgHeader> SipMsgHeaderUId;
@@ -128,9 +132,8 @@ class SipMsg {
   SipMethod mMethod = {};
   SipMsgType mMsgType = sipMsgType_Request;
   timeval mStartTime = {0, 0};  // monotonic time of creation (ages for GC)
-  // Changes with every change of the header store (a new message, any value
-  // inserted, replaced or removed); never repeats, so a parse tree kept for
-  // one stamp belongs to exactly the values stored at that time.
+  // Changes with every new message in the record (each header carries its
+  // own stamp for changes of its values); never repeats.
   xui64 mStamp = 0;
 
   // Gives the record its storage: an arena of slistLen bytes, a header
@@ -199,7 +202,8 @@ struct SipMsgTreeMemo {
   char* mArena = nullptr;  // one of the scratch arenas
   bool mValid = false;
   const SipMsg* mMsg = nullptr;
-  xui64 mStamp = 0;  // the message's mStamp at the decode
+  xui64 mStamp = 0;     // the message's mStamp at the decode
+  xui64 mHdrStamp = 0;  // the stamp of the decoded value's header at the decode
   SipMsgPDU mPdu = {};
   xui32 mIdx = 0;
   const char* mRaw = nullptr;  // the stored text decoded

@@ -63,7 +63,8 @@ SipRtn sipMsgCheckLineBreaks(const char* fn, const char* text, xui32 len) {
 }
 
 void SipMsg::mDropCache(xui32 keyIdx) {
-  mStamp = sipMsgNextStamp();
+  SipMsgHeader* hdr = mStoredHeader(keyIdx);
+  if (hdr != nullptr) hdr->mStamp = sipMsgNextStamp();
   switch (keyIdx) {
     case sipMsgPDU_StartLine:
       mGetTypeCache &= ~(SIP_MSG_CACHE_START | SIP_MSG_CACHE_MSGTYPE | SIP_MSG_CACHE_METHOD);

@@ -75,6 +75,11 @@ SipMsgTreeMemo* sFindTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xu
     if (!m->mValid || m->mMsg != msg || m->mStamp != msg->mStamp || m->mPdu != pdu || m->mIdx != idx ||
         m->mRaw != raw.mValue || m->mRawLen != raw.mLength)
       continue;
+    const SipMsgHeader* hdr = msg->mStoredHeader(pdu);
+    if (hdr == nullptr || hdr->mStamp != m->mHdrStamp) {
+      m->mValid = false;
+      continue;
+    }
     xui32 cur = 0, used = 0;
     sArenaMark(m->mArena, &cur, &used);
     if (cur == m->mCurOffset && used == m->mUsedPtr) return m;
@@ -85,12 +90,15 @@ SipMsgTreeMemo* sFindTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xu
 
 // Keeps the tree just decoded into mSList for later reads of the same value.
 void sKeepTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, const SipMsgHdrValue& raw, void* tree) {
+  const SipMsgHeader* hdr = msg->mStoredHeader(pdu);
+  if (hdr == nullptr) return;
   for (xui32 i = 0; i < f->mTreeMemoNum; ++i) {
     SipMsgTreeMemo* m = &f->mTreeMemo[i];
     if (m->mArena != f->mSList) continue;
     m->mValid = true;
     m->mMsg = msg;
     m->mStamp = msg->mStamp;
+    m->mHdrStamp = hdr->mStamp;
     m->mPdu = pdu;
     m->mIdx = idx;
     m->mRaw = raw.mValue;

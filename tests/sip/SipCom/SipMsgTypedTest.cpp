@@ -235,6 +235,22 @@ TEST(SipMsgTypedKept, RepeatedReadsFollowTheStore) {
   ASSERT_EQ(sipMsgChgHdrValue(ids[1], "CSeq", SipMsgTyped::hv("9 INVITE"), 0), sipRtn_OK);
   ASSERT_EQ(sipMsgGetValue(ids[1], sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0), sipRtn_OK);
   EXPECT_EQ(cseq.mCount, 9u);
+  // A kept tree survives changes of other headers only: Via changes between
+  // two CSeq reads, then a raw CSeq change is still seen.
+  ASSERT_EQ(sipMsgGetValue(ids[1], sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0), sipRtn_OK);
+  ASSERT_EQ(sipMsgChgHdrValue(ids[1], "Via", SipMsgTyped::hv("SIP/2.0/UDP v.example.com;branch=z9hG4bKv"), 0),
+            sipRtn_OK);
+  ASSERT_EQ(sipMsgGetValue(ids[1], sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0), sipRtn_OK);
+  EXPECT_EQ(cseq.mCount, 9u);
+  EXPECT_EQ(branch(ids[1], 0), "z9hG4bKv");
+  ASSERT_EQ(sipMsgChgHdrValue(ids[1], "CSeq", SipMsgTyped::hv("11 INVITE"), 0), sipRtn_OK);
+  ASSERT_EQ(sipMsgGetValue(ids[1], sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0), sipRtn_OK);
+  EXPECT_EQ(cseq.mCount, 11u);
+  // Removing a header's only value and adding another in its place.
+  ASSERT_EQ(sipMsgDelHdrValue(ids[1], "CSeq", 0), sipRtn_OK);
+  ASSERT_EQ(sipMsgAddHdrValue(ids[1], "CSeq", SipMsgTyped::hv("12 INVITE"), uTrue), sipRtn_OK);
+  ASSERT_EQ(sipMsgGetValue(ids[1], sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0), sipRtn_OK);
+  EXPECT_EQ(cseq.mCount, 12u);
   const char* pv = nullptr;
   xui32 pl = 0;
   EXPECT_EQ(branch(ids[2], 0), "z9hG4bKtop2");
