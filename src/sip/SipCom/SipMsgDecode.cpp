@@ -131,13 +131,14 @@ void sipMsgTraceTree(ApGlb* ap, xui16 pdu, void* tree, const char* fn) {
 // ---------------------------------------------------------------------------
 // Storing values.
 
-SipRtn SipMsg::mInsertValue(const char* header, const uint8_t* value, xui32 length, Boolean toLast) {
+SipRtn SipMsg::mInsertValue(const char* header, const uint8_t* value, xui32 length, Boolean toLast, xui32* keyIdx) {
   if (mHeaderUId == nullptr) return sipMsgNull("mInsertValue", "mHeaderUId");
   SipMsgFactory* f = SipMsgFactory::sGetInstance();
   GenTrie* table = (f != nullptr) ? f->mGetHeaderTable() : nullptr;
   SipMsgHeaderKey* key = nullptr;
   SipRtn rtn = sInsertKey(table, header, &key);
   if (rtn != sipRtn_OK) return rtn;
+  if (keyIdx != nullptr) *keyIdx = key->mIndex;
   return mInsertKeyed(key, header, static_cast<xui32>(strlen(header)), value, length, toLast);
 }
 
@@ -375,6 +376,18 @@ SipRtn sStoreOne(SipMsg* msg, GenTrie* table, SipMsgPDU pdu, const uint8_t* valu
   if (k == nullptr) return rtn;
   return msg->mInsertKeyed(k->mKey, g_PDU2Header[pdu].mFull, k->mNameLen, value, length, uTrue);
 }
+
+}  // namespace
+
+SipRtn SipMsg::mInsertKind(GenTrie* table, SipMsgPDU pdu, const uint8_t* value, xui32 length, Boolean toLast) {
+  if (mHeaderUId == nullptr) return sipMsgNull("mInsertValue", "mHeaderUId");
+  SipRtn rtn = sipRtn_OK;
+  const KindKey* k = sKindKey(table, pdu, &rtn);
+  if (k == nullptr) return rtn;
+  return mInsertKeyed(k->mKey, g_PDU2Header[pdu].mFull, k->mNameLen, value, length, toLast);
+}
+
+namespace {
 
 // A header the layers above rely on (dialog and transaction identity,
 // routing) that could not be stored fails the decode.

@@ -152,7 +152,12 @@ class SipMsg {
   // sipRtn_BadArg unregistered name, sipRtn_Exist second value of an
   // only-one header, sipRtn_NotAlloc arena or list exhausted, sipRtn_NotInit
   // header store refused the id. Nothing is stored on failure.
-  SipRtn mInsertValue(const char* header, const uint8_t* value, xui32 length, Boolean toLast);
+  // *keyIdx (when given) receives the key index the value went under.
+  SipRtn mInsertValue(const char* header, const uint8_t* value, xui32 length, Boolean toLast,
+                      xui32* keyIdx = nullptr);
+  // mInsertValue under the full name of a typed kind, whose key is looked
+  // up once per registry table.
+  SipRtn mInsertKind(GenTrie* table, SipMsgPDU pdu, const uint8_t* value, xui32 length, Boolean toLast);
   // mInsertValue under a key already looked up (header is its name,
   // nameLen bytes).
   SipRtn mInsertKeyed(const SipMsgHeaderKey* key, const char* header, xui32 nameLen, const uint8_t* value,
@@ -284,7 +289,7 @@ class SipMsgFactory {
   // log lines). Results as the plain functions of SipMsgApi.h.
   SipRtn mGetHdrValue(SipMsgId id, const char* header, SipMsgHdrValue* pValue, xui32 idx, xui32 hdrIdx = 0);
   SipRtn mChgHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, xui32 idx, xui32 hdrIdx = 0);
-  SipRtn mAddHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, Boolean toLast);
+  SipRtn mAddHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, Boolean toLast, xui32 hdrIdx = 0);
   SipRtn mDelHdrValue(SipMsgId id, const char* header, xui32 idx, xui32 hdrIdx = 0);
   SipRtn mGetHdrValueCount(SipMsgId id, const char* header, xui32* count, xui32 hdrIdx = 0);
   SipRtn mGetBody(SipMsgId id, SipMsgBody* body);

@@ -162,7 +162,8 @@ SipRtn SipMsgFactory::mChgHdrValue(SipMsgId id, const char* header, SipMsgHdrVal
   return sipRtn_OK;
 }
 
-SipRtn SipMsgFactory::mAddHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, Boolean toLast) {
+SipRtn SipMsgFactory::mAddHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, Boolean toLast,
+                                   xui32 hdrIdx) {
   static const char* const kFn = "mAddHdrValue";
   if (id == 0) return sZero(kFn, "id");
   if (header == nullptr) return sipMsgNull(kFn, "header");
@@ -174,13 +175,18 @@ SipRtn SipMsgFactory::mAddHdrValue(SipMsgId id, const char* header, SipMsgHdrVal
     SIP_MSG_MIN("mAddHdrValue : Not found message(%u) err(%s)", static_cast<xui32>(id), errorData.string);
     return sipRtn_BadArg;
   }
-  if (msg->mInsertValue(header, reinterpret_cast<const uint8_t*>(value.mValue), value.mLength, toLast) !=
-      sipRtn_OK) {
+  // The insertion finds the key once (a typed kind's without a lookup) and
+  // names its index for the cache.
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(value.mValue);
+  xui32 index = hdrIdx;
+  SipRtn rtn = hdrIdx != 0
+                   ? msg->mInsertKind(mGetHeaderTable(), static_cast<SipMsgPDU>(hdrIdx), bytes, value.mLength, toLast)
+                   : msg->mInsertValue(header, bytes, value.mLength, toLast, &index);
+  if (rtn != sipRtn_OK) {
     SIP_MSG_MIN("mAddHdrValue : header(%s) insert value fail. ", header);
     return sipRtn_NotAlloc;
   }
-  xui32 index = 0;
-  if (sKeyIndex(this, header, 0, &index) == sipRtn_OK) msg->mDropCache(index);
+  msg->mDropCache(index);
   return sipRtn_OK;
 }
 

@@ -283,7 +283,7 @@ SipRtn SipMsgFactory::mAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   SipMsgHdrValue text = {};
   rtn = mRecordText("mAddValue", pdu, value, valLen, nullptr, &text);
   if (rtn != sipRtn_OK) return rtn;
-  rtn = mAddHdrValue(id, name, text, toLast);
+  rtn = mAddHdrValue(id, name, text, toLast, pdu);
   if (rtn != sipRtn_OK) return rtn;
   SipMsg* msg = nullptr;
   if (mFindMsg(id, &msg) == sipRtn_OK) sCacheStore(msg, pdu, value, valLen);
