@@ -59,7 +59,10 @@ SipRtn sReceived(const SipViaValue* s, char* slist, FS_ViaReceived* r) {
   SipRtn rc = sipMsgCnvtTextLen(kToTree, s->mReceived, sizeof(s->mReceived), &len);
   if (rc != sipRtn_OK) return rc;
   unsigned char addr[16];
-  if (inet_pton(AF_INET6, s->mReceived, addr) == 1) {
+  // Every IPv6 text holds a colon: an address without one is read as IPv4
+  // only, which is what the IPv6 parse failing first would leave.
+  const bool colon = memchr(s->mReceived, ':', len) != nullptr;
+  if (colon && inet_pton(AF_INET6, s->mReceived, addr) == 1) {
     r->choice = FS_ViaReceived_mIpv6_chosen;
     SIP_CNVT_DEB0("sipMsgSipViaValue2FS_ViaValue : choice(IPv6)");
   } else if (inet_pton(AF_INET, s->mReceived, addr) == 1) {
