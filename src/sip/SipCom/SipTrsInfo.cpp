@@ -1,6 +1,7 @@
 // A transaction record's initialisation and the summary it keeps of its
 // messages (what responses, CANCELs, matching and retransmission need).
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "SipMsgApi.h"
@@ -48,15 +49,29 @@ SipRtn sCopyRaw(SipMsgId msgId, const char* name, char* table, xui32 width, xui3
 
 }  // namespace
 
+// mInit clears the saved-message record around its rows in field order.
+static_assert(offsetof(SipTrsMsgInfo, mViaList) < offsetof(SipTrsMsgInfo, mViaCnt) &&
+                  offsetof(SipTrsMsgInfo, mViaCnt) < offsetof(SipTrsMsgInfo, mRoute) &&
+                  offsetof(SipTrsMsgInfo, mRoute) < offsetof(SipTrsMsgInfo, mRouteCnt),
+              "row order of SipTrsMsgInfo");
+
 SipRtn SipTrs::mInit(xui32 trsIdx, SipTrsEntity* pTrsEntity, SipTpId tpId, Boolean isClientTrs, SipTpInfo* pTpInfo,
                      void* pUserPtr) {
-  // Everything but the send buffer is zeroed: that buffer is read only up to
-  // mEncMsgLen, and clearing its 18 KB cost more than the rest of taking a
+  // Everything but the send buffer and the rows of the saved Via and route
+  // texts is zeroed: the buffer is read only up to mEncMsgLen and a row only
+  // below its count (each row still starts empty). Clearing those 24 KB of
+  // a record last used long ago cost more than the rest of taking a
   // transaction.
-  char* base = reinterpret_cast<char*>(this);
-  char* bufEnd = mEncBuffer + sizeof(mEncBuffer);
-  memset(base, 0, static_cast<size_t>(mEncBuffer - base));
-  memset(bufEnd, 0, static_cast<size_t>(base + sizeof(*this) - bufEnd));
+  auto zero = [](void* from, const void* to) {
+    memset(from, 0, static_cast<size_t>(static_cast<const char*>(to) - static_cast<char*>(from)));
+  };
+  SipTrsMsgInfo& mi = mMsgInfo;
+  zero(this, mEncBuffer);
+  zero(mEncBuffer + sizeof(mEncBuffer), mi.mViaList);
+  for (auto& row : mi.mViaList) row[0] = '\0';
+  zero(&mi.mViaCnt, mi.mRoute);
+  for (auto& row : mi.mRoute) row[0] = '\0';
+  zero(&mi.mRouteCnt, reinterpret_cast<char*>(this) + sizeof(*this));
   mEncBuffer[0] = '\0';
   mTrsIdx = trsIdx;
   mTrsEntity = pTrsEntity;
