@@ -61,6 +61,25 @@ void sCacheStore(SipMsg* msg, SipMsgPDU pdu, const void* value, xui32 valLen) {
   msg->mGetTypeCache |= sCacheBit(pdu);
 }
 
+// A response's method is its CSeq's. A base method written as CSeq reads back
+// as itself, so once the start line is known the type needs no decode of the
+// text just made. An extension method's text may read back as a base method,
+// and with DEB3 on the read writes its lines: those are left to the read.
+void sCacheCSeqType(SipMsg* msg, const SipCSeqValue* cseq) {
+  if ((g_logLev & L_DEB3) != 0 || cseq->bit_mask == 1 || cseq->mMethod < sipMethod_REGISTER ||
+      cseq->mMethod > sipMethod_PING || (msg->mGetTypeCache & SIP_MSG_CACHE_START) == 0 ||
+      msg->mStartLine.choice != SipStartLineValue_mResponse_chosen)
+    return;
+  xui32 code = msg->mStartLine.u.mResponse.mStatusCode;
+  SipRspCls cls = sipRspCls_none;
+  sipMsgUtilRspCode2RspCls(static_cast<xui16>(code), &cls);
+  msg->mMethod = cseq->mMethod;
+  msg->mRspCls = cls;
+  msg->mRspCode = code;
+  msg->mMsgType = sipMsgType_Response;
+  msg->mGetTypeCache |= SIP_MSG_CACHE_METHOD | SIP_MSG_CACHE_MSGTYPE;
+}
+
 // The arena's next block and its count of pointer records.
 void sArenaMark(const char* arena, xui32* curOffset, xui32* usedPtr) {
   memcpy(curOffset, arena + offsetof(GenSlistPrim, mCurOffset), sizeof(*curOffset));
@@ -268,7 +287,10 @@ SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   rtn = mChgHdrValue(id, name, text, idx, pdu);
   if (rtn != sipRtn_OK) return rtn;
   SipMsg* msg = nullptr;
-  if (mFindMsg(id, &msg) == sipRtn_OK) sCacheStore(msg, pdu, value, valLen);
+  if (mFindMsg(id, &msg) == sipRtn_OK) {
+    sCacheStore(msg, pdu, value, valLen);
+    if (pdu == sipMsgPDU_CSeq) sCacheCSeqType(msg, static_cast<const SipCSeqValue*>(value));
+  }
   return sipRtn_OK;
 }
 
@@ -286,7 +308,10 @@ SipRtn SipMsgFactory::mAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   rtn = mAddHdrValue(id, name, text, toLast, pdu);
   if (rtn != sipRtn_OK) return rtn;
   SipMsg* msg = nullptr;
-  if (mFindMsg(id, &msg) == sipRtn_OK) sCacheStore(msg, pdu, value, valLen);
+  if (mFindMsg(id, &msg) == sipRtn_OK) {
+    sCacheStore(msg, pdu, value, valLen);
+    if (pdu == sipMsgPDU_CSeq) sCacheCSeqType(msg, static_cast<const SipCSeqValue*>(value));
+  }
   return sipRtn_OK;
 }
 
