@@ -251,18 +251,7 @@ xui16 apGenNullErr(ApGlb* g, const char* list) {
 // ---------------------------------------------------------------------------
 // Encoding.
 
-xui16 apGenEncBytes(ApGlb* g, const void* p, xui32 n) {
-  if (g->mEncPtr > g->mEncEnd || static_cast<xui32>(g->mEncEnd - g->mEncPtr) < n) {
-    return sEncShort(g);
-  }
-  if (n > 0) memcpy(g->mEncPtr, p, n);
-  g->mEncPtr += n;
-  return 0;
-}
-
-xui16 apGenEncStr(ApGlb* g, const char* s) {
-  return apGenEncBytes(g, s, s == nullptr ? 0 : static_cast<xui32>(strlen(s)));
-}
+xui16 apGenEncShort(ApGlb* g) { return sEncShort(g); }
 
 xui16 apGenEncCut(ApGlb* g, xui16 off) {
   if (g->mCutArr == nullptr || off == 0) return apGenEncBytes(g, "", 0);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "ApGlb.h"
@@ -218,8 +219,19 @@ xui16 apGenNullErr(ApGlb* g, const char* list);
 // Encoding. Each write checks the room first; on shortage it sets mErrNo 5,
 // appends "[Buffer Space too small] " and returns 1, having written nothing.
 
-xui16 apGenEncBytes(ApGlb* g, const void* p, xui32 n);
-xui16 apGenEncStr(ApGlb* g, const char* s);
+// The shortage: mErrNo 5 and the text above, returns 1.
+xui16 apGenEncShort(ApGlb* g);
+// A grammar's encoder writes a few short pieces per value: inline, so a
+// piece costs its copy and not a call.
+inline xui16 apGenEncBytes(ApGlb* g, const void* p, xui32 n) {
+  if (g->mEncPtr > g->mEncEnd || static_cast<xui32>(g->mEncEnd - g->mEncPtr) < n) return apGenEncShort(g);
+  if (n > 0) memcpy(g->mEncPtr, p, n);
+  g->mEncPtr += n;
+  return 0;
+}
+inline xui16 apGenEncStr(ApGlb* g, const char* s) {
+  return apGenEncBytes(g, s, s == nullptr ? 0 : static_cast<xui32>(strlen(s)));
+}
 // Literal of the cut-string pool whose first byte is at offset `off`.
 xui16 apGenEncCut(ApGlb* g, xui16 off);
 // Decimal number with at least minDigits digits ("%0<minDigits>u").
