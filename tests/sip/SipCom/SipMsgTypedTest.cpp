@@ -439,7 +439,7 @@ TEST(SipMsgStartLine, BuiltResponseTypeMatchesItsText) {
     xui16 code;
   };
   std::vector<Case> cases;
-  for (int m = sipMethod_REGISTER; m <= sipMethod_PING; ++m) cases.push_back({static_cast<SipMethod>(m), nullptr, 200});
+  for (xui32 m = sipMethod_REGISTER; m <= sipMethod_PING; ++m) cases.push_back({static_cast<SipMethod>(m), nullptr, 200});
   cases.push_back({sipMethod_EXTENSION, "FOO", 486});
   cases.push_back({sipMethod_EXTENSION, "INVITE", 183});  // reads back as the base method
   for (const Case& c : cases) {
