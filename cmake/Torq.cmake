@@ -5,11 +5,24 @@ if(TORQ_SANITIZE)
   set(TORQ_SAN_FLAGS -O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer)
   add_compile_options(${TORQ_SAN_FLAGS})
   add_link_options(-fsanitize=address,undefined)
-  # Test code is compiled once and run once per CI pass: optimising it costs
-  # more compile time than it saves at run time (the product code under test
-  # keeps -O1).
-  set(TORQ_TEST_OPT_FLAGS -O0)
+  # Test code and stand-ins are compiled once and run once per CI pass:
+  # optimising them costs more compile time than it saves at run time (the
+  # product code under test keeps -O1 and full debug information). Line
+  # tables are enough for the sanitizers' reports.
+  set(TORQ_TEST_OPT_FLAGS -O0 -g1)
 endif()
+
+# torq_test_scope(): called once the product's targets exist; every target
+# defined after it (stand-ins, tests, fuzz replay, benchmarks) gets
+# TORQ_TEST_OPT_FLAGS, and its executables are linked at a fixed address:
+# every test runs in a process of its own, and relocating a
+# position-independent test binary of a hundred megabytes costs a tenth of
+# a second per start under the sanitizers. The product executable stays
+# position-independent.
+macro(torq_test_scope)
+  add_compile_options(${TORQ_TEST_OPT_FLAGS})
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endmacro()
 
 # torq_module(<Name> [DEPS <targets/libs>...])
 # Builds every *.cpp of the calling folder into the static library <Name>;
@@ -36,7 +49,7 @@ function(torq_test exe)
   endif()
   list(GET T_LABELS 0 prefix)
   add_executable(${exe} ${T_SOURCES})
-  target_compile_options(${exe} PRIVATE ${TORQ_WARNINGS} ${TORQ_TEST_OPT_FLAGS})
+  target_compile_options(${exe} PRIVATE ${TORQ_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
