@@ -25,11 +25,35 @@ GssbServer::GssbServer(BkWorld* world, xui32 sockBuffLen)
       mWorld(world),
       mEntity(nullptr),
       mServer(nullptr),
-      mRx(new GssMsg()) {
+      mRx(new GssMsg()),
+      mPair(uFalse),
+      mMateHost(),
+      mMatePort(0),
+      mMateMode(bkIPvModeV4),
+      mHostId(0),
+      mHbTicks(10),
+      mTickCount(0),
+      mSilentTicks(0),
+      mTickTm(0),
+      mMateServer(nullptr),
+      mMateOut(nullptr),
+      mMateUp(uFalse),
+      mMateIn(nullptr),
+      mTx(nullptr),
+      mSent(0),
+      mGot(0),
+      mDrops(0),
+      mUnsent(0),
+      mUnsentMsg(0),
+      mTagMateIn(0),
+      mTagMateOut(0) {
   BkCTCPInitOpt opt;
   bkCTCPInitOptSetDefault(&opt);
   opt.mHandleHead = gssMsgHeadHandle;
   opt.mHeadLen = GSS_MSG_HEAD_LEN;
+  // Whole copies queue many full messages on the mate link.
+  opt.mQueueLen = 1048576;
+  opt.mPoolGrowNum = 1048576;
   if (sockBuffLen != 0) opt.mSockBuffLen = sockBuffLen;
   if (bkCTCPInit(world, bkCTCPEntityHead, standinOnRead<GssbServer>, standinOnEvent<GssbServer>, this, &opt,
                  &mEntity) != bkRtn_SUCCESS)
@@ -37,8 +61,22 @@ GssbServer::GssbServer(BkWorld* world, xui32 sockBuffLen)
 }
 
 GssbServer::~GssbServer() {
+  if (mTickTm != 0) bkTTmCancel(mTickTm);
   if (mEntity != nullptr) bkCTCPDestroy(mEntity);
   delete mRx;
+  delete mTx;
+}
+
+xHostID GssbServer::sReadHostID(const char* path) {
+  PlsmTopo topo;
+  std::string err;
+  if (plsmTopoLoad(path, &topo, &err) != uTrue) return 0;
+  char self[64];
+  memset(self, 0, sizeof(self));
+  gethostname(self, sizeof(self) - 1);
+  for (const HostInfo& h : topo.mHosts)
+    if (strcmp(h.mName, self) == 0) return h.mID;
+  return 0;
 }
 
 Boolean GssbServer::sReadTopo(const char* path, xui16* port, BkIPvMode* mode, std::string* err) {
@@ -77,6 +115,19 @@ Boolean GssbServer::sReadTopo(const char* path, xui16* port, BkIPvMode* mode, st
   return uFalse;
 }
 
+Boolean GssbServer::sReadOwnAddr(const char* path, std::string* addr) {
+  PlsmTopo topo;
+  std::string err;
+  if (plsmTopoLoad(path, &topo, &err) != uTrue) return uFalse;
+  const xHostID self = sReadHostID(path);
+  for (const LinkSet& l : topo.mLinkSets) {
+    if (l.mHostID != self || (l.mType & 0x4) == 0) continue;
+    *addr = l.mHostIP;
+    return uTrue;
+  }
+  return uFalse;
+}
+
 Boolean GssbServer::mListen(xui16 port, BkIPvMode mode) {
   if (mEntity == nullptr) return uFalse;
   BkCTCPInitServerOpt opt;
@@ -100,12 +151,19 @@ void GssbServer::mPrint(const char* fmt, ...) {
 
 void GssbServer::mOnEvent(BkCTCPConn* conn, BkCTCPState state) {
   BkCTCPText st;
+  const LinkKind kind = mKindOf(conn);
+  if (kind != linkClient) {
+    if (conn != mMateServer) mOnMateEvent(conn, kind, state);
+    return;
+  }
   mPrint("LINK %s", bkCTCPState2Str(state, &st));
   if (conn == mServer) return;
   if (state == bkCTCPStateCONNECTED) {
     // One client at a time: a newer link replaces the older one.
     if (mPeer != nullptr && mPeer != conn) bkCTCPRequestDisConn(mEntity, mPeer);
     mPeer = conn;
+    // A new client has changed nothing yet.
+    mWritten.clear();
   } else if (conn == mPeer && state != bkCTCPStateOVERFLOW) {
     mPeer = nullptr;
   }
@@ -130,12 +188,21 @@ std::string GssbServer::mCheckTable(const GssMsgTblInfo& t) {
 }
 
 void GssbServer::mOnRead(BkCTCPConn* conn, char* buff, unsigned int len) {
-  (void)conn;
   if (buff == nullptr || len < GSS_MSG_HEAD_LEN || len > GSS_MSG_MAX) {
     mPrint("BAD length %u", len);
     return;
   }
   memcpy(mRx->u.value, buff, len);
+  if (mKindOf(conn) == linkMateIn) {
+    // Nothing is read past what arrived, whatever the head says.
+    if (mRx->u.mHead.mSize != len) {
+      ++mDrops;
+      mPrint("DROP message %s: size %u of %u bytes", gssMsgID2Str(mRx->u.mHead.mMsgId), mRx->u.mHead.mSize, len);
+      return;
+    }
+    mOnMateRead(mRx->u.mHead);
+    return;
+  }
   Msg m;
   m.mHead = mRx->u.mHead;
   m.mBytes.assign(buff, buff + len);
@@ -153,16 +220,34 @@ void GssbServer::mOnRead(BkCTCPConn* conn, char* buff, unsigned int len) {
       const std::string verdict = mCheckTable(t);
       mPrint("TBL key=0x%08x size=%lu offset=%ld %s", static_cast<unsigned>(t.mShmKey),
              static_cast<unsigned long>(t.mShmSize), static_cast<long>(t.mTblOffset), verdict.c_str());
+      if (mPair == uTrue) mTables.mAnnounce(t);
     } else if (h.mMsgId == CHG_INFO) {
       GenShmChgInfo c;
       memcpy(&c, rec, sizeof(c));
       m.mChgs.push_back(c);
-      mPrint("CHG tbl=%u clust=%u op=%s index=%u", c.mTblId, c.mClustId, genShmOp2Str(c.mOp), c.mIndex);
+      if (mPair == uTrue)
+        mOnChange(c);
+      else
+        mPrint("CHG tbl=%u clust=%u op=%s index=%u", c.mTblId, c.mClustId, genShmOp2Str(c.mOp), c.mIndex);
     } else {
       mPrint("REC %s", gssMsgInfo2Str(h.mMsgId, rec));
     }
   }
   if (n != h.mInfoCnt) mPrint("BAD count %u of %u records", n, h.mInfoCnt);
+  if (mPair == uTrue) {
+    if (h.mMsgId == CHG_INFO) {
+      if (mMateUp == uTrue) {
+        mSendTx();
+      } else if (mUnsentMsg != 0) {
+        mPrint("CHG unsent %zu (no mate link)", mUnsentMsg);
+      }
+      mUnsentMsg = 0;
+      // Element bytes are not kept: the pair carries them on.
+      m.mBytes.clear();
+    } else if (h.mMsgId == TBL_INFO) {
+      mAskCopies();
+    }
+  }
   mMsgs.push_back(std::move(m));
 }
 
@@ -179,7 +264,15 @@ std::string GssbServer::mCommand(const std::string& line) {
       tbl += m.mTbls.size();
       chg += m.mChgs.size();
     }
-    return "ok msgs=" + std::to_string(mMsgs.size()) + " tbl=" + std::to_string(tbl) + " chg=" + std::to_string(chg);
+    std::string a = "ok msgs=" + std::to_string(mMsgs.size()) + " tbl=" + std::to_string(tbl) + " chg=" + std::to_string(chg);
+    if (mPair == uTrue)
+      a += " sent=" + std::to_string(mSent) + " got=" + std::to_string(mGot) + " drop=" + std::to_string(mDrops) +
+           " unsent=" + std::to_string(mUnsent);
+    return a;
+  }
+  if (cmd == "mate") {
+    if (mPair != uTrue) return "err not in pair mode";
+    return mMateUp == uTrue ? "ok up" : "ok down";
   }
   if (mPeer == nullptr) return "err no link";
   if (cmd == "drop") {
