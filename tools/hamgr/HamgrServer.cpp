@@ -86,7 +86,13 @@ HamgrServer::HamgrServer(BkWorld* world)
       mWorld(world),
       mEntity(nullptr),
       mListener(nullptr),
-      mTx(new BkCTCPParamsTPKT()) {}
+      mTx(new BkCTCPParamsTPKT()),
+      mPair(uFalse),
+      mMateHost(),
+      mMatePort(0),
+      mMateMode(bkIPvModeV4),
+      mMateConn(nullptr),
+      mMateUp(uFalse) {}
 
 HamgrServer::~HamgrServer() {
   if (mEntity != nullptr) bkCTCPDestroy(mEntity);
@@ -180,8 +186,93 @@ Boolean HamgrServer::mListen(xui16 portOverride, std::string* err) {
   return mStartListener(err);
 }
 
+Boolean HamgrServer::mStartPair(const char* mateHost, xui16 matePort, std::string* err) {
+  if (mEntity == nullptr || strlen(mateHost) >= sizeof(mMateHost)) {
+    *err = mEntity == nullptr ? "no TCP engine" : "mate address too long";
+    return uFalse;
+  }
+  mMateMode = strchr(mateHost, ':') != nullptr ? bkIPvModeV6 : bkIPvModeV4;
+  char host[HA_HOST_NAME_LEN];
+  host[0] = '\0';
+  if (mateHost[0] == '\0') {
+    // The mate listens where this one does, on the manager's loopback name.
+    haUtilGetConnInfo(&mMateMode, host, nullptr, nullptr);
+    mateHost = host;
+  }
+  snprintf(mMateHost, sizeof(mMateHost), "%s", mateHost);
+  mMatePort = matePort;
+  mPair = uTrue;
+  mConnectMate();
+  if (mMateConn == nullptr) {
+    *err = std::string("cannot ask for a link to the mate at ") + mateHost + ":" + std::to_string(matePort);
+    return uFalse;
+  }
+  return uTrue;
+}
+
+void HamgrServer::mConnectMate() {
+  BkCTCPReqConnOpt opt;
+  bkCTCPReqConnOptSetDefault(&opt);
+  opt.mRetryNum = 0;    // until the mate answers
+  opt.mRetryTout = 10;  // every 100 ms
+  if (bkCTCPRequestConnection(mEntity, mMateMode, mMateHost, mMatePort, nullptr, 0, this, &opt, &mMateConn) !=
+      bkRtn_SUCCESS)
+    mMateConn = nullptr;
+}
+
+void HamgrServer::mToMate(const HaEvent& ev) {
+  HaMsg msg;
+  memset(&msg, 0, sizeof(msg));
+  msg.mMsgID = haMsgID_NOTIFY;
+  msg.u.mNotify = ev;
+  memcpy(mTx->mBody, &msg, sizeof(msg));
+  if (bkCTCPConnSendTPKT(mMateConn, mTx, HA_MSG_LEN, uFalse) != bkRtn_SUCCESS) mPrint("MATE send failed");
+}
+
+void HamgrServer::mFromMate(const HaEvent& ev) {
+  if (mShm == nullptr) return;
+  if (ev.mType == haEventType_HA_STATUS_CHANGED) {
+    const xVServerID vs = ev.u.mStatus.mVServerID;
+    const HaStatus cur = ev.u.mStatus.mCurStatus;
+    HaStatus old = haStatus_UNKNOWN;
+    if (mShm->mGetHaStatus(vs, &old) != uTrue || mShm->mSetHaStatus(vs, cur) != uTrue) {
+      mPrint("MATE status %u: no such vserver here", vs);
+      return;
+    }
+    HaEvent here;
+    mStatusEvent(haEventType_HA_STATUS_CHANGED, vs, old, cur, &here);
+    mNotify(here);
+    mPrint("MATE status %u %s", vs, haStatus2Str(cur, nullptr));
+  } else if (ev.mType == haEventType_MODE_CHANGED) {
+    HaMode old = static_cast<HaMode>(0);
+    mShm->mGetHaMode(&old);
+    mShm->mSetHaMode(ev.u.mMode.mCurrMode);
+    HaEvent here;
+    memset(&here, 0, sizeof(here));
+    here.mType = haEventType_MODE_CHANGED;
+    here.u.mMode.mOldMode = old;
+    here.u.mMode.mCurrMode = ev.u.mMode.mCurrMode;
+    mNotify(here);
+    mPrint("MATE mode %u", static_cast<unsigned>(ev.u.mMode.mCurrMode));
+  } else {
+    mPrint("MATE event %s ignored", haEventType2Str(ev.mType));
+  }
+}
+
 void HamgrServer::mOnEvent(BkCTCPConn* conn, BkCTCPState state) {
   BkCTCPText text;
+  if (mPair == uTrue && conn == mMateConn) {
+    if (state == bkCTCPStateCONNECTED) {
+      mMateUp = uTrue;
+      mPrint("MATE up");
+    } else if (state != bkCTCPStateOVERFLOW) {
+      mPrint("MATE down %s", bkCTCPState2Str(state, &text));
+      mMateUp = uFalse;
+      mMateConn = nullptr;
+      mConnectMate();
+    }
+    return;
+  }
   mPrint("LINK %s", bkCTCPState2Str(state, &text));
   if (conn == mListener) {
     if (state != bkCTCPStateLISTEN && state != bkCTCPStateCONNECTED && state != bkCTCPStateFDMAX) mListener = nullptr;
@@ -222,6 +313,14 @@ void HamgrServer::mOnRead(BkCTCPConn* conn, char* buff, unsigned int len) {
              msg.u.mSwitch.mVClustID, msg.u.mSwitch.mVServerID, msg.u.mSwitch.mIsAll == uTrue ? 1 : 0);
       break;
     case haMsgID_CHANGE_MODE: mPrint("CHANGE_MODE %s", haModeCmd2Str(msg.u.mModeCmd)); break;
+    case haMsgID_NOTIFY:
+      // Only the mate sends notifications to a manager.
+      if (mPair == uTrue) {
+        mFromMate(msg.u.mNotify);
+        break;
+      }
+      mPrint("MSG %s", haMsgID2Str(msg.mMsgID));
+      break;
     default: mPrint("MSG %s", haMsgID2Str(msg.mMsgID)); break;
   }
 }
@@ -341,7 +440,21 @@ std::string HamgrServer::mCommand(const std::string& line) {
     return "ok";
   }
   if (verb == "notify") return mNotifyCommand(w);
+  if (verb == "mate") {
+    if (mPair != uTrue) return "err not in pair mode";
+    return mMateUp == uTrue ? "ok up" : "ok down";
+  }
   if (mShm == nullptr) return "err no segment";
+  if (verb == "view" && w.size() == 1) {
+    std::string a = "ok";
+    for (xui32 id = 1; id < HA_SHM_MAX_ID8; ++id) {
+      HaVServer vs;
+      if (mShm->mGetVServer(static_cast<xVServerID>(id), &vs) == nullptr) continue;
+      a += " " + std::to_string(id) + ":" + vs.mName + "=" + haStatus2Str(vs.mStatus, nullptr);
+    }
+    return a;
+  }
+  if ((verb == "status" || verb == "mode") && mPair == uTrue && mMateUp != uTrue) return "err mate not linked";
   if (verb == "get" && w.size() == 2) {
     xVServerID vs = 0;
     HaStatus sts = haStatus_UNKNOWN;
@@ -356,6 +469,7 @@ std::string HamgrServer::mCommand(const std::string& line) {
     if (mShm->mGetHaStatus(vs, &old) != uTrue || mShm->mSetHaStatus(vs, cur) != uTrue) return "err no such vserver";
     HaEvent ev;
     mStatusEvent(haEventType_HA_STATUS_CHANGED, vs, old, cur, &ev);
+    if (mPair == uTrue) mToMate(ev);
     return "ok " + std::to_string(mNotify(ev));
   }
   if (verb == "mode" && w.size() == 2) {
@@ -369,6 +483,7 @@ std::string HamgrServer::mCommand(const std::string& line) {
     ev.mType = haEventType_MODE_CHANGED;
     ev.u.mMode.mOldMode = old;
     ev.u.mMode.mCurrMode = cur;
+    if (mPair == uTrue) mToMate(ev);
     return "ok " + std::to_string(mNotify(ev));
   }
   return "err unknown command '" + verb + "'";

@@ -16,6 +16,8 @@
 //   CHANGE_MODE <haModeCmd text>
 //   MSG <id text>                                 any other message
 //   BAD <why>                                     a packet shorter than a message
+//   MATE up | MATE down <state>                   the link to the mate (pair mode)
+//   MATE status <vs> <status> | MATE mode <mode>  what the mate set here
 #ifndef HAMGRSERVER_H
 #define HAMGRSERVER_H
 
@@ -44,6 +46,16 @@ class HamgrServer {
   // replaces the port.
   Boolean mListen(xui16 portOverride, std::string* err);
 
+  // Pair mode, for two hosts: the HA manager of the other host listens for
+  // its clients at mateHost:matePort (mateHost "": the loopback name this
+  // one listens on, haUtilGetConnInfo's). This one keeps a link to it (asked
+  // again at once whenever it goes; the engine retries until it answers)
+  // and sends it every status and mode that a command sets here, as a
+  // NOTIFY; a NOTIFY that arrives on a link here (from the mate) sets that
+  // status or mode in this host's segment and goes on to this host's
+  // clients. So both hosts' segments say the same. After mListen.
+  Boolean mStartPair(const char* mateHost, xui16 matePort, std::string* err);
+
   // One command line; its one-line answer ("ok ..." or "err <why>"):
   //   ping                          ok
   //   status <vs> <status>          segment word set, HA_STATUS_CHANGED sent
@@ -59,6 +71,10 @@ class HamgrServer {
   //   restart                       closes links and listener, listens again
   //   clients                       ok <registered links>
   //   quit                          ok; mQuit becomes uTrue
+  //   view                          ok <id>:<name>=<status> for every vserver
+  //   mate                          ok up|down (pair mode)
+  // In pair mode status and mode answer "err mate not linked" and change
+  // nothing while the link to the mate is down.
   // Statuses: UNKNOWN, ACTIVE, STANDBY, ACT_ALONE, SBY_ALONE or a number;
   // modes: Running, LockedRunning, Dormant or a number. NOTIFY messages go
   // to every link that has registered.
@@ -84,6 +100,9 @@ class HamgrServer {
   void mPrint(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   Boolean mStartListener(std::string* err);
   void mCloseLinks();
+  void mConnectMate();
+  void mToMate(const HaEvent& ev);
+  void mFromMate(const HaEvent& ev);
   xui32 mNotify(const HaEvent& ev);
   std::string mNotifyCommand(const std::vector<std::string>& w);
   Boolean mStatusEvent(HaEventType type, xVServerID vs, HaStatus oldSts, HaStatus curSts, HaEvent* ev);
@@ -93,6 +112,12 @@ class HamgrServer {
   BkCTCPConn* mListener;
   std::vector<Link> mLinks;
   BkCTCPParamsTPKT* mTx;
+  Boolean mPair;
+  char mMateHost[64];
+  xui16 mMatePort;
+  BkIPvMode mMateMode;
+  BkCTCPConn* mMateConn;  // requested or up
+  Boolean mMateUp;
 };
 
 #endif  // HAMGRSERVER_H

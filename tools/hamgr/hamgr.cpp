@@ -19,7 +19,9 @@ namespace {
 Boolean* g_running = nullptr;
 int g_stopPipe[2] = {-1, -1};
 
-void usage(const char* prog) { fprintf(stderr, "usage: %s [-k <store key>] [-p <port>]\n", prog); }
+void usage(const char* prog) {
+  fprintf(stderr, "usage: %s [-k <store key>] [-p <port>] [-m [<mate address>:]<port>]\n", prog);
+}
 
 // SIGTERM and SIGINT end the world's loop through a pipe, so that the
 // segment is removed on the way out.
@@ -49,11 +51,28 @@ bool watch(BkWorld* world, int fd, BkSensorHandleRdFd fn) {
 int main(int argc, char** argv) {
   long storeKey = -1;
   long portArg = 0;
+  std::string mateHost;
+  long matePort = 0;
   int c;
-  while ((c = getopt(argc, argv, "k:p:")) != -1) {
+  while ((c = getopt(argc, argv, "k:p:m:")) != -1) {
     switch (c) {
       case 'k': storeKey = strtol(optarg, nullptr, 0); break;
       case 'p': portArg = strtol(optarg, nullptr, 10); break;
+      case 'm': {
+        // "address:port", or a port alone: the mate on this one's loopback name.
+        const char* colon = strrchr(optarg, ':');
+        if (colon == optarg) {
+          usage(argv[0]);
+          return 2;
+        }
+        if (colon != nullptr) mateHost.assign(optarg, static_cast<size_t>(colon - optarg));
+        matePort = strtol(colon != nullptr ? colon + 1 : optarg, nullptr, 10);
+        if (matePort <= 0 || matePort > 65535) {
+          usage(argv[0]);
+          return 2;
+        }
+        break;
+      }
       default: usage(argv[0]); return 2;
     }
   }
@@ -91,6 +110,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (server.mListen(static_cast<xui16>(portArg), &err) != uTrue) {
+      fprintf(stderr, "hamgr: %s\n", err.c_str());
+      return 1;
+    }
+    if (matePort != 0 && server.mStartPair(mateHost.c_str(), static_cast<xui16>(matePort), &err) != uTrue) {
       fprintf(stderr, "hamgr: %s\n", err.c_str());
       return 1;
     }

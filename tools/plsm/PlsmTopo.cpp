@@ -199,6 +199,18 @@ bool parseText(const std::string& text, const char* srcName, PlsmTopo* topo, std
   };
   std::vector<InstRef> insts;
   std::vector<std::pair<Line, std::vector<std::string>>> vcServers;
+  struct HostParamLine {
+    Line mLine;
+    HostParam mHp;
+  };
+  std::vector<HostParamLine> hostParams;
+  struct HostPortsLine {
+    Line mLine;
+    xHostID mHost = 0;
+    xBlockID mBlk = 0;
+    std::vector<xui16> mPorts;
+  };
+  std::vector<HostPortsLine> hostPorts;
 
   while (std::getline(in, raw)) {
     ++no;
@@ -213,7 +225,7 @@ bool parseText(const std::string& text, const char* srcName, PlsmTopo* topo, std
     Line l;
     l.mSrc = srcName;
     l.mNo = no;
-    int rawAfter = kw == "param" ? 1 : kw == "arg" ? 3 : -1;
+    int rawAfter = kw == "param" ? 1 : kw == "hostparam" ? 2 : kw == "arg" ? 3 : -1;
     splitLine(raw, rawAfter, &kw, &l);
 
     if (kw == "host") {
@@ -344,6 +356,29 @@ bool parseText(const std::string& text, const char* srcName, PlsmTopo* topo, std
       if (!copyText(p.mName, sizeof(p.mName), l.mArgs[0])) return fail(err, l, "parameter name longer than 63");
       if (!copyText(p.mValue, sizeof(p.mValue), l.mRest)) return fail(err, l, "parameter value longer than 63");
       topo->mParams.push_back(p);
+    } else if (kw == "hostparam") {
+      if (l.mArgs.size() != 2) return fail(err, l, "hostparam <host-id> <name> [value]");
+      HostParam hp;
+      memset(&hp.mParam, 0, sizeof(hp.mParam));
+      if (!num(l.mArgs[0], 1, CFGSHM_HOST_NUM - 1, &hp.mHostID)) return fail(err, l, "host id must be 1..127");
+      if (!copyText(hp.mParam.mName, sizeof(hp.mParam.mName), l.mArgs[1])) return fail(err, l, "parameter name longer than 63");
+      if (!copyText(hp.mParam.mValue, sizeof(hp.mParam.mValue), l.mRest)) return fail(err, l, "parameter value longer than 63");
+      hostParams.push_back({l, hp});
+    } else if (kw == "hostports") {
+      if (!checkOpts(l, {}, err)) return uFalse;
+      if (l.mArgs.size() != 3) return fail(err, l, "hostports <host-id> <block-id> <p0>,<p1>,..");
+      HostPortsLine hp;
+      hp.mLine = l;
+      if (!num(l.mArgs[0], 1, CFGSHM_HOST_NUM - 1, &hp.mHost)) return fail(err, l, "host id must be 1..127");
+      if (!num(l.mArgs[1], 1, 255, &hp.mBlk)) return fail(err, l, "bad block id");
+      const std::vector<std::string> ports = splitList(l.mArgs[2]);
+      if (ports.empty() || ports.size() > SCFG_MAX_BLK_PORT) return fail(err, l, "1 to 256 ports");
+      for (const std::string& s : ports) {
+        xui16 v = 0;
+        if (!num(s, 0, 65535, &v)) return fail(err, l, "bad port");
+        hp.mPorts.push_back(v);
+      }
+      hostPorts.push_back(hp);
     } else if (kw == "linkset") {
       if (!checkOpts(l, {"mask", "ipv", "links"}, err)) return uFalse;
       if (l.mArgs.size() != 5) return fail(err, l, "linkset <id> <name> <host-id> <type> <ip> [mask=] [ipv=] [links=]");
@@ -427,6 +462,19 @@ bool parseText(const std::string& text, const char* srcName, PlsmTopo* topo, std
     }
   }
 
+  // A host's own block ports replace the block's, for the host named like
+  // this machine only (before the instances take their ports from them).
+  std::string me;
+  localHostName(&me);
+  for (const HostPortsLine& p : hostPorts) {
+    if (!hostIdx.count(p.mHost)) return fail(err, p.mLine, "hostports of an undefined host");
+    if (!blkIdx.count(p.mBlk)) return fail(err, p.mLine, "hostports of an undefined block");
+    if (me != topo->mHosts[hostIdx[p.mHost]].mName) continue;
+    BlkInfo& b = topo->mBlks[blkIdx[p.mBlk]];
+    memset(b.mPort, 0, sizeof(b.mPort));
+    for (size_t i = 0; i < p.mPorts.size(); ++i) b.mPort[i] = p.mPorts[i];
+  }
+
   // Cross references, and what the instances add to their hosts.
   for (const InstRef& r : insts) {
     const Line& l = r.mLine;
@@ -498,6 +546,21 @@ bool parseText(const std::string& text, const char* srcName, PlsmTopo* topo, std
       *err = std::string(srcName) + ": virtual IP " + std::to_string(v.mID) + " names an undefined virtual cluster";
       return uFalse;
     }
+  }
+  // A host's own parameters replace (or add to) the common ones, for the
+  // host named like this machine only: every stand-in of that host, and its
+  // configuration store, see the host's values.
+  for (const HostParamLine& p : hostParams) {
+    if (!hostIdx.count(p.mHp.mHostID)) return fail(err, p.mLine, "hostparam of an undefined host");
+    topo->mHostParams.push_back(p.mHp);
+    if (me != topo->mHosts[hostIdx[p.mHp.mHostID]].mName) continue;
+    bool replaced = false;
+    for (SysParam& q : topo->mParams) {
+      if (strcmp(q.mName, p.mHp.mParam.mName) != 0) continue;
+      q = p.mHp.mParam;
+      replaced = true;
+    }
+    if (!replaced) topo->mParams.push_back(p.mHp.mParam);
   }
   return true;
 }

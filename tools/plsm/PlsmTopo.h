@@ -13,6 +13,12 @@
 #include "CfgSHMMng.h"
 #include "CfgShmRec.h"
 
+// A system parameter of one host ("hostparam" line).
+struct HostParam {
+  xHostID mHostID;
+  SysParam mParam;
+};
+
 struct PlsmTopo {
   std::vector<HostInfo> mHosts;
   std::vector<SubsysInfo> mSubsys;
@@ -22,7 +28,10 @@ struct PlsmTopo {
   std::vector<BFProc> mBfps;
   std::vector<ShmKeyInfo> mShmKeys;
   std::vector<SemKeyInfo> mSemKeys;
+  // The common parameters, with those of the host named like this machine
+  // already in place of (or added to) the common ones of the same name.
   std::vector<SysParam> mParams;
+  std::vector<HostParam> mHostParams;  // every host's, as written
   std::vector<LinkSet> mLinkSets;
   std::vector<VClusInfo> mVClus;
   std::vector<VServInfo> mVServs;

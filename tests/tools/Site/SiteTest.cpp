@@ -24,145 +24,14 @@
 #include <vector>
 
 #include "BkCTCPTestUtil.h"
+#include "SiteTestUtil.h"
 
 namespace {
 
-// Lines of a child's output, read with a deadline.
-class Lines {
- public:
-  explicit Lines(int fd) : mFd(fd) {}
-  ~Lines() {
-    if (mFd >= 0) close(mFd);
-  }
-  // The next line; false at the end of the output or after ms.
-  bool next(std::string* line, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      const size_t nl = mBuf.find('\n');
-      if (nl != std::string::npos) {
-        *line = mBuf.substr(0, nl);
-        mBuf.erase(0, nl + 1);
-        return true;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (mFd < 0 || left.count() <= 0) return false;
-      pollfd p = {mFd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buf[512];
-      const ssize_t n = read(mFd, buf, sizeof(buf));
-      if (n <= 0) {
-        close(mFd);
-        mFd = -1;
-        continue;
-      }
-      mBuf.append(buf, static_cast<size_t>(n));
-    }
-  }
-  // Every line up to the end of the output.
-  std::vector<std::string> rest(int ms) {
-    std::vector<std::string> all;
-    std::string l;
-    while (next(&l, ms)) all.push_back(l);
-    return all;
-  }
-
- private:
-  int mFd;
-  std::string mBuf;
-};
-
-// One run of scripts/site: standard input held open by the test, standard
-// output and error read by it.
-class SiteRun {
- public:
-  explicit SiteRun(const std::vector<std::string>& args) {
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
-    mPid = fork();
-    if (mPid == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      std::vector<std::string> all = {SITE_SCRIPT};
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (std::string& a : all) argv.push_back(&a[0]);
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    mIn = in[1];
-    mOut.reset(new Lines(out[0]));
-    mErr.reset(new Lines(err[0]));
-  }
-  ~SiteRun() {
-    endInput();
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      wait();
-    }
-  }
-  // Output lines up to and including the first that starts with `what`;
-  // false when the output ended first or 180 s passed (a slow, loaded
-  // machine boots a sanitizer build).
-  bool until(const std::string& what) {
-    std::string l;
-    while (mOut->next(&l, 180000)) {
-      mSeen.push_back(l);
-      if (l.rfind(what, 0) == 0) return true;
-    }
-    return false;
-  }
-  // The rest of the output, after the run ended.
-  void drain() {
-    for (const std::string& l : mOut->rest(30000)) mSeen.push_back(l);
-  }
-  void endInput() {
-    if (mIn >= 0) close(mIn);
-    mIn = -1;
-  }
-  // The exit status (-1 when it did not exit normally).
-  int wait() {
-    int st = 0;
-    if (mPid > 0 && waitpid(mPid, &st, 0) == mPid) {
-      mPid = -1;
-      mStatus = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return mStatus;
-  }
-  std::string errors() {
-    std::string all;
-    for (const std::string& l : mErr->rest(30000)) all += l + "\n";
-    return all;
-  }
-  // "name pid" of every "site started" line seen.
-  std::vector<std::pair<std::string, pid_t>> started() const {
-    std::vector<std::pair<std::string, pid_t>> s;
-    for (const std::string& l : mSeen) {
-      std::istringstream in(l);
-      std::string w1, w2, name, pid;
-      if (in >> w1 >> w2 >> name >> pid && w1 == "site" && w2 == "started" && pid.rfind("pid=", 0) == 0)
-        s.push_back({name, static_cast<pid_t>(atoi(pid.c_str() + 4))});
-    }
-    return s;
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> n;
-    for (const auto& s : started()) n.push_back(s.first);
-    return n;
-  }
-
-  pid_t mPid = -1;
-  int mIn = -1;
-  int mStatus = -1;
-  std::unique_ptr<Lines> mOut, mErr;
-  std::vector<std::string> mSeen;
-};
-
-bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+using sitetest::alive;
+using sitetest::ask;
+using sitetest::Lines;
+using sitetest::SiteRun;
 
 class SiteTest : public ::testing::Test {
  protected:
@@ -236,21 +105,6 @@ class SiteTest : public ::testing::Test {
   key_t mKeys[kKeys];
   std::string mDir, mRun, mTopo;
 };
-
-// A stand-in's command FIFO answers through its output FIFO.
-std::string ask(const std::string& rundir, const std::string& name, const std::string& cmd) {
-  const int out = open((rundir + "/" + name + ".out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  const int in = open((rundir + "/" + name + ".in").c_str(), O_WRONLY | O_CLOEXEC);
-  if (out < 0 || in < 0) return "<no fifo>";
-  const std::string line = cmd + "\n";
-  const bool sent = ::write(in, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  close(in);
-  fcntl(out, F_SETFL, 0);
-  Lines lines(out);
-  std::string answer;
-  if (!sent || !lines.next(&answer, 30000)) return "<no answer>";
-  return answer;
-}
 
 TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
   // Segments the framework and the OAM agent would leave behind: one under
