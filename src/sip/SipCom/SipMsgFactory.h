@@ -103,6 +103,7 @@ constexpr xui32 SIP_MSG_CACHE_METHOD = 0x2;   // mMethod, mRspCls, mRspCode
 constexpr xui32 SIP_MSG_CACHE_START = 0x4;    // mStartLine
 constexpr xui32 SIP_MSG_CACHE_FROM = 0x8;     // mFrom
 constexpr xui32 SIP_MSG_CACHE_TO = 0x10;      // mTo
+constexpr xui32 SIP_MSG_CACHE_CSEQ = 0x20;    // mCSeqMethod
 
 // Size of every message arena and scratch arena, and its pointer records.
 constexpr xui32 SIP_MSG_SLIST_LEN = 32768;
@@ -127,6 +128,9 @@ class SipMsg {
   SipToValue mTo = {};
   SipFromValue mFrom = {};
   xui32 mGetTypeCache = 0;
+  // The base method of the last typed CSeq write: it reads back as itself,
+  // so a response's type needs no decode of that text.
+  SipMethod mCSeqMethod = {};
   SipRspCls mRspCls = {};
   xui32 mRspCode = 0;
   SipMethod mMethod = {};

@@ -76,7 +76,7 @@ void SipMsg::mDropCache(xui32 keyIdx) {
       mGetTypeCache &= ~SIP_MSG_CACHE_FROM;
       break;
     case sipMsgPDU_CSeq:
-      mGetTypeCache &= ~SIP_MSG_CACHE_METHOD;
+      mGetTypeCache &= ~(SIP_MSG_CACHE_METHOD | SIP_MSG_CACHE_CSEQ);
       break;
     default:
       break;

@@ -6,9 +6,10 @@
 //                           sipMsgSetReqLine (message with a start line)
 //   0x2 mMethod, mRspCls,   set by sipMsgGetType, sipMsgGetReqLine
 //       mRspCode valid
-// Both are dropped by every write of the start line (and 0x2 by a write of
-// CSeq, where a response's method comes from), so a rewritten start line is
-// never answered from stale values.
+//   0x20 mCSeqMethod valid  set by a typed CSeq write of a base method
+// Both are dropped by every write of the start line (and 0x2 and 0x20 by a
+// write of CSeq, where a response's method comes from), so a rewritten start
+// line is never answered from stale values.
 #include <cstdio>
 #include <cstring>
 
@@ -48,11 +49,17 @@ SipRtn sGetType(SipMsgFactory* f, SipMsgId id, SipMsg** ppMsg) {
   } else if (sl.choice == SipStartLineValue_mResponse_chosen) {
     code = sl.u.mResponse.mStatusCode;
     sipMsgUtilRspCode2RspCls(static_cast<xui16>(code), &cls);
-    SipCSeqValue cseq;
-    memset(&cseq, 0, sizeof(cseq));
-    rtn = f->mGetValue(id, sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0);
-    if (rtn != sipRtn_OK) return rtn;
-    method = cseq.mMethod;
+    // A CSeq written typed gave its method; with DEB3 on the read is made
+    // for the lines it writes.
+    if ((msg->mGetTypeCache & SIP_MSG_CACHE_CSEQ) != 0 && (g_logLev & L_DEB3) == 0) {
+      method = msg->mCSeqMethod;
+    } else {
+      SipCSeqValue cseq;
+      memset(&cseq, 0, sizeof(cseq));
+      rtn = f->mGetValue(id, sipMsgPDU_CSeq, &cseq, sizeof(cseq), 0);
+      if (rtn != sipRtn_OK) return rtn;
+      method = cseq.mMethod;
+    }
     type = sipMsgType_Response;
   } else {
     SIP_MSG_MIN("sipMsgGetType : StartLine unknown choice(%u)", static_cast<xui32>(sl.choice));

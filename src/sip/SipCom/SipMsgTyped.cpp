@@ -61,23 +61,12 @@ void sCacheStore(SipMsg* msg, SipMsgPDU pdu, const void* value, xui32 valLen) {
   msg->mGetTypeCache |= sCacheBit(pdu);
 }
 
-// A response's method is its CSeq's. A base method written as CSeq reads back
-// as itself, so once the start line is known the type needs no decode of the
-// text just made. An extension method's text may read back as a base method,
-// and with DEB3 on the read writes its lines: those are left to the read.
-void sCacheCSeqType(SipMsg* msg, const SipCSeqValue* cseq) {
-  if ((g_logLev & L_DEB3) != 0 || cseq->bit_mask == 1 || cseq->mMethod < sipMethod_REGISTER ||
-      cseq->mMethod > sipMethod_PING || (msg->mGetTypeCache & SIP_MSG_CACHE_START) == 0 ||
-      msg->mStartLine.choice != SipStartLineValue_mResponse_chosen)
-    return;
-  xui32 code = msg->mStartLine.u.mResponse.mStatusCode;
-  SipRspCls cls = sipRspCls_none;
-  sipMsgUtilRspCode2RspCls(static_cast<xui16>(code), &cls);
-  msg->mMethod = cseq->mMethod;
-  msg->mRspCls = cls;
-  msg->mRspCode = code;
-  msg->mMsgType = sipMsgType_Response;
-  msg->mGetTypeCache |= SIP_MSG_CACHE_METHOD | SIP_MSG_CACHE_MSGTYPE;
+// A base method written as CSeq reads back as itself: kept for the type of
+// a response. An extension method's text may read back as a base method.
+void sCacheCSeqMethod(SipMsg* msg, const SipCSeqValue* cseq) {
+  if (cseq->bit_mask == 1 || cseq->mMethod < sipMethod_REGISTER || cseq->mMethod > sipMethod_PING) return;
+  msg->mCSeqMethod = cseq->mMethod;
+  msg->mGetTypeCache |= SIP_MSG_CACHE_CSEQ;
 }
 
 // The arena's next block and its count of pointer records.
@@ -289,7 +278,7 @@ SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   SipMsg* msg = nullptr;
   if (mFindMsg(id, &msg) == sipRtn_OK) {
     sCacheStore(msg, pdu, value, valLen);
-    if (pdu == sipMsgPDU_CSeq) sCacheCSeqType(msg, static_cast<const SipCSeqValue*>(value));
+    if (pdu == sipMsgPDU_CSeq) sCacheCSeqMethod(msg, static_cast<const SipCSeqValue*>(value));
   }
   return sipRtn_OK;
 }
@@ -310,7 +299,7 @@ SipRtn SipMsgFactory::mAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   SipMsg* msg = nullptr;
   if (mFindMsg(id, &msg) == sipRtn_OK) {
     sCacheStore(msg, pdu, value, valLen);
-    if (pdu == sipMsgPDU_CSeq) sCacheCSeqType(msg, static_cast<const SipCSeqValue*>(value));
+    if (pdu == sipMsgPDU_CSeq) sCacheCSeqMethod(msg, static_cast<const SipCSeqValue*>(value));
   }
   return sipRtn_OK;
 }

@@ -439,60 +439,73 @@ TEST(SipMsgStartLine, BuiltResponseTypeMatchesItsText) {
     xui16 code;
   };
   std::vector<Case> cases;
-  for (xui32 m = sipMethod_REGISTER; m <= sipMethod_PING; ++m) cases.push_back({static_cast<SipMethod>(m), nullptr, 200});
+  for (xui32 m = sipMethod_REGISTER; m <= sipMethod_PING; ++m)
+    cases.push_back({static_cast<SipMethod>(m), nullptr, 200});
   cases.push_back({sipMethod_EXTENSION, "FOO", 486});
   cases.push_back({sipMethod_EXTENSION, "INVITE", 183});  // reads back as the base method
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.method) + (c.ext != nullptr ? c.ext : ""));
-    SipMsgId id = 0;
-    ASSERT_EQ(sipMsgCreate(&id), sipRtn_OK);
-    SipStartLineValue sl;
-    memset(&sl, 0, sizeof(sl));
-    sl.choice = SipStartLineValue_mResponse_chosen;
-    sl.u.mResponse.mStatusCode = c.code;
-    strcpy(sl.u.mResponse.mReason, "R");
-    ASSERT_EQ(sipMsgAddValue(id, sipMsgPDU_StartLine, &sl, sizeof(sl), uFalse), sipRtn_OK);
-    SipCSeqValue cseq;
-    memset(&cseq, 0, sizeof(cseq));
-    cseq.mCount = 5;
-    cseq.mMethod = c.method;
-    if (c.ext != nullptr) {
-      cseq.bit_mask = 1;
-      strcpy(cseq.mExt, c.ext);
+    for (bool cseqFirst : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.method) + (c.ext != nullptr ? c.ext : "") + (cseqFirst ? " CSeq first" : ""));
+      SipMsgId id = 0;
+      ASSERT_EQ(sipMsgCreate(&id), sipRtn_OK);
+      SipStartLineValue sl;
+      memset(&sl, 0, sizeof(sl));
+      sl.choice = SipStartLineValue_mResponse_chosen;
+      sl.u.mResponse.mStatusCode = c.code;
+      strcpy(sl.u.mResponse.mReason, "R");
+      SipCSeqValue cseq;
+      memset(&cseq, 0, sizeof(cseq));
+      cseq.mCount = 5;
+      cseq.mMethod = c.method;
+      if (c.ext != nullptr) {
+        cseq.bit_mask = 1;
+        strcpy(cseq.mExt, c.ext);
+      }
+      // Both orders: the transaction layer writes CSeq before the start line.
+      if (cseqFirst) {
+        ASSERT_EQ(sipMsgAddValue(id, sipMsgPDU_CSeq, &cseq, sizeof(cseq), uTrue), sipRtn_OK);
+      }
+      ASSERT_EQ(sipMsgAddValue(id, sipMsgPDU_StartLine, &sl, sizeof(sl), uFalse), sipRtn_OK);
+      if (!cseqFirst) {
+        ASSERT_EQ(sipMsgAddValue(id, sipMsgPDU_CSeq, &cseq, sizeof(cseq), uTrue), sipRtn_OK);
+      }
+      SipMethod built = sipMethod_ACK;
+      SipRspCls builtCls = sipRspCls_none;
+      xui16 builtCode = 0;
+      ASSERT_EQ(sipMsgGetType(id, &built, &builtCls, &builtCode), sipRtn_OK);
+      ASSERT_EQ(sipMsgAddHdrValue(id, "To", SipMsgTyped::hv("<sip:b@x>"), uTrue), sipRtn_OK);
+      ASSERT_EQ(sipMsgAddHdrValue(id, "From", SipMsgTyped::hv("<sip:a@x>;tag=1"), uTrue), sipRtn_OK);
+      ASSERT_EQ(sipMsgAddHdrValue(id, "Call-ID", SipMsgTyped::hv("c1@x"), uTrue), sipRtn_OK);
+      char buf[256];
+      xui32 n = 0;
+      ASSERT_EQ(sipMsgEncode(id, buf, sizeof(buf), &n), sipRtn_OK);
+      std::string text(buf, n);
+      SipMsgId dec = 0;
+      ASSERT_EQ(sipMsgDecode(&dec, &text[0], static_cast<xui32>(text.size())), sipRtn_OK);
+      SipMethod read = sipMethod_ACK;
+      SipRspCls readCls = sipRspCls_none;
+      xui16 readCode = 0;
+      ASSERT_EQ(sipMsgGetType(dec, &read, &readCls, &readCode), sipRtn_OK);
+      EXPECT_EQ(built, read);
+      EXPECT_EQ(builtCls, readCls);
+      EXPECT_EQ(builtCode, readCode);
+      SipMsgType type = sipMsgType_Request;
+      ASSERT_EQ(sipMsgGetMsgType(id, &type), sipRtn_OK);
+      EXPECT_EQ(type, sipMsgType_Response);
+      // A later start line drops what the CSeq write left.
+      sl.u.mResponse.mStatusCode = 603;
+      ASSERT_EQ(sipMsgChgValue(id, sipMsgPDU_StartLine, &sl, sizeof(sl), 0), sipRtn_OK);
+      ASSERT_EQ(sipMsgGetType(id, &built, &builtCls, &builtCode), sipRtn_OK);
+      EXPECT_EQ(builtCode, 603);
+      EXPECT_EQ(builtCls, sipRspCls_6xx);
+      EXPECT_EQ(built, read);
+      // A raw CSeq write is read again for the type.
+      ASSERT_EQ(sipMsgChgHdrValue(id, "CSeq", SipMsgTyped::hv("5 BYE"), 0), sipRtn_OK);
+      ASSERT_EQ(sipMsgGetType(id, &built, nullptr, nullptr), sipRtn_OK);
+      EXPECT_EQ(built, sipMethod_BYE);
+      sipMsgDelete(dec);
+      sipMsgDelete(id);
     }
-    ASSERT_EQ(sipMsgAddValue(id, sipMsgPDU_CSeq, &cseq, sizeof(cseq), uTrue), sipRtn_OK);
-    SipMethod built = sipMethod_ACK;
-    SipRspCls builtCls = sipRspCls_none;
-    xui16 builtCode = 0;
-    ASSERT_EQ(sipMsgGetType(id, &built, &builtCls, &builtCode), sipRtn_OK);
-    ASSERT_EQ(sipMsgAddHdrValue(id, "To", SipMsgTyped::hv("<sip:b@x>"), uTrue), sipRtn_OK);
-    ASSERT_EQ(sipMsgAddHdrValue(id, "From", SipMsgTyped::hv("<sip:a@x>;tag=1"), uTrue), sipRtn_OK);
-    ASSERT_EQ(sipMsgAddHdrValue(id, "Call-ID", SipMsgTyped::hv("c1@x"), uTrue), sipRtn_OK);
-    char buf[256];
-    xui32 n = 0;
-    ASSERT_EQ(sipMsgEncode(id, buf, sizeof(buf), &n), sipRtn_OK);
-    std::string text(buf, n);
-    SipMsgId dec = 0;
-    ASSERT_EQ(sipMsgDecode(&dec, &text[0], static_cast<xui32>(text.size())), sipRtn_OK);
-    SipMethod read = sipMethod_ACK;
-    SipRspCls readCls = sipRspCls_none;
-    xui16 readCode = 0;
-    ASSERT_EQ(sipMsgGetType(dec, &read, &readCls, &readCode), sipRtn_OK);
-    EXPECT_EQ(built, read);
-    EXPECT_EQ(builtCls, readCls);
-    EXPECT_EQ(builtCode, readCode);
-    SipMsgType type = sipMsgType_Request;
-    ASSERT_EQ(sipMsgGetMsgType(id, &type), sipRtn_OK);
-    EXPECT_EQ(type, sipMsgType_Response);
-    // A later start line drops what the CSeq write left.
-    sl.u.mResponse.mStatusCode = 603;
-    ASSERT_EQ(sipMsgChgValue(id, sipMsgPDU_StartLine, &sl, sizeof(sl), 0), sipRtn_OK);
-    ASSERT_EQ(sipMsgGetType(id, &built, &builtCls, &builtCode), sipRtn_OK);
-    EXPECT_EQ(builtCode, 603);
-    EXPECT_EQ(builtCls, sipRspCls_6xx);
-    EXPECT_EQ(built, read);
-    sipMsgDelete(dec);
-    sipMsgDelete(id);
   }
 }
 
