@@ -14,6 +14,8 @@
 
 #include <sys/time.h>
 
+#include <string>
+
 #include "BcmPcscfCTX.h"
 #include "CscfComENUM.h"
 #include "SipMsgFactory.h"
@@ -84,5 +86,44 @@ Boolean bcmUtilIsUseALG();
 // Handler of the trace manager's MA_rqRegElem: registers the SIP trace
 // interest again. The body is not read.
 void RcvIpcTRCB(IpcEntity* entity, IpcConn* conn, IpcMsg* msg, void* userPtr);
+
+// --- Security agreement and the binding's IPsec state (TorqUtilSec.cpp).
+// Option tags compare with the tag's whole length; "sec-agree" only in this
+// letter case, every other tag in any case.
+
+// uTrue when one value of header hdrName equals optionTag ignoring letter
+// case. *count = the header's number of values; 0 when the header is absent
+// or a value reads as absent; unchanged after another read failure. uFalse
+// without touching *count for id 0, a NULL hdrName, optionTag or count.
+Boolean torqUtilGetOptionTagInHeader(SipMsgId msgId, const char* hdrName, const char* optionTag, xui32* count);
+// The same for the tag "sec-agree", matched exactly (9 characters, this
+// letter case).
+Boolean torqUtilGetSecAgree(SipMsgId msgId, const char* hdrName, xui32* count);
+// Adds "sec-agree" as the first Require value. uFalse for id 0 or a refusal
+// of the message model.
+Boolean torqUtilSetSecAgreeInRequire(SipMsgId msgId);
+// mOldIPSecState := mIPSecState, mIPSecState := state (also when equal).
+// uFalse, nothing changed, for NULL or a state of secState_MAX or more.
+Boolean torqUtilChgSecState(BcmPBindCTX_* pBindCtx, SecState state);
+// Drops every IPsec trace of a binding: the UE's record cleared; the
+// server record cleared after the deletion of its pair was asked for (when
+// its mSaIdx is above 0; the answer is not waited for); the state
+// secState_UNPROTECTED through torqUtilChgSecState; mIsIpscQuery uFalse.
+// uFalse, nothing changed, for NULL or a binding whose mIPSecState is
+// secState_MAX or more.
+Boolean torqUtilDeleteIPSecInfo(BcmPBindCTX_* pBindCtx);
+// Rewrites the first WWW-Authenticate value of a 401 so that the UE never
+// sees the integrity and cipher keys: the decoded challenge is written back
+// as Digest realm, nonce, then stale, domain, opaque, algorithm and qop as
+// present, nothing else. A value that does not decode, or whose rewrite
+// would not fit TORQ_WWW_AUTH_LEN bytes, keeps its text with only its ik
+// and ck parameters removed (MAJ line). Nothing happens for id 0 or a
+// message without the header.
+constexpr xui32 TORQ_WWW_AUTH_LEN = 1024;
+void torqMsgDelIkCkParam(SipMsgId msgId);
+// The raw form of that removal on a text: removes every auth-param named ik
+// or ck (any case) with its separating comma from a challenge value,
+// quoted strings kept whole. Returns the number removed.
+xui32 torqUtilStripIkCk(std::string* value);
 
 #endif  // TORQUTIL_H

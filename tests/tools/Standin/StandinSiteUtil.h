@@ -81,8 +81,9 @@ class Site {
   ~Site() { stop(); }
 
   // Up to the point where peers can reach this process's entity (the same
-  // test as a stand-in block's ready line).
-  bool start(const std::vector<Block>& blocks) {
+  // test as a stand-in block's ready line). `extra`: more topology lines
+  // (shared-memory keys, say), each ended by a newline.
+  bool start(const std::vector<Block>& blocks, const std::string& extra = "") {
     mWorld = bkTestMainWorld();
     mBlocks = blocks;
     auto port = [] { return std::to_string(bkt::freePort()); };
@@ -101,7 +102,7 @@ class Site {
                              "block 7 TORQ maxinst=1 ports=" + port() + "\n" + defs + insts +
                              "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
                              "vserver 1 vs-a 1 subsys=1\n"
-                             "vcluster 1 vc-cscf type=ACT_STBY vservers=1\n";
+                             "vcluster 1 vc-cscf type=ACT_STBY vservers=1\n" + extra;
     if (!mSite.start(topo) || !mSite.startHamgr()) return false;
     if (mSite.mHa.mHamgr.cmd("status 1 ACTIVE").rfind("ok", 0) != 0 || !mSite.startIcsmNet()) return false;
     if (!mRelay.start(ICRD_PATH, {"-i", "0", "-k", key()}, "icrd ready")) return false;

@@ -1,0 +1,454 @@
+// The proxy's peers that are real processes on the one-host site: this
+// process is TORQ/0 in cluster 1 with its own context store, a relay-mode
+// SIP stack for the registrations' server transactions, and the
+// system-parameter and failure-code segments the cdh loader builds in
+// forked children (the protected port 5062; FC_temp_fail). What the proxy
+// sends is read back from the stand-ins' record files by byte offset; what
+// they answer reaches the proxy's handlers through IPC.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ApTestLog.h"
+#include "BcmEvt.h"
+#include "BcmTestFrame.h"
+#include "CcFailCodeShm.h"
+#include "CscfComTestUtil.h"
+#include "IpscApp.h"
+#include "SipHarness.h"
+#include "SipTrsApi.h"
+#include "SipTrsEntity.h"
+#include "SipMsgApi.h"
+#include "BcmSipHdr.h"
+#include "StandinSiteUtil.h"
+#include "TorqCtx.h"
+#include "TorqIpscIf.h"
+#include "TorqMain.h"
+#include "TorqUtil.h"
+
+namespace {
+
+using standintest::field;
+using standintest::get;
+using standintest::text;
+
+constexpr xBlockID kIsdh = 11;
+constexpr xBlockID kLcdh = 6;  // the clusters of the parameter segments
+constexpr xui32 kProtected = 5062;
+
+const std::vector<std::string> kSysRows = {
+    "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=127.0.0.10 C_PORT=5060 C_SYSTEM_DOMAIN=pcscf.ims.test "
+    "C_IPSEC_PORT=5062",
+};
+const std::vector<std::string> kFailRows = {
+    "FAIL_CODE C_FAIL_CODE=FC_temp_fail C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
+    "C_SIP_STATUS_CODE=SC_503_Service_Unavailable",
+};
+
+std::vector<CdhRow> rowsOf(const std::vector<std::string>& lines) {
+  std::vector<CdhRow> rows;
+  for (const std::string& l : lines) {
+    CdhRow r;
+    std::string err;
+    EXPECT_TRUE(cdhParseLine(l, &r, &err)) << l << ": " << err;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::string hex16(xui64 v) {
+  char b[20];
+  snprintf(b, sizeof(b), "%016llX", static_cast<unsigned long long>(v));
+  return b;
+}
+
+// What a PIC function saw; the event information is valid during the run
+// only, so it is copied there.
+struct SeenEvent {
+  BcmEvtId mEvtId;
+  void* mCtx;
+  bool mHasInfo;
+  BcmEvtInfo_ mInfo;
+  SipTpInfo mTpInfo;
+};
+std::vector<SeenEvent>& seen() {
+  static std::vector<SeenEvent> v;
+  return v;
+}
+void see(BcsmEvent_* e) {
+  SeenEvent s;
+  memset(&s, 0, sizeof(s));
+  s.mEvtId = e->mEvtId;
+  s.mCtx = e->mCTXp;
+  s.mHasInfo = e->mEvtInfo != nullptr;
+  if (s.mHasInfo) {
+    s.mInfo = *e->mEvtInfo;
+    if (s.mInfo.mChosen == bcmEvtInfo_SipTr_Chosen && s.mInfo.u.mSipTr.mTpInfo != nullptr)
+      s.mTpInfo = *s.mInfo.u.mSipTr.mTpInfo;
+  }
+  seen().push_back(s);
+  BcmBcsm::mIsBasicTransition(e);
+}
+
+class TorqPeerSite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // One world for IPC and the SIP stack (the timer service serves one):
+    // made first, it is the world the site takes.
+    sipHarnessWorld();
+    sKeys = new shmtest::KeyGuard;
+    const key_t sysKey = sKeys->mNew(), failKey = sKeys->mNew(), ovldKey = sKeys->mNew();
+    sSite = new standintest::Site;
+    sDir = new scfgtest::TempDir;
+    sIsdh = new scfgtest::ToolProc;
+    sKids = new shmtest::Children;
+    for (auto& p : sPipes) p = new shmtest::Pipe;
+    ASSERT_TRUE(sSite->start({{"ISDH", kIsdh, 1}, {"LCDH", kLcdh, 1}},
+                             "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
+                                 cctest::segKeys(failKey, ovldKey)));
+    cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
+    cctest::forkFailBuilder(sKids, sPipes[2], sPipes[3], rowsOf(kFailRows), [](T_FailCodeShm*) {});
+    for (int i : {0, 2}) {
+      cctest::BuildReport rep = {0, nullptr};
+      ASSERT_TRUE(sPipes[i]->mRecv(&rep, sizeof(rep)));
+      ASSERT_EQ(rep.mOk, 1);
+    }
+    ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
+    ASSERT_EQ(ccInitFailCodeShm(nullptr, nullptr, uFalse), uTrue);
+
+    sIsdhRecord = sDir->file("isdh.rec");
+    const std::string rules = sDir->write("isdh.rules", "# defaults only\n");
+    ASSERT_TRUE(sIsdh->start(ISDH_PATH, {"-k", sSite->key(), "-r", sIsdhRecord, "-f", rules}, "isdh ready"));
+    ASSERT_TRUE(sSite->reach(kIsdh, 0));
+    ASSERT_EQ(ipscInit(sSite->mWorld, sSite->mIpc, torqIpscHandler, &sEnt), uTrue);
+  }
+  static void TearDownTestSuite() {
+    cctest::dropReader();
+    for (int i : {1, 3}) sPipes[i]->mSendByte('x');
+    delete sKids;  // waits for the builders
+    for (auto& p : sPipes) delete p;
+    delete sIsdh;
+    delete sSite;
+    delete sEnt;  // after the IPC entity that names it
+    delete sDir;
+    delete sKeys;
+  }
+
+  void SetUp() override {
+    BcmTestFrame* f = bcmTestFrame();
+    f->mInstID = 0;
+    f->mBlkID = standintest::kTorq;
+    f->mSysType = SysType_pcscf;
+    snprintf(f->mMyIP, sizeof(f->mMyIP), "%s", "127.0.0.10");
+    BcmTestPics::sReset();
+    for (auto& a : BcmTestPics::sAct) a = see;
+    seen().clear();
+    ASSERT_EQ(f->mInitBcsm(BCSM_TYPE_reg, BcmTestPics::sTable), uTrue);
+    ASSERT_EQ(f->mInitBcsm(BCSM_TYPE_call, BcmTestPics::sTable), uTrue);
+    g_TorqMain.mIpscEntity = sEnt;
+
+    BcmPcscfCtxMgr::sInstance = nullptr;
+    memset(&mParam, 0, sizeof(mParam));
+    mParam.mMaxBindNum = 4;
+    mParam.mMaxSubsNum = 2;
+    mParam.mMaxCallNum = 4;
+    mParam.mInitTrsNum = 2;
+    mParam.mShmKey = static_cast<xui32>(mKeys.mNew());
+    for (xi32& id : mParam.mTblId) id = -1;
+    mParam.mClustNum = 1;
+    mParam.mClustIDs[0] = standintest::kCluster;
+    mParam.mIsMaster = uTrue;
+    mStore.reset(new BcmPcscfCtxMgr(&mParam));
+    ASSERT_EQ(mStore->mIsValid, uTrue);
+
+    mStack.reset(new SipHarnessStack(SipHarnessStackOpt()));
+    ASSERT_NE(mStack->mEntity, nullptr);
+    f->mSipEntity = mStack->mEntity;
+    ASSERT_EQ(sIsdh->cmd("silence off"), "ok");
+    ASSERT_EQ(sIsdh->cmd("rules clear").rfind("ok", 0), 0u);
+  }
+  void TearDown() override {
+    // A running context timer must not outlive its context.
+    for (BcmPTrCTX_* tr : mTrs) bcmBcsmCancelTimer(tr, BCSM_TIMER_IpscQuery);
+    SipEntity* e = mStack != nullptr ? mStack->mEntity : nullptr;
+    if (e != nullptr) {
+    SipTrs* trs = nullptr;
+    xi32 uid = 0;
+    SipTrsUID* t = e->mTrsEntity->mTrsUID;
+    t->mRewind();
+    while (t->mNext(&trs, &uid, nullptr) == uTrue) (void)sipTermTrs(e, uid, uTrue);
+    }
+    for (SipMsgId id : mMsgs) sipMsgDelete(id);
+    bcmTestFrame()->mSipEntity = nullptr;
+    mStack.reset();
+    mStore.reset();
+    BcmPcscfCtxMgr::sInstance = nullptr;
+    g_TorqMain.mIpscEntity = nullptr;
+    bcmTestFrame();
+  }
+
+  // A REGISTER taken by the stack (its server transaction open), a
+  // registration transaction keeping it and a Challenging binding at
+  // secState_INITIALIZE whose UE offered ipsec-3gpp with an integrity and
+  // an encryption algorithm (no mode, no protocol).
+  void registration(const std::string& prid, BcmPTrCTX_** ppTr, BcmPBindCTX_** ppBind) {
+    static int sN = 0;
+    const std::string n = std::to_string(++sN);
+    g_sipHarnessTrsReceived.clear();
+    // The stack deletes what it hands over; the transaction keeps a copy,
+    // as the framework does.
+    sCopy = 0;
+    g_sipHarnessOnTrsRecv = [](const SipHarnessTrsRecv& r) { sipMsgCopy(r.mMsgId, &sCopy); };
+    ASSERT_EQ(sipHarnessPush(mStack->mEntity,
+                             "REGISTER sip:ims.example.net SIP/2.0\r\n"
+                             "Via: SIP/2.0/UDP 127.0.0.20:5080;branch=z9hG4bK-reg-" + n + "\r\n"
+                             "Max-Forwards: 70\r\n"
+                             "From: <sip:alice@ims.example.net>;tag=r" + n + "\r\n"
+                             "To: <sip:alice@ims.example.net>\r\n"
+                             "Call-ID: reg-" + n + "@127.0.0.20\r\n"
+                             "CSeq: 1 REGISTER\r\n"
+                             "Contact: <sip:alice@127.0.0.20:5080>\r\n"
+                             "Content-Length: 0\r\n\r\n"),
+              sipRtn_OK);
+    g_sipHarnessOnTrsRecv = nullptr;
+    ASSERT_EQ(g_sipHarnessTrsReceived.size(), 1u);
+    ASSERT_NE(sCopy, 0u);
+    const SipMsgId msgId = sCopy;
+    mMsgs.push_back(msgId);
+    BcmPTrCTX_* tr = nullptr;
+    BcmPBindCTX_* b = nullptr;
+    ASSERT_EQ(torqAllocTrCtx(standintest::kCluster, 0, &tr, uTrue), uTrue);
+    bcmBcsmInitCtx(tr, BCSM_DIR_originate, BCSM_PIC_O_Null);
+    tr->mSipMsgId = msgId;
+    ASSERT_EQ(torqAllocBindCtx(standintest::kCluster, 0, &b), uTrue);
+    snprintf(b->mPrid, sizeof(b->mPrid), "%s", prid.c_str());
+    snprintf(b->mRmtAddr.mHost.mValue, sizeof(b->mRmtAddr.mHost.mValue), "%s", "127.0.0.20");
+    snprintf(b->mCK, sizeof(b->mCK), "%s", "ffeeddccbbaa99887766554433221100");
+    snprintf(b->mIK, sizeof(b->mIK), "%s", "00112233445566778899aabbccddeeff");
+    b->mBindState = bcmPRegState_Challenging;
+    b->mIPSecState = secState_INITIALIZE;
+    b->mClient.mUsed = uTrue;
+    b->mClient.mIsParm = uTrue;
+    b->mClient.mName.choice = BCM_SecMechanismName_mBasic_chosen;
+    b->mClient.mName.u.mBasicSecMechName = BCM_SecMechanismName_ipsec_3gpp;
+    bcmSetSecMechParm(&b->mClient.mParm,
+                      BCM_SecMechParm_mAlgorithm_present | BCM_SecMechParm_mEncryptAlgorithm_present |
+                          BCM_SecMechParm_mSpi_c_present | BCM_SecMechParm_mSpi_s_present |
+                          BCM_SecMechParm_mPort_c_present | BCM_SecMechParm_mPort_s_present,
+                      nullptr, BCM_Algorithm_hmac_sha_1_96, 0, 0, BCM_EncryptAlgorithm_aes_cbc, 0x1111, 0x2222, 5081,
+                      5080);
+    tr->mUserBindId = b->mBindId;
+    mTrs.push_back(tr);
+    *ppTr = tr;
+    *ppBind = b;
+  }
+
+  // The body isdh recorded for the request with that user value.
+  static std::string recordedBody(xui64 user, std::string* line = nullptr) {
+    std::string found;
+    sSite->run([&] {
+      const std::string l = sSite->recorded(sIsdhRecord, "in CSCF_rqCtrlSa ", 0);
+      if (field(l, "mUser") != hex16(user)) return false;
+      found = l;
+      return true;
+    });
+    if (line != nullptr) *line = found;
+    std::string bytes;
+    standinUnhex(field(found, "body"), &bytes);
+    return bytes;
+  }
+  // Whether isdh recorded a delete request (a record without the create's
+  // mPRI) carrying that user value. Transaction and binding ids may be
+  // equal, so creates are left out.
+  static bool deleteRecorded(xui64 user) {
+    std::ifstream in(sIsdhRecord);
+    std::string l;
+    while (std::getline(in, l))
+      if (l.rfind("in CSCF_rqCtrlSa ", 0) == 0 && field(l, "mUser") == hex16(user) && field(l, "mPRI") == "<none>")
+        return true;
+    return false;
+  }
+  // Drives the site world's 100 ms wheel by hand.
+  static void tick100(int n) {
+    BkMTmEntity* set = nullptr;
+    ASSERT_EQ(bkWorldGetMTmEntity(sSite->mWorld, &set), bkRtn_SUCCESS);
+    for (int i = 0; i < n; ++i) set->mTTmEnt100Msec->mUnitTickHandle();
+  }
+  static bool eventsArrive(size_t n) {
+    return sSite->run([&] { return seen().size() >= n; }, 5000);
+  }
+
+  static standintest::Site* sSite;
+  static scfgtest::TempDir* sDir;
+  static scfgtest::ToolProc* sIsdh;
+  static shmtest::KeyGuard* sKeys;
+  static shmtest::Children* sKids;
+  static shmtest::Pipe* sPipes[4];
+  static IpscEntity* sEnt;
+  static std::string sIsdhRecord;
+  static SipMsgId sCopy;
+  shmtest::KeyGuard mKeys;
+  BcmPcscfParam mParam;
+  std::unique_ptr<BcmPcscfCtxMgr> mStore;
+  std::unique_ptr<SipHarnessStack> mStack;
+  std::vector<SipMsgId> mMsgs;
+  std::vector<BcmPTrCTX_*> mTrs;
+};
+standintest::Site* TorqPeerSite::sSite = nullptr;
+scfgtest::TempDir* TorqPeerSite::sDir = nullptr;
+scfgtest::ToolProc* TorqPeerSite::sIsdh = nullptr;
+shmtest::KeyGuard* TorqPeerSite::sKeys = nullptr;
+shmtest::Children* TorqPeerSite::sKids = nullptr;
+shmtest::Pipe* TorqPeerSite::sPipes[4] = {nullptr, nullptr, nullptr, nullptr};
+IpscEntity* TorqPeerSite::sEnt = nullptr;
+std::string TorqPeerSite::sIsdhRecord;
+SipMsgId TorqPeerSite::sCopy = 0;
+
+TEST_F(TorqPeerSite, CreateRequestAndResultBuildTheServerRecord) {
+  BcmPTrCTX_* tr = nullptr;
+  BcmPBindCTX_* b = nullptr;
+  const std::string prid = std::string(60, 'p') + std::string(40, 'q');  // 100 characters
+  registration(prid, &tr, &b);
+  ASSERT_NE(b, nullptr);
+  const BcmBcsmId trId = tr->mBcsm.mCtxId;
+  ApTestLog log(L_MIN | L_MAJ | L_DEB1);
+  ASSERT_EQ(torqIpscSndRqCreateSa(sEnt, tr), uTrue);
+  EXPECT_EQ(b->mIsIpscQuery, uTrue);
+  EXPECT_NE(tr->mBcsm.mTimerId, 0u);
+
+  std::string line;
+  const std::string r = recordedBody(trId, &line);
+  ASSERT_EQ(r.size(), 512u) << line;
+  EXPECT_EQ(field(line, "check"), "ok");
+  EXPECT_EQ(get(r, 0, 4), 1u);
+  EXPECT_EQ(get(r, 4, 4), 504u);
+  EXPECT_EQ(text(r, 8, 65), prid.substr(0, 64));
+  EXPECT_EQ(text(r, 8 + 65, 65), "127.0.0.10");
+  EXPECT_EQ(text(r, 8 + 130, 65), "127.0.0.20");
+  // protocol, integrity, encryption, UE SPIs and ports, both proxy ports.
+  const uint64_t nums[] = {1, BCM_Algorithm_hmac_sha_1_96, BCM_EncryptAlgorithm_aes_cbc, 0x1111, 0x2222,
+                           5081, 5080, kProtected, kProtected};
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(get(r, 8 + 196 + 4 * i, 4), nums[i]) << i;
+  EXPECT_EQ(text(r, 8 + 232, 129), "ffeeddccbbaa99887766554433221100");
+  EXPECT_EQ(text(r, 8 + 361, 129), "00112233445566778899aabbccddeeff");
+  EXPECT_EQ(get(r, 8 + 496, 8), trId);
+
+  ASSERT_TRUE(eventsArrive(1));
+  const SeenEvent& e = seen()[0];
+  EXPECT_EQ(e.mEvtId, static_cast<BcmEvtId>(bcmIPSecEvtId_rsCtrlSa));
+  EXPECT_EQ(e.mCtx, tr);
+  ASSERT_TRUE(e.mHasInfo);
+  EXPECT_EQ(e.mInfo.mChosen, static_cast<xui32>(bcmEvtInfo_SipTr_Chosen));
+  EXPECT_EQ(e.mInfo.u.mSipTr.mTrsId, 0u);
+  EXPECT_EQ(e.mInfo.u.mSipTr.mMsgId, tr->mSipMsgId);
+  EXPECT_EQ(e.mInfo.u.mSipTr.mMethod, sipMethod_REGISTER);
+  EXPECT_EQ(e.mInfo.u.mSipTr.mRspCode, 0u);
+  // The transport of the REGISTER's server transaction.
+  SipTrsId trs = 0;
+  ASSERT_EQ(sipFindTrs(mStack->mEntity, tr->mSipMsgId, &trs, uFalse), sipRtn_OK);
+  SipTpInfo tp;
+  ASSERT_EQ(sipTrsGetTpInfo(mStack->mEntity, trs, &tp), sipRtn_OK);
+  EXPECT_EQ(memcmp(&e.mTpInfo, &tp, sizeof(tp)), 0);
+  EXPECT_EQ(tr->mBcsm.mTimerId, 0u);  // the wait is over
+
+  const Security_& s = b->mServer;
+  EXPECT_EQ(s.mUsed, uTrue);
+  EXPECT_EQ(s.mIsParm, uTrue);
+  ASSERT_GT(s.mSaIdx, 0);
+  EXPECT_EQ(s.mParm.bit_mask, 0x80CF);
+  EXPECT_STREQ(s.mParm.mPreference, "0.1");
+  EXPECT_EQ(s.mParm.mSpi_c, static_cast<xui32>(10000 + 2 * s.mSaIdx));
+  EXPECT_EQ(s.mParm.mSpi_s, static_cast<xui32>(10001 + 2 * s.mSaIdx));
+  EXPECT_EQ(s.mParm.mPort_c, kProtected);
+  EXPECT_EQ(s.mParm.mPort_s, kProtected);
+  EXPECT_EQ(s.mParm.mAlgorithm, BCM_Algorithm_hmac_sha_1_96);
+  EXPECT_EQ(s.mParm.mEncryptAlgorithm, BCM_EncryptAlgorithm_aes_cbc);
+  EXPECT_EQ(s.mName.choice, BCM_SecMechanismName_mBasic_chosen);
+  EXPECT_EQ(s.mName.u.mBasicSecMechName, BCM_SecMechanismName_ipsec_3gpp);
+  EXPECT_EQ(tr->mRelCauseInd.mType, causeType_unknown);
+
+  // The same binding no longer at INITIALIZE asks for nothing.
+  b->mIPSecState = secState_PROCESSING;
+  b->mIsIpscQuery = uFalse;
+  EXPECT_EQ(torqIpscSndRqCreateSa(sEnt, tr), uFalse);
+  EXPECT_EQ(b->mIsIpscQuery, uFalse);
+}
+
+TEST_F(TorqPeerSite, RefusedCreateRejectsTheRegistrationWith500) {
+  BcmPTrCTX_* tr = nullptr;
+  BcmPBindCTX_* b = nullptr;
+  registration("bob@ims.example.net", &tr, &b);
+  ASSERT_NE(b, nullptr);
+  const std::string rule = "rule create ?mUser=0x" + hex16(tr->mBcsm.mCtxId) + " mFailCode=4";
+  ASSERT_EQ(sIsdh->cmd(rule).rfind("ok", 0), 0u) << rule;
+  ApTestLog log(L_MIN);
+  ASSERT_EQ(torqIpscSndRqCreateSa(sEnt, tr), uTrue);
+  ASSERT_TRUE(eventsArrive(1));
+  sSite->runFor(100);
+  ASSERT_EQ(seen().size(), 1u);  // one run of the machine
+  EXPECT_EQ(seen()[0].mEvtId, static_cast<BcmEvtId>(bcmIPSecEvtId_rsCtrlSa));
+  EXPECT_TRUE(log.mHas("res->mFailCode(0x4)")) << log.mText();
+  const BcmRelCauseInd& c = tr->mRelCauseInd;
+  EXPECT_EQ(c.mType, causeType_failCode);
+  EXPECT_EQ(c.mFailCode, FC_temp_fail);
+  EXPECT_EQ(c.mSipStatusCode, SC_500_Server_Internal_Error);  // not the table's 503
+  EXPECT_EQ(c.mQ850, CS_TEMPORARY_FAILURE);
+  EXPECT_EQ(c.mLoc1, causeLoc1_localSys);
+  EXPECT_EQ(c.mLoc2, causeLoc2_oBcc);
+  Security_ zero;
+  memset(&zero, 0, sizeof(zero));
+  EXPECT_EQ(memcmp(&b->mServer, &zero, sizeof(zero)), 0);
+  EXPECT_EQ(tr->mBcsm.mTimerId, 0u);
+}
+
+TEST_F(TorqPeerSite, UnansweredCreateEndsInTheTimerEvent) {
+  BcmPTrCTX_* tr = nullptr;
+  BcmPBindCTX_* b = nullptr;
+  registration("carol@ims.example.net", &tr, &b);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(sIsdh->cmd("silence on"), "ok");
+  ASSERT_EQ(torqIpscSndRqCreateSa(sEnt, tr), uTrue);
+  ASSERT_TRUE(sIsdh->waitLine("rq create user=" + hex16(tr->mBcsm.mCtxId)));
+  // 5 s of the wheel: nothing before, the timer's event after.
+  tick100(40);
+  EXPECT_TRUE(seen().empty());
+  tick100(12);
+  ASSERT_EQ(seen().size(), 1u);
+  EXPECT_EQ(seen()[0].mEvtId, bcmEvtMake(TIMER_EVT, BCSM_TIMER_IpscQuery));
+  EXPECT_EQ(seen()[0].mCtx, tr);
+  EXPECT_EQ(b->mServer.mUsed, uFalse);
+}
+
+TEST_F(TorqPeerSite, DeletionAskedOnlyForAKnownPair) {
+  BcmPBindCTX_* none = nullptr;
+  BcmPBindCTX_* known = nullptr;
+  ASSERT_EQ(torqAllocBindCtx(standintest::kCluster, 0, &none), uTrue);
+  ASSERT_EQ(torqAllocBindCtx(standintest::kCluster, 0, &known), uTrue);
+  for (BcmPBindCTX_* b : {none, known}) {
+    b->mIPSecState = secState_PROTECTED;
+    b->mServer.mUsed = uTrue;
+  }
+  none->mServer.mSaIdx = 0;
+  known->mServer.mSaIdx = 7;
+  const BcmBcsmId noneId = none->mBindId, knownId = known->mBindId;
+  ASSERT_EQ(torqUtilDeleteIPSecInfo(none), uTrue);
+  ASSERT_EQ(torqUtilDeleteIPSecInfo(known), uTrue);
+  EXPECT_EQ(known->mServer.mSaIdx, 0);
+  EXPECT_EQ(known->mIPSecState, secState_UNPROTECTED);
+  std::string line;
+  const std::string r = recordedBody(knownId, &line);
+  ASSERT_EQ(r.size(), 24u) << line;
+  EXPECT_EQ(get(r, 0, 4), 3u);
+  EXPECT_EQ(get(r, 4, 4), 16u);
+  EXPECT_EQ(get(r, 8, 4), 7u);  // read before the record was cleared
+  EXPECT_EQ(get(r, 16, 8), knownId);
+  EXPECT_FALSE(deleteRecorded(noneId)) << "a deletion went for index 0";
+  EXPECT_TRUE(deleteRecorded(knownId));
+}
+
+}  // namespace
