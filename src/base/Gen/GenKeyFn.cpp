@@ -124,43 +124,9 @@ xui32 genKeyFnDefBelow16Byte(const void* key, xui32 keyLen, xui32 maxENum) {
 }
 
 // ---------------------------------------------------------------------------
-// Austin Appleby's MurmurHash2, 64-bit variants. Blocks are read in native
-// (little-endian) order through memcpy, so unaligned keys are fine.
-xui64 MurmurHash64A(const void* key, int len, unsigned int seed) {
-  const xui64 m = 0xc6a4a7935bd1e995ULL;
-  const int r = 47;
-  xui64 h = seed ^ (static_cast<xui64>(static_cast<xi64>(len)) * m);
-  const unsigned char* data = static_cast<const unsigned char*>(key);
-  int blocks = len > 0 ? len / 8 : 0;
-  for (int i = 0; i < blocks; ++i) {
-    xui64 k;
-    memcpy(&k, data, 8);
-    data += 8;
-    k *= m;
-    k ^= k >> r;
-    k *= m;
-    h ^= k;
-    h *= m;
-  }
-  switch (len & 7) {
-    case 7: h ^= static_cast<xui64>(data[6]) << 48; [[fallthrough]];
-    case 6: h ^= static_cast<xui64>(data[5]) << 40; [[fallthrough]];
-    case 5: h ^= static_cast<xui64>(data[4]) << 32; [[fallthrough]];
-    case 4: h ^= static_cast<xui64>(data[3]) << 24; [[fallthrough]];
-    case 3: h ^= static_cast<xui64>(data[2]) << 16; [[fallthrough]];
-    case 2: h ^= static_cast<xui64>(data[1]) << 8; [[fallthrough]];
-    case 1:
-      h ^= static_cast<xui64>(data[0]);
-      h *= m;
-      break;
-    default: break;
-  }
-  h ^= h >> r;
-  h *= m;
-  h ^= h >> r;
-  return h;
-}
-
+// Austin Appleby's MurmurHash2, 64-bit variant B (variant A is inline in
+// the header). Blocks are read in native (little-endian) order through
+// memcpy, so unaligned keys are fine.
 xui64 MurmurHash64B(const void* key, int len, unsigned int seed) {
   const xui32 m = 0x5bd1e995;
   const int r = 24;
@@ -208,8 +174,7 @@ xui64 MurmurHash64B(const void* key, int len, unsigned int seed) {
 }
 
 xui32 genKeyFnDefOver16Byte(const void* key, xui32 keyLen, xui32 maxENum) {
-  xui64 h = MurmurHash64A(key, static_cast<int>(keyLen), kDefaultSeed);
-  return static_cast<xui32>(h & 0xFFFFFFFFu) % maxENum;
+  return genKeyHashDefOver16Byte(key, keyLen) % maxENum;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #ifndef GENKEYFN_H
 #define GENKEYFN_H
 
+#include <cstring>
+
 #include "UType.h"
 
 // Which key function a shared-memory hash table calls for its keys.
@@ -46,8 +48,48 @@ xui32 genKeyFnSHA1(const void* key, xui32 keyLen, xui32 maxENum);
 // Jenkins lookup2 hash with the caller's initial value, unreduced.
 xui32 genEvaHash(const void* k, xui32 len, xui32 initial);
 // The two published MurmurHash2 64-bit variants, full 64-bit result.
-xui64 MurmurHash64A(const void* key, int len, unsigned int seed);
+// Variant A is inline: hash-table lookups compute it on every call.
 xui64 MurmurHash64B(const void* key, int len, unsigned int seed);
+inline xui64 MurmurHash64A(const void* key, int len, unsigned int seed) {
+  const xui64 m = 0xc6a4a7935bd1e995ULL;
+  const int r = 47;
+  xui64 h = seed ^ (static_cast<xui64>(static_cast<xi64>(len)) * m);
+  const unsigned char* data = static_cast<const unsigned char*>(key);
+  const int blocks = len > 0 ? len / 8 : 0;
+  for (int i = 0; i < blocks; ++i) {
+    xui64 k;
+    memcpy(&k, data, 8);
+    data += 8;
+    k *= m;
+    k ^= k >> r;
+    k *= m;
+    h ^= k;
+    h *= m;
+  }
+  switch (len & 7) {
+    case 7: h ^= static_cast<xui64>(data[6]) << 48; [[fallthrough]];
+    case 6: h ^= static_cast<xui64>(data[5]) << 40; [[fallthrough]];
+    case 5: h ^= static_cast<xui64>(data[4]) << 32; [[fallthrough]];
+    case 4: h ^= static_cast<xui64>(data[3]) << 24; [[fallthrough]];
+    case 3: h ^= static_cast<xui64>(data[2]) << 16; [[fallthrough]];
+    case 2: h ^= static_cast<xui64>(data[1]) << 8; [[fallthrough]];
+    case 1:
+      h ^= static_cast<xui64>(data[0]);
+      h *= m;
+      break;
+    default: break;
+  }
+  h ^= h >> r;
+  h *= m;
+  h ^= h >> r;
+  return h;
+}
+
+// genKeyFnDefOver16Byte before its reduction: the low 32 bits of
+// MurmurHash64A with seed 0x12345678.
+inline xui32 genKeyHashDefOver16Byte(const void* key, xui32 keyLen) {
+  return static_cast<xui32>(MurmurHash64A(key, static_cast<int>(keyLen), 0x12345678u));
+}
 
 // Incremental digest states behind the one-shot functions.
 struct GenMD5state_st {

@@ -18,7 +18,8 @@
 //   0              GenShmHash2Head (184 bytes; its first 56 are the part's
 //                  GenShmMat)
 //   184            bucket offset array (8 x P: each bucket cell's offset)
-//   184 + 8P       P bucket cells of 8 bytes (GenShmHashBucket + padding)
+//   184 + 8P       P bucket cells of 8 bytes (GenShmHashBucket, then a
+//                  prefetch hint naming an entry of the chain)
 //   184 + 16P      entry offset array (8 x E)
 //   184 + 16P + 8E E slots: entry i (S bytes), then its key area (K bytes)
 // S is the entry record rounded to 8 bytes (the entry is laid out naturally,
@@ -155,7 +156,8 @@ struct GenShmHashEntry {
   }
 };
 
-// Bucket cell: the first entry of the bucket's chain.
+// Bucket cell: the first entry of the bucket's chain. The cell's second four
+// bytes hold a prefetch hint (GenShmHashVC::sCellHint).
 struct GenShmHashBucket {
   xui32 mNextID;  // GEN_SHM_HASH_NO_ENTRY when the chain is empty
 };
@@ -195,6 +197,10 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
   // calls it directly while the head still names that method.
   GenKeyMethodChoice mStrideMethod;
   GenKeyMethodFn mStrideKeyFn;
+  // 2^64 / buckets, rounded up: reduces a hash to its bucket by two
+  // multiplications instead of a division (sReduce), for the bucket count
+  // taken with the stride.
+  xui64 mStrideReduce;
 
   GenShmHashVC(char* shmAddr, key_t semKey)
       : GenShmPart<GenShmHash2Head>(shmAddr, semKey),
@@ -209,7 +215,8 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
         mStrideEntryCnt(0),
         mStrideCellCnt(0),
         mStrideMethod(genKeyMethodChoiceDefBelow16Byte),
-        mStrideKeyFn(nullptr) {}
+        mStrideKeyFn(nullptr),
+        mStrideReduce(0) {}
 
   GenShmHashVC(const GenShmHashVC&) = delete;
   GenShmHashVC& operator=(const GenShmHashVC&) = delete;
@@ -288,6 +295,7 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
       char* cell = GenShmMat::mNextPtr(mShmStart, kCellSize);
       if (cell == nullptr) return uFalse;
       reinterpret_cast<GenShmHashBucket*>(cell)->mNextID = GEN_SHM_HASH_NO_ENTRY;
+      *sCellHint(reinterpret_cast<GenShmHashBucket*>(cell)) = GEN_SHM_HASH_NO_ENTRY;
       bucketOffsets[b] = cell - mShmStart;
     }
     char* entryArray = GenShmMat::mNextPtr(mShmStart, 8ull * entries);
@@ -369,6 +377,7 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     mStrideCellCnt = prime;
     mStrideMethod = h->mMethodChoice;
     mStrideKeyFn = genKeyMethodChoice2Fn(h->mMethodChoice);
+    mStrideReduce = ~xui64(0) / prime + 1;
     return uTrue;
   }
 
@@ -423,7 +432,7 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     mShmChgInfo.mIndex = GEN_SHM_CLEAN_INDEX;
     if (!mMutexLock()) return uFalse;
     const xui32 prime = mHead->mMaxBucketNum;
-    for (xui32 b = 0; b < prime; ++b) genshmhash::sStoreLink(&mCellAt(b)->mNextID, GEN_SHM_HASH_NO_ENTRY);
+    for (xui32 b = 0; b < prime; ++b) sEmptyCell(mCellAt(b));
     genshmhash::sFence();
     const xui32 n = mHead->mMaxEleNum;
     for (xui32 i = 0; i < n; ++i) {
@@ -446,7 +455,7 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     if (!mMutexLock()) return uFalse;
     if (mHead->mNeedRebuild == uTrue) {
       const xui32 prime = mHead->mMaxBucketNum;
-      for (xui32 b = 0; b < prime; ++b) genshmhash::sStoreLink(&mCellAt(b)->mNextID, GEN_SHM_HASH_NO_ENTRY);
+      for (xui32 b = 0; b < prime; ++b) sEmptyCell(mCellAt(b));
       xui32 hold = 0;
       const xui32 n = mHead->mMaxEleNum;
       const GenKeyMethodFn fn = genKeyMethodChoice2Fn(mHead->mMethodChoice);
@@ -460,10 +469,10 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
           continue;
         }
         const xui32 b = fn(mKeyArea(e), e->mKeySize, prime);
-        GenShmHashBucket* cell = mCellAt(b);
         ++hold;
-        e->mNextID = static_cast<xi32>(cell->mNextID);
-        genshmhash::sStoreLink(&cell->mNextID, i);
+        GenShmHashBucket* cell = mCellAt(b);
+        sLinkFirst(cell, e, i);
+        mSetHint(cell);
       }
       mHead->mHoldNum = hold;
       mHead->mNeedRebuild = uFalse;
@@ -544,10 +553,12 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     const xui32 idx = static_cast<xui32>(e->mID);
     // Unlink first: a reader that has not reached the entry never will.
     const xi32 next = e->mNextID;
+    GenShmHashBucket* cell = mCellAt(b);
     if (prev != nullptr)
       genshmhash::sStoreLink(&prev->mNextID, next);
     else
-      genshmhash::sStoreLink(&mCellAt(b)->mNextID, static_cast<xui32>(next));
+      genshmhash::sStoreLink(&cell->mNextID, static_cast<xui32>(next));
+    mSetHint(cell);
     genshmhash::sFence();
     e->mIsUsed = uFalse;
     e->mKeySize = 0;
@@ -709,6 +720,29 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     return reinterpret_cast<GenShmHashBucket*>(mShmStart + offsets[b]);
   }
 
+  // A walk is a chain of dependent loads, one entry after the other. The
+  // second word of a bucket cell (behind the link) names an entry further
+  // down the chain, so that a walk fetches it together with the first
+  // instead of after the ones before it: the third entry, whose link then
+  // arrives together with the second entry (found through the first), or
+  // the second of a chain of two. Writers keep the hint under the part's
+  // lock; readers only prefetch the entry it names and never follow it, so
+  // a stale or damaged hint costs a wasted fetch, never a result.
+  static xui32* sCellHint(GenShmHashBucket* cell) {
+    return reinterpret_cast<xui32*>(reinterpret_cast<char*>(cell) + sizeof(GenShmHashBucket));
+  }
+  static const xui32* sCellHint(const GenShmHashBucket* cell) {
+    return reinterpret_cast<const xui32*>(reinterpret_cast<const char*>(cell) + sizeof(GenShmHashBucket));
+  }
+  static xui32 sLoadHint(const xui32* p) { return __atomic_load_n(p, __ATOMIC_RELAXED); }
+  static void sStoreHint(xui32* p, xui32 v) { __atomic_store_n(p, v, __ATOMIC_RELAXED); }
+
+  // h % d for a 32-bit d >= 1 of which m is 2^64 / d rounded up (Lemire,
+  // Kaser and Kurz: exact for every 32-bit h and d).
+  static xui32 sReduce(xui32 h, xui64 m, xui32 d) {
+    return static_cast<xui32>((static_cast<unsigned __int128>(m * h) * d) >> 64);
+  }
+
   // The key area lies right behind the entry; its place never comes from
   // shared memory.
   static char* mKeyArea(Entry* e) { return reinterpret_cast<char*>(e) + kEntrySize; }
@@ -729,10 +763,18 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
       return uFalse;
     }
     static const char kEmpty = 0;
+    const void* k = key != nullptr ? key : &kEmpty;
     const GenKeyMethodChoice method = mHead->mMethodChoice;
-    const GenKeyMethodFn fn =
-        mStrideKeyFn != nullptr && method == mStrideMethod ? mStrideKeyFn : genKeyMethodChoice2Fn(method);
-    *b = fn(key != nullptr ? key : &kEmpty, keySize, prime);
+    if (mStrideKeyFn != nullptr && method == mStrideMethod && prime == mStrideCellCnt) {
+      // The long-key function inline, reduced without a division: the same
+      // bucket as genKeyFnDefOver16Byte.
+      if (method == genKeyMethodChoiceDefOver16Byte)
+        *b = sReduce(genKeyHashDefOver16Byte(k, keySize), mStrideReduce, prime);
+      else
+        *b = mStrideKeyFn(k, keySize, prime);
+      return uTrue;
+    }
+    *b = genKeyMethodChoice2Fn(method)(k, keySize, prime);
     return uTrue;
   }
 
@@ -758,6 +800,17 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     return mWalkFrom(mCellAt(b), [this](xui32 idx) { return mEntryAt(idx); }, key, keySize, found, prev);
   }
 
+  // Starts fetching entry idx (its link line and its key line) when idx lies
+  // in the part; a hint beyond it is ignored.
+  template <class At>
+  static void sPrefetch(At at, xui32 idx, xui32 max) {
+    if (idx >= max) return;
+    const char* e = reinterpret_cast<const char*>(at(idx));
+    __builtin_prefetch(e + offsetof(Entry, mNextID));
+    __builtin_prefetch(e + offsetof(Entry, mKeySize));
+    __builtin_prefetch(e + kEntrySize);
+  }
+
   // The walk of mWalk from a bucket cell, with entries located by `at`.
   template <class At>
   Boolean mWalkFrom(const GenShmHashBucket* cell, At at, const void* key, xui32 keySize, Entry** found,
@@ -765,6 +818,8 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     const xui32 max = mHead->mMaxEleNum;
     Entry* before = nullptr;
     xui32 idx = genshmhash::sLoadLink(&cell->mNextID);
+    // The hinted entry travels at once with the first.
+    sPrefetch(at, sLoadHint(sCellHint(cell)), max);
     for (xui32 steps = 0; idx != GEN_SHM_HASH_NO_ENTRY; ++steps) {
       if (steps >= max || idx >= max) {
         genErrSet("invalid resource index(%u) > max(%u)", idx, max);
@@ -807,6 +862,37 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     return uFalse;
   }
 
+  // Empties a bucket cell (its link and its hint).
+  static void sEmptyCell(GenShmHashBucket* cell) {
+    genshmhash::sStoreLink(&cell->mNextID, GEN_SHM_HASH_NO_ENTRY);
+    sStoreHint(sCellHint(cell), GEN_SHM_HASH_NO_ENTRY);
+  }
+
+  // Links complete entry e (index idx) first in the cell's chain. The cell
+  // points at the entry last, so a reader that finds it finds it whole.
+  // Under the part's lock.
+  static void sLinkFirst(GenShmHashBucket* cell, Entry* e, xui32 idx) {
+    const xui32 first = genshmhash::sLoadLink(&cell->mNextID);
+    genshmhash::sStoreLink(&e->mNextID, static_cast<xi32>(first));
+    genshmhash::sStoreLink(&cell->mNextID, idx);
+  }
+
+  // Sets the cell's hint from its chain as it now stands: the third entry,
+  // or the second of a chain of two (sCellHint). Under the part's lock.
+  void mSetHint(GenShmHashBucket* cell) const {
+    const xui32 second = mNextOf(genshmhash::sLoadLink(&cell->mNextID));
+    const xui32 third = mNextOf(second);
+    sStoreHint(sCellHint(cell), third != GEN_SHM_HASH_NO_ENTRY ? third : second);
+  }
+
+  // The link of entry idx, GEN_SHM_HASH_NO_ENTRY at the chain's end or for an
+  // index beyond the part (the part's lock is held).
+  xui32 mNextOf(xui32 idx) const {
+    if (idx >= mHead->mMaxEleNum) return GEN_SHM_HASH_NO_ENTRY;
+    const xi32 next = mEntryAt(idx)->mNextID;
+    return next < 0 ? GEN_SHM_HASH_NO_ENTRY : static_cast<xui32>(next);
+  }
+
   V* mInsertCommon(const void* key, xui32 keySize, const V* src, V** out, xui32* userIdx, xui32* rIdx) {
     if (!mKeyFits(keySize)) return nullptr;
     mShmChgInfo.mIndex = GEN_SHM_CLEAN_INDEX;
@@ -840,8 +926,8 @@ class GenShmHashVC : public GenShmPart<GenShmHash2Head> {
     if (keySize > 0) memcpy(mKeyArea(e), key, keySize);
     if (src != nullptr) Entry::sCopy(&e->mObj, src);
     e->mKeySize = keySize;
-    genshmhash::sStoreLink(&e->mNextID, static_cast<xi32>(genshmhash::sLoadLink(&cell->mNextID)));
-    genshmhash::sStoreLink(&cell->mNextID, idx);
+    sLinkFirst(cell, e, idx);
+    mSetHint(cell);
     if (out != nullptr) *out = &e->mObj;
     if (userIdx != nullptr) *userIdx = e->mUserIdx;
     ++mHead->mHoldNum;

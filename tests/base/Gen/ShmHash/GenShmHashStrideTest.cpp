@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "GenShmHashTestRec.h"
 
@@ -127,6 +128,96 @@ TEST(GenShmHashStrideTest, KeyFunctionFollowsTheHeadsMethod) {
               uTrue)
         << i << " " << err();
     EXPECT_EQ(got->mBindNum, i);
+  }
+}
+
+// Buckets of the long-key function are reduced by multiplication instead of
+// a division: the same remainder for divisors from 1 to the largest 32-bit
+// prime and hashes at the edges.
+TEST(GenShmHashStrideTest, BucketReductionIsTheRemainder) {
+  const xui32 divisors[] = {1, 2, 3, 53, 1801, 25013, 65521, 65537, 2147483647u, 4294967291u, 4294967295u};
+  std::vector<xui32> hashes = {0, 1, 2, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  xui32 x = 0x2545F491u;
+  for (int i = 0; i < 2000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    hashes.push_back(x);
+  }
+  for (xui32 d : divisors) {
+    const xui64 m = ~xui64(0) / d + 1;
+    std::vector<xui32> edge = {d - 1, d, d + 1, 2 * d - 1};
+    for (const std::vector<xui32>* set : {&hashes, &edge}) {
+      for (xui32 h : *set) {
+        ASSERT_EQ(AorShmHash_2_::sReduce(h, m, d), h % d) << h << " % " << d;
+      }
+    }
+  }
+}
+
+// The cell's hint is only ever prefetched: hints beyond the part or naming
+// the wrong entry change no result, and every change of a chain leaves the
+// hint at the chain's third entry, or its second in a chain of two. The
+// rebuild links with the key function itself, so keys found after it show
+// the lookups' own bucket reduction agrees with it.
+TEST(GenShmHashStrideTest, CellHintsNameTheThirdEntryAndNeverDecideAResult) {
+  AorTable t(128, 10, 4, {1});
+  ASSERT_EQ(t.mFormat(), uTrue) << err();
+  AorShmHash_2_* vc = t.mPart(0);
+  const GenShmHash2Head* h = t.mHead(0);
+  auto key = [](xui32 i) { return mkKey("sip:+8210" + std::to_string(10000000 + i), 40); };
+  auto found = [&](xui32 i, xui32* value) {
+    SipRegAor2Bind* got = nullptr;
+    const std::string k = key(i);
+    if (t.mFront.mLookup(1, k.data(), 40, &got, nullptr, nullptr, uFalse) != uTrue) return false;
+    *value = got->mBindNum;
+    return true;
+  };
+  auto hintsFollowChains = [&]() {
+    for (xui32 b = 0; b < h->mMaxBucketNum; ++b) {
+      std::vector<xui32> chain;
+      for (xui32 i = vc->mCellAt(b)->mNextID; i != GEN_SHM_HASH_NO_ENTRY && chain.size() < 50;
+           i = static_cast<xui32>(vc->mEntryAt(i)->mNextID))
+        chain.push_back(i);
+      const xui32 want = chain.size() >= 3 ? chain[2] : chain.size() == 2 ? chain[1] : GEN_SHM_HASH_NO_ENTRY;
+      ASSERT_EQ(*AorShmHash_2_::sCellHint(vc->mCellAt(b)), want) << "bucket " << b << " of " << chain.size();
+    }
+  };
+  SipRegAor2Bind v = {};
+  for (xui32 i = 0; i < 40; ++i) {
+    v.mBindNum = i;
+    ASSERT_NE(t.mFront.mInsert(1, key(i).data(), 40, &v, nullptr, nullptr), nullptr) << err();
+  }
+  hintsFollowChains();
+  // Deletes at every place of the chains, then inserts again.
+  for (xui32 i = 0; i < 40; i += 3) ASSERT_EQ(t.mFront.mDelete(1, key(i).data(), 40, nullptr), uTrue) << i;
+  hintsFollowChains();
+  for (xui32 i = 0; i < 40; i += 6) {
+    v.mBindNum = i;
+    ASSERT_NE(t.mFront.mInsert(1, key(i).data(), 40, &v, nullptr, nullptr), nullptr) << err();
+  }
+  hintsFollowChains();
+  auto present = [](xui32 i) { return i % 3 != 0 || i % 6 == 0; };
+
+  const xui32 damage[] = {GEN_SHM_HASH_NO_ENTRY - 1, h->mMaxEleNum, 0, 7};
+  for (xui32 bad : damage) {
+    SCOPED_TRACE(bad);
+    for (xui32 b = 0; b < h->mMaxBucketNum; ++b) *AorShmHash_2_::sCellHint(vc->mCellAt(b)) = bad;
+    for (xui32 i = 0; i < 44; ++i) {
+      xui32 value = 0;
+      const bool want = i < 40 && present(i);
+      ASSERT_EQ(found(i, &value), want) << i;
+      if (want) {
+        EXPECT_EQ(value, i);
+      }
+    }
+  }
+  t.mHead(0)->mNeedRebuild = uTrue;
+  ASSERT_EQ(t.mFront.mRebuild(1), uTrue) << err();
+  hintsFollowChains();
+  for (xui32 i = 0; i < 40; ++i) {
+    xui32 value = 0;
+    ASSERT_EQ(found(i, &value), present(i)) << i;
   }
 }
 
