@@ -37,7 +37,7 @@ xui32 torqQmBodyLen(IpcMsgID msgId) {
 
 xui32 torqQmNextSeq() { return sSeq++; }
 
-void torqQmFillHead(IpcMsgHead* pHead, IpcMsgID msgId, BcmBcsmId ctxId, IpcAddrID* pQmimAddr, xui32 seqNum) {
+void torqPeerFillAddr(IpcMsgHead* pHead, xBlockID peerBlk, BcmBcsmId ctxId, IpcAddrID* pKeptAddr) {
   BcmMain* m = BcmMain::sInstance;
   const xui8 clust = bcmUtilGetClustId(ctxId);
   IpcVirClustID src;
@@ -47,19 +47,23 @@ void torqQmFillHead(IpcMsgHead* pHead, IpcMsgID msgId, BcmBcsmId ctxId, IpcAddrI
   src.mVirClustID = clust;
   src.mRdmID = IPC_ADDR_RDM_NOT_SPEC;
   src.mChoice = IpcAddrChoice_VirClustAct;
-  if (pQmimAddr->value == 0) {
+  if (pKeptAddr->value == 0) {
     IpcVirClustID dst;
     dst.value = 0;
     dst.mInstID = 255;
-    dst.mBlkID = g_TorqMain.mQMIM;
+    dst.mBlkID = peerBlk;
     dst.mVirClustID = clust;
     dst.mRdmID = IPC_ADDR_RDM_NOT_SPEC;
     dst.mChoice = IpcAddrChoice_VirClustAct;
-    pQmimAddr->value = dst.value;
+    pKeptAddr->value = dst.value;
   }
-  pHead->mMsgID = msgId;
   pHead->mSrcID.value = src.value;
-  pHead->mDestID.value = pQmimAddr->value;
+  pHead->mDestID.value = pKeptAddr->value;
+}
+
+void torqQmFillHead(IpcMsgHead* pHead, IpcMsgID msgId, BcmBcsmId ctxId, IpcAddrID* pQmimAddr, xui32 seqNum) {
+  torqPeerFillAddr(pHead, g_TorqMain.mQMIM, ctxId, pQmimAddr);
+  pHead->mMsgID = msgId;
   pHead->mSeqNum = seqNum;
   pHead->mUserParm = 0;
   pHead->mBodyLen = torqQmBodyLen(msgId);

@@ -16,6 +16,7 @@
 #include "CscfComENUM.h"
 #include "CscfComType.h"
 #include "IpcMsg.h"
+#include "ScfgId.h"
 #include "UType.h"
 
 // --- Message ids (byte 3: 1 request, 2 answer, 3 notification).
@@ -720,6 +721,11 @@ xui32 torqQmBodyLen(IpcMsgID msgId);
 // Takes the next request number of the interface (one process-wide
 // counter from 0).
 xui32 torqQmNextSeq();
+// The addresses of a message to a peer block about context ctxId (policy,
+// media gateway): source the own instance and block in the context's
+// cluster (top byte 0x2F); destination *pKeptAddr, first set to instance
+// 255 of peerBlk in that cluster when it is zero.
+void torqPeerFillAddr(IpcMsgHead* pHead, xBlockID peerBlk, BcmBcsmId ctxId, IpcAddrID* pKeptAddr);
 // Fills the head of a policy message about context ctxId: source the own
 // instance and block in the context's cluster (top byte 0x2F); destination
 // *pQmimAddr, first set to instance 255 of "QMIM" in that cluster when it

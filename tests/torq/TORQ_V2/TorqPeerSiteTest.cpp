@@ -16,17 +16,19 @@
 
 #include "ApTestLog.h"
 #include "BcmEvt.h"
+#include "BcmSipHdr.h"
 #include "BcmTestFrame.h"
+#include "BcmTestMsg.h"
 #include "CcFailCodeShm.h"
 #include "CscfComTestUtil.h"
 #include "IpscApp.h"
 #include "SipHarness.h"
+#include "SipMsgApi.h"
 #include "SipTrsApi.h"
 #include "SipTrsEntity.h"
-#include "SipMsgApi.h"
-#include "BcmSipHdr.h"
 #include "StandinSiteUtil.h"
 #include "TorqCtx.h"
+#include "TorqAlgIf.h"
 #include "TorqIpscIf.h"
 #include "TorqMain.h"
 #include "TorqUtil.h"
@@ -38,6 +40,7 @@ using standintest::get;
 using standintest::text;
 
 constexpr xBlockID kIsdh = 11;
+constexpr xBlockID kMgfm = 12;
 constexpr xBlockID kLcdh = 6;  // the clusters of the parameter segments
 constexpr xui32 kProtected = 5062;
 
@@ -106,9 +109,10 @@ class TorqPeerSite : public ::testing::Test {
     sSite = new standintest::Site;
     sDir = new scfgtest::TempDir;
     sIsdh = new scfgtest::ToolProc;
+    sMgfm = new scfgtest::ToolProc;
     sKids = new shmtest::Children;
     for (auto& p : sPipes) p = new shmtest::Pipe;
-    ASSERT_TRUE(sSite->start({{"ISDH", kIsdh, 1}, {"LCDH", kLcdh, 1}},
+    ASSERT_TRUE(sSite->start({{"ISDH", kIsdh, 1}, {"MGFM", kMgfm, 1}, {"LCDH", kLcdh, 1}},
                              "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
                                  cctest::segKeys(failKey, ovldKey)));
     cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
@@ -126,6 +130,16 @@ class TorqPeerSite : public ::testing::Test {
     ASSERT_TRUE(sIsdh->start(ISDH_PATH, {"-k", sSite->key(), "-r", sIsdhRecord, "-f", rules}, "isdh ready"));
     ASSERT_TRUE(sSite->reach(kIsdh, 0));
     ASSERT_EQ(ipscInit(sSite->mWorld, sSite->mIpc, torqIpscHandler, &sEnt), uTrue);
+
+    sMgfmRecord = sDir->file("mgfm.rec");
+    ASSERT_TRUE(sMgfm->start(MGFM_PATH, {"-k", sSite->key(), "-r", sMgfmRecord}, "mgfm ready"));
+    ASSERT_TRUE(sSite->reach(kMgfm, 0));
+    // The rows the process's message table gives the gateway's messages.
+    for (IpcMsgID id : {CSCF_rsMgco_CtrlTerm, CSCF_rsMgco_SubTerm, CSCF_rqMgco_Audit, CSCF_rqMgco_AuditCapa,
+                        CSCF_rqMgco_Notify}) {
+      IpcMsgHandler row = {"ALG", id, torqAlgRecvHdlr, nullptr};
+      ipcRegMsgHandler(&row, sSite->mIpc);
+    }
   }
   static void TearDownTestSuite() {
     cctest::dropReader();
@@ -133,6 +147,7 @@ class TorqPeerSite : public ::testing::Test {
     delete sKids;  // waits for the builders
     for (auto& p : sPipes) delete p;
     delete sIsdh;
+    delete sMgfm;
     delete sSite;
     delete sEnt;  // after the IPC entity that names it
     delete sDir;
@@ -151,6 +166,7 @@ class TorqPeerSite : public ::testing::Test {
     ASSERT_EQ(f->mInitBcsm(BCSM_TYPE_reg, BcmTestPics::sTable), uTrue);
     ASSERT_EQ(f->mInitBcsm(BCSM_TYPE_call, BcmTestPics::sTable), uTrue);
     g_TorqMain.mIpscEntity = sEnt;
+    g_TorqMain.mMGFM = kMgfm;
 
     BcmPcscfCtxMgr::sInstance = nullptr;
     memset(&mParam, 0, sizeof(mParam));
@@ -189,6 +205,7 @@ class TorqPeerSite : public ::testing::Test {
     mStore.reset();
     BcmPcscfCtxMgr::sInstance = nullptr;
     g_TorqMain.mIpscEntity = nullptr;
+    g_TorqMain.mMGFM = 0;
     bcmTestFrame();
   }
 
@@ -286,6 +303,8 @@ class TorqPeerSite : public ::testing::Test {
   static standintest::Site* sSite;
   static scfgtest::TempDir* sDir;
   static scfgtest::ToolProc* sIsdh;
+  static scfgtest::ToolProc* sMgfm;
+  static std::string sMgfmRecord;
   static shmtest::KeyGuard* sKeys;
   static shmtest::Children* sKids;
   static shmtest::Pipe* sPipes[4];
@@ -302,6 +321,8 @@ class TorqPeerSite : public ::testing::Test {
 standintest::Site* TorqPeerSite::sSite = nullptr;
 scfgtest::TempDir* TorqPeerSite::sDir = nullptr;
 scfgtest::ToolProc* TorqPeerSite::sIsdh = nullptr;
+scfgtest::ToolProc* TorqPeerSite::sMgfm = nullptr;
+std::string TorqPeerSite::sMgfmRecord;
 shmtest::KeyGuard* TorqPeerSite::sKeys = nullptr;
 shmtest::Children* TorqPeerSite::sKids = nullptr;
 shmtest::Pipe* TorqPeerSite::sPipes[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -449,6 +470,117 @@ TEST_F(TorqPeerSite, DeletionAskedOnlyForAKnownPair) {
   EXPECT_EQ(get(r, 16, 8), knownId);
   EXPECT_FALSE(deleteRecorded(noneId)) << "a deletion went for index 0";
   EXPECT_TRUE(deleteRecorded(knownId));
+}
+
+// ---------------------------------------------------------------------------
+// The media gateway.
+
+// The last mgfm record line of a message for the call (prefix "in NAME").
+std::string mgfmLine(standintest::Site* site, const std::string& path, const std::string& name, xui64 callId,
+                     size_t count) {
+  std::string found;
+  site->run([&] {
+    std::ifstream in(path);
+    std::string l;
+    size_t n = 0;
+    while (std::getline(in, l))
+      if (l.rfind("in " + name + " ", 0) == 0 && field(l, "mCallID") == hex16(callId)) {
+        ++n;
+        found = l;
+      }
+    return n >= count;
+  });
+  return found;
+}
+
+TEST_F(TorqPeerSite, GatewayAnchorsTheCallsSdp) {
+  BcmPCallCTX_* call = nullptr;
+  ASSERT_EQ(torqAllocCallCtx(standintest::kCluster, 0, &call), uTrue);
+  bcmBcsmInitCtx(call, BCSM_DIR_originate, BCSM_PIC_O_Null);
+  const xui64 callId = call->mBcsm.mCtxId;
+  // A long offer: its first 2,047 characters go.
+  std::string offer = "v=0\r\no=- 1 1 IN IP4 127.0.0.20\r\ns=-\r\nc=IN IP4 127.0.0.20\r\nt=0 0\r\n"
+                      "m=audio 5004 RTP/AVP 0\r\n";
+  while (offer.size() < 3000) offer += "a=x-pad:0123456789abcdef0123456789abcdef0123456789abcdef\r\n";
+  offer.resize(3000);
+  snprintf(call->mLocalSdp, sizeof(call->mLocalSdp), "%s", offer.c_str());
+  snprintf(call->mAnswerSdp, sizeof(call->mAnswerSdp), "%s",
+           "v=0\r\no=- 2 2 IN IP4 127.0.0.30\r\ns=-\r\nc=IN IP4 127.0.0.30\r\nt=0 0\r\nm=audio 6006 RTP/AVP 0\r\n");
+  BcmMsg kept(bcmReq("Content-Type: application/sdp\r\n", "v=0\r\n"));
+  call->mSipEvt.mSipMsgId = kept.mId;
+
+  ASSERT_EQ(torqAlgSndRqCtrlTerm(call, BCSM_ALG_offersdp), uTrue);
+  std::string l = mgfmLine(sSite, sMgfmRecord, "CSCF_rqMgco_CtrlTerm", callId, 1);
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(field(l, "check"), "ok");
+  EXPECT_EQ(field(l, "len"), "2304");
+  EXPECT_EQ(field(l, "dst"), "2F010CFF");  // any instance of MGFM in the call's cluster
+  std::string body;
+  standinUnhex(field(l, "body"), &body);
+  ASSERT_EQ(body.size(), 2304u);
+  EXPECT_EQ(get(body, 0, 8), callId);
+  EXPECT_EQ(get(body, 84, 4), 0u);
+  EXPECT_EQ(text(body, 100, 2048), offer.substr(0, 2047));
+  EXPECT_EQ(body[100 + 2047], '\0');
+  EXPECT_EQ(body.substr(8, 76), std::string(76, '\0'));  // nothing of the gateway's own fields
+  EXPECT_EQ(body.substr(2148), std::string(2304 - 2148, '\0'));
+
+  // The answer: the anchored SDP in the kept message, the event, the
+  // answering instance kept.
+  ASSERT_TRUE(eventsArrive(1));
+  EXPECT_EQ(seen()[0].mEvtId, static_cast<BcmEvtId>(bcmAlgEvtId_rsCtrlTerm));
+  EXPECT_EQ(seen()[0].mCtx, call);
+  EXPECT_EQ(seen()[0].mInfo.mChosen, static_cast<xui32>(bcmEvtInfo_Alg_Chosen));
+  IpcVirClustID learned;
+  learned.value = call->mMGFMAddr.value;
+  EXPECT_EQ(learned.mInstID, 0u);
+  EXPECT_EQ(learned.mBlkID, kMgfm);
+  SipMsgBody sb{};
+  ASSERT_EQ(sipMsgGetBody(kept.mId, &sb), sipRtn_OK);
+  const std::string anchored(sb.mValue, sb.mLength);
+  EXPECT_NE(anchored.find("c=IN IP4 127.0.0.50"), std::string::npos) << anchored;
+
+  // The answer SDP next, to the instance that answered.
+  ASSERT_EQ(torqAlgSndRqCtrlTerm(call, BCSM_ALG_answersdp), uTrue);
+  l = mgfmLine(sSite, sMgfmRecord, "CSCF_rqMgco_CtrlTerm", callId, 2);
+  standinUnhex(field(l, "body"), &body);
+  ASSERT_EQ(body.size(), 2304u);
+  EXPECT_EQ(get(body, 84, 4), 1u);
+  EXPECT_EQ(text(body, 100, 2048), std::string(call->mAnswerSdp));
+  EXPECT_EQ(field(l, "dst").substr(2), "010C00") << l;
+  ASSERT_TRUE(eventsArrive(2));
+
+  // The gateway's own notice reaches the call; the release subtracts.
+  ASSERT_EQ(sMgfm->cmd("notify " + std::to_string(callId)).rfind("ok", 0), 0u);
+  ASSERT_TRUE(eventsArrive(3));
+  EXPECT_EQ(seen()[2].mEvtId, static_cast<BcmEvtId>(bcmAlgEvtId_rqNotify));
+  ASSERT_EQ(torqAlgSndRqSubTerm(call), uTrue);
+  l = mgfmLine(sSite, sMgfmRecord, "CSCF_rqMgco_SubTerm", callId, 1);
+  standinUnhex(field(l, "body"), &body);
+  ASSERT_EQ(body.size(), 2304u);
+  EXPECT_EQ(get(body, 84, 4), 2u);
+  EXPECT_EQ(text(body, 100, 2048), "");
+  ASSERT_TRUE(eventsArrive(4));
+  EXPECT_EQ(seen()[3].mEvtId, static_cast<BcmEvtId>(bcmAlgEvtId_rsSubTerm));
+  call->mSipEvt.mSipMsgId = 0;
+}
+
+// A notice for a call that is gone: one line, no event, no answer.
+TEST_F(TorqPeerSite, GatewayNoticeForAnUnknownCall) {
+  BcmPCallCTX_* call = nullptr;
+  ASSERT_EQ(torqAllocCallCtx(standintest::kCluster, 0, &call), uTrue);
+  ASSERT_EQ(torqAlgSndRqSubTerm(call), uTrue);  // gives mgfm its target
+  ASSERT_TRUE(eventsArrive(1));
+  const xui64 gone = call->mBcsm.mCtxId;
+  torqFreeCallCtx(call);
+  ApTestLog log(L_MIN);
+  ASSERT_EQ(sMgfm->cmd("notify " + std::to_string(gone)).rfind("ok", 0), 0u);
+  char want[64];
+  snprintf(want, sizeof(want), "FAIL torqFindCallCtx(ctxId:0x%lx)", static_cast<unsigned long>(gone));
+  ASSERT_TRUE(sSite->run([&] { return log.mHas(want); }, 5000)) << log.mText();
+  sSite->runFor(100);
+  EXPECT_EQ(seen().size(), 1u);
+  EXPECT_EQ(mgfmLine(sSite, sMgfmRecord, "CSCF_rsMgco_Notify", gone, 1), "");
 }
 
 }  // namespace
