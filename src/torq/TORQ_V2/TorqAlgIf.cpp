@@ -23,8 +23,10 @@ const char kSrc[] = "TorqAlgIf.cpp";
 xui32 sSeq = 0;
 
 // An address word as text for the log lines.
-const char* addrText(IpcAddrID a) {
+const char* addrText(IpcAddrID addr) {
   static char sBuf[64];
+  IpcVirClustID a;
+  a.value = addr.value;
   snprintf(sBuf, sizeof(sBuf), "0x%08x(inst:%u blk:%u vc:%u rdm:%u)", a.value, static_cast<unsigned>(a.mInstID),
            static_cast<unsigned>(a.mBlkID), static_cast<unsigned>(a.mVirClustID), static_cast<unsigned>(a.mRdmID));
   return sBuf;

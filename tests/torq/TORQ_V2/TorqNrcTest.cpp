@@ -97,7 +97,7 @@ TEST_F(TorqNrc, AnswersNobodyTakesAreDropped) {
     BcmBcsmId mCallId;
     std::string mLine;
   } cases[] = {
-      {"domain answer", CSCF_rsDomainTran, gone, "invalid NRC message(0x2950e2f)"},
+      {"domain answer", 0x02950E2Fu, gone, "invalid NRC message(0x2950e2f)"},
       {"routing request", 0x01950E2E, gone, "invalid NRC message(0x1950e2e)"},
       {"id 0", CSCF_rsTran, 0, "invalid BCSM ID"},
       {"registration gone", CSCF_rsTran, gone, "trCtxId:0x" + [&] {

@@ -510,11 +510,17 @@ TEST_F(TorqPeerSite, GatewayAnchorsTheCallsSdp) {
   call->mSipEvt.mSipMsgId = kept.mId;
 
   ASSERT_EQ(torqAlgSndRqCtrlTerm(call, BCSM_ALG_offersdp), uTrue);
+  // Sent to any instance of MGFM in the call's cluster (the relay picks
+  // one); the call keeps that address with the relay channel used.
+  IpcVirClustID first;
+  first.value = call->mMGFMAddr.value;
+  EXPECT_EQ(first.mInstID, 255u);
+  EXPECT_EQ(first.mBlkID, kMgfm);
+  EXPECT_EQ(first.mVirClustID, standintest::kCluster);
   std::string l = mgfmLine(sSite, sMgfmRecord, "CSCF_rqMgco_CtrlTerm", callId, 1);
   ASSERT_FALSE(l.empty());
   EXPECT_EQ(field(l, "check"), "ok");
   EXPECT_EQ(field(l, "len"), "2304");
-  EXPECT_EQ(field(l, "dst"), "2F010CFF");  // any instance of MGFM in the call's cluster
   std::string body;
   standinUnhex(field(l, "body"), &body);
   ASSERT_EQ(body.size(), 2304u);
