@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TorqTestStore.h"
 #include "ApTestLog.h"
 #include "BcmEvt.h"
 #include "BcmPcscfCTX.h"
@@ -50,18 +51,7 @@ void* tblArg(BcmPShmTbl t) { return reinterpret_cast<void*>(static_cast<intptr_t
 class TorqCtxStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    BcmPcscfCtxMgr::sInstance = nullptr;
-    memset(&mParam, 0, sizeof(mParam));
-    mParam.mMaxBindNum = 3;
-    mParam.mMaxSubsNum = 2;
-    mParam.mMaxCallNum = 2;
-    mParam.mInitTrsNum = 2;
-    mParam.mShmKey = static_cast<xui32>(mKeys.mNew());
-    for (xi32& id : mParam.mTblId) id = -1;
-    mParam.mClustNum = 2;
-    mParam.mClustIDs[0] = kC1;
-    mParam.mClustIDs[1] = kC2;
-    mParam.mIsMaster = uTrue;
+    torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 3, 2, 2, kC1, kC2);
     mStore.reset(new BcmPcscfCtxMgr(&mParam));
     ASSERT_EQ(mStore->mIsValid, uTrue);
     ASSERT_EQ(BcmPcscfCtxMgr::sInstance, mStore.get());

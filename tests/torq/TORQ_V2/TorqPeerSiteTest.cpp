@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TorqTestStore.h"
 #include "ApTestLog.h"
 #include "BcmEvt.h"
 #include "BcmSipHdr.h"
@@ -168,17 +169,7 @@ class TorqPeerSite : public ::testing::Test {
     g_TorqMain.mIpscEntity = sEnt;
     g_TorqMain.mMGFM = kMgfm;
 
-    BcmPcscfCtxMgr::sInstance = nullptr;
-    memset(&mParam, 0, sizeof(mParam));
-    mParam.mMaxBindNum = 4;
-    mParam.mMaxSubsNum = 2;
-    mParam.mMaxCallNum = 4;
-    mParam.mInitTrsNum = 2;
-    mParam.mShmKey = static_cast<xui32>(mKeys.mNew());
-    for (xi32& id : mParam.mTblId) id = -1;
-    mParam.mClustNum = 1;
-    mParam.mClustIDs[0] = standintest::kCluster;
-    mParam.mIsMaster = uTrue;
+    torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 4, 4, 2, standintest::kCluster);
     mStore.reset(new BcmPcscfCtxMgr(&mParam));
     ASSERT_EQ(mStore->mIsValid, uTrue);
 

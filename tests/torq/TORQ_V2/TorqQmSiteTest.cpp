@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "TorqTestStore.h"
 #include "BcmEvt.h"
 #include "BcmTestFrame.h"
 #include "ScfgTestUtil.h"
@@ -70,17 +71,7 @@ class TorqQmSite : public ::testing::Test {
     BcmTestPics::sReset();
     ASSERT_EQ(f->mInitBcsm(BCSM_TYPE_call, BcmTestPics::sTable), uTrue);
     ASSERT_EQ(f->mInitBcsm(BCSM_TYPE_reg, BcmTestPics::sTable), uTrue);
-    BcmPcscfCtxMgr::sInstance = nullptr;
-    memset(&mParam, 0, sizeof(mParam));
-    mParam.mMaxBindNum = 4;
-    mParam.mMaxSubsNum = 2;
-    mParam.mMaxCallNum = 4;
-    mParam.mInitTrsNum = 2;
-    mParam.mShmKey = static_cast<xui32>(mKeys.mNew());
-    for (xi32& id : mParam.mTblId) id = -1;
-    mParam.mClustNum = 1;
-    mParam.mClustIDs[0] = standintest::kCluster;
-    mParam.mIsMaster = uTrue;
+    torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 4, 4, 2, standintest::kCluster);
     mStore.reset(new BcmPcscfCtxMgr(&mParam));
     ASSERT_EQ(mStore->mIsValid, uTrue);
   }
