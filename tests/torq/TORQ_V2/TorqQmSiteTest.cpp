@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "TorqTestStore.h"
 #include "BcmEvt.h"
@@ -88,6 +92,47 @@ class TorqQmSite : public ::testing::Test {
   }
   // The last record line that starts with prefix ("" when none in 5 s).
   static std::string rec(const std::string& prefix) { return sSite->recorded(sRecord, prefix, 5000); }
+  // Every whole record line that starts with prefix, in order.
+  static std::vector<std::string> recAll(const std::string& prefix) {
+    std::ifstream in(sRecord);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);)
+      if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+    return out;
+  }
+  // The n-th (from 1) record line that starts with prefix, waited for up to
+  // 5 s while the world runs; "" when it did not come.
+  static std::string recNth(const std::string& prefix, size_t n) {
+    std::string found;
+    sSite->run([&] {
+      std::vector<std::string> l = recAll(prefix);
+      if (l.size() >= n) found = l[n - 1];
+      return !found.empty();
+    });
+    return found;
+  }
+  // A call at the active point in call, with the policy session qmim would
+  // name it by.
+  static BcmPCallCTX_* activeCall() {
+    BcmPCallCTX_* call = nullptr;
+    if (torqAllocCallCtx(standintest::kCluster, 0, &call) != uTrue) return nullptr;
+    bcmBcsmInitCtx(call, BCSM_DIR_originate, BCSM_PIC_O_Active);
+    return call;
+  }
+  // Sends one of qmim's own requests (message `name`); the sequence number
+  // it went with.
+  static xui32 qmimSends(const std::string& name, const std::string& command) {
+    const std::string r = sQmim->cmd(command);
+    EXPECT_EQ(r.rfind("ok", 0), 0u) << command << ": " << r;
+    const std::vector<std::string> sent = sQmim->with("sent " + name + " ");
+    const std::string out = sent.empty() ? "" : sent.back();
+    return static_cast<xui32>(strtoul(standintest::field(out, "seq").c_str(), nullptr, 10));
+  }
+  // The event the machine received last, once one more than `before` came.
+  static const BcmTestPicCall* event(size_t before = 0) {
+    if (!sSite->run([&] { return BcmTestPics::sCalls.size() > before; })) return nullptr;
+    return &BcmTestPics::sCalls.back();
+  }
 
   static standintest::Site* sSite;
   static scfgtest::TempDir* sDir;
@@ -169,6 +214,194 @@ TEST_F(TorqQmSite, UnknownCallGets5002AndGetInfoFollowsTheAuthorization) {
   rs = rec("in CSCF_rsRxGetSessionInfo");
   EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
   EXPECT_TRUE(BcmTestPics::sCalls.empty());
+}
+
+// The service-based event notice: the call keeps the event type and its
+// machine gets the notice (with the body and the notice's number) to
+// answer it, header only, with that number. For an unknown call the error
+// answer goes back at once, also header only.
+TEST_F(TorqQmSite, NotifyEventReachesTheCallWhichAnswersItHeaderOnly) {
+  BcmPCallCTX_* call = activeCall();
+  ASSERT_NE(call, nullptr);
+  xui32 bodyEvent = 99;
+  BcmTestPics::sAct[BCSM_PIC_O_Active] = [&](BcsmEvent_* e) {
+    const BcmQmEvtInfo_& qm = e->mEvtInfo->u.mQm;
+    bodyEvent = static_cast<const CSCF_rqSbiReleaseSessionStruct*>(qm.mMsg)->mEventType;
+    torqQmSndRsSbiRelSess(call, cscfRxRC_DRX_DIAMETER_SUCCESS, qm.mSeqNum);
+    BcmBcsm::mIsBasicTransition(e);
+  };
+  const xui32 seq = qmimSends("CSCF_nfHttpNotifyEvent",
+                              "notify " + std::to_string(call->mBcsm.mCtxId) + " mEventType=4");
+  const BcmTestPicCall* pc = event();
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->mEvtId, bcmQmEvtId_rqSbiReleaseSession);
+  EXPECT_EQ(pc->mCtx, call);
+  EXPECT_EQ(pc->mEvtInfo->mChosen, 6u);
+  EXPECT_EQ(pc->mEvtInfo->u.mQm.mSeqNum, seq);
+  EXPECT_EQ(pc->mEvtInfo->u.mQm.isCallforReg, uFalse);
+  EXPECT_EQ(bodyEvent, 4u);
+  EXPECT_EQ(call->mEventType, E_SUCCESSFUL_RESOURCES_ALLOCATION);
+  EXPECT_EQ(call->mQmimAddr.value & 0x00FFFFFFu, 0x00012800u);  // qmim instance 0 learned
+  std::string rs = recNth("in CSCF_rsHttpNotifyEvent", 1);
+  EXPECT_EQ(standintest::field(rs, "check"), "ok") << rs;
+  EXPECT_EQ(standintest::field(rs, "len"), "0") << rs;
+  EXPECT_EQ(standintest::field(rs, "seq"), std::to_string(seq)) << rs;
+
+  const xui32 seq2 = qmimSends("CSCF_nfHttpNotifyEvent", "notify 4661 mEventType=1");
+  rs = recNth("in CSCF_rsHttpNotifyEvent", 2);
+  EXPECT_EQ(standintest::field(rs, "check"), "ok") << rs;
+  EXPECT_EQ(standintest::field(rs, "len"), "0") << rs;
+  EXPECT_EQ(standintest::field(rs, "seq"), std::to_string(seq2)) << rs;
+  EXPECT_EQ(BcmTestPics::sCalls.size(), 1u);
+}
+
+// The service-based termination notice: a short one (139 bytes) is
+// dropped unanswered; a whole one sets the call's termination cause and
+// reaches its machine, which answers with the abort answer (232 bytes) and
+// the notice's number. An unknown call gets the notice's own error answer,
+// header only.
+TEST_F(TorqQmSite, NotifyTerminateSetsTheCauseAndTheCallAnswersWithAnAbortAnswer) {
+  BcmPCallCTX_* call = activeCall();
+  ASSERT_NE(call, nullptr);
+  BcmTestPics::sAct[BCSM_PIC_O_Active] = [&](BcsmEvent_* e) {
+    torqQmSndRsSbiAbortSess(call, cscfRxRC_DRX_DIAMETER_SUCCESS, e->mEvtInfo->u.mQm.mSeqNum);
+    BcmBcsm::mIsBasicTransition(e);
+  };
+  const std::string id = std::to_string(call->mBcsm.mCtxId);
+  qmimSends("CSCF_nfHttpNotifyTerminate", "terminate " + id + " mTerminationCause=5 len=139");
+  const xui32 seq = qmimSends("CSCF_nfHttpNotifyTerminate", "terminate " + id + " mTerminationCause=7");
+  const BcmTestPicCall* pc = event();
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->mEvtId, bcmQmEvtId_rqSbiAbortSession);
+  EXPECT_EQ(pc->mEvtInfo->u.mQm.mSeqNum, seq);
+  EXPECT_EQ(call->mRxAbortCause_PCF, TC_DIAMETER_USER_MOVED);
+  const std::string rs = recNth("in CSCF_rsRxAbortSession", 1);
+  EXPECT_EQ(standintest::field(rs, "check"), "ok") << rs;
+  EXPECT_EQ(standintest::field(rs, "len"), "232") << rs;
+  EXPECT_EQ(standintest::field(rs, "seq"), std::to_string(seq)) << rs;
+  EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
+  EXPECT_EQ(standintest::field(rs, "mCallId"), hex16(call->mBcsm.mCtxId)) << rs;
+
+  const xui32 seq2 = qmimSends("CSCF_nfHttpNotifyTerminate", "terminate 4662 mTerminationCause=1");
+  const std::string err = recNth("in CSCF_rsHttpNotifyTerminate", 1);
+  EXPECT_EQ(standintest::field(err, "check"), "ok") << err;
+  EXPECT_EQ(standintest::field(err, "len"), "0") << err;
+  EXPECT_EQ(standintest::field(err, "seq"), std::to_string(seq2)) << err;
+  // One event and one abort answer: the short notice got neither.
+  EXPECT_EQ(standintest::field(recNth("out CSCF_nfHttpNotifyTerminate", 1), "len"), "139");
+  EXPECT_EQ(BcmTestPics::sCalls.size(), 1u);
+  EXPECT_EQ(recAll("in CSCF_rsRxAbortSession").size(), 1u);
+}
+
+// The policy block releases a call's session: abort cause and charging
+// ids (a count of 17 cut to the 16 the call holds) are kept, the call's
+// machine gets the request and answers it with the request's number.
+// Released at the registration's level, the binding answers at once, ends
+// its session and hands the release to the binding's call.
+TEST_F(TorqQmSite, ReleaseReachesTheCallWithItsChargingIds) {
+  BcmPCallCTX_* call = activeCall();
+  ASSERT_NE(call, nullptr);
+  BcmTestPics::sAct[BCSM_PIC_O_Active] = [&](BcsmEvent_* e) {
+    if (e->mEvtInfo->u.mQm.isCallforReg == uFalse)
+      torqQmSndRsRelSess(call, cscfRxRC_DRX_DIAMETER_SUCCESS, e->mEvtInfo->u.mQm.mSeqNum);
+    BcmBcsm::mIsBasicTransition(e);
+  };
+  const std::string charging =
+      " mANCIDNum=17 mANCID[0].mAccessNetworkChargingIDValue=gcid-1 mANCID[0].mFlowsNum=1"
+      " mANCID[0].mFlows[0].mMediaComponentNumber=3 mANCID[0].mFlows[0].mFlowNumberNum=2"
+      " mANCID[0].mFlows[0].mFlowNumber[1]=9 mANCID[15].mAccessNetworkChargingIDValue=gcid-16 mANCAddr=10.1.1.1";
+  const xui32 seq = qmimSends("CSCF_rqRxReleaseSession",
+                              "release call " + std::to_string(call->mBcsm.mCtxId) + " mAbortCause=1" + charging);
+  const BcmTestPicCall* pc = event();
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->mEvtId, bcmQmEvtId_rqRxReleaseSession);
+  EXPECT_EQ(pc->mEvtInfo->u.mQm.mSeqNum, seq);
+  EXPECT_EQ(pc->mEvtInfo->u.mQm.isCallforReg, uFalse);
+  EXPECT_EQ(call->mRxAbortCause, cscfRxAC_INSUFFICIENT_SERVER_RESOURCES);
+  EXPECT_EQ(call->mANCIDNum, 16u);
+  EXPECT_STREQ(call->mANCID[0].mAccessNetworkChargingIDValue, "gcid-1");
+  EXPECT_EQ(call->mANCID[0].mFlows[0].mMediaComponentNumber, 3u);
+  EXPECT_EQ(call->mANCID[0].mFlows[0].mFlowNumber[1], 9u);
+  EXPECT_STREQ(call->mANCID[15].mAccessNetworkChargingIDValue, "gcid-16");
+  EXPECT_STREQ(call->mANCAddr, "10.1.1.1");
+  std::string rs = recNth("in CSCF_rsRxReleaseSession", 1);
+  EXPECT_EQ(standintest::field(rs, "check"), "ok") << rs;
+  EXPECT_EQ(standintest::field(rs, "seq"), std::to_string(seq)) << rs;
+  EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
+
+  BcmPBindCTX_* b = nullptr;
+  ASSERT_EQ(torqAllocBindCtx(standintest::kCluster, 0, &b), uTrue);
+  b->mCallBcsm = call->mBcsm.mCtxId;
+  const xui32 seq2 = qmimSends("CSCF_rqRxReleaseSession", "release reg " + std::to_string(b->mBindId) +
+                                                              " mAbortCause=3 mANCIDNum=1"
+                                                              " mANCID[0].mAccessNetworkChargingIDValue=gcid-r");
+  pc = event(1);
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->mEvtId, bcmQmEvtId_rqRxReleaseSession);
+  EXPECT_EQ(pc->mCtx, call);
+  EXPECT_EQ(pc->mEvtInfo->u.mQm.isCallforReg, uTrue);
+  EXPECT_EQ(call->mRxAbortCause, cscfRxAC_PS_TO_CS_HANDOVER);
+  EXPECT_EQ(call->mANCIDNum, 1u);
+  EXPECT_STREQ(call->mANCID[0].mAccessNetworkChargingIDValue, "gcid-r");
+  rs = recNth("in CSCF_rsRxReleaseSession", 2);
+  EXPECT_EQ(standintest::field(rs, "check"), "ok") << rs;
+  EXPECT_EQ(standintest::field(rs, "seq"), std::to_string(seq2)) << rs;
+  EXPECT_EQ(standintest::field(rs, "mCallId"), hex16(b->mBindId)) << rs;
+  EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
+  const std::string rq = recNth("in CSCF_rqRxSessionTermination", 1);
+  EXPECT_EQ(standintest::field(rq, "check"), "ok") << rq;
+  EXPECT_EQ(standintest::field(rq, "mCallId"), hex16(b->mBindId)) << rq;
+  EXPECT_EQ(BcmTestPics::sCalls.size(), 2u);
+}
+
+// The proxy ends policy sessions: the call's Rx and service-based
+// requests go to any instance (the kept address was zeroed) and their
+// answers come back as events on the call, which learns the answering
+// instance; the binding's de-registration request is answered at the
+// registration's level, to the running transaction's machine.
+TEST_F(TorqQmSite, SessionEndAnswersReachTheirMachines) {
+  BcmPCallCTX_* call = activeCall();
+  ASSERT_NE(call, nullptr);
+  snprintf(call->mRxSessId, sizeof(call->mRxSessId), "%s", "qmim0;77");
+  call->mQmimAddr.value = 0x2F012800u;
+  struct {
+    Boolean (*send)(BcmPCallCTX_*);
+    const char* rq;
+    BcmEvtId evt;
+  } rows[] = {{torqQmSndRqSessTerm, "CSCF_rqRxSessionTermination", bcmQmEvtId_rsRxSessionTermination},
+              {torqQmSndRqSbiSessTerm, "CSCF_rqSbiSessionTermination", bcmQmEvtId_rsSbiSessionTermination}};
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.rq);
+    const size_t before = BcmTestPics::sCalls.size();
+    call->mQmimAddr.value = 0x2F012800u;
+    ASSERT_EQ(r.send(call), uTrue);
+    EXPECT_EQ(call->mQmimAddr.value & 0x00FFFFFFu, 0x000128FFu);  // any instance
+    const std::string in = recNth(std::string("in ") + r.rq, 1);
+    EXPECT_EQ(standintest::field(in, "check"), "ok") << in;
+    EXPECT_EQ(standintest::field(in, "mSessionId"), "\"qmim0;77\"") << in;
+    const BcmTestPicCall* pc = event(before);
+    ASSERT_NE(pc, nullptr);
+    EXPECT_EQ(pc->mEvtId, r.evt);
+    EXPECT_EQ(pc->mCtx, call);
+    EXPECT_EQ(call->mQmimAddr.value & 0x00FFFFFFu, 0x00012800u);
+  }
+
+  BcmPBindCTX_* b = nullptr;
+  ASSERT_EQ(torqAllocBindCtx(standintest::kCluster, 0, &b), uTrue);
+  BcmPTrCTX_* tr = nullptr;
+  ASSERT_EQ(torqAllocTrCtx(standintest::kCluster, 0, &tr, uTrue), uTrue);
+  bcmBcsmInitCtx(tr, BCSM_DIR_originate, BCSM_PIC_O_Active);
+  tr->mUserBindId = b->mBindId;
+  b->mTrBcsm = tr->mBcsm.mCtxId;
+  const size_t before = BcmTestPics::sCalls.size();
+  ASSERT_EQ(torqQmSndRqSessTermReg(b, tr), uTrue);
+  const std::string in = recNth("in CSCF_rqRxSessionTermination", 2);
+  EXPECT_EQ(standintest::field(in, "mUeMsgType"), "1") << in;
+  const BcmTestPicCall* pc = event(before);
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->mEvtId, bcmQmEvtId_rsRxSessionTermination);
+  EXPECT_EQ(pc->mCtx, tr);
+  EXPECT_EQ(tr->mQmimAddr.value & 0x00FFFFFFu, 0x00012800u);
 }
 
 }  // namespace
