@@ -10,6 +10,7 @@
 #include "CcUtil.h"
 #include "TorqSipMsg.h"
 #include "Ipc.h"
+#include "IpcUtil.h"
 #include "TorqLog.h"
 #include "TorqMain.h"
 
@@ -80,13 +81,16 @@ Boolean torqQmSend(IpcMsg* pMsg, IpcMsgID msgId, BcmBcsmId ctxId, IpcAddrID* pQm
   }
   torqQmFillHead(&pMsg->mHead, msgId, ctxId, pQmimAddr, seqNum);
   int rdm = -1;
-  IpcRtn rtn = ipcSend(pMsg, &rdm);
-  if (rtn != ipcRtn_SUCCESS) {
-    TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) FAIL ipcSend(msg:0x%x dest:0x%x) rtn(%d)", static_cast<unsigned long>(ctxId),
-             msgId, pQmimAddr->value, static_cast<int>(rtn));
+  IpcAddrText dest;
+  if (ipcSend(pMsg, &rdm) != ipcRtn_SUCCESS) {
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL msgID(%u) seqNum(%d) send to QMIM(%s)",
+             static_cast<unsigned long>(ctxId), msgId, static_cast<int>(seqNum), ipcUtilAddrID2Str(*pQmimAddr, &dest));
     return uFalse;
   }
   torqQmKeepRelay(pQmimAddr, rdm);
+  TORQ_LOG(L_DEB3, kSrc, "callCtxId:0x%lx) OK msgID(%lu) seqNum(%d) send to QMIM(%s) OK. rdmID(%u)",
+           static_cast<unsigned long>(ctxId), static_cast<unsigned long>(msgId), static_cast<int>(seqNum),
+           ipcUtilAddrID2Str(*pQmimAddr, &dest), static_cast<unsigned>(rdm));
   return uTrue;
 }
 
@@ -686,14 +690,17 @@ Boolean torqQmSendErrRsp(IpcMsg* req, CscfRxResultCode rc, xui32 seqNum) {
   out->mHead.mSeqNum = seqNum;
   out->mHead.mUserParm = 0;
   out->mHead.mBodyLen = len;
+  // The head is back in host order after the send, whatever its result.
+  const IpcAddrID to = out->mHead.mDestID;
   int rdm = -1;
+  IpcAddrText dest;
   if (ipcSend(out, &rdm) != ipcRtn_SUCCESS) {
-    TORQ_LOG(L_MIN, kSrc, "FAIL msgID(%u) seqNum(%d) send to QMIM(0x%x)", rspId, static_cast<int>(seqNum),
-             out->mHead.mDestID.value);
+    TORQ_LOG(L_MIN, kSrc, "FAIL msgID(%u) seqNum(%d) send to QMIM(%s)", rspId, static_cast<int>(seqNum),
+             ipcUtilAddrID2Str(to, &dest));
     return uFalse;
   }
-  TORQ_LOG(L_DEB3, kSrc, "OK msgID(%lu) seqNum(%d) send to QMIM(0x%x) OK. rdmID(%u)", static_cast<unsigned long>(rspId),
-           static_cast<int>(seqNum), out->mHead.mDestID.value, static_cast<unsigned>(rdm));
+  TORQ_LOG(L_DEB3, kSrc, "OK msgID(%lu) seqNum(%d) send to QMIM(%s) OK. rdmID(%u)", static_cast<unsigned long>(rspId),
+           static_cast<int>(seqNum), ipcUtilAddrID2Str(to, &dest), static_cast<unsigned>(rdm));
   return uTrue;
 }
 

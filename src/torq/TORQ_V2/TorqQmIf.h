@@ -735,8 +735,10 @@ void torqQmFillHead(IpcMsgHead* pHead, IpcMsgID msgId, BcmBcsmId ctxId, IpcAddrI
 // the context's later messages take the same channel.
 void torqQmKeepRelay(IpcAddrID* pQmimAddr, int rdmId);
 // Fills the head and sends the message (body already in place); the relay
-// channel is kept after a successful send. uFalse with a MIN line when the
-// IPC layer refuses it.
+// channel is kept after a successful send (DEB3 "OK msgID(..) ... send to
+// QMIM(..)" line). uFalse with the MIN line "callCtxId:0x..) FAIL
+// msgID(..) seqNum(..) send to QMIM(<address>)" when the IPC layer refuses
+// it: nothing is retried and the kept address keeps its relay field.
 Boolean torqQmSend(IpcMsg* pMsg, IpcMsgID msgId, BcmBcsmId ctxId, IpcAddrID* pQmimAddr, xui32 seqNum);
 
 // --- Answers applied to contexts.
