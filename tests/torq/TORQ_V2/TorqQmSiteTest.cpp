@@ -15,6 +15,7 @@
 #include "TorqTestStore.h"
 #include "BcmEvt.h"
 #include "BcmTestFrame.h"
+#include "IpcUtil.h"
 #include "ScfgTestUtil.h"
 #include "ShmTestUtil.h"
 #include "StandinSiteUtil.h"
@@ -402,6 +403,88 @@ TEST_F(TorqQmSite, SessionEndAnswersReachTheirMachines) {
   EXPECT_EQ(pc->mEvtId, bcmQmEvtId_rsRxSessionTermination);
   EXPECT_EQ(pc->mCtx, tr);
   EXPECT_EQ(tr->mQmimAddr.value & 0x00FFFFFFu, 0x00012800u);
+}
+
+// The link to the policy block is down (the relay stopped): a request that
+// cannot be handed to IPC is logged by the send and by the sender, answers
+// uFalse and keeps its number used; the call keeps the any-instance
+// address without a relay channel, no event is raised and nothing is
+// retried. Answers the handler sends inline fail the same way, logged,
+// and the handler still does the rest of its work. With the link back the
+// next request goes with the next number and qmim finds the numbers
+// rising.
+TEST_F(TorqQmSite, AFailedSendIsLoggedAndNeitherRetriedNorReused) {
+  BcmPCallCTX_* call = activeCall();
+  ASSERT_NE(call, nullptr);
+  snprintf(call->mLocalSdp, sizeof(call->mLocalSdp), "%s", "v=0\r\nm=audio 4000 RTP/AVP 0\r\n");
+  snprintf(call->mRemoteSdp, sizeof(call->mRemoteSdp), "%s", "v=0\r\nm=audio 5000 RTP/AVP 0\r\n");
+  snprintf(call->mICID, sizeof(call->mICID), "%s", "icid-1");
+  snprintf(call->mAssertedUser, sizeof(call->mAssertedUser), "%s", "sip:alice@home");
+  const size_t authIn = recAll("in CSCF_rqRxAuth").size();
+
+  sSite->mRelay.stop();
+  ASSERT_TRUE(sSite->run([] {
+    return sSite->sendOnce(0x01950001, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 0), 0, "x") < 0;
+  }));
+
+  scfgtest::LogCapture log(scfgtest::ALL_LEVELS, APP);
+  const xui32 before = torqQmNextSeq();
+  ASSERT_EQ(torqQmSndRqSbiAuth(call, "10.0.0.1", "10.0.0.2", 0, uFalse), uFalse);
+  char line[256];
+  IpcAddrText to;
+  IpcAddrID anyQmim;
+  anyQmim.value = 0x2F0128FFu;
+  snprintf(line, sizeof(line), "callCtxId:0x%lx) FAIL msgID(%u) seqNum(%d) send to QMIM(%s)",
+           static_cast<unsigned long>(call->mBcsm.mCtxId), CSCF_rqRxAuth, static_cast<int>(before + 1),
+           ipcUtilAddrID2Str(anyQmim, &to));
+  EXPECT_TRUE(log.has(line)) << log.text();
+  snprintf(line, sizeof(line), "callCtxId:0x%lx) FAIL torqQmSend(CSCF_rqRxAuth)",
+           static_cast<unsigned long>(call->mBcsm.mCtxId));
+  EXPECT_TRUE(log.has(line)) << log.text();
+  EXPECT_EQ(call->mQmimAddr.value, 0x2F0128FFu);
+
+  // Inline answers: get-session-info of the call (the answer fails, the
+  // charging address is still taken, no event) and an abort for a call
+  // that does not exist (its error answer fails).
+  std::unique_ptr<IpcMsg> rq(new IpcMsg());
+  memset(rq.get(), 0, sizeof(IpcMsgHead) + sizeof(CSCF_rqRxGetSessionInfoStruct));
+  rq->mHead.mMsgID = CSCF_rqRxGetSessionInfo;
+  rq->mHead.mSrcID = standintest::vc(kQmim, 0);
+  rq->mHead.mDestID = standintest::vc(standintest::kTorq, 255);
+  rq->mHead.mSeqNum = 41;
+  rq->mHead.mBodyLen = sizeof(CSCF_rqRxGetSessionInfoStruct);
+  auto* gi = reinterpret_cast<CSCF_rqRxGetSessionInfoStruct*>(rq->mBody);
+  gi->mCallId = call->mBcsm.mCtxId;
+  snprintf(gi->mANCAddr, sizeof(gi->mANCAddr), "%s", "10.9.9.9");
+  torqQmMsgHandler(sSite->mIpc, nullptr, rq.get(), nullptr);
+  snprintf(line, sizeof(line), "ctxId:0x%lx) FAIL torqQmSndRsGetSessInfo", static_cast<unsigned long>(call->mBcsm.mCtxId));
+  EXPECT_TRUE(log.has(line)) << log.text();
+  EXPECT_STREQ(call->mANCAddr, "10.9.9.9");
+
+  memset(rq->mBody, 0, sizeof(CSCF_rqRxAbortSessionStruct));
+  rq->mHead.mMsgID = CSCF_rqRxAbortSession;
+  rq->mHead.mSeqNum = 42;
+  rq->mHead.mBodyLen = sizeof(CSCF_rqRxAbortSessionStruct);
+  const xui64 gone = 0x4663;
+  memcpy(rq->mBody, &gone, sizeof(gone));
+  torqQmMsgHandler(sSite->mIpc, nullptr, rq.get(), nullptr);
+  snprintf(line, sizeof(line), "FAIL msgID(%u) seqNum(%d) send to QMIM(%s)", CSCF_rsRxAbortSession, 42,
+           ipcUtilAddrID2Str(standintest::vc(kQmim, 0), &to));
+  EXPECT_TRUE(log.has(line)) << log.text();
+  EXPECT_TRUE(BcmTestPics::sCalls.empty());
+
+  // The link back: nothing sent late, the next request numbered on.
+  ASSERT_TRUE(sSite->mRelay.start(ICRD_PATH, {"-i", "0", "-k", sSite->key()}, "icrd ready"));
+  ASSERT_TRUE(sSite->reach(kQmim, 0));
+  call->mQmimAddr.value = 0;
+  ASSERT_EQ(torqQmSndRqSbiAuth(call, "10.0.0.1", "10.0.0.2", 0, uFalse), uTrue);
+  const std::string in = recNth("in CSCF_rqRxAuth", authIn + 1);
+  EXPECT_EQ(standintest::field(in, "seq"), std::to_string(before + 2)) << in.substr(0, 120);
+  EXPECT_EQ(standintest::field(in, "check"), "ok") << in.substr(0, 120);
+  sSite->runFor(300);
+  EXPECT_EQ(recAll("in CSCF_rqRxAuth").size(), authIn + 1);
+  EXPECT_EQ(recAll("in CSCF_rsRxGetSessionInfo").size(), 0u);
+  EXPECT_EQ(recAll("in CSCF_rsRxAbortSession").size(), 0u);
 }
 
 }  // namespace
