@@ -23,6 +23,7 @@
 
 #include "BcmPcscfCTX.h"
 #include "BcmType.h"
+#include "CscfComENUM.h"
 #include "SipMsgTypes.h"
 #include "UType.h"
 
@@ -52,6 +53,53 @@ void torqRegDelBind(BcmBcsmId bindId, Boolean isHaSbyMode);
 // and the cluster of its mBindId; a failure is only logged by them.
 Boolean torqNotiReg2Sld(xui8 clustId, const SipAddress* pAddr);
 Boolean torqNotiDeReg2Sld(xui8 clustId, const SipAddress* pAddr);
+
+// --- Binding lookup and control.
+
+// The request form: a REGISTER (event->mEvtId bcmTrEvtId_RecvReq, the
+// transaction's BcmSipTrEvtInfo_ in mEvtInfo) finds its binding (by
+// Call-ID, then canonical contact, then private identity, all under the
+// AOR in the cluster of the transport record) or creates one, checks the
+// security agreement of a new or protected binding and runs the state
+// machine. Half-finished bindings of the AOR with the same contact or
+// private identity and another Call-ID are removed first. A new Call-ID
+// with an expiry other than 0 makes a new binding that replaces the found
+// one (mReplaceBindId). Keys are compared cut to their fields' 127
+// characters, so a longer Call-ID still finds its binding.
+// uTrue with *ppBindCtx set. uFalse with *ppBindCtx untouched when the
+// request is refused: *statusCode set to 502, 494, 421 or 500 when an
+// answer is known (left unchanged otherwise, the caller answers 500),
+// *isOVLC uTrue for a new binding refused by REGISTER overload control. A
+// refused request leaves no new binding and changes no existing one.
+Boolean torqRegBindCtrl(BcsmEvent_* event, BcmPBindCTX_** ppBindCtx, B_sipStatusCode* statusCode,
+                        Boolean* isOVLC);
+// The answer form: runs the machine with an answer or transaction event of
+// the REGISTER transaction. uTrue when it ran; uFalse for a NULL event,
+// event information or binding. The binding may be gone afterwards.
+Boolean torqRegBindCtrl(BcsmEvent_* event, BcmPBindCTX_* pBindCtx);
+
+// Key types of torqRegFindBind.
+constexpr xui8 TORQ_BIND_KEY_CONTACT = 1;  // mCanContact
+constexpr xui8 TORQ_BIND_KEY_PRID = 2;     // mPrid
+constexpr xui8 TORQ_BIND_KEY_CALLID = 3;   // mSipCallId
+// The binding of puid in cluster clustId whose field of keyType equals key
+// (cut to 127 characters): uTrue with *ppBindCtx (when given). Ids of the
+// entry whose binding is gone are removed from the entry on the way.
+// uFalse for an empty puid or key, an unknown keyType or no match.
+Boolean torqRegFindBind(xui8 clustId, const char* puid, const char* key, xui8 keyType,
+                        BcmPBindCTX_** ppBindCtx);
+// The binding of puid whose canonical contact equals that of the URI text
+// contact, in the active clusters served here (first hit wins).
+Boolean torqRegFindBind(const char* puid, const char* contact, BcmPBindCTX_** ppBindCtx);
+// The same walk, matching a binding whose raw Contact header text holds
+// contact (at most 127 characters) anywhere (a reginfo contact).
+Boolean torqRegFindBind_ORVEX(const char* puid, const char* contact, BcmPBindCTX_** ppBindCtx);
+// Removes the half-finished bindings (Null, Registering, Challenging,
+// Authenticating) of puid whose Call-ID differs from callId and whose
+// contact equals contact or, when prid is not empty, whose private
+// identity equals prid. uTrue when at least one was removed.
+Boolean torqClearAuthRegBind(xui8 clustId, const char* puid, const char* callId, const char* contact,
+                             const char* prid);
 
 // --- The binding state machine.
 
