@@ -300,8 +300,9 @@ struct T_capaInfo {
 // ---------------------------------------------------------------------------
 // Release causes.
 
-// Leg of a call or transaction (index of its two legs).
-enum B_legType { LEG_TYPE_term = 0, LEG_TYPE_orig = 1 };
+// Leg of a call or transaction (index of its two legs); LEG_TYPE_max
+// names no leg (a lookup that found none).
+enum B_legType { LEG_TYPE_term = 0, LEG_TYPE_orig = 1, LEG_TYPE_max = 2 };
 
 // Why a context was released: the kind of the cause first recorded, who
 // released (mLoc1) and which part of the system (mLoc2), and the cause in

@@ -1,0 +1,80 @@
+// The point-in-call tables (TorqPicTbl.h). A slot without a handler stays
+// null: the engine then logs "Not Exist Pic Function" and stops the run.
+#include "TorqPicTbl.h"
+
+static_assert(TORQ_TR_PIC_NUM == BCSM_PIC_T_Disconnect + 1 && TORQ_CALL_PIC_NUM == BCSM_PIC_T_Disconnect + 1,
+              "transaction and call tables end at T_Disconnect");
+static_assert(TORQ_REG_PIC_NUM == BCSM_PIC_O_Disconnect + 1 && TORQ_SUBS_PIC_NUM == BCSM_PIC_O_Disconnect + 1,
+              "registration and subscription tables end at O_Disconnect");
+
+BcsmPicFunc g_TrPicFunc[TORQ_TR_PIC_NUM] = {
+    nullptr,  // BCSM_PIC_O_Null
+    nullptr,  // BCSM_PIC_O_AuthAttempt
+    nullptr,  // BCSM_PIC_O_EvaliFC
+    nullptr,  // BCSM_PIC_O_AnalyzeNumber
+    nullptr,  // BCSM_PIC_O_SelectRoute
+    nullptr,  // BCSM_PIC_O_SendCall
+    nullptr,  // BCSM_PIC_O_Alerting
+    nullptr,  // BCSM_PIC_O_Active
+    nullptr,  // BCSM_PIC_O_Abandon
+    nullptr,  // BCSM_PIC_O_Disconnect
+    nullptr,  // BCSM_PIC_T_Null
+    nullptr,  // BCSM_PIC_T_AuthAttempt
+    nullptr,  // BCSM_PIC_T_EvaliFC
+    nullptr,  // BCSM_PIC_T_AnalyzeNumber
+    nullptr,  // BCSM_PIC_T_SelectRoute
+    nullptr,  // BCSM_PIC_T_SendCall
+    nullptr,  // BCSM_PIC_T_Alerting
+    nullptr,  // BCSM_PIC_T_Active
+    nullptr,  // BCSM_PIC_T_Abandon
+    nullptr,  // BCSM_PIC_T_Disconnect
+};
+
+BcsmPicFunc g_RegPicFunc[TORQ_REG_PIC_NUM] = {
+    nullptr,  // BCSM_PIC_O_Null
+    nullptr,  // BCSM_PIC_O_AuthAttempt
+    nullptr,  // BCSM_PIC_O_EvaliFC
+    nullptr,  // BCSM_PIC_O_AnalyzeNumber
+    nullptr,  // BCSM_PIC_O_SelectRoute
+    nullptr,  // BCSM_PIC_O_SendCall
+    nullptr,  // BCSM_PIC_O_Alerting
+    nullptr,  // BCSM_PIC_O_Active
+    nullptr,  // BCSM_PIC_O_Abandon
+    nullptr,  // BCSM_PIC_O_Disconnect
+};
+
+BcsmPicFunc g_CallPicFunc[TORQ_CALL_PIC_NUM] = {
+    nullptr,  // BCSM_PIC_O_Null
+    nullptr,  // BCSM_PIC_O_AuthAttempt
+    nullptr,  // BCSM_PIC_O_EvaliFC
+    nullptr,  // BCSM_PIC_O_AnalyzeNumber
+    nullptr,  // BCSM_PIC_O_SelectRoute
+    nullptr,  // BCSM_PIC_O_SendCall
+    nullptr,  // BCSM_PIC_O_Alerting
+    nullptr,  // BCSM_PIC_O_Active
+    nullptr,  // BCSM_PIC_O_Abandon
+    nullptr,  // BCSM_PIC_O_Disconnect
+    nullptr,  // BCSM_PIC_T_Null
+    nullptr,  // BCSM_PIC_T_AuthAttempt
+    nullptr,  // BCSM_PIC_T_EvaliFC
+    nullptr,  // BCSM_PIC_T_AnalyzeNumber
+    nullptr,  // BCSM_PIC_T_SelectRoute
+    nullptr,  // BCSM_PIC_T_SendCall
+    nullptr,  // BCSM_PIC_T_Alerting
+    nullptr,  // BCSM_PIC_T_Active
+    nullptr,  // BCSM_PIC_T_Abandon
+    nullptr,  // BCSM_PIC_T_Disconnect
+};
+
+BcsmPicFunc g_SubsPicFunc[TORQ_SUBS_PIC_NUM] = {
+    nullptr,  // BCSM_PIC_O_Null
+    nullptr,  // BCSM_PIC_O_AuthAttempt
+    nullptr,  // BCSM_PIC_O_EvaliFC
+    nullptr,  // BCSM_PIC_O_AnalyzeNumber
+    nullptr,  // BCSM_PIC_O_SelectRoute
+    nullptr,  // BCSM_PIC_O_SendCall
+    nullptr,  // BCSM_PIC_O_Alerting
+    nullptr,  // BCSM_PIC_O_Active
+    nullptr,  // BCSM_PIC_O_Abandon
+    nullptr,  // BCSM_PIC_O_Disconnect
+};
