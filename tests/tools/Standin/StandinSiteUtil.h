@@ -65,6 +65,18 @@ inline void putText(std::string* b, size_t off, const std::string& t) { memcpy(&
 inline std::string hex(const std::string& b) {
   return standinHex(reinterpret_cast<const uint8_t*>(b.data()), b.size());
 }
+// The whole lines of a stand-in's record file: the stand-in may be writing
+// the last one, so a line without its newline is left out.
+inline std::vector<std::string> wholeLines(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string text = all.str();
+  std::vector<std::string> out;
+  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    out.push_back(text.substr(at, nl - at));
+  return out;
+}
 // A field "key=value" of one of the stand-ins' lines; "<none>" if absent.
 inline std::string field(const std::string& line, const std::string& key) {
   size_t at = line.find(" " + key + "=");
@@ -183,13 +195,8 @@ class Site {
   std::string recorded(const std::string& path, const std::string& prefix, int ms = 5000) {
     std::string found;
     run([&] {
-      std::ifstream in(path);
-      std::stringstream all;
-      all << in.rdbuf();
-      const std::string text = all.str();
-      // Whole lines only: the stand-in may be writing the last one.
-      for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
-        if (text.compare(at, prefix.size(), prefix) == 0) found = text.substr(at, nl - at);
+      for (const std::string& l : wholeLines(path))
+        if (l.compare(0, prefix.size(), prefix) == 0) found = l;
       return !found.empty();
     }, ms);
     return found;

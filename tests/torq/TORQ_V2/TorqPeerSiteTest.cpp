@@ -274,9 +274,7 @@ class TorqPeerSite : public ::testing::Test {
   // mPRI) carrying that user value. Transaction and binding ids may be
   // equal, so creates are left out.
   static bool deleteRecorded(xui64 user) {
-    std::ifstream in(sIsdhRecord);
-    std::string l;
-    while (std::getline(in, l))
+    for (const std::string& l : standintest::wholeLines(sIsdhRecord))
       if (l.rfind("in CSCF_rqCtrlSa ", 0) == 0 && field(l, "mUser") == hex16(user) && field(l, "mPRI") == "<none>")
         return true;
     return false;
@@ -471,10 +469,8 @@ std::string mgfmLine(standintest::Site* site, const std::string& path, const std
                      size_t count) {
   std::string found;
   site->run([&] {
-    std::ifstream in(path);
-    std::string l;
     size_t n = 0;
-    while (std::getline(in, l))
+    for (const std::string& l : standintest::wholeLines(path))
       if (l.rfind("in " + name + " ", 0) == 0 && field(l, "mCallID") == hex16(callId)) {
         ++n;
         found = l;

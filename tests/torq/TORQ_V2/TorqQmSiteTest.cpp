@@ -95,9 +95,8 @@ class TorqQmSite : public ::testing::Test {
   static std::string rec(const std::string& prefix) { return sSite->recorded(sRecord, prefix, 5000); }
   // Every whole record line that starts with prefix, in order.
   static std::vector<std::string> recAll(const std::string& prefix) {
-    std::ifstream in(sRecord);
     std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);)
+    for (const std::string& l : standintest::wholeLines(sRecord))
       if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
     return out;
   }
