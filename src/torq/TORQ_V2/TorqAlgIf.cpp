@@ -9,6 +9,7 @@
 #include "BcmMain.h"
 #include "BcmSipSdp.h"
 #include "Ipc.h"
+#include "TorqCallLib.h"
 #include "TorqCtx.h"
 #include "TorqLog.h"
 #include "TorqMain.h"
@@ -163,7 +164,8 @@ void torqAlgRecvHdlr(IpcEntity* /*entity*/, IpcConn* /*conn*/, IpcMsg* msg, void
     case CSCF_rsMgco_CtrlTerm: {
       TORQ_LOG(L_DEB3, kSrc, "callCtxId:0x%lx) CSCF_rsMgco_CtrlTerm", id64);
       // The message the call keeps for relaying.
-      const SipMsgId kept = call->mSipEvt.mSipMsgId;
+      SipMsgId kept = 0;
+      torqCallGetKeepMsg(call, &kept, nullptr);
       char sdp[CSCF_MGCO_SDP_LEN + 1];
       const size_t n = strnlen(b->mSDP, sizeof(b->mSDP));
       memcpy(sdp, b->mSDP, n);
