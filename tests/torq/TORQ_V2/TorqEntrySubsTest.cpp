@@ -8,13 +8,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "ATrcTestUtil.h"
 #include "ApTestLog.h"
+#include "BcmUtil.h"
 #include "BcmEvt.h"
 #include "BcmTestFrame.h"
 #include "SipSubsTestUtil.h"
 #include "TorqCtx.h"
 #include "TorqSubsIf.h"
 #include "TorqTestStore.h"
+#include "TorqTrc.h"
 
 namespace {
 
@@ -158,6 +161,40 @@ TEST_F(TorqSubsEntry, DisconnectClearsAndResubscribesOnlyWhenAsked) {
     ASSERT_EQ(torqFindSubsCtx(bind->mSubsCtxId, &found), uTrue);
     EXPECT_EQ(found->mUserBindId, bindId);
   }
+}
+
+// A subscription is matched on its calling identity first, then on the
+// called one; the report carries the context's jobs and its subscription.
+TEST_F(TorqSubsEntry, TraceMatchesTheCalledIdentityToo) {
+  SipSubsId id = 0;
+  BcmPSubsCTX_* ctx = mBound(&id, BCSM_PIC_O_Active, "se-6@198.51.100.1");
+  ASSERT_NE(ctx, nullptr);
+  snprintf(ctx->mCallingURI, sizeof(ctx->mCallingURI), "%s", "sip:pcscf.example.net");
+  snprintf(ctx->mCalledURI, sizeof(ctx->mCalledURI), "%s", "sip:pbx@ims.example.net");
+  ctx->mTrcJobs.mask = 71;
+  trctest::VaskFile vf;
+  trctest::Agent agent(16);
+  std::string text = "NOTIFY sip:pcscf@198.51.100.1:5060 SIP/2.0\r\nCSeq: 1 NOTIFY\r\n\r\n";
+  SipTraceInfo t;
+  memset(&t, 0, sizeof(t));
+  t.mEncMsg = &text[0];
+  t.mEncMsgLen = static_cast<xui32>(text.size());
+  bcmUtilSetSipAddress(&t.mTpInfo.mLocalAddr, "198.51.100.1", 5060, ipVer_v4);
+  bcmUtilSetSipAddress(&t.mTpInfo.mRemoteAddr, "192.0.2.7", 5070, ipVer_v4);
+  torqSubsTrcHdlr(id, t);  // no job yet
+  ATrcData job = trctest::job(3000002, "sip:pbx", PROTO_SIP, 70);
+  ASSERT_NE(agent->mSet(&job), nullptr);
+  t.mIsRetrans = uTrue;
+  torqSubsTrcHdlr(id, t);
+  std::vector<vask::Record> r;
+  for (const vask::Record& rec : vf.records())
+    if (rec.kind == "trace") r.push_back(rec);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].num("job"), 71);
+  EXPECT_EQ(r[0]["brief"], "NOTIFY sip:pcscf@198.51.100.1:5060 SIP/2.0");
+  EXPECT_EQ(r[0]["src"], "192.0.2.7:5070");
+  EXPECT_EQ(r[0].num("dir"), DIR_RECV);
+  EXPECT_EQ(sipSubsTerm(id), sipRtn_OK);
 }
 
 }  // namespace
