@@ -12,6 +12,7 @@
 #include "HaConfig.h"
 #include "HaText.h"
 #include "HaUtil.h"
+#include "HamgrView.h"
 #include "Standin.h"
 
 namespace {
@@ -279,7 +280,7 @@ void HamgrServer::mOnEvent(BkCTCPConn* conn, BkCTCPState state) {
     return;
   }
   if (state == bkCTCPStateCONNECTED) {
-    mLinks.push_back({conn, uFalse});
+    mLinks.push_back({conn, uFalse, 0, uFalse});
     return;
   }
   if (state == bkCTCPStateOVERFLOW) return;
@@ -298,11 +299,11 @@ void HamgrServer::mOnRead(BkCTCPConn* conn, char* buff, unsigned int len) {
   }
   HaMsg msg;
   memcpy(&msg, buff + 4, sizeof(msg));
-  switch (msg.mMsgID) {
+  switch (static_cast<xi32>(msg.mMsgID)) {
     case haMsgID_REGISTER: {
-      for (Link& l : mLinks)
-        if (l.mConn == conn) l.mRegistered = uTrue;
       const IpcIDStruct& id = msg.u.mReg.mID.ipcid_s;
+      for (Link& l : mLinks)
+        if (l.mConn == conn) l = {conn, uTrue, id.mHostID, msg.u.mReg.mMonitor == uTrue ? uTrue : uFalse};
       mPrint("REGISTER HostID[%u] BlockID[%u] InstID[%u] monitor=%d", id.mHostID, id.mBlkID, id.mInstID,
              msg.u.mReg.mMonitor == uTrue ? 1 : 0);
       break;
@@ -313,6 +314,7 @@ void HamgrServer::mOnRead(BkCTCPConn* conn, char* buff, unsigned int len) {
              msg.u.mSwitch.mVClustID, msg.u.mSwitch.mVServerID, msg.u.mSwitch.mIsAll == uTrue ? 1 : 0);
       break;
     case haMsgID_CHANGE_MODE: mPrint("CHANGE_MODE %s", haModeCmd2Str(msg.u.mModeCmd)); break;
+    case HAMGR_MSG_VIEW: mPrint("VIEW sent=%u", mSendView(conn)); break;
     case haMsgID_NOTIFY:
       // Only the mate sends notifications to a manager.
       if (mPair == uTrue) {
@@ -323,6 +325,24 @@ void HamgrServer::mOnRead(BkCTCPConn* conn, char* buff, unsigned int len) {
       break;
     default: mPrint("MSG %s", haMsgID2Str(msg.mMsgID)); break;
   }
+}
+
+xui32 HamgrServer::mSendView(BkCTCPConn* conn) {
+  xui32 sent = 0;
+  for (xui32 id = 1; mShm != nullptr && id < HA_SHM_MAX_ID8; ++id) {
+    HaStatus sts = haStatus_UNKNOWN;
+    HaEvent ev;
+    if (mShm->mGetHaStatus(static_cast<xVServerID>(id), &sts) != uTrue ||
+        !mStatusEvent(haEventType_MONITOR, static_cast<xVServerID>(id), sts, sts, &ev))
+      continue;
+    HaMsg msg;
+    memset(&msg, 0, sizeof(msg));
+    msg.mMsgID = haMsgID_NOTIFY;
+    msg.u.mNotify = ev;
+    memcpy(mTx->mBody, &msg, sizeof(msg));
+    if (bkCTCPConnSendTPKT(conn, mTx, HA_MSG_LEN, uFalse) == bkRtn_SUCCESS) sent++;
+  }
+  return sent;
 }
 
 void HamgrServer::mCloseLinks() {
@@ -336,9 +356,16 @@ xui32 HamgrServer::mNotify(const HaEvent& ev) {
   msg.mMsgID = haMsgID_NOTIFY;
   msg.u.mNotify = ev;
   memcpy(mTx->mBody, &msg, sizeof(msg));
+  // Two hosts: a server's status is its own host's processes' business.
+  int host = -1;
+  HaVServer vs;
+  if (mPair == uTrue && ev.mType == haEventType_HA_STATUS_CHANGED && mShm != nullptr &&
+      mShm->mGetVServer(ev.u.mStatus.mVServerID, &vs) != nullptr)
+    host = vs.mHostID;
   xui32 sent = 0;
   for (const Link& l : mLinks) {
     if (l.mRegistered != uTrue) continue;
+    if (host >= 0 && l.mMonitor != uTrue && l.mHost != host) continue;
     if (bkCTCPConnSendTPKT(l.mConn, mTx, HA_MSG_LEN, uFalse) == bkRtn_SUCCESS) sent++;
   }
   return sent;

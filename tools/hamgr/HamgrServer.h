@@ -15,6 +15,7 @@
 //   SWITCHOVER_FORCE vclust=<n> vserver=<n> all=<0|1>
 //   CHANGE_MODE <haModeCmd text>
 //   MSG <id text>                                 any other message
+//   VIEW sent=<n>                                 a client asked for every status (HamgrView.h)
 //   BAD <why>                                     a packet shorter than a message
 //   MATE up | MATE down <state>                   the link to the mate (pair mode)
 //   MATE status <vs> <status> | MATE mode <mode>  what the mate set here
@@ -54,6 +55,12 @@ class HamgrServer {
   // NOTIFY; a NOTIFY that arrives on a link here (from the mate) sets that
   // status or mode in this host's segment and goes on to this host's
   // clients. So both hosts' segments say the same. After mListen.
+  // A status change of a virtual server then goes only to the clients on
+  // that server's host (the host of their REGISTER), as a host's manager
+  // tells its own processes, and to monitoring clients (REGISTER with the
+  // monitor flag, such as a load distributor in front of both hosts): a
+  // process takes every status event it gets as its own cluster's, so the
+  // other host's standby must not reach it.
   Boolean mStartPair(const char* mateHost, xui16 matePort, std::string* err);
 
   // One command line; its one-line answer ("ok ..." or "err <why>"):
@@ -96,6 +103,8 @@ class HamgrServer {
   struct Link {
     BkCTCPConn* mConn;
     Boolean mRegistered;
+    xHostID mHost;     // of its REGISTER
+    Boolean mMonitor;  // its REGISTER's monitor flag
   };
   void mPrint(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   Boolean mStartListener(std::string* err);
@@ -104,6 +113,9 @@ class HamgrServer {
   void mToMate(const HaEvent& ev);
   void mFromMate(const HaEvent& ev);
   xui32 mNotify(const HaEvent& ev);
+  // Answers the VIEW question on one link: a MONITOR event per virtual
+  // server with its status as old and current one; the count sent.
+  xui32 mSendView(BkCTCPConn* conn);
   std::string mNotifyCommand(const std::vector<std::string>& w);
   Boolean mStatusEvent(HaEventType type, xVServerID vs, HaStatus oldSts, HaStatus curSts, HaEvent* ev);
 

@@ -212,7 +212,9 @@ class GssbPairTest : public ::testing::Test {
       }
       mMsg->mAddInfo(c);
     }
-    if (mMsg->mIsHaveInfo() == uTrue) ASSERT_TRUE(sendAll(h.mClient, mMsg->u.value, mMsg->u.mHead.mSize));
+    if (mMsg->mIsHaveInfo() == uTrue) {
+      ASSERT_TRUE(sendAll(h.mClient, mMsg->u.value, mMsg->u.mHead.mSize));
+    }
   }
 
   // n random changes of host A's table: set a free row, modify or free a

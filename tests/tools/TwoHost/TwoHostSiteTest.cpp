@@ -2,7 +2,11 @@
 // its own IPC and UTS namespaces under its own host name, the hamgr mates
 // switch both hosts' statuses together, the gssb mates link, and --stop
 // ends both hosts, leaving no process, segment or namespace.
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/ipc.h>
@@ -17,53 +21,76 @@
 #include <vector>
 
 #include "BkCTCPTestUtil.h"
+#include "HaType.h"
+#include "HamgrView.h"
 #include "SiteTestUtil.h"
+#include "TwoHostTestUtil.h"
 
 namespace {
 
 using sitetest::alive;
 using sitetest::ask;
 using sitetest::SiteRun;
+using twohost::inNamespaces;
+using twohost::namespacesRefused;
+using twohost::nsOf;
 
-// "" or why this machine cannot make IPC and UTS namespaces.
-std::string namespacesRefused() {
-  int fd[2];
-  if (pipe(fd) != 0) return "pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int e = unshare(CLONE_NEWIPC | CLONE_NEWUTS) == 0 ? 0 : errno;
-    ssize_t n = write(fd[1], &e, sizeof(e));
-    (void)n;
-    _exit(0);
+// A client of an HA manager over a plain socket: REGISTER as a host's
+// process, the VIEW question, and the status events that come back.
+class HaProbe {
+ public:
+  explicit HaProbe(unsigned short port) {
+    // Where the HA library's clients look for their manager.
+    for (int family : {AF_INET6, AF_INET}) {
+      addrinfo hints = {}, *res = nullptr;
+      hints.ai_family = family;
+      hints.ai_socktype = SOCK_STREAM;
+      if (getaddrinfo(family == AF_INET6 ? "localhost6" : "localhost", nullptr, &hints, &res) != 0) continue;
+      reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_port = htons(port);  // same offset in both families
+      mFd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (connect(mFd, res->ai_addr, res->ai_addrlen) != 0) {
+        close(mFd);
+        mFd = -1;
+      }
+      freeaddrinfo(res);
+      break;
+    }
   }
-  close(fd[1]);
-  int e = -1;
-  const ssize_t n = read(fd[0], &e, sizeof(e));
-  close(fd[0]);
-  waitpid(pid, nullptr, 0);
-  if (n != sizeof(e)) return "the probe did not answer";
-  return e == 0 ? "" : std::string("unshare(CLONE_NEWIPC | CLONE_NEWUTS): ") + strerror(e);
-}
-
-std::string nsOf(pid_t pid, const char* kind) {
-  char buf[128] = {0};
-  const std::string link = "/proc/" + std::to_string(pid) + "/ns/" + kind;
-  const ssize_t n = readlink(link.c_str(), buf, sizeof(buf) - 1);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
-}
-
-// Processes whose IPC namespace is one of these.
-std::vector<pid_t> inNamespaces(const std::set<std::string>& ns) {
-  std::vector<pid_t> found;
-  DIR* d = opendir("/proc");
-  if (d == nullptr) return found;
-  while (dirent* e = readdir(d)) {
-    const pid_t pid = static_cast<pid_t>(atoi(e->d_name));
-    if (pid > 0 && ns.count(nsOf(pid, "ipc")) != 0) found.push_back(pid);
+  ~HaProbe() {
+    if (mFd >= 0) close(mFd);
   }
-  closedir(d);
-  return found;
-}
+  bool send(xi32 id, xui8 host, xui8 blk, Boolean monitor) {
+    HaMsg m;
+    memset(&m, 0, sizeof(m));
+    m.mMsgID = static_cast<HaMsgID>(id);
+    m.u.mReg.mID.ipcid_s.mHostID = host;
+    m.u.mReg.mID.ipcid_s.mBlkID = blk;
+    m.u.mReg.mMonitor = monitor;
+    char pkt[HA_PKT_LEN] = {3, 0, static_cast<char>(HA_PKT_LEN >> 8), static_cast<char>(HA_PKT_LEN & 0xFF)};
+    memcpy(pkt + 4, &m, sizeof(m));
+    return mFd >= 0 && write(mFd, pkt, sizeof(pkt)) == static_cast<ssize_t>(sizeof(pkt));
+  }
+  // The next status event as "<type> <vserver> <status>"; "" after 10 s.
+  std::string next() {
+    char pkt[HA_PKT_LEN];
+    size_t have = 0;
+    while (mFd >= 0 && have < sizeof(pkt)) {
+      pollfd p = {mFd, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) return "";
+      const ssize_t n = read(mFd, pkt + have, sizeof(pkt) - have);
+      if (n <= 0) return "";
+      have += static_cast<size_t>(n);
+    }
+    HaMsg m;
+    memcpy(&m, pkt + 4, sizeof(m));
+    const HaEventStatus& st = m.u.mNotify.u.mStatus;
+    return std::to_string(m.u.mNotify.mType) + " " + std::to_string(st.mVServerID) + " " +
+           std::to_string(static_cast<unsigned>(st.mCurStatus));
+  }
+
+ private:
+  int mFd = -1;
+};
 
 TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
   const std::string why = namespacesRefused();
@@ -141,11 +168,33 @@ TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
     EXPECT_EQ(ipcNs.size(), 2u) << "both hosts share one IPC namespace";
     EXPECT_NE(uts["torq-a"], uts["torq-b"]);
 
-    // A switch-over commanded on host B's hamgr: both hosts see it.
-    EXPECT_EQ(ask(run + "/torq-b", "hamgr", "status 1 STANDBY").rfind("ok", 0), 0u);
+    // On host A's manager: a process of host A, and a monitoring client
+    // that asks for every status as it is now.
+    HaProbe process(static_cast<unsigned short>(std::stoi(P(8)))), watcher(static_cast<unsigned short>(std::stoi(P(8))));
+    ASSERT_TRUE(process.send(haMsgID_REGISTER, 1, 7, uFalse));
+    ASSERT_TRUE(watcher.send(haMsgID_REGISTER, 1, 20, uTrue));
+    ASSERT_TRUE(watcher.send(HAMGR_MSG_VIEW, 0, 0, uFalse));
+    const std::string monitor = std::to_string(haEventType_MONITOR) + " ";
+    EXPECT_EQ(watcher.next(), monitor + "1 1");
+    EXPECT_EQ(watcher.next(), monitor + "2 0");
+    std::string clients;
+    for (int i = 0; i < 100 && (clients = ask(run + "/torq-a", "hamgr", "clients")) != "ok 2"; ++i) {
+      pollfd none = {-1, 0, 0};
+      poll(&none, 0, 100);
+    }
+    ASSERT_EQ(clients, "ok 2");
+
+    // A switch-over commanded on host B's hamgr: both hosts see it. Host
+    // A's process hears of its own server only (it would take host B's
+    // ACTIVE for its own cluster's); the monitoring client of both.
     EXPECT_EQ(ask(run + "/torq-b", "hamgr", "status 2 ACTIVE").rfind("ok", 0), 0u);
+    EXPECT_EQ(ask(run + "/torq-b", "hamgr", "status 1 STANDBY").rfind("ok", 0), 0u);
     for (const char* host : {"torq-a", "torq-b"})
       EXPECT_EQ(ask(run + "/" + host, "hamgr", "view"), "ok 1:vs-a=STANDBY 2:vs-b=ACTIVE") << host;
+    const std::string changed = std::to_string(haEventType_HA_STATUS_CHANGED) + " ";
+    EXPECT_EQ(process.next(), changed + "1 2");
+    EXPECT_EQ(watcher.next(), changed + "2 1");
+    EXPECT_EQ(watcher.next(), changed + "1 2");
 
     SiteRun stop({"--stop", "-d", run});
     EXPECT_TRUE(stop.until("site down")) << stop.errors();
