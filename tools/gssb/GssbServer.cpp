@@ -71,12 +71,7 @@ xHostID GssbServer::sReadHostID(const char* path) {
   PlsmTopo topo;
   std::string err;
   if (plsmTopoLoad(path, &topo, &err) != uTrue) return 0;
-  char self[64];
-  memset(self, 0, sizeof(self));
-  gethostname(self, sizeof(self) - 1);
-  for (const HostInfo& h : topo.mHosts)
-    if (strcmp(h.mName, self) == 0) return h.mID;
-  return 0;
+  return plsmTopoLocalHost(topo);
 }
 
 Boolean GssbServer::sReadTopo(const char* path, xui16* port, BkIPvMode* mode, std::string* err) {

@@ -164,6 +164,14 @@ bool localHostName(std::string* name) {
 
 }  // namespace
 
+xHostID plsmTopoLocalHost(const PlsmTopo& topo) {
+  std::string me;
+  if (!localHostName(&me)) return 0;
+  for (const HostInfo& h : topo.mHosts)
+    if (me == h.mName) return h.mID;
+  return 0;
+}
+
 Boolean plsmParseIpcID(const std::string& text, IpcID* id) {
   unsigned long long v = 0;
   if (text.find('.') != std::string::npos) {

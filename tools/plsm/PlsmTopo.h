@@ -48,6 +48,10 @@ Boolean plsmTopoLoad(const char* path, PlsmTopo* topo, std::string* err);
 // Stores every record into a manager opened in a creating mode.
 Boolean plsmTopoStore(const PlsmTopo& topo, CfgSHMMng* mng, std::string* err);
 
+// The id of the host named like this machine (its UTS host name; "@local"
+// lines already carry that name); 0 when no host line names it.
+xHostID plsmTopoLocalHost(const PlsmTopo& topo);
+
 // Parses an instance identity: "0x00030701", "197377" or "3.7.1" (host,
 // block, instance).
 Boolean plsmParseIpcID(const std::string& text, IpcID* id);

@@ -81,7 +81,7 @@ bool sldParseLoopAddr(const std::string& text, sockaddr_in* addr) {
   return (ntohl(addr->sin_addr.s_addr) >> 24) == 127;
 }
 
-SldServer::SldServer(const SldSite& site, const SldOptions& opt) : mSite(site), mOpt(opt) {}
+SldServer::SldServer(const SldSite& site, const SldOptions& opt) : mSite(site), mOpt(opt), mHa(site, stdout) {}
 
 SldServer::~SldServer() {
   for (auto& l : mListeners) close(l.mFd);
@@ -128,6 +128,8 @@ bool SldServer::mStart(std::string* err) {
     }
     mListeners.push_back({fd, -2});
   }
+  for (const std::string& m : mOpt.mHa)
+    if (!mHa.mAdd(m, err)) return false;
   return true;
 }
 
@@ -137,7 +139,12 @@ void SldServer::mPass(int waitMs) {
   for (auto& lk : mLinks) pf.push_back({lk->mFd, POLLIN, 0});
   for (auto& u : mUdp) pf.push_back({u.first, POLLIN, 0});
   for (auto& t : mTcp) pf.push_back({t->mFd, POLLIN, 0});
+  mHa.mStartDue();
+  const size_t haAt = pf.size();
+  mHa.mAddPolls(&pf);
   if (poll(pf.data(), pf.size(), waitMs) <= 0) return;
+  // The HA view first: a message that came with an event goes by it.
+  mHa.mServe(&pf[haAt]);
   size_t i = 0;
   // Snapshot of what was polled: serving may add or remove entries.
   std::vector<Listener> ls = mListeners;
@@ -251,9 +258,23 @@ void SldServer::mOnFrame(Link* lk, const SldMsgHeader& h, const char* body) {
 }
 
 int SldServer::mFindPrc(xui8 vc, xui8 inst) const {
-  for (size_t i = 0; i < mSite.mPrcs.size(); ++i)
-    if (mSite.mPrcs[i].mVC == vc && mSite.mPrcs[i].mInst == inst) return static_cast<int>(i);
-  return -1;
+  const xui8 active = mHa.mActiveHost(vc);
+  int first = -1;
+  for (size_t i = 0; i < mSite.mPrcs.size(); ++i) {
+    const SldSite::Prc& p = mSite.mPrcs[i];
+    if (p.mVC != vc || p.mInst != inst) continue;
+    if (active == 0 || p.mHost == active) return static_cast<int>(i);
+    if (first < 0) first = static_cast<int>(i);
+  }
+  return first;
+}
+
+int SldServer::mDefaultPrc() const {
+  for (size_t i = 0; i < mSite.mPrcs.size(); ++i) {
+    const SldSite::Prc& p = mSite.mPrcs[i];
+    if (mHa.mActiveHost(p.mVC) == p.mHost) return static_cast<int>(i);
+  }
+  return 0;
 }
 
 void SldServer::mOnPrcInfo(Link* lk, const SldMsgHeader& h, const char* body) {
@@ -435,7 +456,7 @@ void SldServer::mDeliver(SldTpProt prot, const sockaddr_storage& src, const sock
       prc = mFindPrc(key->mOwner.mVC, key->mOwner.mInst);
     }
   }
-  if (prc < 0) prc = 0;  // the default process
+  if (prc < 0) prc = mDefaultPrc();
   Link* link = nullptr;
   std::vector<Link*> lps;
   for (auto& lk : mLinks)
@@ -491,5 +512,6 @@ std::string SldServer::mStatus() const {
   int hub = 0, lp = 0;
   for (auto& lk : mLinks) (lk->mSlot < 0 ? hub : lp) += lk->mFd >= 0 ? 1 : 0;
   s << " links hub=" << hub << " lp=" << lp << " keys=" << mKeys.size() << " regs=" << mRegs.size();
+  if (mHa.mPollCount() != 0) s << " ha=" << mHa.mUp() << "/" << mHa.mPollCount();
   return s.str();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "SldHa.h"
 #include "SldSite.h"
 #include "SldWire.h"
 
@@ -22,6 +23,7 @@ struct SldOptions {
   std::string mBlk = "GAXL";     // distributor block
   std::string mServed = "TORQ";  // served block
   std::vector<std::string> mUdp, mTcp;  // "ip:port"
+  std::vector<std::string> mHa;         // HA managers, "[address:]port"
   bool mAnswerPrcInfo = true;
   bool mAnswerHubWatchdog = true;
   bool mAnswerLpWatchdog = true;
@@ -34,7 +36,8 @@ class SldServer {
   SldServer(const SldServer&) = delete;
   SldServer& operator=(const SldServer&) = delete;
 
-  // Opens every listener and SIP socket; false with *err.
+  // Opens every listener and SIP socket and takes the HA managers (linked
+  // from the first pass on); false with *err.
   bool mStart(std::string* err);
   // One pass: waits up to waitMs, then serves what is ready.
   void mPass(int waitMs);
@@ -80,10 +83,17 @@ class SldServer {
   void mDeliver(SldTpProt prot, const sockaddr_storage& src, const sockaddr_storage& dst, const std::string& text);
   bool mSendFrame(Link* lk, SldMsgType type, SldPrcAddr dest, const std::string& body);
   void mCloseLink(Link* lk);
+  // The served process of a cluster and instance: the one on the host
+  // where the cluster is active when the HA view knows it, else the first
+  // in topology order; -1 when none has that cluster and instance.
   int mFindPrc(xui8 vc, xui8 inst) const;
+  // Where a message that names no process goes: the first process on the
+  // active host of its cluster, else the first process.
+  int mDefaultPrc() const;
 
   SldSite mSite;
   SldOptions mOpt;
+  SldHaView mHa;
   std::vector<Listener> mListeners;
   std::vector<std::unique_ptr<Link>> mLinks;
   std::vector<std::pair<int, sockaddr_storage>> mUdp;

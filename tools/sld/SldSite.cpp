@@ -56,11 +56,15 @@ bool sldSiteLoad(const PlsmTopo& topo, const std::string& sldBlk, const std::str
     *err = "blocks " + sldBlk + ", " + lpBlockOf(sldBlk) + " and " + servedBlk + " must be in the topology";
     return false;
   }
-  for (const BlkSts& s : topo.mInsts)
-    if (s.mIpcID.ipcid_s.mBlkID == sld->mID && site->mClust == 0) {
-      site->mHostID = s.mIpcID.ipcid_s.mHostID;
-      site->mClust = clusterOf(topo, sld->mID, site->mHostID);
-    }
+  // The distributor's instance on the host named like this machine; else
+  // (it stands outside the hosts, or on none of them) the first one.
+  const xHostID me = plsmTopoLocalHost(topo);
+  for (int pass = 0; pass < 2 && site->mClust == 0; ++pass)
+    for (const BlkSts& s : topo.mInsts)
+      if (s.mIpcID.ipcid_s.mBlkID == sld->mID && site->mClust == 0 && (pass == 1 || s.mIpcID.ipcid_s.mHostID == me)) {
+        site->mHostID = s.mIpcID.ipcid_s.mHostID;
+        site->mClust = clusterOf(topo, sld->mID, site->mHostID);
+      }
   if (site->mClust == 0) {
     *err = "no instance of " + sldBlk + " in a virtual cluster";
     return false;
@@ -90,6 +94,15 @@ bool sldSiteLoad(const PlsmTopo& topo, const std::string& sldBlk, const std::str
   if (site->mPrcs.empty()) {
     *err = "no instance of " + servedBlk + " in a virtual cluster";
     return false;
+  }
+  site->mBlkID = sld->mID;
+  for (const VClusInfo& vc : topo.mVClus) {
+    bool served = false;
+    for (const SldSite::Prc& p : site->mPrcs) served = served || p.mVC == vc.mID;
+    if (!served) continue;
+    for (xui32 i = 0; i < vc.mVServIDList.mCnt; ++i)
+      for (const VServInfo& vs : topo.mVServs)
+        if (vs.mID == vc.mVServIDList.mList[i]) site->mVServers.push_back({vs.mID, vs.mHostID, vc.mID});
   }
   return true;
 }

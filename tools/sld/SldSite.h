@@ -1,6 +1,7 @@
 // What the stand-in distributor takes from the site's topology file: its
-// virtual IP, its cluster, the LP instance count and ports, and the served
-// processes with their cluster and instance.
+// virtual IP, its cluster and identity, the LP instance count and ports, the
+// served processes with their host, cluster and instance, and the virtual
+// servers of the served clusters (which host each one is on).
 #ifndef SLDSITE_H
 #define SLDSITE_H
 
@@ -15,6 +16,7 @@ struct SldSite {
   BkIPvMode mIpv = bkIPvModeV4;
   xui8 mClust = 0;        // the distributor's virtual cluster
   xui8 mHostID = 0;       // host of its instance 0
+  xui8 mBlkID = 0;        // the distributor block's id
   xui16 mHubPort = 30009;
   xui16 mLpBase = 30010;
   int mLpNum = 0;         // LP instances, at most 16
@@ -25,6 +27,15 @@ struct SldSite {
     xui8 mInst;
   };
   std::vector<Prc> mPrcs;  // served processes in topology order
+  struct VServer {
+    xui8 mID;
+    xui8 mHost;
+    xui8 mVC;
+  };
+  // The virtual servers of the served processes' clusters, each cluster's
+  // in the order its vcluster line lists them (the order in which the HA
+  // queries look for the active one).
+  std::vector<VServer> mVServers;
 };
 
 // Reads the site for distributor block sldBlk serving the instances of

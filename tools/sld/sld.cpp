@@ -27,7 +27,7 @@ void onSignal(int sig) {
 int usage() {
   fprintf(stderr,
           "usage: sld -f <topology> [-b <distributor block>] [-s <served block>] [--udp ip:port]... "
-          "[--tcp ip:port]... [--no-prcinfo-res] [--no-hub-watchdog-res] [--no-lp-watchdog-res]\n");
+          "[--tcp ip:port]... [--ha [address:]port]... [--no-prcinfo-res] [--no-hub-watchdog-res] [--no-lp-watchdog-res]\n");
   return 2;
 }
 
@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     else if (a == "-s" && more) opt.mServed = argv[++i];
     else if (a == "--udp" && more) opt.mUdp.push_back(argv[++i]);
     else if (a == "--tcp" && more) opt.mTcp.push_back(argv[++i]);
+    else if (a == "--ha" && more) opt.mHa.push_back(argv[++i]);
     else if (a == "--no-prcinfo-res") opt.mAnswerPrcInfo = false;
     else if (a == "--no-hub-watchdog-res") opt.mAnswerHubWatchdog = false;
     else if (a == "--no-lp-watchdog-res") opt.mAnswerLpWatchdog = false;
