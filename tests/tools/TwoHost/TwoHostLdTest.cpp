@@ -249,8 +249,9 @@ void writeTopo(const std::string& path, const std::vector<unsigned short>& block
 TEST(TwoHostLdTest, OptionsGoToTheActiveHostAndFollowTheSwitchOver) {
   const std::string why = twohost::namespacesRefused();
   if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces (root): " << why;
-  char dir[] = "/tmp/twohostldXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const twohost::TempDir tmp("/tmp/twohostldXXXXXX");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string dir = tmp.path();
   const std::string run = std::string(dir) + "/run";
   std::vector<unsigned short> blocks;
   for (int i = 0; i < 4; ++i) blocks.push_back(bkt::freePort());
@@ -331,7 +332,6 @@ TEST(TwoHostLdTest, OptionsGoToTheActiveHostAndFollowTheSwitchOver) {
   // The site's destructor stopped it: nothing is left of either host.
   for (pid_t pid : standins) EXPECT_FALSE(alive(pid)) << pid;
   EXPECT_TRUE(twohost::inNamespaces(ipcNs).empty()) << "a process is left in a host's namespace";
-  EXPECT_EQ(system(("rm -rf '" + std::string(dir) + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -95,8 +95,9 @@ class HaProbe {
 TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
   const std::string why = namespacesRefused();
   if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces (root): " << why;
-  char dir[] = "/tmp/twohostXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const twohost::TempDir tmp("/tmp/twohostXXXXXX");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string dir = tmp.path();
   const std::string run = std::string(dir) + "/run";
   const unsigned short p = bkt::freePort(), q = bkt::freePort();
   auto P = [&](int i) { return std::to_string(i < 8 ? p + i : q + i - 8); };
@@ -206,7 +207,6 @@ TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
     for (const auto& s : h.second) EXPECT_FALSE(alive(s.second)) << h.first << " " << s.first;
   EXPECT_TRUE(inNamespaces(ipcNs).empty()) << "a process is left in a host's namespace";
   for (unsigned i = 0; i < 8; ++i) EXPECT_LT(shmget(static_cast<key_t>(base | i), 0, 0), 0) << "key " << K(i);
-  EXPECT_EQ(system(("rm -rf '" + std::string(dir) + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Helpers of the two-host tests: whether this machine can make the IPC and
-// UTS namespaces a host needs, the namespaces of a process, and the
-// processes left in a set of IPC namespaces.
+// UTS namespaces a host needs, the namespaces of a process, the processes
+// left in a set of IPC namespaces, and a temporary directory removed however
+// the test ends.
 #ifndef TWOHOSTTESTUTIL_H
 #define TWOHOSTTESTUTIL_H
 
@@ -57,6 +58,24 @@ inline std::vector<pid_t> inNamespaces(const std::set<std::string>& ns) {
   closedir(d);
   return found;
 }
+
+// A directory made under /tmp from a pattern ending in XXXXXX; removed with
+// everything in it when the object goes (also after a failed assertion).
+class TempDir {
+ public:
+  explicit TempDir(const char* pattern) : mPath(pattern) {
+    if (mkdtemp(&mPath[0]) == nullptr) mPath.clear();
+  }
+  ~TempDir() {
+    if (!mPath.empty()) (void)!system(("rm -rf '" + mPath + "'").c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return mPath; }  // "" when it could not be made
+
+ private:
+  std::string mPath;
+};
 
 }  // namespace twohost
 
