@@ -2,8 +2,9 @@
 // the process frame's tests-only application running on each host (in the
 // host's namespaces), sipp outside both. OPTIONS sent to the cluster
 // address go through sld to the process of the host whose cluster is
-// active, and after hamgr switches the cluster over, to the other host's;
-// the answers always come from the cluster address.
+// active, and after hamgr switches the cluster over, to the other host's,
+// and back again after every HA link was dropped and made again; the
+// answers always come from the cluster address.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -328,6 +329,23 @@ TEST(TwoHostLdTest, OptionsGoToTheActiveHostAndFollowTheSwitchOver) {
     EXPECT_EQ(peerOptions(sipPort, "peer-b", &from), "SIP/2.0 200 OK");
     EXPECT_EQ(from, "127.0.0.10:" + std::to_string(sipPort));
     EXPECT_NE(slurp(appB.mLog).find("peer-b"), std::string::npos);
+
+    // Both managers drop every link; once sld and the processes are
+    // registered again, the cluster is switched back to A.
+    for (const char* host : {"torq-a", "torq-b"}) {
+      EXPECT_EQ(ask(run + "/" + host, "hamgr", "drop").rfind("ok", 0), 0u);
+      std::string n;
+      for (int i = 0; i < 300 && (n = ask(run + "/" + host, "hamgr", "clients")) != "ok 2"; ++i) napMs(100);
+      ASSERT_EQ(n, "ok 2") << host;
+    }
+    ASSERT_EQ(ask(run + "/torq-a", "hamgr", "status 2 STANDBY").rfind("ok", 0), 0u);
+    ASSERT_EQ(ask(run + "/torq-a", "hamgr", "status 1 ACTIVE").rfind("ok", 0), 0u);
+    ASSERT_TRUE(appB.until("act2sby vclust=1 cur=2", 60000)) << appB.mSeen;
+    ASSERT_TRUE(appA.until("sby2act vclust=1 cur=1", 60000)) << appA.mSeen;
+    ASSERT_TRUE(sldSays(run, "ACTIVE vclust=1 host=1", &sldLines)) << sldLines;
+    EXPECT_TRUE(sippOptions(dir, sipPort, "back-a")) << slurp(std::string(dir) + "/sipp.out");
+    EXPECT_NE(slurp(appA.mLog).find("sip:back-a@"), std::string::npos);
+    EXPECT_EQ(slurp(appB.mLog).find("sip:back-a@"), std::string::npos);
   }
   // The site's destructor stopped it: nothing is left of either host.
   for (pid_t pid : standins) EXPECT_FALSE(alive(pid)) << pid;
