@@ -87,8 +87,9 @@ class TorqCallEntry : public CallFixture {
   std::unique_ptr<BcmPcscfCtxMgr> mStore;
 };
 
-// A new call gets its context at O_Null (from the UE), its id on the call,
-// and the first INVITE keeps its Route values for the handlers.
+// A new call gets its context at O_Null (from the UE), its id on the call
+// and the trunk's VDN, and the first INVITE keeps its Route values for the
+// handlers.
 TEST_F(TorqCallEntry, NewCallGetsItsContextAndKeepsTheRoute) {
   static xui32 sRoutesSeen;
   sRoutesSeen = 0xFFFFFFFFu;
@@ -96,7 +97,9 @@ TEST_F(TorqCallEntry, NewCallGetsItsContextAndKeepsTheRoute) {
     xui32 n = 0;
     if (sipMsgGetHdrValueCount(e->mEvtInfo->u.mSipCall.mMsgId, "Route", &n) == sipRtn_OK) sRoutesSeen = n;
   };
+  mF->mSetSldExtInfo(uTrue, "sip:pbx-trunk@ims.example.net");
   const SipCallId id = incoming("Route: <sip:198.51.100.1:5060;lr>\r\n");
+  mF->mSetSldExtInfo(uFalse, nullptr);
   ASSERT_NE(id, 0u);
   ASSERT_EQ(BcmTestPics::sCalls.size(), 1u);
   const BcmTestPicCall& c = BcmTestPics::sCalls[0];
@@ -109,6 +112,7 @@ TEST_F(TorqCallEntry, NewCallGetsItsContextAndKeepsTheRoute) {
   EXPECT_EQ(sRoutesSeen, 1u);
   BcmPCallCTX_* ctx = static_cast<BcmPCallCTX_*>(c.mCtx);
   EXPECT_EQ(bcmUtilGetBcsmType(ctx->mBcsm.mCtxId), BCSM_TYPE_call);
+  EXPECT_STREQ(ctx->mVDN, "sip:pbx-trunk@ims.example.net");
   void* user = nullptr;
   ASSERT_EQ(sipCallGetUserPtr(id, &user), sipRtn_OK);
   EXPECT_EQ(static_cast<BcmBcsmId>(reinterpret_cast<uintptr_t>(user)), ctx->mBcsm.mCtxId);

@@ -265,6 +265,22 @@ TEST_F(TorqEntry, NewRequestGetsContextOfItsTypeDirectionAndPic) {
   }
 }
 
+// A request the distributor matched by a trunk's wildcard carries the
+// trunk's VDN into its context; without the match none is kept.
+TEST_F(TorqEntry, TrunkRequestKeepsItsVdn) {
+  mStartStack();
+  for (Boolean matched : {uTrue, uFalse}) {
+    BcmTestPics::sCalls.clear();
+    mF->mSetSldExtInfo(matched, "sip:+8225550100@trunk.example.net");
+    ASSERT_EQ(sipHarnessPush(mE, request("MESSAGE", "sip:bob@ims.example.net")), sipRtn_OK);
+    ASSERT_EQ(BcmTestPics::sCalls.size(), 1u);
+    const BcmPTrCTX_* ctx = static_cast<const BcmPTrCTX_*>(BcmTestPics::sCalls[0].mCtx);
+    EXPECT_STREQ(ctx->mVDN, matched ? "sip:+8225550100@trunk.example.net" : "");
+    torqTrClear(static_cast<BcmPTrCTX_*>(BcmTestPics::sCalls[0].mCtx));
+  }
+  mF->mSetSldExtInfo(uFalse, nullptr);
+}
+
 // Every refused new request is answered 500 and leaves no context: the
 // store is missing, the From does not decode (never relayed), a request
 // comes a second time on a transaction that has a context.
