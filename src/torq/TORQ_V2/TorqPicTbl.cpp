@@ -2,6 +2,8 @@
 // null: the engine then logs "Not Exist Pic Function" and stops the run.
 #include "TorqPicTbl.h"
 
+#include "TorqRegPic.h"
+
 static_assert(TORQ_TR_PIC_NUM == BCSM_PIC_T_Disconnect + 1 && TORQ_CALL_PIC_NUM == BCSM_PIC_T_Disconnect + 1,
               "transaction and call tables end at T_Disconnect");
 static_assert(TORQ_REG_PIC_NUM == BCSM_PIC_O_Disconnect + 1 && TORQ_SUBS_PIC_NUM == BCSM_PIC_O_Disconnect + 1,
@@ -31,16 +33,16 @@ BcsmPicFunc g_TrPicFunc[TORQ_TR_PIC_NUM] = {
 };
 
 BcsmPicFunc g_RegPicFunc[TORQ_REG_PIC_NUM] = {
-    nullptr,  // BCSM_PIC_O_Null
-    nullptr,  // BCSM_PIC_O_AuthAttempt
+    torqReg_O_Null,  // BCSM_PIC_O_Null
+    torqReg_O_AuthAttempt,  // BCSM_PIC_O_AuthAttempt
     nullptr,  // BCSM_PIC_O_EvaliFC
-    nullptr,  // BCSM_PIC_O_AnalyzeNumber
-    nullptr,  // BCSM_PIC_O_SelectRoute
-    nullptr,  // BCSM_PIC_O_SendCall
+    torqReg_O_AnalyzeNumber,  // BCSM_PIC_O_AnalyzeNumber
+    torqReg_O_SelectRoute,  // BCSM_PIC_O_SelectRoute
+    torqReg_O_SendCall,  // BCSM_PIC_O_SendCall
     nullptr,  // BCSM_PIC_O_Alerting
     nullptr,  // BCSM_PIC_O_Active
     nullptr,  // BCSM_PIC_O_Abandon
-    nullptr,  // BCSM_PIC_O_Disconnect
+    torqReg_O_Disconnect,  // BCSM_PIC_O_Disconnect
 };
 
 BcsmPicFunc g_CallPicFunc[TORQ_CALL_PIC_NUM] = {

@@ -1,0 +1,468 @@
+// The REGISTER handlers on a relay-mode harness stack: the UE and the
+// registrar are texts pushed into the stack, what the proxy sends is read
+// from the harness's recorder. The routing request itself needs the IPC
+// site (its refusal is one case here); the other runs wait at SelectRoute
+// and receive the routing answer through the proxy's routing entry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "ApTestLog.h"
+#include "BcmEvt.h"
+#include "BcmNrcMsg.h"
+#include "BcmSipSnd.h"
+#include "BcmTestFrame.h"
+#include "SipHarness.h"
+#include "SipMsgApi.h"
+#include "SipPeer.h"
+#include "SipTrsApi.h"
+#include "SipTrsEntity.h"
+#include "TorqCtx.h"
+#include "TorqMain.h"
+#include "TorqNrcIf.h"
+#include "TorqPicTbl.h"
+#include "TorqQmIf.h"
+#include "TorqRegBindCtrl.h"
+#include "TorqRegPic.h"
+#include "TorqTestStore.h"
+#include "TorqTrIf.h"
+
+namespace {
+
+constexpr xui8 kClust = 1;  // the harness's cluster
+const char kMyIP[] = "198.51.100.1";
+const char kAor[] = "sip:alice@ims.example.net";
+
+// The context that waits at SelectRoute (set by the wrapper below).
+BcmPTrCTX_* g_waiting = nullptr;
+// Whether the wrapper sends the routing request (the real handler) or
+// only waits for the answer the test gives.
+bool g_realRouting = false;
+
+// SelectRoute without the routing request: the test plays the routing
+// controller. Every event goes to the real handler.
+void selectRouteNoSend(BcsmEvent_* e) {
+  if (!g_realRouting && e->mPicResult == RES_basicTransition) {
+    BcmBcsm::mIsBasicTransition(e);
+    g_waiting = static_cast<BcmPTrCTX_*>(e->mCTXp);
+    return;
+  }
+  torqReg_O_SelectRoute(e);
+}
+
+BcsmPicFunc g_table[TORQ_REG_PIC_NUM];
+
+// A REGISTER of the UE (a Via in extra makes it come through a proxy).
+std::string registerText(const std::string& extra, const std::string& callId = "reg-1@192.0.2.7") {
+  static int sN = 0;
+  const std::string n = std::to_string(++sN);
+  const std::string via = "Via: SIP/2.0/UDP 192.0.2.7:5070;branch=z9hG4bK-rp-" + n + "\r\n";
+  const std::string& rest = extra;
+  return "REGISTER sip:ims.example.net SIP/2.0\r\n" + via +
+         "Max-Forwards: 70\r\n"
+         "To: <sip:alice@ims.example.net>\r\n"
+         "From: <sip:alice@ims.example.net>;tag=f1\r\n"
+         "Call-ID: " +
+         callId + "\r\nCSeq: " + n +
+         " REGISTER\r\n"
+         "Contact: <sip:alice@192.0.2.7:5070>\r\n" +
+         rest + "Content-Length: 0\r\n\r\n";
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class TorqRegPic : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mF = bcmTestFrame();
+    snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
+    snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
+    mF->mMyIPVer = ipVer_v4;
+    mF->mMyOrigPort = 5060;
+    mF->mMyTermPort = 5062;
+    mF->mInstID = 1;
+    mF->mSysType = SysType_pcscf;
+    mF->mRetryAfter = 120;
+    mF->mSetClust(0, kClust, haStatus_ACTIVE);
+    g_TorqMain.mIpscEntity = nullptr;
+    torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 4, 2, 2, kClust);
+    mStore.reset(new BcmPcscfCtxMgr(&mParam));
+    ASSERT_EQ(mStore->mIsValid, uTrue);
+    memcpy(g_table, g_RegPicFunc, sizeof(g_table));
+    g_table[BCSM_PIC_O_SelectRoute] = selectRouteNoSend;
+    g_waiting = nullptr;
+    g_realRouting = false;
+    ASSERT_EQ(mF->mInitBcsm(BCSM_TYPE_reg, g_table, TORQ_REG_PIC_NUM), uTrue);
+    BcmTestPics::sReset();
+    ASSERT_EQ(mF->mInitBcsm(BCSM_TYPE_subs, BcmTestPics::sTable), uTrue);
+
+    mStack.reset(new SipHarnessStack(SipHarnessStackOpt()));
+    mE = mStack->mEntity;
+    mF->mSipEntity = mE;
+    ASSERT_EQ(sipAdpSetPlugIn(mE, torqSipUserSelectFn), sipRtn_OK);
+    g_sipHarnessOnTrsRecv = [](const SipHarnessTrsRecv& r) {
+      std::string text = r.mText;
+      bcmSipTrsRecvMsgFn(r.mEntity, r.mTrsId, r.mMsgId, r.mTpInfo, text.empty() ? nullptr : &text[0],
+                         static_cast<xui32>(text.size()), r.mUserPtr);
+    };
+    g_sipHarnessOnTrsEvent = [](const SipHarnessTrsEvent& ev) {
+      bcmSipTrsEventFn(ev.mEntity, ev.mTrsId, sipHarnessLinkTpInfo(), ev.mEvent, ev.mState, ev.mUserPtr);
+    };
+    mF->mCBList.mTrsRecvHandler = torqTrsRcvHdlr;
+    mF->mCBList.mTrsEventFn = torqTrsEvtHdlr;
+    g_sipHarnessRelayed.clear();
+  }
+  void TearDown() override {
+    if (mE == nullptr) return;
+    SipTrs* trs = nullptr;
+    xi32 uid = 0;
+    SipTrsUID* t = mE->mTrsEntity->mTrsUID;
+    t->mRewind();
+    while (t->mNext(&trs, &uid, nullptr) == uTrue) (void)sipTermTrs(mE, uid, uTrue);
+    g_sipHarnessOnTrsRecv = nullptr;
+    g_sipHarnessOnTrsEvent = nullptr;
+    mF->mSipEntity = nullptr;
+    mStack.reset();
+    mStore.reset();
+    BcmPcscfCtxMgr::sInstance = nullptr;
+    BcmTestPics::sReset();
+    bcmTestFrame();
+  }
+
+  // The UE's REGISTER; the context waiting for its route (null when the
+  // handlers ended it before).
+  BcmPTrCTX_* mRegister(const std::string& extra = "", const std::string& callId = "reg-1@192.0.2.7") {
+    g_waiting = nullptr;
+    EXPECT_EQ(sipHarnessPush(mE, registerText(extra, callId)), sipRtn_OK);
+    return g_waiting;
+  }
+  // The routing controller's answer to ctx.
+  void mRoute(BcmPTrCTX_* ctx, B_todoNrc todo = TodoNrc_routeTo, const char* ip = "203.0.113.5",
+              Boolean roaming = uFalse, B_failCode fc = FC_none) {
+    CSCF_Tran_RS rs;
+    memset(&rs, 0, sizeof(rs));
+    rs.mCallID = ctx->mBcsm.mCtxId;
+    rs.mTodoNrc = todo;
+    rs.mRoamingCallFlag = roaming;
+    rs.mFailCode = fc;
+    snprintf(rs.mOgtAddr.mIP, sizeof(rs.mOgtAddr.mIP), "%s", ip);
+    rs.mOgtAddr.mIPVer = ipVer_v4;
+    rs.mOgtAddr.mPort = 5060;
+    torqNrcRecvHdlr(CSCF_rsTran, &rs);
+  }
+  // REGISTER, route, forward: the text the registrar received.
+  std::string mForwarded(const std::string& extra = "", Boolean roaming = uFalse, BcmPTrCTX_** pCtx = nullptr) {
+    BcmPTrCTX_* ctx = mRegister(extra);
+    EXPECT_NE(ctx, nullptr);
+    if (ctx == nullptr) return "";
+    if (pCtx != nullptr) *pCtx = ctx;
+    g_sipHarnessRelayed.clear();
+    mRoute(ctx, TodoNrc_routeTo, "203.0.113.5", roaming);
+    return sippeer::lastSent("REGISTER ");
+  }
+  // The registrar answers the forwarded REGISTER.
+  void mAnswer(const std::string& fwd, const std::string& status, const std::string& extra = "") {
+    g_sipHarnessRelayed.clear();
+    ASSERT_EQ(sipHarnessPush(mE, sippeer::response(fwd, status, "reg-t", extra)), sipRtn_OK);
+  }
+  void mRaise(BcmPTrCTX_* ctx, BcmEvtId id, BcmEvtInfo_* info = nullptr) {
+    BcmBcsm* b = mF->mBcsm[BCSM_TYPE_reg];
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->mSetEvent(ctx, id, info), uTrue);
+    b->mProcPic();
+  }
+  static BcmPBindCTX_* mBind(BcmBcsmId id) {
+    BcmPBindCTX_* b = nullptr;
+    return id != 0 && torqFindBindCtx(id, &b) == uTrue && b->mUsed == uTrue ? b : nullptr;
+  }
+  xui32 mTrHeld() { return mStore->mTrCtxMgr->mGetHoldEntryNum(); }
+  static std::string mToUE(const std::string& status) { return sippeer::lastSent("SIP/2.0 " + status); }
+
+  BcmTestFrame* mF = nullptr;
+  shmtest::KeyGuard mKeys;
+  BcmPcscfParam mParam;
+  std::unique_ptr<BcmPcscfCtxMgr> mStore;
+  std::unique_ptr<SipHarnessStack> mStack;
+  SipEntity* mE = nullptr;
+};
+
+// The REGISTER toward the registrar: first Supported value gone, "path"
+// first in Require, this node's Path with the binding's token and the
+// terminating port (the roaming form with iotl), P-Visited-Network-ID and
+// a P-Charging-Vector with the ICID only when no IOI is configured.
+TEST_F(TorqRegPic, ForwardedRegisterCarriesPathChargingAndRequire) {
+  struct Case {
+    const char* mWhat;
+    std::string mExtra;
+    Boolean mRoaming;
+    const char* mPathEnd;
+  } cases[] = {
+      {"home, Supported with two values", "Supported: path, gruu\r\nRequire: foo\r\n", uFalse, ":5062;lr>"},
+      {"roaming, no Supported", "", uTrue, ":5062;lr;iotl=homeB-visitedB>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    BcmPTrCTX_* ctx = nullptr;
+    const std::string fwd = mForwarded(c.mExtra, c.mRoaming, &ctx);
+    ASSERT_FALSE(fwd.empty());
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId bindId = ctx->mUserBindId;
+    ASSERT_NE(mBind(bindId), nullptr);
+    if (!c.mExtra.empty()) {
+      EXPECT_TRUE(has(fwd, "Supported: gruu\r\n")) << fwd;
+      EXPECT_TRUE(has(fwd, "Require: path, foo\r\n") || has(fwd, "Require: path,foo\r\n")) << fwd;
+    } else {
+      EXPECT_FALSE(has(fwd, "Require:")) << fwd;
+    }
+    const size_t p = fwd.find("Path: <sip:");
+    ASSERT_NE(p, std::string::npos) << fwd;
+    const std::string path = fwd.substr(p, fwd.find("\r\n", p) - p);
+    EXPECT_TRUE(has(path, std::string("@") + kMyIP + c.mPathEnd)) << path;
+    EXPECT_TRUE(has(fwd, "P-Visited-Network-ID:")) << fwd;
+    const size_t v = fwd.find("P-Charging-Vector: icid-value=\"");
+    ASSERT_NE(v, std::string::npos) << fwd;
+    EXPECT_TRUE(has(fwd.substr(v), std::string(ctx->mICID))) << fwd;
+    EXPECT_FALSE(has(fwd, "orig-ioi")) << fwd;
+    EXPECT_EQ(ctx->mLegId[LEG_TYPE_orig] != 0, true);
+    EXPECT_EQ(ctx->mSipMsgId, 0u);
+    // The registrar accepts: the UE's 200 loses the charging headers, the
+    // binding is Registered, the context is gone.
+    mAnswer(fwd, "200 OK",
+            "Contact: <sip:alice@192.0.2.7:5070>;expires=600\r\nP-Charging-Vector: icid-value=\"x\"\r\n"
+            "P-Charging-Function-Addresses: ccf=192.0.2.99\r\nP-Associated-URI: <sip:alice@ims.example.net>\r\n");
+    const std::string ok = mToUE("200");
+    ASSERT_FALSE(ok.empty());
+    EXPECT_FALSE(has(ok, "P-Charging-Vector")) << ok;
+    EXPECT_FALSE(has(ok, "P-Charging-Function-Addresses")) << ok;
+    EXPECT_TRUE(has(ok, "P-Associated-URI")) << ok;  // the first acceptance keeps it
+    BcmPBindCTX_* b = mBind(bindId);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->mBindState, bcmPRegState_Registered);
+    EXPECT_EQ(mTrHeld(), 0u);
+    torqRegDelBind(bindId, uFalse);
+  }
+}
+
+// Refusals before the registrar answers: the UE gets the cause's status
+// (421/494 with sec-agree in Require and the local Security-Server), a
+// binding that never registered is removed, the context is freed.
+TEST_F(TorqRegPic, LocalRefusalsAnswerTheUEAndLeaveNothing) {
+  const std::string client =
+      "Security-Client: ipsec-3gpp; alg=hmac-sha-1-96; spi-c=1111; spi-s=2222; port-c=5063; port-s=5064\r\n";
+  enum Step { kAtRegister, kRouteFail, kRouteNoIp, kRouteUnknown, kRouteTimer, kRoutingUnsent };
+  struct Case {
+    const char* mWhat;
+    std::string mExtra;
+    Step mStep;
+    const char* mStatus;
+  } cases[] = {
+      {"through a proxy", "Via: SIP/2.0/UDP 10.9.9.9;branch=z9hG4bK-p1\r\n", kAtRegister, "502"},
+      {"sec-agree supported without Require", "Supported: sec-agree\r\nProxy-Require: sec-agree\r\n" + client,
+       kAtRegister, "421"},
+      {"routing failed with its code", "", kRouteFail, "404"},
+      {"route without address", "", kRouteNoIp, "500"},
+      {"unknown routing outcome", "", kRouteUnknown, "500"},
+      {"routing timer", "", kRouteTimer, "500"},
+      {"routing request not sent", "", kRoutingUnsent, "500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    g_sipHarnessRelayed.clear();
+    g_realRouting = c.mStep == kRoutingUnsent;
+    ApTestLog log(L_MIN | L_DEB0 | L_DEB1);
+    BcmPTrCTX_* ctx = mRegister(c.mExtra, std::string("refuse-") + c.mStatus + "@192.0.2.7");
+    if (c.mStep == kAtRegister || c.mStep == kRoutingUnsent) {
+      EXPECT_EQ(ctx, nullptr);
+    } else {
+      ASSERT_NE(ctx, nullptr);
+      const BcmBcsmId bindId = ctx->mUserBindId;
+      ASSERT_NE(mBind(bindId), nullptr);
+      if (c.mStep == kRouteFail) mRoute(ctx, TodoNrc_fail, "", uFalse, FC_routing_fail);
+      if (c.mStep == kRouteNoIp) mRoute(ctx, TodoNrc_routeTo, "");
+      if (c.mStep == kRouteUnknown) mRoute(ctx, static_cast<B_todoNrc>(7));
+      if (c.mStep == kRouteTimer) mRaise(ctx, bcmTimerEvtId_NrcQuery);
+      EXPECT_EQ(mBind(bindId), nullptr) << "a binding that never registered goes";
+    }
+    const std::string ans = mToUE(c.mStatus);
+    ASSERT_FALSE(ans.empty()) << c.mStatus << log.mText();
+    if (std::string(c.mStatus) == "421") {
+      EXPECT_TRUE(has(ans, "Require: sec-agree")) << ans;
+      EXPECT_TRUE(has(ans, "Security-Server: ipsec-3gpp; q=0.1")) << ans;
+    }
+    EXPECT_TRUE(sippeer::lastSent("REGISTER ").empty()) << "nothing reached a registrar";
+    EXPECT_EQ(mTrHeld(), 0u);
+  }
+  g_realRouting = false;
+}
+
+// Answers of the registrar: a 401 to a UE without security agreement goes
+// at once without ik and ck; a time-out gives 408; both end the context and
+// the 408 removes the new binding.
+TEST_F(TorqRegPic, ChallengeAndTimeOut) {
+  {
+    SCOPED_TRACE("401");
+    BcmPTrCTX_* ctx = nullptr;
+    const std::string fwd = mForwarded("", uFalse, &ctx);
+    ASSERT_FALSE(fwd.empty());
+    const BcmBcsmId bindId = ctx->mUserBindId;
+    mAnswer(fwd, "401 Unauthorized",
+            "WWW-Authenticate: Digest realm=\"ims.example.net\", nonce=\"abc\", algorithm=AKAv1-MD5, "
+            "ik=\"00112233445566778899aabbccddeeff\", ck=\"ffeeddccbbaa99887766554433221100\"\r\n");
+    const std::string ch = mToUE("401");
+    ASSERT_FALSE(ch.empty());
+    EXPECT_TRUE(has(ch, "nonce=\"abc\"")) << ch;
+    EXPECT_FALSE(has(ch, "ik=")) << ch;
+    EXPECT_FALSE(has(ch, "ck=")) << ch;
+    BcmPBindCTX_* b = mBind(bindId);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->mBindState, bcmPRegState_Challenging);
+    EXPECT_STREQ(b->mIK, "00112233445566778899aabbccddeeff");
+    EXPECT_EQ(mTrHeld(), 0u);
+    torqRegDelBind(bindId, uFalse);
+  }
+  {
+    SCOPED_TRACE("no answer");
+    BcmPTrCTX_* ctx = nullptr;
+    const std::string fwd = mForwarded("", uFalse, &ctx);
+    ASSERT_FALSE(fwd.empty());
+    const BcmBcsmId bindId = ctx->mUserBindId;
+    g_sipHarnessRelayed.clear();
+    ApTestLog log(L_MIN | L_DEB0 | L_DEB1);
+    sipHarnessAdvanceMs(40000);
+    EXPECT_FALSE(mToUE("408").empty()) << log.mText();
+    EXPECT_EQ(mBind(bindId), nullptr);
+    EXPECT_EQ(mTrHeld(), 0u);
+  }
+}
+
+// Under security agreement the 200 leaves from this node's protected client
+// port to the UE's protected server port and the binding becomes protected.
+TEST_F(TorqRegPic, ProtectedOkGoesOverTheAssociations) {
+  BcmPTrCTX_* ctx = nullptr;
+  const std::string fwd = mForwarded("", uFalse, &ctx);
+  ASSERT_FALSE(fwd.empty());
+  const BcmBcsmId bindId = ctx->mUserBindId;
+  BcmPBindCTX_* b = mBind(bindId);
+  ASSERT_NE(b, nullptr);
+  // As the challenge round left it: the SAs in place.
+  b->mIPSecState = secState_PROCESSING;
+  b->mClient.mUsed = uTrue;
+  b->mClient.mParm.mPort_s = 5064;
+  b->mServer.mUsed = uTrue;
+  b->mServer.mParm.mPort_c = 5066;
+  mAnswer(fwd, "200 OK", "Contact: <sip:alice@192.0.2.7:5070>;expires=600\r\n");
+  const SipHarnessTextCall* ok = sippeer::lastSentCall("SIP/2.0 200");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_STREQ(ok->mTpInfo.mRemoteAddr.mHost.mValue, "192.0.2.7");
+  EXPECT_EQ(ok->mTpInfo.mRemoteAddr.mPort, 5064);
+  EXPECT_STREQ(ok->mTpInfo.mLocalAddr.mHost.mValue, kMyIP);
+  EXPECT_EQ(ok->mTpInfo.mLocalAddr.mPort, 5066);
+  b = mBind(bindId);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->mIPSecState, secState_PROTECTED);
+  EXPECT_EQ(b->mBindState, bcmPRegState_Registered);
+  EXPECT_EQ(mTrHeld(), 0u);
+  torqRegDelBind(bindId, uFalse);
+}
+
+// The IPsec manager never answers the SA request: the held 401 is not left
+// waiting; the UE gets 500, the unregistered binding and the held copy go.
+TEST_F(TorqRegPic, SilentIpsecManagerEndsTheRegisterWith500) {
+  BcmPTrCTX_* ctx = nullptr;
+  const std::string fwd = mForwarded("", uFalse, &ctx);
+  ASSERT_FALSE(fwd.empty());
+  const BcmBcsmId bindId = ctx->mUserBindId;
+  // As the challenge left it: 401 held, SA request sent, binding
+  // Challenging under agreement.
+  const std::string challenge = sippeer::response(fwd, "401 Unauthorized", "reg-t",
+                                                  "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n");
+  std::string text = challenge;
+  SipMsgId held = 0;
+  ASSERT_EQ(sipMsgDecode(&held, &text[0], static_cast<xui32>(text.size())), sipRtn_OK);
+  torqTrsTermLeg(ctx, LEG_TYPE_orig);
+  ctx->mSipMsgId = held;
+  BcmPBindCTX_* b = mBind(bindId);
+  ASSERT_NE(b, nullptr);
+  b->mBindState = bcmPRegState_Challenging;
+  b->mIPSecState = secState_INITIALIZE;
+  b->mIsIpscQuery = uTrue;
+  ASSERT_EQ(bcmBcsmInitCtx(ctx, BCSM_DIR_originate, BCSM_PIC_O_SendCall), uTrue);
+  const xui32 msgs = sipHarnessHeld();
+  g_sipHarnessRelayed.clear();
+  ApTestLog log(L_MIN);
+  mRaise(ctx, bcmEvtMake(TIMER_EVT, BCSM_TIMER_IpscQuery));
+  EXPECT_FALSE(log.mHas("unhandled event")) << log.mText();
+  EXPECT_FALSE(mToUE("500").empty());
+  EXPECT_TRUE(mToUE("401").empty());
+  EXPECT_EQ(mBind(bindId), nullptr);
+  EXPECT_EQ(mTrHeld(), 0u);
+  EXPECT_LT(sipHarnessHeld(), msgs) << "the held 401 is deleted";
+}
+
+// De-registration of a binding with an open policy session: when its
+// termination request cannot go, the binding is removed at once instead
+// of staying in Null for ever.
+TEST_F(TorqRegPic, DeregisterWithPolicySessionThatCannotBeEnded) {
+  BcmPTrCTX_* ctx = nullptr;
+  std::string fwd = mForwarded("", uFalse, &ctx);
+  ASSERT_FALSE(fwd.empty());
+  const BcmBcsmId bindId = ctx->mUserBindId;
+  mAnswer(fwd, "200 OK", "Contact: <sip:alice@192.0.2.7:5070>;expires=600\r\n");
+  BcmPBindCTX_* b = mBind(bindId);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->mBindState, bcmPRegState_Registered);
+  b->mFlags.mQmAuthed = 1;
+  fwd = mForwarded("Expires: 0\r\n", uFalse, &ctx);
+  ASSERT_FALSE(fwd.empty());
+  EXPECT_EQ(ctx->mUserBindId, bindId);
+  ApTestLog log(L_MIN);
+  mAnswer(fwd, "200 OK", "Contact: <sip:alice@192.0.2.7:5070>;expires=0\r\n");
+  EXPECT_FALSE(mToUE("200").empty());
+  EXPECT_TRUE(log.mHas("FAIL torqQmSndRqSessTermReg")) << log.mText();
+  EXPECT_EQ(mBind(bindId), nullptr);
+  EXPECT_EQ(mTrHeld(), 0u);
+}
+
+// The policy block's answers while the context waits in Disconnect.
+TEST_F(TorqRegPic, PolicyAnswersDecideTheBinding) {
+  struct Case {
+    const char* mWhat;
+    BcmEvtId mEvt;
+    BcmPRegState mState;
+    bool mKept;
+  } cases[] = {
+      {"session ended", bcmQmEvtId_rsRxSessionTermination, bcmPRegState_Null, false},
+      {"time-out, Null", bcmTimerEvtId_RxQuery, bcmPRegState_Null, false},
+      {"time-out, Registered", bcmTimerEvtId_RxQuery, bcmPRegState_Registered, true},
+      {"authorised, Registered", bcmQmEvtId_rsRxAuth, bcmPRegState_Registered, true},
+      {"authorised, never registered", bcmQmEvtId_rsRxAuth, bcmPRegState_Registering, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    BcmPTrCTX_* ctx = mRegister("", std::string("pol-") + c.mWhat + "@192.0.2.7");
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId bindId = ctx->mUserBindId;
+    BcmPBindCTX_* b = mBind(bindId);
+    ASSERT_NE(b, nullptr);
+    b->mBindState = c.mState;
+    b->mFlags.mQmAuthed = 1;
+    // As the relay of the final answer left it: UE answered, waiting.
+    torqTrsTermLeg(ctx, LEG_TYPE_term);
+    ASSERT_EQ(bcmBcsmInitCtx(ctx, BCSM_DIR_originate, BCSM_PIC_O_Disconnect), uTrue);
+    CSCF_rsSbiAuthStruct rs;
+    memset(&rs, 0, sizeof(rs));
+    BcmEvtInfo_ info;
+    memset(&info, 0, sizeof(info));
+    info.mChosen = bcmEvtInfo_Qm_Chosen;
+    info.u.mQm.mMsg = &rs;
+    mRaise(ctx, c.mEvt, c.mEvt == bcmTimerEvtId_RxQuery ? nullptr : &info);
+    EXPECT_EQ(mBind(bindId) != nullptr, c.mKept);
+    EXPECT_EQ(mTrHeld(), 0u);
+    if (c.mKept) torqRegDelBind(bindId, uFalse);
+  }
+}
+
+}  // namespace
