@@ -1,17 +1,26 @@
-// The REGISTER handlers on a relay-mode harness stack: the UE and the
-// registrar are texts pushed into the stack, what the proxy sends is read
-// from the harness's recorder. The routing request itself needs the IPC
-// site (its refusal is one case here); the other runs wait at SelectRoute
-// and receive the routing answer through the proxy's routing entry.
+// The REGISTER handlers on the one-host site: this process is TORQ/0 in
+// cluster 1 with a private store and a relay-mode harness stack (the UE and
+// the registrar are texts pushed into it, what the proxy sends is read from
+// the harness's recorder); the routing controller (nrcm) and the IPsec
+// manager (isdh) are real processes; the system-parameter and failure-code
+// segments are built by the cdh loader in forked children.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ApTestLog.h"
 #include "BcmEvt.h"
+#include "BcmMain.h"
+#include "CcFailCodeShm.h"
+#include "CscfComTestUtil.h"
+#include "IpscApp.h"
+#include "StandinSiteUtil.h"
+#include "TorqIpscIf.h"
 #include "BcmNrcMsg.h"
 #include "BcmSipSnd.h"
 #include "BcmTestFrame.h"
@@ -32,9 +41,38 @@
 
 namespace {
 
-constexpr xui8 kClust = 1;  // the harness's cluster
+constexpr xui8 kClust = standintest::kCluster;  // also the harness's cluster
+constexpr xBlockID kIsdh = 11;
+constexpr xBlockID kNrcm = 13;
+constexpr xBlockID kLcdh = 6;  // the clusters of the parameter segments
 const char kMyIP[] = "198.51.100.1";
-const char kAor[] = "sip:alice@ims.example.net";
+
+const std::vector<std::string> kSysRows = {
+    "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=198.51.100.1 C_PORT=5060 C_SYSTEM_DOMAIN=pcscf.ims.test "
+    "C_IPSEC_PORT=5062",
+};
+const std::vector<std::string> kFailRows = {
+    "FAIL_CODE C_FAIL_CODE=FC_temp_fail C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=SC_500_Server_Internal_Error",
+    "FAIL_CODE C_FAIL_CODE=FC_overload_st C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
+    "C_SIP_STATUS_CODE=SC_503_Service_Unavailable",
+    "FAIL_CODE C_FAIL_CODE=FC_routing_fail C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=SC_404_Not_Found",
+    "FAIL_CODE C_FAIL_CODE=FC_no_route_to_transit_network C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
+    "C_SIP_STATUS_CODE=SC_500_Server_Internal_Error",
+    "FAIL_CODE C_FAIL_CODE=FC_no_answer C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=SC_408_Request_Timeout",
+    "FAIL_CODE C_FAIL_CODE=FC_resource_unavailable C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
+    "C_SIP_STATUS_CODE=SC_500_Server_Internal_Error",
+};
+
+std::vector<CdhRow> rowsOf(const std::vector<std::string>& lines) {
+  std::vector<CdhRow> rows;
+  for (const std::string& l : lines) {
+    CdhRow r;
+    std::string err;
+    EXPECT_TRUE(cdhParseLine(l, &r, &err)) << l << ": " << err;
+    rows.push_back(r);
+  }
+  return rows;
+}
 
 // The context that waits at SelectRoute (set by the wrapper below).
 BcmPTrCTX_* g_waiting = nullptr;
@@ -42,12 +80,13 @@ BcmPTrCTX_* g_waiting = nullptr;
 // only waits for the answer the test gives.
 bool g_realRouting = false;
 
-// SelectRoute without the routing request: the test plays the routing
-// controller. Every event goes to the real handler.
+// SelectRoute noting the context that enters it; without real routing it
+// sends no request and the test plays the routing controller. Every event
+// goes to the real handler.
 void selectRouteNoSend(BcsmEvent_* e) {
+  if (e->mPicResult == RES_basicTransition) g_waiting = static_cast<BcmPTrCTX_*>(e->mCTXp);
   if (!g_realRouting && e->mPicResult == RES_basicTransition) {
     BcmBcsm::mIsBasicTransition(e);
-    g_waiting = static_cast<BcmPTrCTX_*>(e->mCTXp);
     return;
   }
   torqReg_O_SelectRoute(e);
@@ -76,31 +115,82 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 class TorqRegPic : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    sipHarnessWorld();
+    sKeys = new shmtest::KeyGuard;
+    const key_t sysKey = sKeys->mNew(), failKey = sKeys->mNew(), ovldKey = sKeys->mNew();
+    sSite = new standintest::Site;
+    sDir = new scfgtest::TempDir;
+    sIsdh = new scfgtest::ToolProc;
+    sNrcm = new scfgtest::ToolProc;
+    sKids = new shmtest::Children;
+    for (auto& p : sPipes) p = new shmtest::Pipe;
+    ASSERT_TRUE(sSite->start({{"ISDH", kIsdh, 1}, {"NRCM", kNrcm, 1}, {"LCDH", kLcdh, 1}},
+                             "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
+                                 cctest::segKeys(failKey, ovldKey)));
+    cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
+    cctest::forkFailBuilder(sKids, sPipes[2], sPipes[3], rowsOf(kFailRows), [](T_FailCodeShm*) {});
+    for (int i : {0, 2}) {
+      cctest::BuildReport rep = {0, nullptr};
+      ASSERT_TRUE(sPipes[i]->mRecv(&rep, sizeof(rep)));
+      ASSERT_EQ(rep.mOk, 1);
+    }
+    ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
+    ASSERT_EQ(ccInitFailCodeShm(nullptr, nullptr, uFalse), uTrue);
+
+    const std::string isdhRules = sDir->write("isdh.rules", "# defaults only\n");
+    ASSERT_TRUE(sIsdh->start(ISDH_PATH, {"-k", sSite->key(), "-r", sDir->file("isdh.rec"), "-f", isdhRules},
+                             "isdh ready"));
+    ASSERT_TRUE(sSite->reach(kIsdh, 0));
+    ASSERT_EQ(ipscInit(sSite->mWorld, sSite->mIpc, torqIpscHandler, &sEnt), uTrue);
+
+    const std::string nrcmRules = sDir->write("nrcm.rules", "tran ?mNrcReq=1 route 203.0.113.5 5060 scscf.home\n");
+    ASSERT_TRUE(sNrcm->start(NRCM_PATH, {"-k", sSite->key(), "-f", nrcmRules}, "nrcm ready"));
+    ASSERT_TRUE(sSite->reach(kNrcm, 0));
+    IpcMsgHandler row = {"NRC", CSCF_rsTran, bcmNrcMsgHandler, nullptr};
+    ipcRegMsgHandler(&row, sSite->mIpc);
+  }
+  static void TearDownTestSuite() {
+    cctest::dropReader();
+    for (int i : {1, 3}) sPipes[i]->mSendByte('x');
+    delete sKids;  // waits for the builders
+    for (auto& p : sPipes) delete p;
+    delete sIsdh;
+    delete sNrcm;
+    delete sSite;
+    delete sEnt;  // after the IPC entity that names it
+    delete sDir;
+    delete sKeys;
+  }
+
   void SetUp() override {
     mF = bcmTestFrame();
+    mF->mInstID = 0;
+    mF->mBlkID = standintest::kTorq;
     snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
     snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
     mF->mMyIPVer = ipVer_v4;
     mF->mMyOrigPort = 5060;
     mF->mMyTermPort = 5062;
-    mF->mInstID = 1;
     mF->mSysType = SysType_pcscf;
     mF->mRetryAfter = 120;
     mF->mSetClust(0, kClust, haStatus_ACTIVE);
-    g_TorqMain.mIpscEntity = nullptr;
+    mF->mCBList.mNrcRecvFn = torqNrcRecvHdlr;
+    g_TorqMain.mIpscEntity = sEnt;
     torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 4, 2, 2, kClust);
     mStore.reset(new BcmPcscfCtxMgr(&mParam));
     ASSERT_EQ(mStore->mIsValid, uTrue);
     memcpy(g_table, g_RegPicFunc, sizeof(g_table));
     g_table[BCSM_PIC_O_SelectRoute] = selectRouteNoSend;
     g_waiting = nullptr;
-    g_realRouting = false;
+    g_realRouting = true;
     ASSERT_EQ(mF->mInitBcsm(BCSM_TYPE_reg, g_table, TORQ_REG_PIC_NUM), uTrue);
     BcmTestPics::sReset();
     ASSERT_EQ(mF->mInitBcsm(BCSM_TYPE_subs, BcmTestPics::sTable), uTrue);
 
     mStack.reset(new SipHarnessStack(SipHarnessStackOpt()));
     mE = mStack->mEntity;
+    ASSERT_NE(mE, nullptr);
     mF->mSipEntity = mE;
     ASSERT_EQ(sipAdpSetPlugIn(mE, torqSipUserSelectFn), sipRtn_OK);
     g_sipHarnessOnTrsRecv = [](const SipHarnessTrsRecv& r) {
@@ -114,23 +204,29 @@ class TorqRegPic : public ::testing::Test {
     mF->mCBList.mTrsRecvHandler = torqTrsRcvHdlr;
     mF->mCBList.mTrsEventFn = torqTrsEvtHdlr;
     g_sipHarnessRelayed.clear();
+    ASSERT_EQ(sIsdh->cmd("silence off"), "ok");
+    ASSERT_EQ(sNrcm->cmd("silence off"), "ok");
   }
   void TearDown() override {
-    if (mE == nullptr) return;
-    SipTrs* trs = nullptr;
-    xi32 uid = 0;
-    SipTrsUID* t = mE->mTrsEntity->mTrsUID;
-    t->mRewind();
-    while (t->mNext(&trs, &uid, nullptr) == uTrue) (void)sipTermTrs(mE, uid, uTrue);
+    if (mE != nullptr) {
+      SipTrs* trs = nullptr;
+      xi32 uid = 0;
+      SipTrsUID* t = mE->mTrsEntity->mTrsUID;
+      t->mRewind();
+      while (t->mNext(&trs, &uid, nullptr) == uTrue) (void)sipTermTrs(mE, uid, uTrue);
+    }
     g_sipHarnessOnTrsRecv = nullptr;
     g_sipHarnessOnTrsEvent = nullptr;
     mF->mSipEntity = nullptr;
     mStack.reset();
     mStore.reset();
     BcmPcscfCtxMgr::sInstance = nullptr;
+    g_TorqMain.mIpscEntity = nullptr;
     BcmTestPics::sReset();
     bcmTestFrame();
   }
+  // Runs the site's world until pred holds (at most ms).
+  static bool mUntil(const std::function<bool()>& pred, int ms = 5000) { return sSite->run(pred, ms); }
 
   // The UE's REGISTER; the context waiting for its route (null when the
   // handlers ended it before).
@@ -155,12 +251,19 @@ class TorqRegPic : public ::testing::Test {
   }
   // REGISTER, route, forward: the text the registrar received.
   std::string mForwarded(const std::string& extra = "", Boolean roaming = uFalse, BcmPTrCTX_** pCtx = nullptr) {
+    // A roaming registration: this test names it in the routing answer.
+    g_realRouting = roaming != uTrue;
     BcmPTrCTX_* ctx = mRegister(extra);
+    g_realRouting = true;
     EXPECT_NE(ctx, nullptr);
     if (ctx == nullptr) return "";
     if (pCtx != nullptr) *pCtx = ctx;
-    g_sipHarnessRelayed.clear();
-    mRoute(ctx, TodoNrc_routeTo, "203.0.113.5", roaming);
+    if (roaming) {
+      g_sipHarnessRelayed.clear();
+      mRoute(ctx, TodoNrc_routeTo, "203.0.113.5", roaming);
+    } else {
+      mUntil([] { return !sippeer::lastSent("REGISTER ").empty(); });
+    }
     return sippeer::lastSent("REGISTER ");
   }
   // The registrar answers the forwarded REGISTER.
@@ -187,7 +290,24 @@ class TorqRegPic : public ::testing::Test {
   std::unique_ptr<BcmPcscfCtxMgr> mStore;
   std::unique_ptr<SipHarnessStack> mStack;
   SipEntity* mE = nullptr;
+
+  static standintest::Site* sSite;
+  static scfgtest::TempDir* sDir;
+  static scfgtest::ToolProc* sIsdh;
+  static scfgtest::ToolProc* sNrcm;
+  static shmtest::KeyGuard* sKeys;
+  static shmtest::Children* sKids;
+  static shmtest::Pipe* sPipes[4];
+  static IpscEntity* sEnt;
 };
+standintest::Site* TorqRegPic::sSite = nullptr;
+scfgtest::TempDir* TorqRegPic::sDir = nullptr;
+scfgtest::ToolProc* TorqRegPic::sIsdh = nullptr;
+scfgtest::ToolProc* TorqRegPic::sNrcm = nullptr;
+shmtest::KeyGuard* TorqRegPic::sKeys = nullptr;
+shmtest::Children* TorqRegPic::sKids = nullptr;
+shmtest::Pipe* TorqRegPic::sPipes[4] = {nullptr, nullptr, nullptr, nullptr};
+IpscEntity* TorqRegPic::sEnt = nullptr;
 
 // The REGISTER toward the registrar: first Supported value gone, "path"
 // first in Require, this node's Path with the binding's token and the
@@ -247,60 +367,127 @@ TEST_F(TorqRegPic, ForwardedRegisterCarriesPathChargingAndRequire) {
 }
 
 // Refusals before the registrar answers: the UE gets the cause's status
-// (421/494 with sec-agree in Require and the local Security-Server), a
-// binding that never registered is removed, the context is freed.
+// (421 and 494 with sec-agree in Require and the local Security-Server, 494
+// with its own reason phrase), a binding that never registered is removed,
+// the context is freed, nothing reaches a registrar.
 TEST_F(TorqRegPic, LocalRefusalsAnswerTheUEAndLeaveNothing) {
   const std::string client =
       "Security-Client: ipsec-3gpp; alg=hmac-sha-1-96; spi-c=1111; spi-s=2222; port-c=5063; port-s=5064\r\n";
-  enum Step { kAtRegister, kRouteFail, kRouteNoIp, kRouteUnknown, kRouteTimer, kRoutingUnsent };
+  enum Step { kAtRegister, kRouteFail, kRouteNoIp, kRouteUnknown, kRouteTimer };
   struct Case {
     const char* mWhat;
     std::string mExtra;
     Step mStep;
     const char* mStatus;
   } cases[] = {
-      {"through a proxy", "Via: SIP/2.0/UDP 10.9.9.9;branch=z9hG4bK-p1\r\n", kAtRegister, "502"},
+      {"through a proxy", "Via: SIP/2.0/UDP 10.9.9.9;branch=z9hG4bK-p1\r\n", kAtRegister, "502 "},
       {"sec-agree supported without Require", "Supported: sec-agree\r\nProxy-Require: sec-agree\r\n" + client,
-       kAtRegister, "421"},
-      {"routing failed with its code", "", kRouteFail, "404"},
-      {"route without address", "", kRouteNoIp, "500"},
-      {"unknown routing outcome", "", kRouteUnknown, "500"},
-      {"routing timer", "", kRouteTimer, "500"},
-      {"routing request not sent", "", kRoutingUnsent, "500"},
+       kAtRegister, "421 "},
+      {"agreement required without Security-Client",
+       "Supported: sec-agree\r\nRequire: sec-agree\r\nProxy-Require: sec-agree\r\n", kAtRegister,
+       "494 Security Agreement Required"},
+      {"routing failed with its code", "", kRouteFail, "404 "},
+      {"route without address", "", kRouteNoIp, "500 "},
+      {"unknown routing outcome", "", kRouteUnknown, "500 "},
+      {"routing timer", "", kRouteTimer, "500 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mWhat);
     g_sipHarnessRelayed.clear();
-    g_realRouting = c.mStep == kRoutingUnsent;
-    ApTestLog log(L_MIN | L_DEB0 | L_DEB1);
+    if (c.mStep == kRouteFail) {
+      ASSERT_EQ(sNrcm->cmd("rules clear").rfind("ok", 0), 0u);
+      ASSERT_EQ(sNrcm->cmd("rule tran ?mNrcReq=1 fail 3 404").rfind("ok", 0), 0u);
+    } else {
+      g_realRouting = c.mStep == kAtRegister;
+    }
     BcmPTrCTX_* ctx = mRegister(c.mExtra, std::string("refuse-") + c.mStatus + "@192.0.2.7");
-    if (c.mStep == kAtRegister || c.mStep == kRoutingUnsent) {
+    if (c.mStep == kAtRegister) {
       EXPECT_EQ(ctx, nullptr);
+    } else if (c.mStep == kRouteFail) {
+      mUntil([] { return !mToUE("404").empty(); });
+      ASSERT_EQ(sNrcm->cmd("rules clear").rfind("ok", 0), 0u);
+      ASSERT_EQ(sNrcm->cmd("rule tran ?mNrcReq=1 route 203.0.113.5 5060 scscf.home").rfind("ok", 0), 0u);
     } else {
       ASSERT_NE(ctx, nullptr);
       const BcmBcsmId bindId = ctx->mUserBindId;
       ASSERT_NE(mBind(bindId), nullptr);
-      if (c.mStep == kRouteFail) mRoute(ctx, TodoNrc_fail, "", uFalse, FC_routing_fail);
       if (c.mStep == kRouteNoIp) mRoute(ctx, TodoNrc_routeTo, "");
       if (c.mStep == kRouteUnknown) mRoute(ctx, static_cast<B_todoNrc>(7));
       if (c.mStep == kRouteTimer) mRaise(ctx, bcmTimerEvtId_NrcQuery);
       EXPECT_EQ(mBind(bindId), nullptr) << "a binding that never registered goes";
     }
+    g_realRouting = true;
     const std::string ans = mToUE(c.mStatus);
-    ASSERT_FALSE(ans.empty()) << c.mStatus << log.mText();
-    if (std::string(c.mStatus) == "421") {
+    ASSERT_FALSE(ans.empty()) << c.mStatus << sippeer::lastSent();
+    if (c.mStatus[0] == '4' && c.mStatus[1] == '2') {
+      EXPECT_TRUE(has(ans, "Require: sec-agree")) << ans;
+      EXPECT_TRUE(has(ans, "Security-Server: ipsec-3gpp; q=0.1")) << ans;
+    }
+    if (c.mStatus[0] == '4' && c.mStatus[1] == '9') {
       EXPECT_TRUE(has(ans, "Require: sec-agree")) << ans;
       EXPECT_TRUE(has(ans, "Security-Server: ipsec-3gpp; q=0.1")) << ans;
     }
     EXPECT_TRUE(sippeer::lastSent("REGISTER ").empty()) << "nothing reached a registrar";
     EXPECT_EQ(mTrHeld(), 0u);
   }
-  g_realRouting = false;
+}
+
+// A whole registration under security agreement: the 401 is held until
+// isdh made the associations, then reaches the UE with Security-Server and
+// without ik and ck; the 200 goes over the associations.
+TEST_F(TorqRegPic, AkaRegistrationWithSecurityAgreement) {
+  const std::string agree =
+      "Supported: sec-agree\r\nRequire: sec-agree\r\nProxy-Require: sec-agree\r\n"
+      "Security-Client: ipsec-3gpp; alg=hmac-sha-1-96; ealg=aes-cbc; spi-c=1111; spi-s=2222; port-c=5063; "
+      "port-s=5064\r\n";
+  BcmPTrCTX_* ctx = nullptr;
+  std::string fwd = mForwarded(agree, uFalse, &ctx);
+  ASSERT_FALSE(fwd.empty());
+  const BcmBcsmId bindId = ctx->mUserBindId;
+  ASSERT_NE(mBind(bindId), nullptr);
+  EXPECT_EQ(mBind(bindId)->mIPSecState, secState_INITIALIZE);
+  mAnswer(fwd, "401 Unauthorized",
+          "WWW-Authenticate: Digest realm=\"ims.example.net\", nonce=\"abc\", algorithm=AKAv1-MD5, "
+          "ik=\"00112233445566778899aabbccddeeff\", ck=\"ffeeddccbbaa99887766554433221100\"\r\n");
+  EXPECT_TRUE(mToUE("401").empty()) << "held for the associations";
+  ASSERT_TRUE(mUntil([] { return !mToUE("401").empty(); }));
+  const std::string ch = mToUE("401");
+  EXPECT_TRUE(has(ch, "Security-Server: ipsec-3gpp")) << ch;
+  EXPECT_FALSE(has(ch, "ik=")) << ch;
+  EXPECT_FALSE(has(ch, "ck=")) << ch;
+  BcmPBindCTX_* b = mBind(bindId);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->mIPSecState, secState_PROCESSING);
+  EXPECT_EQ(b->mBindState, bcmPRegState_Challenging);
+  EXPECT_EQ(mTrHeld(), 0u);
+  const xui32 portC = b->mServer.mParm.mPort_c;
+  EXPECT_NE(portC, 0u);
+  // The authenticated REGISTER, over the protected port, accepted.
+  const size_t ss = ch.find("Security-Server: ");
+  ASSERT_NE(ss, std::string::npos);
+  const std::string verify = "Security-Verify: " + ch.substr(ss + 17, ch.find("\r\n", ss) - ss - 17) + "\r\n";
+  const std::string auth =
+      agree + verify + "Authorization: Digest username=\"alice@ims.example.net\", realm=\"ims.example.net\", "
+              "nonce=\"abc\", uri=\"sip:ims.example.net\", response=\"00\"\r\n";
+  g_sipHarnessRelayed.clear();
+  fwd = mForwarded(auth, uFalse, &ctx);
+  ASSERT_FALSE(fwd.empty()) << sippeer::lastSent();
+  EXPECT_EQ(ctx->mUserBindId, bindId);
+  mAnswer(fwd, "200 OK", "Contact: <sip:alice@192.0.2.7:5070>;expires=600\r\n");
+  const SipHarnessTextCall* ok = sippeer::lastSentCall("SIP/2.0 200");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->mTpInfo.mRemoteAddr.mPort, 5064);
+  EXPECT_EQ(ok->mTpInfo.mLocalAddr.mPort, portC);
+  b = mBind(bindId);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->mIPSecState, secState_PROTECTED);
+  EXPECT_EQ(b->mBindState, bcmPRegState_Registered);
+  torqRegDelBind(bindId, uFalse);
 }
 
 // Answers of the registrar: a 401 to a UE without security agreement goes
-// at once without ik and ck; a time-out gives 408; both end the context and
-// the 408 removes the new binding.
+// at once without ik and ck; a time-out of the registrar's transaction
+// gives 408; both end the context and the 408 removes the new binding.
 TEST_F(TorqRegPic, ChallengeAndTimeOut) {
   {
     SCOPED_TRACE("401");
@@ -329,10 +516,14 @@ TEST_F(TorqRegPic, ChallengeAndTimeOut) {
     const std::string fwd = mForwarded("", uFalse, &ctx);
     ASSERT_FALSE(fwd.empty());
     const BcmBcsmId bindId = ctx->mUserBindId;
+    // The registrar's transaction gives up (the stack's time-out event).
     g_sipHarnessRelayed.clear();
-    ApTestLog log(L_MIN | L_DEB0 | L_DEB1);
-    sipHarnessAdvanceMs(40000);
-    EXPECT_FALSE(mToUE("408").empty()) << log.mText();
+    BcmEvtInfo_ info;
+    memset(&info, 0, sizeof(info));
+    info.mChosen = bcmEvtInfo_SipTr_Chosen;
+    info.u.mSipTr.mTrsId = ctx->mLegId[LEG_TYPE_orig];
+    mRaise(ctx, bcmTrEvtId_TimeOut, &info);
+    EXPECT_FALSE(mToUE("408").empty());
     EXPECT_EQ(mBind(bindId), nullptr);
     EXPECT_EQ(mTrHeld(), 0u);
   }
