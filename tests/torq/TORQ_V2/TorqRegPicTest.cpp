@@ -529,6 +529,42 @@ TEST_F(TorqRegPic, ChallengeAndTimeOut) {
   }
 }
 
+// A refresh of a registered binding: the IP association is (re)inserted on
+// every 200 that leaves the binding Registered; a PBX binding's refresh
+// reaches the UE without P-Associated-URI, the first acceptance keeps it.
+TEST_F(TorqRegPic, RefreshInsertsTheAssociationAndHidesPbxIdentities) {
+  const std::string accept =
+      "Contact: <sip:alice@192.0.2.7:5070>;expires=600\r\nP-Associated-URI: <sip:alice@ims.example.net>\r\n";
+  BcmPTrCTX_* ctx = nullptr;
+  std::string fwd = mForwarded("", uFalse, &ctx);
+  ASSERT_FALSE(fwd.empty());
+  const BcmBcsmId bindId = ctx->mUserBindId;
+  mAnswer(fwd, "200 OK", accept);
+  BcmPBindCTX_* b = mBind(bindId);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->mBindState, bcmPRegState_Registered);
+  BcmPIPAssocInfo_* assoc = nullptr;
+  ASSERT_EQ(torqGetIPAssocInfo(b->mUEAddr.mHost.mValue, b->mRmtAddr.mHost.mValue, kClust, &assoc), uTrue);
+  EXPECT_EQ(assoc->mBindId, bindId);
+  // The entry goes; the refresh of the (now PBX) registration brings it back.
+  ASSERT_EQ(torqDeleteIPAssocHash(b->mUEAddr.mHost.mValue, b->mRmtAddr.mHost.mValue, kClust, bindId), uTrue);
+  b->mFlags.mIsVDNRegi = 1;
+  fwd = mForwarded("", uFalse, &ctx);
+  ASSERT_FALSE(fwd.empty());
+  ASSERT_EQ(ctx->mUserBindId, bindId);
+  mAnswer(fwd, "200 OK", accept);
+  const std::string ok = mToUE("200");
+  ASSERT_FALSE(ok.empty());
+  EXPECT_FALSE(has(ok, "P-Associated-URI")) << ok;
+  b = mBind(bindId);
+  ASSERT_NE(b, nullptr);
+  assoc = nullptr;
+  ASSERT_EQ(torqGetIPAssocInfo(b->mUEAddr.mHost.mValue, b->mRmtAddr.mHost.mValue, kClust, &assoc), uTrue);
+  EXPECT_EQ(assoc->mBindId, bindId);
+  EXPECT_EQ(mTrHeld(), 0u);
+  torqRegDelBind(bindId, uFalse);
+}
+
 // Under security agreement the 200 leaves from this node's protected client
 // port to the UE's protected server port and the binding becomes protected.
 TEST_F(TorqRegPic, ProtectedOkGoesOverTheAssociations) {
