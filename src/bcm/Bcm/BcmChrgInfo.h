@@ -163,6 +163,12 @@ struct CSCF_ChargingInfo_NF {
 static_assert(sizeof(B_CallTicketType) == 4 && sizeof(B_cdrLoc) == 4 && sizeof(B_CallLogType) == 4 &&
                   sizeof(B_UEType) == 4 && sizeof(B_DisconResType) == 4 && sizeof(B_bcsmDir) == 4,
               "record enumerations are 32 bits");
+static_assert(sizeof(B_causeType) == 4 && sizeof(B_q850Cause) == 4 && sizeof(B_failCode) == 4 &&
+                  sizeof(B_sipStatusCode) == 4 && sizeof(B_MediaType) == 4,
+              "cause and media enumerations of the record are 32 bits");
+static_assert(sizeof(AS_TRC_CALL_ID) == 16 && offsetof(AS_TRC_CALL_ID, callKey) == 4 &&
+                  offsetof(AS_TRC_CALL_ID, callTime) == 8 && sizeof(T_capaInfo) == 1356,
+              "trace job and capability records as the record carries them");
 static_assert(sizeof(struct timeval) == 16 && offsetof(struct timeval, tv_usec) == 8, "timeval is two i64");
 static_assert(sizeof(SipAddress) == 76 && offsetof(SipAddress, mPort) == 72 &&
                   offsetof(SipAddress, mHost) + offsetof(SipHost, mValue) == 4,

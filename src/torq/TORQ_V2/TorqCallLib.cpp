@@ -6,13 +6,17 @@
 #include "BcmBcsm.h"
 #include "BcmMain.h"
 #include "BcmSipMsg.h"
+#include "BcmUtilChrg.h"
+#include "IpcUtil.h"
 #include "SipCallApi.h"
 #include "SipMsgApi.h"
 #include "SipMsgFactory.h"
 #include "SipMsgText.h"
 #include "SipUtil.h"
+#include "TorqCdr.h"
 #include "TorqCtx.h"
 #include "TorqLog.h"
+#include "TorqMain.h"
 
 namespace {
 
@@ -378,4 +382,62 @@ Boolean torqCallInitiate(BcmPCallCTX_* pCallCtx, SipMsgId msgId, SipTpInfo* pTpI
   }
   pCallCtx->mLegId[LEG_TYPE_orig] = callId;
   return uTrue;
+}
+
+namespace {
+// The call records' own numbering (a retry keeps the number).
+xui32 sCallCdrSeq = 0;
+}  // namespace
+
+void torqCallSendCDR(BcmPCallCTX_* pCallCtx, B_CallTicketType callticketType, SipMsgId msgId) {
+  TorqFnLog fl(kSrc, "torqCallSendCDR");
+  if (pCallCtx == nullptr) {
+    TORQ_LOG(L_DEB2, kSrc, "%s is NULL", "pCallCtx");
+    return;
+  }
+  BcmPCallCTX_& c = *pCallCtx;
+  // After the closing record nothing more goes out for the call.
+  if (c.mFlags.mEOC) return;
+  BcmMain* frame = BcmMain::sInstance;
+  if (frame == nullptr) return;
+  const IpcIDStruct& me = frame->mMyIpcID.ipcid_s;
+  // The ATTEMPT opens the call at the local charging instance; every later
+  // record follows the instance and relay that took the last one.
+  const IpcPhysicalID dest =
+      callticketType == CallTicketType_ATTEMPT
+          ? ipcPhAddr(IPC_ADDR_HOST_LOCAL, g_TorqMain.mCDRM, me.mInstID, IPC_ADDR_RDM_NOT_SPEC)
+          : ipcPhAddr(me.mHostID, g_TorqMain.mCDRM, c.mCDRMInstId & 0xFF, c.mRdmInstId & 0xF);
+  CSCF_ChargingInfo_NF* b = nullptr;
+  IpcMsg* msg = torqCdrBuf(dest, sCallCdrSeq++, &b);
+  if (msg == nullptr) return;
+  torqCdrFillCtx(b, callticketType, c.mBcsm, &c.mInitRmtAddr, c.mOgtAddr, c.mRelCauseInd, c.mICID, c.mChrgAddr,
+                 c.mFlags.mIsTrc ? &c.mTrcJobs : nullptr);
+  b->mUEType = c.mFlags.mIsPBXCall ? UEType_Biz : UEType_SoIP;
+  torqCdrNumber(c.mCallingURI, b->mRxCallingPartyNum);
+  torqCdrNumber(c.mTxCallingURI, b->mTxCallingPartyNum);
+  torqCdrNumber(c.mCalledURI, b->mRxCalledPartyNum);
+  torqCdrNumber(c.mTxCalledURI, b->mTxCalledPartyNum);
+  for (xui32 i = 0; i < sipCallTimeId_Max; ++i) b->mCallTime[i] = c.mCallTime[i];
+  b->mPCRFRejectCode = static_cast<xui32>(c.mRxAbortCause);
+  if (c.mANCIDNum != 0) torqCdrText(b->mCvInfo.mGCID, c.mANCID[0].mAccessNetworkChargingIDValue);
+  char anc[64];
+  torqCdrText(anc, c.mANCAddr);
+  torqCdrText(b->mCvInfo.mGGSN, anc);
+  torqCdrText(b->mCvInfo.mCha, c.mCha);
+  bcmUtilFillCDRSipInfo(b, callticketType, msgId);
+  char ueip[64];
+  torqCdrText(ueip, c.mPKTUEIP);
+  torqCdrText(b->mPKTUEIP, ueip);
+
+  int rdm = 0;
+  if (torqCdrSend("callCtxId", c.mBcsm.mCtxId, msg, &rdm) != uTrue) return;
+  IpcAddrText addr;
+  TORQ_LOG(L_DEB2, kSrc, "callCtxId:0x%lx) OK send CSCF_nfChargingInfo(0x%x size:%u) to CDRM(%s) with rdmID(%u)",
+           c.mBcsm.mCtxId, msg->mHead.mMsgID, msg->mHead.mBodyLen, ipcUtilAddrID2Str(msg->mHead.mDestID, &addr),
+           static_cast<xui32>(rdm));
+  IpcPhysicalID took;
+  took.value = msg->mHead.mDestID.value;
+  c.mCDRMInstId = took.mInstID;
+  c.mRdmInstId = static_cast<xui32>(rdm);
+  if (callticketType == CallTicketType_STOP || callticketType == CallTicketType_CANCEL) c.mFlags.mEOC = 1;
 }

@@ -22,6 +22,7 @@
 #ifndef TORQCALLLIB_H
 #define TORQCALLLIB_H
 
+#include "BcmChrgInfo.h"
 #include "BcmEvt.h"
 #include "BcmPcscfCTX.h"
 #include "CscfComENUM.h"
@@ -103,5 +104,18 @@ void torqCallTerminate(BcmPCallCTX_* pCallCtx, BcmEvtId bcmEvtId);
 // is left in the call manager, mLegId[LEG_TYPE_orig] is unchanged and the
 // message stays the caller's.
 Boolean torqCallInitiate(BcmPCallCTX_* pCallCtx, SipMsgId msgId, SipTpInfo* pTpInfo);
+
+// Sends the call's charging record of that type to CDRM, unless the call's
+// closing record already went (mEOC). An ATTEMPT goes to the local host's
+// charging instance of the own number; every later record to the instance
+// and relay that took the call's last record (mCDRMInstId, mRdmInstId).
+// A failed send is tried once more at any instance. After a send that went
+// out, mCDRMInstId and mRdmInstId hold where it went, and a STOP or CANCEL
+// sets mEOC; a lost record changes nothing. The record carries the call's
+// identities, numbers received and sent on, call times, release cause,
+// policy abort cause, charging vector and function addresses, the trace job
+// when the call is traced, and the SIP details of msgId (0: none). Nothing
+// for a null context. Uses the frame's send buffer.
+void torqCallSendCDR(BcmPCallCTX_* pCallCtx, B_CallTicketType callticketType, SipMsgId msgId);
 
 #endif  // TORQCALLLIB_H

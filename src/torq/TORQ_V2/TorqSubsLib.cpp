@@ -3,11 +3,15 @@
 
 #include "BcmBcsm.h"
 #include "BcmMain.h"
+#include "BcmUtilChrg.h"
+#include "IpcUtil.h"
 #include "SipSubsApi.h"
+#include "TorqCdr.h"
 #include "TorqCtx.h"
 #include "TorqCtxInit.h"
 #include "SipUtil.h"
 #include "TorqLog.h"
+#include "TorqMain.h"
 
 namespace {
 
@@ -117,4 +121,42 @@ void torqSubsClear(BcmPSubsCTX_* pSubsCtx) {
   // The timer carries the record's address: it must not fire on a freed slot.
   if (pSubsCtx->mBcsm.mTimerId != 0) bcmBcsmCancelTimer(pSubsCtx, BCSM_TIMER_Unspecfied);
   torqFreeSubsCtx(pSubsCtx);
+}
+
+namespace {
+// The subscription records' own numbering (a retry keeps the number).
+xui32 sSubsCdrSeq = 0;
+}  // namespace
+
+void torqSubsSendCDR(BcmPSubsCTX_* pSubsCtx, B_CallTicketType callticketType, SipMsgId msgId) {
+  TorqFnLog fl(kSrc, "torqSubsSendCDR");
+  if (pSubsCtx == nullptr) {
+    TORQ_LOG(L_DEB2, kSrc, "%s is NULL", "pSubsCtx");
+    return;
+  }
+  BcmMain* frame = BcmMain::sInstance;
+  if (frame == nullptr) return;
+  const IpcIDStruct& me = frame->mMyIpcID.ipcid_s;
+  const IpcPhysicalID dest = ipcPhAddr(me.mHostID, g_TorqMain.mCDRM, me.mInstID, IPC_ADDR_RDM_NOT_SPEC);
+  CSCF_ChargingInfo_NF* b = nullptr;
+  IpcMsg* msg = torqCdrBuf(dest, sSubsCdrSeq++, &b);
+  if (msg == nullptr) return;
+  BcmPSubsCTX_& c = *pSubsCtx;
+  torqCdrFillCtx(b, callticketType, c.mBcsm, nullptr, c.mOgtAddr, c.mRelCauseInd, c.mICID, c.mChrgAddr,
+                 &c.mTrcJobs);
+  b->mUEType = UEType_Biz;
+  torqCdrNumber(c.mCallingURI, b->mRxCallingPartyNum);
+  torqCdrNumber(c.mCalledURI, b->mRxCalledPartyNum);
+  b->mTrsTime[0] = c.mTrTime[0];
+  b->mTrsTime[1] = c.mTrTime[1];
+  bcmUtilFillCDRSipInfo(b, callticketType, msgId);
+  torqCdrText(b->mReqUri, c.mReqURI);
+  b->mPKTUEIP[0] = '\0';
+  torqCdrText(b->mEvent, c.mEvent);
+
+  int rdm = 0;
+  if (torqCdrSend("subsCtxId", c.mBcsm.mCtxId, msg, &rdm) != uTrue) return;
+  IpcAddrText addr;
+  TORQ_LOG(L_DEB2, kSrc, "subsCtxId:0x%lx) OK send CSCF_nfChargingInfo(0x%x size:%u) to CDRM(%s)", c.mBcsm.mCtxId,
+           msg->mHead.mMsgID, msg->mHead.mBodyLen, ipcUtilAddrID2Str(msg->mHead.mDestID, &addr));
 }

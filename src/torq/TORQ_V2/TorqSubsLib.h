@@ -18,6 +18,7 @@
 #ifndef TORQSUBSLIB_H
 #define TORQSUBSLIB_H
 
+#include "BcmChrgInfo.h"
 #include "BcmEvt.h"
 #include "BcmPcscfCTX.h"
 #include "UType.h"
@@ -47,5 +48,13 @@ void torqSubsTermLeg(BcmPSubsCTX_* pSubsCtx, Boolean termSubs);
 // Ends the SIP subscription, cancels the context's timer and frees the
 // context. A null context is logged.
 void torqSubsClear(BcmPSubsCTX_* pSubsCtx);
+
+// Sends a subscription's charging record to CDRM on the own host and
+// instance (relay not specified; once more to any instance when that
+// fails): numbers received only, the two transaction times, the release
+// cause, ICID, charging function addresses, trace job and the SIP details
+// of msgId (0: none). Nothing for a null context; the context is not
+// changed. Uses the frame's send buffer.
+void torqSubsSendCDR(BcmPSubsCTX_* pSubsCtx, B_CallTicketType callticketType, SipMsgId msgId);
 
 #endif  // TORQSUBSLIB_H

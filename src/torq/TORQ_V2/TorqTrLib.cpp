@@ -1,0 +1,55 @@
+// Transaction context operations (TorqTrLib.h).
+#include "TorqTrLib.h"
+
+#include "BcmMain.h"
+#include "BcmUtilChrg.h"
+#include "IpcUtil.h"
+#include "TorqCdr.h"
+#include "TorqLog.h"
+#include "TorqMain.h"
+
+namespace {
+
+const char kSrc[] = "TorqTrLib.cpp";
+
+// The transaction records' own numbering (a retry keeps the number).
+xui32 sTrCdrSeq = 0;
+
+}  // namespace
+
+void torqTrSendCDR(BcmPTrCTX_* pTrCtx, B_CallTicketType callticketType, SipMsgId msgId) {
+  TorqFnLog fl(kSrc, "torqTrSendCDR");
+  if (pTrCtx == nullptr) {
+    TORQ_LOG(L_DEB2, kSrc, "%s is NULL", "pTrCtx");
+    return;
+  }
+  BcmMain* frame = BcmMain::sInstance;
+  if (frame == nullptr) return;
+  const IpcIDStruct& me = frame->mMyIpcID.ipcid_s;
+  const IpcPhysicalID dest = ipcPhAddr(me.mHostID, g_TorqMain.mCDRM, me.mInstID, IPC_ADDR_RDM_NOT_SPEC);
+  CSCF_ChargingInfo_NF* b = nullptr;
+  IpcMsg* msg = torqCdrBuf(dest, sTrCdrSeq++, &b);
+  if (msg == nullptr) return;
+  BcmPTrCTX_& c = *pTrCtx;
+  torqCdrFillCtx(b, callticketType, c.mBcsm, &c.mInitRmtAddr, c.mOgtAddr, c.mRelCauseInd, c.mICID, c.mChrgAddr,
+                 &c.mTrcJobs);
+  b->mUEType = c.mFlags.mIsPBXTr ? UEType_Biz : UEType_SoIP;
+  torqCdrNumber(c.mCallingURI, b->mRxCallingPartyNum);
+  torqCdrText(b->mTxCallingPartyNum, b->mRxCallingPartyNum);
+  torqCdrNumber(c.mCalledURI, b->mRxCalledPartyNum);
+  torqCdrText(b->mTxCalledPartyNum, b->mRxCalledPartyNum);
+  b->mTrsTime[0] = c.mTrTime[0];
+  b->mTrsTime[1] = c.mTrTime[1];
+  if (c.mOrigIOI[0] != '\0') torqCdrText(b->mCvInfo.mOrigIOI, c.mOrigIOI);
+  if (c.mTermIOI[0] != '\0') torqCdrText(b->mCvInfo.mTermIOI, c.mTermIOI);
+  bcmUtilFillCDRSipInfo(b, callticketType, msgId);
+  torqCdrText(b->mReqUri, c.mReqURI);
+  torqCdrText(b->mPKTUEIP, c.mPKTUEIP);
+  torqCdrText(b->mEvent, c.mEvent);
+
+  int rdm = 0;
+  if (torqCdrSend("trCtxId", c.mBcsm.mCtxId, msg, &rdm) != uTrue) return;
+  IpcAddrText addr;
+  TORQ_LOG(L_DEB2, kSrc, "trCtxId:0x%lx) OK send CSCF_nfChargingInfo(0x%x size:%u) to CDRM(%s)", c.mBcsm.mCtxId,
+           msg->mHead.mMsgID, msg->mHead.mBodyLen, ipcUtilAddrID2Str(msg->mHead.mDestID, &addr));
+}
