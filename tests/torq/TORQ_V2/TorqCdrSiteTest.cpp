@@ -233,7 +233,7 @@ TEST_F(TorqCdrSite, TransactionAndSubscriptionRecords) {
   snprintf(t->mCallingURI, sizeof(t->mCallingURI), "%s", "sip:+821011112222@ims.example.com;user=phone");
   snprintf(t->mCalledURI, sizeof(t->mCalledURI), "%s", "tel:+821033334444");
   snprintf(t->mReqURI, sizeof(t->mReqURI), "%s", "sip:req@ims.example.com");
-  snprintf(t->mEvent, sizeof(t->mEvent), "%s", "presence.winfo.longer-than-nineteen");
+  snprintf(t->mEvent, sizeof(t->mEvent), "%s", "presence.winfo.longer-than-19");
   snprintf(t->mOrigIOI, sizeof(t->mOrigIOI), "%s", "ioi-orig");
   t->mTrTime[0] = {1700000100, 1};
   t->mTrTime[1] = {1700000101, 2};
