@@ -94,7 +94,6 @@ Boolean torqGetIPAssocInfo(const char* ueAddr, const char* rmtAddr, xui8 clustId
 // missing. The entry's binding id is not compared.
 Boolean torqDeleteIPAssocHash(const char* ueAddr, const char* rmtAddr, xui8 clustId, BcmBcsmId bindId);
 
-#endif  // TORQCTX_H
 
 // --- Binding persistence (rows of TBL_PREG_BINDING_<vcid>).
 // Sync modes of torqSyncBindCtx.
@@ -114,6 +113,15 @@ void torqSyncBindCtx(BcmPBindCTX_* pBindCtx, xui8 syncMode);
 Boolean torqInsertBindTbl(BcmPBindCTX_* pBindCtx);
 Boolean torqUpdateBindTbl(BcmPBindCTX_* pBindCtx);
 Boolean torqDeleteBindTbl(BcmBcsmId bindId);
+// A binding restored from a row of its table (HA take-over): zeroed, then
+// mUsed, id, texts (cut to their fields), numbers and records from the row;
+// the joined P-Associated-URIs split at "," into at most 16 entries (empty
+// pieces skipped; mPAssocURICnt stays the row's count); the row's flags with
+// mIsSynced and mLoadFromBackup set; mQmimAddr the default address (relay
+// 15). Timer, subscription, IPsec and policy fields stay zero. NULL
+// arguments do nothing.
+class TBL_PREG_BINDING;
+void torqBindCtxFromRow(const TBL_PREG_BINDING* pRow, BcmPBindCTX_* pBindCtx);
 // The framework's mInitShadowFn: announces the shadow table of every served
 // cluster with room for the store's bindings; a failure is logged at MAJ and
 // the next cluster still served.
@@ -121,3 +129,5 @@ void torqInitShadowFn();
 // Longest joined P-Associated-URI text of a row; the join stops at the last
 // whole URI that fits.
 constexpr size_t TORQ_ASSOC_URI_TEXT_MAX = 1024;
+
+#endif  // TORQCTX_H

@@ -134,6 +134,54 @@ void syncElement(BcmBcsmId id) {
 
 }  // namespace
 
+void torqBindCtxFromRow(const TBL_PREG_BINDING* pRow, BcmPBindCTX_* pBindCtx) {
+  if (pRow == nullptr || pBindCtx == nullptr) return;
+  BcmPBindCTX_* b = pBindCtx;
+  memset(b, 0, sizeof(*b));
+  b->mQmimAddr.value = 0;
+  b->mQmimAddr.mRdmID = 15;
+  b->mUsed = uTrue;
+  b->mBindId = pRow->mBindId;
+  b->mReplaceBindId = 0;
+  copyText(b->mAor, pRow->mAor);
+  copyText(b->mPrid, pRow->mPrid);
+  copyText(b->mSipCallId, pRow->mSipCallId);
+  copyText(b->mCanContact, pRow->mCanContact);
+  copyText(b->mContact, pRow->mContact);
+  copyText(b->mUaInfo, pRow->mUaInfo);
+  copyText(b->mServiceRte, pRow->mServiceRte);
+  copyText(b->mPKTUEIP, pRow->mPKTUEIP);
+  copyText(b->mIK, pRow->mIK);
+  copyText(b->mCK, pRow->mCK);
+  b->mContactInfoFlag = pRow->mContactInfoFlag;
+  b->mExpires = pRow->mExpires;
+  b->mBindState = static_cast<BcmPRegState>(pRow->mBindState);
+  b->mPAssocURICnt = pRow->mPAssocURICnt;
+  b->mUEAddr = pRow->mUEAddr;
+  b->mRmtAddr = pRow->mRmtAddr;
+  b->mBindTime = pRow->mBindTime;
+  // The joined text back into entries; empty pieces were never URIs. The
+  // count stays the row's own.
+  const char* p = pRow->mPAssocURI;
+  const char* end = p + strnlen(pRow->mPAssocURI, sizeof(pRow->mPAssocURI));
+  xui32 n = 0;
+  while (p < end && n < BCM_P_ASSOC_URI_MAX) {
+    const char* comma = static_cast<const char*>(memchr(p, ',', static_cast<size_t>(end - p)));
+    const char* stop = comma != nullptr ? comma : end;
+    const size_t len = static_cast<size_t>(stop - p);
+    if (len > 0) {
+      const size_t keep = len < sizeof(b->mPAssocURI[n]) - 1 ? len : sizeof(b->mPAssocURI[n]) - 1;
+      memcpy(b->mPAssocURI[n], p, keep);
+      b->mPAssocURI[n][keep] = '\0';
+      ++n;
+    }
+    p = comma != nullptr ? comma + 1 : end;
+  }
+  b->mFlags = pRow->mFlags;
+  b->mFlags.mIsSynced = 1;
+  b->mFlags.mLoadFromBackup = 1;
+}
+
 Boolean torqInsertBindTbl(BcmPBindCTX_* pBindCtx) { return writeRow("torqInsertBindTbl", pBindCtx, true); }
 
 Boolean torqUpdateBindTbl(BcmPBindCTX_* pBindCtx) { return writeRow("torqUpdateBindTbl", pBindCtx, false); }
