@@ -229,8 +229,8 @@ Boolean legsConfirmed(const BcmPCallCTX_* c) {
   for (xui32 leg = 0; leg < LEG_TYPE_max; ++leg) {
     SipCallState st = sipCallState_Null;
     Boolean acked = uFalse;
-    if (sipCallGetState(c->mLegId[leg], &st) != sipRtn_SUCCESS || st != sipCallState_Confirmed) return uFalse;
-    if (sipCallIsAcked(c->mLegId[leg], &acked) != sipRtn_SUCCESS || acked != uTrue) return uFalse;
+    if (sipCallGetState(c->mLegId[leg], &st) != sipRtn_OK || st != sipCallState_Confirmed) return uFalse;
+    if (sipCallIsAcked(c->mLegId[leg], &acked) != sipRtn_OK || acked != uTrue) return uFalse;
   }
   return uTrue;
 }
@@ -283,7 +283,7 @@ void completeSyncSubs(xui8 clustId, xui8 instId) {
     Boolean end = c->mFlags.mNeedSyncFS ? uTrue : uFalse;
     if (end != uTrue) {
       SipSubsState st = sipSubsState_Null;
-      if (sipSubsGetState(c->mLegId, &st) != sipRtn_SUCCESS || st != sipSubsState_Subscribed) end = uTrue;
+      if (sipSubsGetState(c->mLegId, &st) != sipRtn_OK || st != sipSubsState_Subscribed) end = uTrue;
     }
     BcmPBindCTX_* b = nullptr;
     if (torqFindBindCtx(c->mUserBindId, &b) != uTrue) {

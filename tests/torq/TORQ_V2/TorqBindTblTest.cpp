@@ -15,6 +15,12 @@
 #include "XdiConn.h"
 #include "XdiDbUtil.h"
 #include "XdiVuvuzure.h"
+#include "BcmEvt.h"
+#include "BcmTestFrame.h"
+#include "TorqCtx.h"
+#include "TorqHa.h"
+#include "TorqMain.h"
+#include "TorqTestStore.h"
 
 namespace {
 
@@ -306,6 +312,82 @@ TEST_F(TorqBindTblNoRepl, LostServerThenInvalidHandle) {
   EXPECT_EQ(mRow.mSelectNext(), xdiRtn_INVAILD_HANDLE);
   EXPECT_TRUE(sameRow(mRow, kept));
   EXPECT_EQ(texts(0).size(), before);
+}
+
+
+// Taking over with no registered binding in shared memory: the instance's
+// rows come back from its table; registered ones are kept with their
+// indexes and a refresh timer, an unregistered one goes again (with its
+// row), rows of another instance stay in the table only.
+TEST_F(TorqBindTbl, TakeOverRestoresTheInstancesRegisteredRows) {
+  bcmTestWorld();
+  BcmTestFrame* frame = bcmTestFrame();
+  frame->mInstID = 2;
+  shmtest::KeyGuard keys;
+  BcmPcscfParam param;
+  torqTestStoreParam(&param, static_cast<xui32>(keys.mNew()), 8, 1, 1, static_cast<xui8>(kVc));
+  BcmPcscfCtxMgr store(&param);
+  ASSERT_EQ(store.mIsValid, uTrue);
+  ASSERT_EQ(mRow.mCreateTable(kVc), xdiRtn_SUCCESS);
+  const auto id = [](xui8 inst, xi32 slot) {
+    return bcmUtilMakeBcmBcsmId(BCSM_TYPE_reg, static_cast<uint8_t>(kVc), inst, slot);
+  };
+  struct Row {
+    xui64 mId;
+    xui8 mInst;
+    bool mRegistered;
+    const char* mContact;
+  } rows[] = {
+      {id(2, 1), 2, true, "sip:a@10.0.0.1"},
+      {id(2, 2), 2, false, "sip:b@10.0.0.2"},
+      {id(1, 3), 1, true, "sip:c@10.0.0.3"},
+      {id(2, 4), 2, true, "sip:d@10.0.0.4"},
+  };
+  xui32 rowId = 1;
+  for (const Row& r : rows) {
+    fill(rowId++, r.mId);
+    mRow.mInstId = r.mInst;
+    snprintf(mRow.mCanContact, sizeof(mRow.mCanContact), "%s", r.mContact);
+    // Each UE its own address pair (the association index is keyed by it).
+    snprintf(mRow.mUEAddr.mHost.mValue, sizeof(mRow.mUEAddr.mHost.mValue), "%s", r.mContact + 6);
+    snprintf(mRow.mAor, sizeof(mRow.mAor), "sip:user%u@ims.test", rowId);
+    mRow.mFlags.mRegistered = r.mRegistered ? 1 : 0;
+    mRow.mFlags.mAorInAssocURI = 0;
+    mRow.mExpires = 0;
+    ASSERT_EQ(mRow.mInsert(kVc), xdiRtn_SUCCESS);
+  }
+  g_TorqMain.mBindTbl = &mRow;
+  LogCapture log;
+  EXPECT_EQ(loadBindCtx(static_cast<xui8>(kVc), 2), uTrue);
+  g_TorqMain.mBindTbl = nullptr;
+
+  EXPECT_TRUE(log.has("@@@ BINDINGs:3 LOADED. (clustId:1 instId:2)")) << log.text();
+  EXPECT_TRUE(log.has("@@@ STALBE BINDINGs:2 (UNSTABLE BINDINGs:1 REMOVED). (clustId:1 instId:2)")) << log.text();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.mContact);
+    BcmPBindCTX_* b = nullptr;
+    const bool kept = r.mInst == 2 && r.mRegistered;
+    ASSERT_EQ(torqFindBindCtx(r.mId, &b) == uTrue, kept);
+    if (!kept) continue;
+    EXPECT_STREQ(b->mCanContact, r.mContact);
+    EXPECT_EQ(b->mBindState, bcmPRegState_Registered);
+    EXPECT_EQ(b->mExpires, 60);
+    EXPECT_NE(b->mTimer, 0u);
+    EXPECT_EQ(b->mFlags.mIsSynced, 1u);
+    EXPECT_EQ(b->mFlags.mLoadFromBackup, 1u);
+    EXPECT_EQ(b->mPAssocURICnt, 2);
+    EXPECT_STREQ(b->mPAssocURI[1], "tel:+1555%20");
+    BcmPPuid2Bind_* e = nullptr;
+    ASSERT_EQ(torqGetPuid2Bind(b->mAor, static_cast<xui8>(kVc), &e), uTrue);
+    EXPECT_EQ(e->mBindIdList[0], r.mId);
+    BcmPIPAssocInfo_* a = nullptr;
+    ASSERT_EQ(torqGetIPAssocInfo(r.mContact + 6, "2001:db8::1", static_cast<xui8>(kVc), &a), uTrue);
+    EXPECT_EQ(a->mBindId, r.mId);
+  }
+  // The unregistered binding's row went with it; the other instance's stays.
+  EXPECT_EQ(mRow.mSelect(kVc, "mBindId = %lu", static_cast<unsigned long>(rows[1].mId)), xdiRtn_NO_DATA);
+  EXPECT_EQ(mRow.mSelect(kVc, "mBindId = %lu", static_cast<unsigned long>(rows[2].mId)), xdiRtn_SUCCESS);
+  BcmPcscfCtxMgr::sInstance = nullptr;
 }
 
 }  // namespace
