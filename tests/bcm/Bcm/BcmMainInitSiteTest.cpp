@@ -35,7 +35,10 @@
 
 namespace {
 
+using bcmsite::ask;
+using bcmsite::ldInService;
 using bcmsite::Site;
+using bcmsite::sippOptions;
 using bcmsite::slurp;
 
 // The child's record of the hook's calls, written next to its log.
@@ -81,18 +84,6 @@ struct Outcome {
   }
 };
 
-// The frame hears that the distributor link is in service from its loop,
-// after "running". A cluster made active before that cannot use the link
-// yet (routing keys are refused, relayed text is dropped), so the live runs
-// wait for the frame's line before they change a status.
-bool ldInService(const std::string& log) {
-  for (int i = 0; i < 600; ++i) {
-    if (slurp(log).find("<bcmSldcEventHandler> : In Service") != std::string::npos) return true;
-    pollfd none = {-1, 0, 0};
-    poll(&none, 0, 100);
-  }
-  return false;
-}
 
 // Table ids the application's initialisation took, and what it saw of the
 // frame then.
@@ -425,31 +416,6 @@ TEST_F(BcmMainInit, EachFailingStepLogsItsLineThenTheConstructors) {
   }
 }
 
-// A stand-in's command FIFO answered through its output FIFO: the first line
-// that is an answer ("ok..." or "err..."); event lines before it are passed.
-std::string ask(const std::string& rundir, const std::string& name, const std::string& cmd) {
-  const int out = open((rundir + "/" + name + ".out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  const int in = open((rundir + "/" + name + ".in").c_str(), O_WRONLY | O_CLOEXEC);
-  if (out < 0 || in < 0) {
-    if (out >= 0) close(out);
-    if (in >= 0) close(in);
-    return "<no fifo>";
-  }
-  const std::string line = cmd + "\n";
-  const bool sent = write(in, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  close(in);
-  fcntl(out, F_SETFL, 0);
-  std::string answer;
-  for (bool done = !sent; !done;) {
-    answer.clear();
-    char ch;
-    pollfd p = {out, POLLIN, 0};
-    while (poll(&p, 1, 30000) > 0 && read(out, &ch, 1) == 1 && ch != '\n') answer += ch;
-    done = answer.empty() || answer.rfind("ok", 0) == 0 || answer.rfind("err", 0) == 0;
-  }
-  close(out);
-  return answer;
-}
 
 TEST_F(BcmMainInit, HappyPathBuildsEveryStepAndRunAnnouncesTheProcess) {
   Site site(fullArgs(fullTopo(), {"--rows", rows(kRows), "--sip", "127.0.0.10:5060"}));
@@ -500,31 +466,6 @@ TEST_F(BcmMainInit, HappyPathBuildsEveryStepAndRunAnnouncesTheProcess) {
   waitpid(o.mPid, &st, 0);
 }
 
-// One OPTIONS from sipp on 127.0.0.20 to the process's address; true when
-// it was answered with `code` within 4 s.
-bool sippOptions(const std::string& dir, unsigned short port, int code) {
-  const std::string xml = dir + "/options.xml";
-  std::ofstream(xml) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n"
-                        "<scenario name=\"options\">\n"
-                        "<send retrans=\"500\"><![CDATA[\n"
-                        "OPTIONS sip:[remote_ip]:[remote_port] SIP/2.0\n"
-                        "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-                        "Max-Forwards: 70\n"
-                        "To: <sip:[remote_ip]:[remote_port]>\n"
-                        "From: <sip:probe@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
-                        "Call-ID: [call_id]\n"
-                        "CSeq: 1 OPTIONS\n"
-                        "Contact: <sip:probe@[local_ip]:[local_port]>\n"
-                        "Content-Length: 0\n\n"
-                        "]]></send>\n"
-                        "<recv response=\"" + std::to_string(code) + "\" timeout=\"4000\"/>\n"
-                        "</scenario>\n";
-  const unsigned short own = bkt::freePort();
-  const std::string cmd = "timeout 60 sipp -sf '" + xml + "' -i 127.0.0.20 -p " + std::to_string(own) +
-                          " -m 1 -nostdin -trace_err -error_file '" + dir + "/sipp.err' 127.0.0.10:" +
-                          std::to_string(port) + " > '" + dir + "/sipp.out' 2>&1";
-  return system(cmd.c_str()) == 0;
-}
 
 TEST_F(BcmMainInit, TheApplicationEndsWithMinusOneWhenTheFrameIsInvalid) {
   setenv("TORQ_TEST_NO_RT", "1", 1);

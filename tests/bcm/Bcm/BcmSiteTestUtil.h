@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,16 +87,18 @@ class Site {
     }
   }
 
-  // Ends the program now (its stop signal), as the destructor would.
-  void stop() {
+  // Ends the program now (its stop signal), as the destructor would; its
+  // wait status (-1 when it was not running).
+  int stop() {
     if (mIn[1] >= 0) close(mIn[1]);
     mIn[1] = -1;
+    int st = -1;
     if (mPid > 0 && !mScript) {
       kill(mPid, mStopSignal);
-      int st = 0;
       waitpid(mPid, &st, 0);
       mPid = -1;
     }
+    return st;
   }
   // The output seen so far (lines passed by until included).
   std::string mSeen;
@@ -169,6 +172,71 @@ inline void writeFullTopo(const std::string& path, const key_t* keys, const std:
                              "shmkey CSCF_FS_DIALOG_SHMKEY " + k(11) + "\n"
                              "shmkey CSCF_TORQ_CONTEXT_SHMKEY " + k(12) + "\n"
                              "shmkey CSCF_BCM_PA_CONTEXT_SHMKEY " + k(13) + "\n" + more;
+}
+
+// The frame hears that the distributor link is in service from its loop
+// (a MIN line of its log). A cluster made active before that cannot use the link
+// yet (routing keys are refused, relayed text is dropped), so the live runs
+// wait for the frame's line before they change a status.
+inline bool ldInService(const std::string& log) {
+  for (int i = 0; i < 600; ++i) {
+    if (slurp(log).find("<bcmSldcEventHandler> : In Service") != std::string::npos) return true;
+    pollfd none = {-1, 0, 0};
+    poll(&none, 0, 100);
+  }
+  return false;
+}
+
+// A stand-in's command FIFO answered through its output FIFO: the first line
+// that is an answer ("ok..." or "err..."); event lines before it are passed.
+inline std::string ask(const std::string& rundir, const std::string& name, const std::string& cmd) {
+  const int out = open((rundir + "/" + name + ".out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int in = open((rundir + "/" + name + ".in").c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0 || in < 0) {
+    if (out >= 0) close(out);
+    if (in >= 0) close(in);
+    return "<no fifo>";
+  }
+  const std::string line = cmd + "\n";
+  const bool sent = write(in, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  close(in);
+  fcntl(out, F_SETFL, 0);
+  std::string answer;
+  for (bool done = !sent; !done;) {
+    answer.clear();
+    char ch;
+    pollfd p = {out, POLLIN, 0};
+    while (poll(&p, 1, 30000) > 0 && read(out, &ch, 1) == 1 && ch != '\n') answer += ch;
+    done = answer.empty() || answer.rfind("ok", 0) == 0 || answer.rfind("err", 0) == 0;
+  }
+  close(out);
+  return answer;
+}
+
+// One OPTIONS from sipp on 127.0.0.20 to the process's address; true when
+// it was answered with `code` within 4 s.
+inline bool sippOptions(const std::string& dir, unsigned short port, int code) {
+  const std::string xml = dir + "/options.xml";
+  std::ofstream(xml) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n"
+                        "<scenario name=\"options\">\n"
+                        "<send retrans=\"500\"><![CDATA[\n"
+                        "OPTIONS sip:[remote_ip]:[remote_port] SIP/2.0\n"
+                        "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+                        "Max-Forwards: 70\n"
+                        "To: <sip:[remote_ip]:[remote_port]>\n"
+                        "From: <sip:probe@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
+                        "Call-ID: [call_id]\n"
+                        "CSeq: 1 OPTIONS\n"
+                        "Contact: <sip:probe@[local_ip]:[local_port]>\n"
+                        "Content-Length: 0\n\n"
+                        "]]></send>\n"
+                        "<recv response=\"" + std::to_string(code) + "\" timeout=\"4000\"/>\n"
+                        "</scenario>\n";
+  const unsigned short own = bkt::freePort();
+  const std::string cmd = "timeout 60 sipp -sf '" + xml + "' -i 127.0.0.20 -p " + std::to_string(own) +
+                          " -m 1 -nostdin -trace_err -error_file '" + dir + "/sipp.err' 127.0.0.10:" +
+                          std::to_string(port) + " > '" + dir + "/sipp.out' 2>&1";
+  return system(cmd.c_str()) == 0;
 }
 
 }  // namespace bcmsite

@@ -8,6 +8,7 @@
 #include <sys/shm.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "BcmSiteTestUtil.h"
@@ -16,7 +17,10 @@
 
 namespace {
 
+using bcmsite::ask;
+using bcmsite::ldInService;
 using bcmsite::Site;
+using bcmsite::sippOptions;
 using bcmsite::slurp;
 
 class TorqSite : public ::testing::Test {
@@ -70,6 +74,51 @@ TEST_F(TorqSite, StartUpReachesTheLoopAndCreatesTheBindingTableOnBothServers) {
   EXPECT_TRUE(exists("127.0.0.1", port, "TBL_PREG_BINDING_1"));
   EXPECT_TRUE(exists("127.0.0.2", port, "TBL_PREG_BINDING_1"));
   app.stop();
+}
+
+
+// The process itself on the site. It opens the configuration store at its
+// fixed key, so the site's store is made there (the lock keeps other site
+// tests away). Its log goes to a file through the log-level file. Once the
+// distributor link is in service and hamgr makes the cluster active, the
+// take-over runs (an empty store: nothing to load) and sipp's OPTIONS through
+// the distributor are answered; SIGINT ends it with status 0.
+TEST_F(TorqSite, TheProcessStartsAnswersThroughTheDistributorAndEndsOnSigint) {
+  mKeys[0] = 20481;  // the store key the process opens
+  const std::string topo = mDir + "/full.topo";
+  bcmsite::writeFullTopo(topo, mKeys, "", "", true);
+  const std::string rowsFile = mDir + "/site.rows";
+  std::ofstream(rowsFile)
+      << "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=127.0.0.10 C_PORT=5060 C_TERM_PORT=5062 "
+         "C_SYSTEM_DOMAIN=pcscf.ims.test\n"
+         "SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_annm_prefix C_VALUE=77\n";
+  const unsigned short sipPort = bkt::freePort();
+  const std::string run = mDir + "/run";
+  Site site({"-f", topo, "-k", std::to_string(mKeys[0]), "-d", run, "-b", BUILD_DIR, "--rows", rowsFile, "--sip",
+             "127.0.0.10:" + std::to_string(sipPort)});
+  ASSERT_TRUE(site.until("site ready")) << site.mSeen;
+  const std::string log = mDir + "/torq.log";
+  std::ofstream(mDir + "/log.ini") << "[TORQ_0]\nloglevel: LOG_INFO LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
+                                      "destfile: " << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
+  setenv("QZ_LOG_LEVEL", (mDir + "/log.ini").c_str(), 1);
+  setenv("TORQ_TEST_NO_RT", "1", 1);
+  setenv("QZ_HOME", (run + "/qz").c_str(), 1);
+  Site torq({"-i", "0"}, TORQ_EXE, SIGINT);
+  ASSERT_TRUE(ldInService(log)) << slurp(log);
+  EXPECT_NE(slurp(log).find("OK create TBL_PREG_BINDING table(VCID:1)"), std::string::npos) << slurp(log);
+  ASSERT_EQ(ask(run, "hamgr", "status 1 ACTIVE"), "ok 1");
+  bool tookOver = false;
+  for (int i = 0; i < 300 && !tookOver; ++i) {
+    tookOver = slurp(log).find("@@@ STALBE BINDINGs:0 (UNSTABLE BINDINGs:0 REMOVED). (clustId:1 instId:0)") !=
+               std::string::npos;
+    if (!tookOver) usleep(100000);
+  }
+  EXPECT_TRUE(tookOver) << slurp(log);
+  EXPECT_TRUE(sippOptions(mDir, sipPort, 200)) << slurp(mDir + "/sipp.out") << slurp(log);
+  const int st = torq.stop();
+  ASSERT_TRUE(WIFEXITED(st)) << st;
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  unsetenv("QZ_LOG_LEVEL");
 }
 
 }  // namespace
