@@ -80,7 +80,8 @@ OaRtn sOalNotifyCb(OalLib lib, AlNtfy ntfy, AlNtfyParm* pParm, void* pUserPtr) {
 }
 
 // Steps 5 and 6: the managers of [OAMC_INFO] and the link layer's
-// connection list built from them (never freed: the link layer keeps it).
+// connection list built from them. Both are start-up scratch: the link layer
+// and the agent copy what they keep, so oalInit frees them when it returns.
 OalRtn sReadManagers(OaIfIniOamcInfoList** ppList, OaIfConnList* pConnList) {
   OaIfIniOamcInfoList* pList = new (std::nothrow) OaIfIniOamcInfoList;
   if (pList == nullptr) {
@@ -89,6 +90,7 @@ OalRtn sReadManagers(OaIfIniOamcInfoList** ppList, OaIfConnList* pConnList) {
   }
   if (oaIfIniGetOamcInfo(pList) != oaRtnSuccess) {
     ULOG(L_MAJ, LIBOAMA, kSrc, "oalInit> get oamc-info fail");
+    delete pList;
     return oalRtn_Fail;
   }
   *ppList = pList;
@@ -239,6 +241,18 @@ OalRtn oalInit(OalInitOpt* pOpt, OalEntity** ppNewEntity) {
   }
   OaIfIniOamcInfoList* pList = nullptr;
   if (sReadManagers(&pList, &ifOpt.mConnList) != oalRtn_Success) return oalRtn_Fail;
+  // The manager list, the connection list and the destination list below
+  // are copied by the layers they are given to; freed on every way out.
+  struct Scratch {
+    OaIfIniOamcInfoList* mList;
+    OaIfConnInfo* mConn;
+    AlDmInfo* mDm;
+    ~Scratch() {
+      delete mList;
+      delete[] mConn;
+      delete[] mDm;
+    }
+  } scratch{pList, ifOpt.mConnList.mConnInfo, nullptr};
 
   // What the store does not know leaves the local host name empty.
   xHostID myHost = 0;
@@ -266,7 +280,9 @@ OalRtn oalInit(OalInitOpt* pOpt, OalEntity** ppNewEntity) {
   alOpt.mNtfyCb = {sOalNotifyCb, pEntity};
   alOpt.mAppTx = {pEntity->mTxBuffer.mBuff, pEntity->mTxBuffer.mBuffLen};
   alOpt.mStatTableInfo = pOpt->mStatTableInfo;
-  if (sBuildDmList(pList, pOpt->mLibMask, &alOpt) != oalRtn_Success || alOpt.mDmList.mDmInfoNum == 0) {
+  const OalRtn dmRtn = sBuildDmList(pList, pOpt->mLibMask, &alOpt);
+  scratch.mDm = alOpt.mDmList.mDmInfo;
+  if (dmRtn != oalRtn_Success || alOpt.mDmList.mDmInfoNum == 0) {
     ULOG(L_MIN, LIBOAMA, kSrc, "oalInit> dmList is 0");
     return oalRtn_Fail;
   }
