@@ -316,7 +316,9 @@ class SipMsgFactory {
   // With msg, raw is msg's idx-th stored value: a tree that an earlier read
   // of the same value left untouched is handed out again instead of a new
   // decode (never while DEB3 lines are written, so every line a decode
-  // writes still appears). forChange marks a tree the caller will modify:
+  // writes still appears). Without msg, raw may get a kept tree decoded
+  // from the same bytes while the value it came from is still stored
+  // unchanged. forChange marks a tree the caller will modify:
   // it is never handed out again.
   SipRtn mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdrValue& raw, SipMsgHdrValue* rawCopy,
                      void** tree, const SipMsg* msg = nullptr, xui32 idx = 0, bool forChange = false);

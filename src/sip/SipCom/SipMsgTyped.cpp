@@ -75,6 +75,21 @@ void sArenaMark(const char* arena, xui32* curOffset, xui32* usedPtr) {
   memcpy(usedPtr, arena + offsetof(GenSlistPrim, mNumOfUsedPtr), sizeof(*usedPtr));
 }
 
+// True while a kept tree's message still stores the value it was decoded
+// from (same message in the record, its header unchanged) and the arena
+// holds that tree alone; a tree found stale is forgotten.
+bool sTreeLive(SipMsgTreeMemo* m) {
+  const SipMsg* msg = m->mMsg;
+  const SipMsgHeader* hdr = msg->mStamp == m->mStamp ? msg->mStoredHeader(m->mPdu) : nullptr;
+  xui32 cur = 0, used = 0;
+  if (hdr != nullptr && hdr->mStamp == m->mHdrStamp) {
+    sArenaMark(m->mArena, &cur, &used);
+    if (cur == m->mCurOffset && used == m->mUsedPtr) return true;
+  }
+  m->mValid = false;
+  return false;
+}
+
 // The kept tree of msg's idx-th value of pdu (raw), when its arena still
 // holds that tree alone.
 SipMsgTreeMemo* sFindTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, const SipMsgHdrValue& raw) {
@@ -83,15 +98,23 @@ SipMsgTreeMemo* sFindTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xu
     if (!m->mValid || m->mMsg != msg || m->mStamp != msg->mStamp || m->mPdu != pdu || m->mIdx != idx ||
         m->mRaw != raw.mValue || m->mRawLen != raw.mLength)
       continue;
-    const SipMsgHeader* hdr = msg->mStoredHeader(pdu);
-    if (hdr == nullptr || hdr->mStamp != m->mHdrStamp) {
-      m->mValid = false;
-      continue;
-    }
-    xui32 cur = 0, used = 0;
-    sArenaMark(m->mArena, &cur, &used);
-    if (cur == m->mCurOffset && used == m->mUsedPtr) return m;
-    m->mValid = false;
+    if (sTreeLive(m)) return m;
+  }
+  return nullptr;
+}
+
+// A kept tree decoded from the same bytes as raw, a text outside the
+// store: the grammar's answer depends on the bytes alone. The transaction
+// layer decodes the top Via of a request, keeps a copy of it and decodes
+// the copy again for the response's destination. (Reads of stored values
+// do not look: a second message with the same text is rare, and the
+// search would cost every first read.)
+SipMsgTreeMemo* sFindSameText(SipMsgFactory* f, SipMsgPDU pdu, const SipMsgHdrValue& raw) {
+  if (raw.mValue == nullptr) return nullptr;
+  for (xui32 i = 0; i < f->mTreeMemoNum; ++i) {
+    SipMsgTreeMemo* m = &f->mTreeMemo[i];
+    if (!m->mValid || m->mPdu != pdu || m->mRawLen != raw.mLength) continue;
+    if (sTreeLive(m) && memcmp(m->mRaw, raw.mValue, raw.mLength) == 0) return m;
   }
   return nullptr;
 }
@@ -127,9 +150,10 @@ SipRtn SipMsgFactory::mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdr
                                   void** tree, const SipMsg* msg, xui32 idx, bool forChange) {
   // A kept tree stands for a decode only where that decode would write no
   // line: with DEB3 on, the grammar and the dump write theirs.
-  const bool keep = msg != nullptr && sHasGrammar(pdu) && (g_logLev & L_DEB3) == 0;
-  if (keep) {
-    SipMsgTreeMemo* hit = sFindTree(this, msg, pdu, idx, raw);
+  const bool quiet = sHasGrammar(pdu) && (g_logLev & L_DEB3) == 0;
+  const bool keep = quiet && msg != nullptr;
+  if (quiet) {
+    SipMsgTreeMemo* hit = keep ? sFindTree(this, msg, pdu, idx, raw) : sFindSameText(this, pdu, raw);
     if (hit != nullptr) {
       mSList = hit->mArena;
       hit->mLastUse = ++mTreeMemoClock;
@@ -141,7 +165,8 @@ SipRtn SipMsgFactory::mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdr
       return sipRtn_OK;
     }
   }
-  mCleanScratch();
+  // A kind without grammar is its raw text: no arena, so no kept tree is
+  // given up for it.
   if (!sHasGrammar(pdu)) {
     *rawCopy = raw;
     *tree = rawCopy;
@@ -149,6 +174,7 @@ SipRtn SipMsgFactory::mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdr
                  raw.mValue != nullptr ? raw.mValue : "");
     return sipRtn_OK;
   }
+  mCleanScratch();
   xui16 fs = 0;
   SipRtn rtn = sipMsgUtilSipPDU2FS_PDU(pdu, &fs);
   if (rtn != sipRtn_OK) return sipRtn_InternalErr;

@@ -269,6 +269,117 @@ TEST(SipMsgTypedKept, RepeatedReadsFollowTheStore) {
   for (int i = 0; i < 6; ++i) sipMsgDelete(ids[i]);
 }
 
+// A value decoded once is handed to a decode of the same bytes outside the
+// store (a copy, as the transaction layer keeps the top Via): never to
+// other bytes of the same length, never after the tree was given out for a
+// change, never once the source changed.
+TEST(SipMsgTypedKept, SameBytesElsewhere) {
+  auto text = [](const char* via) {
+    return std::string("INVITE sip:b@example.com SIP/2.0\r\nVia: ") + via +
+           "\r\nTo: <sip:b@example.com>\r\nFrom: <sip:a@example.com>;tag=1\r\nCall-ID: c1\r\n"
+           "CSeq: 1 INVITE\r\nContent-Length: 0\r\n\r\n";
+  };
+  auto read = [](SipMsgId id) {
+    SipViaValue v;
+    memset(&v, 0, sizeof(v));
+    if (sipMsgGetValue(id, sipMsgPDU_Via, &v, sizeof(v), 0) != sipRtn_OK) return std::string("<fail>");
+    return std::string(v.mBranch) + "|" + v.mSentBy.mHost.mValue + "|" + std::to_string(v.mSentBy.mPort) + "|" +
+           v.mReceived;
+  };
+  auto readText = [](std::string t) {
+    SipViaValue v;
+    memset(&v, 0, sizeof(v));
+    if (sipMsgDecodePDU(SipMsgHdrValue{&t[0], static_cast<xui32>(t.size())}, sipMsgPDU_Via, &v, sizeof(v)) !=
+        sipRtn_OK)
+      return std::string("<fail>");
+    return std::string(v.mBranch) + "|" + v.mSentBy.mHost.mValue + "|" + std::to_string(v.mSentBy.mPort) + "|" +
+           v.mReceived;
+  };
+  const char* via = "SIP/2.0/UDP h1.example.com:5070;branch=z9hG4bKsame1;received=10.0.0.1";
+  const char* twin = "SIP/2.0/UDP h2.example.com:5071;branch=z9hG4bKsame2;received=10.0.0.2";  // same length
+  ASSERT_EQ(strlen(via), strlen(twin));
+  std::string ta = text(via), tb = text(via);
+  SipMsgId a = 0, b = 0;
+  ASSERT_EQ(sipMsgDecode(&a, &ta[0], static_cast<xui32>(ta.size())), sipRtn_OK);
+  ASSERT_EQ(sipMsgDecode(&b, &tb[0], static_cast<xui32>(tb.size())), sipRtn_OK);
+  const std::string want = "z9hG4bKsame1|h1.example.com|5070|10.0.0.1";
+  EXPECT_EQ(read(a), want);
+  EXPECT_EQ(readText(via), want);
+  EXPECT_EQ(readText(twin), "z9hG4bKsame2|h2.example.com|5071|10.0.0.2");
+  EXPECT_EQ(read(b), want);
+  // Call-ID reads (no grammar) between Via reads.
+  SipCallIdValue cid;
+  ASSERT_EQ(sipMsgGetValue(a, sipMsgPDU_CallId, &cid, sizeof(cid), 0), sipRtn_OK);
+  EXPECT_STREQ(cid, "c1");
+  EXPECT_EQ(readText(via), want);
+  // A typed change of b works on the tree its read kept: the copy still
+  // reads as itself, and so does a.
+  SipViaValue v;
+  memset(&v, 0, sizeof(v));
+  ASSERT_EQ(sipMsgGetValue(b, sipMsgPDU_Via, &v, sizeof(v), 0), sipRtn_OK);
+  EXPECT_EQ(readText(via), want);
+  strcpy(v.mBranch, "z9hG4bKchanged");
+  ASSERT_EQ(sipMsgChgValue(b, sipMsgPDU_Via, &v, sizeof(v), 0), sipRtn_OK);
+  EXPECT_EQ(readText(via), want);
+  EXPECT_EQ(read(b), "z9hG4bKchanged|h1.example.com|5070|10.0.0.1");
+  EXPECT_EQ(read(a), want);
+  EXPECT_EQ(readText(via), want);
+  // The source changed or gone: the text still reads as itself.
+  ASSERT_EQ(sipMsgChgHdrValue(a, "Via", SipMsgTyped::hv(twin), 0), sipRtn_OK);
+  EXPECT_EQ(readText(via), want);
+  EXPECT_EQ(read(a), "z9hG4bKsame2|h2.example.com|5071|10.0.0.2");
+  ASSERT_EQ(sipMsgDelete(a), sipRtn_OK);
+  EXPECT_EQ(readText(twin), "z9hG4bKsame2|h2.example.com|5071|10.0.0.2");
+  EXPECT_EQ(readText(via), want);
+  sipMsgDelete(b);
+}
+
+// To, From and the start line read in turns over more messages than kept
+// trees (first read, read again from a kept tree or a new decode, then from
+// the message's record cache), and after raw changes.
+TEST(SipMsgTypedKept, RecordReadsInTurns) {
+  std::string texts[6];
+  SipMsgId ids[6] = {};
+  auto name = [](SipMsgId id, SipMsgPDU pdu) {
+    SipToValue to;  // To and From share the record
+    memset(&to, 0, sizeof(to));
+    if (sipMsgGetValue(id, pdu, &to, sizeof(to), 0) != sipRtn_OK) return std::string("<fail>");
+    return std::string(to.mUri.mUserInfo) + "|" + to.mTag;
+  };
+  auto code = [](SipMsgId id) {
+    SipStartLineValue sl;
+    memset(&sl, 0, sizeof(sl));
+    if (sipMsgGetValue(id, sipMsgPDU_StartLine, &sl, sizeof(sl), 0) != sipRtn_OK) return -1;
+    return static_cast<int>(sl.u.mResponse.mStatusCode);
+  };
+  for (int i = 0; i < 6; ++i) {
+    std::string n = std::to_string(i);
+    texts[i] = "SIP/2.0 " + std::to_string(200 + i) + " OK\r\nVia: SIP/2.0/UDP h.example.com;branch=z9hG4bK" + n +
+               "\r\nTo: <sip:to" + n + "@example.com>;tag=t" + n + "\r\nFrom: <sip:from" + n +
+               "@example.com>;tag=f" + n + "\r\nCall-ID: c" + n + "\r\nCSeq: 1 INVITE\r\nContent-Length: 0\r\n\r\n";
+    ASSERT_EQ(sipMsgDecode(&ids[i], &texts[i][0], static_cast<xui32>(texts[i].size())), sipRtn_OK);
+  }
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 6; ++i) {
+      std::string n = std::to_string(i);
+      EXPECT_EQ(name(ids[i], sipMsgPDU_To), "to" + n + "|t" + n);
+      EXPECT_EQ(name(ids[i], sipMsgPDU_From), "from" + n + "|f" + n);
+      EXPECT_EQ(code(ids[i]), 200 + i);
+    }
+    if (round == 1) {
+      ASSERT_EQ(sipMsgChgHdrValue(ids[2], "To", SipMsgTyped::hv("<sip:to2@example.com>;tag=t2"), 0), sipRtn_OK);
+      ASSERT_EQ(sipMsgChgHdrValue(ids[3], "StartLine", SipMsgTyped::hv("SIP/2.0 203 OK"), 0), sipRtn_OK);
+    }
+  }
+  ASSERT_EQ(sipMsgChgHdrValue(ids[4], "To", SipMsgTyped::hv("<sip:other@example.com>;tag=x"), 0), sipRtn_OK);
+  EXPECT_EQ(name(ids[4], sipMsgPDU_To), "other|x");
+  EXPECT_EQ(name(ids[4], sipMsgPDU_To), "other|x");
+  ASSERT_EQ(sipMsgChgHdrValue(ids[5], "StartLine", SipMsgTyped::hv("SIP/2.0 486 Busy Here"), 0), sipRtn_OK);
+  EXPECT_EQ(code(ids[5]), 486);
+  EXPECT_EQ(code(ids[5]), 486);
+  for (SipMsgId id : ids) sipMsgDelete(id);
+}
+
 TEST_F(SipMsgTyped, WritesKeepParametersAndRespectOnlyOne) {
   SipToValue to;
   ASSERT_EQ(sRead(mId, sipMsgPDU_To, &to), sipRtn_OK);
