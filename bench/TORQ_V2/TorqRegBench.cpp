@@ -1,6 +1,6 @@
 // A REGISTER refresh of a registered, unprotected binding through the
-// relay-mode stack and the registration handlers (the routing controller's
-// answer given at once, in-process; registration QoS off) beside the same
+// relay-mode stack and the registration handlers (registration QoS off)
+// beside the same
 // REGISTER and 200 relayed by a bare App user of the same stack: the
 // request copied onto a client transaction toward the registrar, the
 // registrar's 200 copied back onto the server transaction without its top
@@ -9,6 +9,12 @@
 // recorder, and end the two transactions of the round by force (they would
 // otherwise linger for their wait timers). Logging is off, as in a loaded
 // process.
+//
+// The handlers' peers sit on a small IPC site (plsm, hamgr, icsm, icrd as
+// processes): the routing request really goes to an nrcm told to stay
+// silent, and its answer is given in-process right after the push; the
+// charging records really go to a cdrm that takes them. The world gets one
+// pass every 64 rounds so that the sends drain.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,11 +26,13 @@
 #include "BcmMain.h"
 #include "BcmNrcMsg.h"
 #include "BcmTestFrame.h"
+#include "ScfgTestUtil.h"
 #include "SipHarness.h"
 #include "SipMsgApi.h"
 #include "SipPeer.h"
 #include "SipTrsApi.h"
 #include "SipTrsEntity.h"
+#include "StandinSiteUtil.h"
 #include "TorqCtx.h"
 #include "TorqMain.h"
 #include "TorqNrcIf.h"
@@ -35,7 +43,9 @@
 
 namespace {
 
-constexpr xui8 kClust = 1;  // the harness's cluster
+constexpr xui8 kClust = standintest::kCluster;  // also the harness's cluster
+constexpr xBlockID kNrcm = 13;
+constexpr xBlockID kCdrm = 44;
 const char kMyIP[] = "198.51.100.1";
 const char kRegistrar[] = "203.0.113.5";
 const char kCallId[] = "bench-reg@192.0.2.7";
@@ -72,6 +82,15 @@ const std::string& lastRelayed(const char* prefix) {
   return sNone;
 }
 
+// The harness's recorders emptied (they would otherwise grow with every
+// round and the growth would be measured).
+void clearRecorders() {
+  g_sipHarnessRelayed.clear();
+  g_sipHarnessTrsReceived.clear();
+  g_sipHarnessTrsEvents.clear();
+  g_sipHarnessTraces.clear();
+}
+
 // Every transaction of the stack ended by force.
 void endAllTrs(SipEntity* e) {
   SipTrs* trs = nullptr;
@@ -83,16 +102,37 @@ void endAllTrs(SipEntity* e) {
 
 // --- the handlers' side ---
 
+// The site and its two peers, made once for the process.
+struct PeerSite {
+  PeerSite() {
+    g_logLev = 0;
+    sipHarnessWorld();
+    if (!mSite.start({{"NRCM", kNrcm, 1}, {"CDRM", kCdrm, 1}})) return;
+    const std::string rules = mDir.write("nrcm.rules", "tran ?mNrcReq=1 route 203.0.113.5 5060 scscf.home\n");
+    if (!mNrcm.start(NRCM_PATH, {"-k", mSite.key(), "-f", rules}, "nrcm ready") || !mSite.reach(kNrcm, 0)) return;
+    if (mNrcm.cmd("silence on") != "ok") return;
+    if (!mCdrm.start(CDRM_PATH, {"-k", mSite.key(), "-b", "CDRM", "-i", "0", "-r", "/dev/null"}, "cdrm ready") ||
+        !mSite.reach(kCdrm, 0))
+      return;
+    mOk = true;
+  }
+  standintest::Site mSite;
+  scfgtest::TempDir mDir;
+  scfgtest::ToolProc mNrcm;
+  scfgtest::ToolProc mCdrm;
+  bool mOk = false;
+};
+PeerSite& peerSite() {
+  static PeerSite s;
+  return s;
+}
+
 BcmPTrCTX_* g_waiting = nullptr;  // the context at SelectRoute
 
-// SelectRoute without the request to the routing controller: the context
-// is noted and the answer given right after the push.
+// SelectRoute noting the context that sent its routing request; the
+// answer is given right after the push.
 void selectRouteAnswered(BcsmEvent_* e) {
-  if (e->mPicResult == RES_basicTransition) {
-    g_waiting = static_cast<BcmPTrCTX_*>(e->mCTXp);
-    BcmBcsm::mIsBasicTransition(e);
-    return;
-  }
+  if (e->mPicResult == RES_basicTransition) g_waiting = static_cast<BcmPTrCTX_*>(e->mCTXp);
   torqReg_O_SelectRoute(e);
 }
 
@@ -111,11 +151,15 @@ void routeTo(BcmPTrCTX_* ctx) {
 
 struct HandlerSide {
   HandlerSide() {
-    g_logLev = 0;
-    sipHarnessWorld();
+    if (!peerSite().mOk) return;
     mF = bcmTestFrame();
     mF->mInstID = 0;
-    mF->mBlkID = 1;
+    mF->mBlkID = standintest::kTorq;
+    mF->mMyIpcID.ipcid_s.mHostID = 1;
+    mF->mMyIpcID.ipcid_s.mBlkID = standintest::kTorq;
+    mF->mMyIpcID.ipcid_s.mInstID = 0;
+    mF->mMyPhyID.value = ipcPhIDOf(mF->mMyIpcID).value;
+    g_TorqMain.mCDRM = kCdrm;
     snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
     snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
     mF->mMyIPVer = ipVer_v4;
@@ -161,6 +205,7 @@ struct HandlerSide {
     g_sipHarnessOnTrsRecv = nullptr;
     g_sipHarnessOnTrsEvent = nullptr;
     if (mF != nullptr) mF->mSipEntity = nullptr;
+    g_TorqMain.mCDRM = 0;
     mStack.reset();
     mStore.reset();
     BcmPcscfCtxMgr::sInstance = nullptr;
@@ -176,7 +221,7 @@ struct HandlerSide {
 
   // One REGISTER, its route, the registrar's 200 and the UE's 200.
   bool mRound(std::string* err) {
-    g_sipHarnessRelayed.clear();
+    clearRecorders();
     g_waiting = nullptr;
     if (sipHarnessPush(mE, registerText(++mN)) != sipRtn_OK || g_waiting == nullptr) {
       if (err != nullptr) *err = "REGISTER not taken";
@@ -196,6 +241,7 @@ struct HandlerSide {
       return false;
     }
     endAllTrs(mE);
+    if (mN % 64 == 0) bkt::pass(peerSite().mSite.mWorld, 0);
     return true;
   }
 
@@ -292,7 +338,7 @@ void BM_BareRegisterRelay(benchmark::State& st) {
   g_sipHarnessOnTrsRecv = bareRecv;
   unsigned n = 0;
   for (auto _ : st) {
-    g_sipHarnessRelayed.clear();
+    clearRecorders();
     if (sipHarnessPush(b.mE, registerText(++n)) != sipRtn_OK) b.mFailed = true;
     const std::string& fwd = lastRelayed("REGISTER ");
     if (fwd.empty()) b.mFailed = true;
