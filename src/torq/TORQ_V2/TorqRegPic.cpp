@@ -41,6 +41,7 @@
 #include "TorqRegBindCtrl.h"
 #include "TorqSipMsg.h"
 #include "TorqTrIf.h"
+#include "TorqTrLib.h"
 #include "TorqUtil.h"
 
 namespace {
@@ -192,6 +193,8 @@ Boolean sRelayAnswer(BcmPTrCTX_* ctx, BcsmEvent_* event, const BcmSipTrEvtInfo_*
     sCause(ctx, SC_500_Server_Internal_Error, FC_temp_fail);
     return uFalse;
   }
+  // The record reads the answer as the registrar sent it.
+  torqTrSendCDR(ctx, CallTicketType_EVENT, answer);
   torqUtilRemovePHdr(answer);
   if (code == 401) torqMsgDelIkCkParam(answer);
   if (wasVDN) torqMsgRemoveHdrVal(answer, "P-Associated-URI");
@@ -280,6 +283,7 @@ void sLocalAnswer(BcmPTrCTX_* ctx, BcsmEvent_* event) {
   if (answer != 0 && send) {
     if (status == SC_503_Service_Unavailable && BcmMain::sInstance != nullptr)
       bcmSipMsgSetRetryAfter(answer, BcmMain::sInstance->mRetryAfter);
+    torqTrSendCDR(ctx, CallTicketType_EVENT, answer);
     sRelay(ctx, answer, ueTrs, nullptr);
   } else if (answer != 0) {
     sipMsgDelete(answer);

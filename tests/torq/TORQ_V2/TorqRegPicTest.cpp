@@ -44,6 +44,7 @@ namespace {
 constexpr xui8 kClust = standintest::kCluster;  // also the harness's cluster
 constexpr xBlockID kIsdh = 11;
 constexpr xBlockID kNrcm = 13;
+constexpr xBlockID kCdrm = 44;
 constexpr xBlockID kLcdh = 6;  // the clusters of the parameter segments
 const char kMyIP[] = "198.51.100.1";
 
@@ -123,9 +124,10 @@ class TorqRegPic : public ::testing::Test {
     sDir = new scfgtest::TempDir;
     sIsdh = new scfgtest::ToolProc;
     sNrcm = new scfgtest::ToolProc;
+    sCdrm = new scfgtest::ToolProc;
     sKids = new shmtest::Children;
     for (auto& p : sPipes) p = new shmtest::Pipe;
-    ASSERT_TRUE(sSite->start({{"ISDH", kIsdh, 1}, {"NRCM", kNrcm, 1}, {"LCDH", kLcdh, 1}},
+    ASSERT_TRUE(sSite->start({{"ISDH", kIsdh, 1}, {"NRCM", kNrcm, 1}, {"LCDH", kLcdh, 1}, {"CDRM", kCdrm, 1}},
                              "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
                                  cctest::segKeys(failKey, ovldKey)));
     cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
@@ -147,6 +149,10 @@ class TorqRegPic : public ::testing::Test {
     const std::string nrcmRules = sDir->write("nrcm.rules", "tran ?mNrcReq=1 route 203.0.113.5 5060 scscf.home\n");
     ASSERT_TRUE(sNrcm->start(NRCM_PATH, {"-k", sSite->key(), "-f", nrcmRules}, "nrcm ready"));
     ASSERT_TRUE(sSite->reach(kNrcm, 0));
+    sCdrmRecord = sDir->file("cdrm.rec");
+    ASSERT_TRUE(
+        sCdrm->start(CDRM_PATH, {"-k", sSite->key(), "-b", "CDRM", "-i", "0", "-r", sCdrmRecord}, "cdrm ready"));
+    ASSERT_TRUE(sSite->reach(kCdrm, 0));
     IpcMsgHandler row = {"NRC", CSCF_rsTran, bcmNrcMsgHandler, nullptr};
     ipcRegMsgHandler(&row, sSite->mIpc);
   }
@@ -157,6 +163,7 @@ class TorqRegPic : public ::testing::Test {
     for (auto& p : sPipes) delete p;
     delete sIsdh;
     delete sNrcm;
+    delete sCdrm;
     delete sSite;
     delete sEnt;  // after the IPC entity that names it
     delete sDir;
@@ -167,6 +174,12 @@ class TorqRegPic : public ::testing::Test {
     mF = bcmTestFrame();
     mF->mInstID = 0;
     mF->mBlkID = standintest::kTorq;
+    // Charging records of transactions go to CDRM on the own host.
+    mF->mMyIpcID.ipcid_s.mHostID = 1;
+    mF->mMyIpcID.ipcid_s.mBlkID = standintest::kTorq;
+    mF->mMyIpcID.ipcid_s.mInstID = 0;
+    mF->mMyPhyID.value = ipcPhIDOf(mF->mMyIpcID).value;
+    g_TorqMain.mCDRM = kCdrm;
     snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
     snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
     mF->mMyIPVer = ipVer_v4;
@@ -218,6 +231,7 @@ class TorqRegPic : public ::testing::Test {
     g_sipHarnessOnTrsRecv = nullptr;
     g_sipHarnessOnTrsEvent = nullptr;
     mF->mSipEntity = nullptr;
+    g_TorqMain.mCDRM = 0;
     mStack.reset();
     mStore.reset();
     BcmPcscfCtxMgr::sInstance = nullptr;
@@ -295,6 +309,24 @@ class TorqRegPic : public ::testing::Test {
   static scfgtest::TempDir* sDir;
   static scfgtest::ToolProc* sIsdh;
   static scfgtest::ToolProc* sNrcm;
+  static scfgtest::ToolProc* sCdrm;
+  static std::string sCdrmRecord;
+  // cdrm's decoded charging records so far.
+  static std::vector<std::string> cdrLines() {
+    std::vector<std::string> out;
+    for (const std::string& l : standintest::wholeLines(sCdrmRecord))
+      if (l.rfind("in CSCF_nfChargingInfo ", 0) == 0) out.push_back(l);
+    return out;
+  }
+  // Waits (the site world running) until cdrm has recorded n records.
+  static std::vector<std::string> cdrLinesAtLeast(size_t n) {
+    std::vector<std::string> got;
+    sSite->run([&] {
+      got = cdrLines();
+      return got.size() >= n;
+    }, 5000);
+    return got;
+  }
   static shmtest::KeyGuard* sKeys;
   static shmtest::Children* sKids;
   static shmtest::Pipe* sPipes[4];
@@ -304,6 +336,8 @@ standintest::Site* TorqRegPic::sSite = nullptr;
 scfgtest::TempDir* TorqRegPic::sDir = nullptr;
 scfgtest::ToolProc* TorqRegPic::sIsdh = nullptr;
 scfgtest::ToolProc* TorqRegPic::sNrcm = nullptr;
+scfgtest::ToolProc* TorqRegPic::sCdrm = nullptr;
+std::string TorqRegPic::sCdrmRecord;
 shmtest::KeyGuard* TorqRegPic::sKeys = nullptr;
 shmtest::Children* TorqRegPic::sKids = nullptr;
 shmtest::Pipe* TorqRegPic::sPipes[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -325,6 +359,7 @@ TEST_F(TorqRegPic, ForwardedRegisterCarriesPathChargingAndRequire) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mWhat);
+    const size_t records = cdrLines().size();
     BcmPTrCTX_* ctx = nullptr;
     const std::string fwd = mForwarded(c.mExtra, c.mRoaming, &ctx);
     ASSERT_FALSE(fwd.empty());
@@ -362,6 +397,12 @@ TEST_F(TorqRegPic, ForwardedRegisterCarriesPathChargingAndRequire) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->mBindState, bcmPRegState_Registered);
     EXPECT_EQ(mTrHeld(), 0u);
+    // One event record for the transaction, with the registrar's answer.
+    const std::vector<std::string> recs = cdrLinesAtLeast(records + 1);
+    ASSERT_EQ(recs.size(), records + 1);
+    EXPECT_EQ(standintest::field(recs.back(), "check"), "ok") << recs.back();
+    EXPECT_EQ(standintest::field(recs.back(), "mCallTicketType"), "1") << recs.back();
+    EXPECT_EQ(standintest::field(recs.back(), "mSIPMethod"), "\"REGISTER\"") << recs.back();
     torqRegDelBind(bindId, uFalse);
   }
 }
@@ -394,6 +435,7 @@ TEST_F(TorqRegPic, LocalRefusalsAnswerTheUEAndLeaveNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mWhat);
     g_sipHarnessRelayed.clear();
+    const size_t records = cdrLines().size();
     if (c.mStep == kRouteFail) {
       ASSERT_EQ(sNrcm->cmd("rules clear").rfind("ok", 0), 0u);
       ASSERT_EQ(sNrcm->cmd("rule tran ?mNrcReq=1 fail 3 404").rfind("ok", 0), 0u);
@@ -429,6 +471,10 @@ TEST_F(TorqRegPic, LocalRefusalsAnswerTheUEAndLeaveNothing) {
     }
     EXPECT_TRUE(sippeer::lastSent("REGISTER ").empty()) << "nothing reached a registrar";
     EXPECT_EQ(mTrHeld(), 0u);
+    // The local answer is recorded once, as an event.
+    const std::vector<std::string> recs = cdrLinesAtLeast(records + 1);
+    ASSERT_EQ(recs.size(), records + 1);
+    EXPECT_EQ(standintest::field(recs.back(), "mCallTicketType"), "1") << recs.back();
   }
 }
 
