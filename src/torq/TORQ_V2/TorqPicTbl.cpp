@@ -3,6 +3,7 @@
 #include "TorqPicTbl.h"
 
 #include "TorqRegPic.h"
+#include "TorqSubsPic.h"
 
 static_assert(TORQ_TR_PIC_NUM == BCSM_PIC_T_Disconnect + 1 && TORQ_CALL_PIC_NUM == BCSM_PIC_T_Disconnect + 1,
               "transaction and call tables end at T_Disconnect");
@@ -69,14 +70,14 @@ BcsmPicFunc g_CallPicFunc[TORQ_CALL_PIC_NUM] = {
 };
 
 BcsmPicFunc g_SubsPicFunc[TORQ_SUBS_PIC_NUM] = {
-    nullptr,  // BCSM_PIC_O_Null
-    nullptr,  // BCSM_PIC_O_AuthAttempt
-    nullptr,  // BCSM_PIC_O_EvaliFC
-    nullptr,  // BCSM_PIC_O_AnalyzeNumber
-    nullptr,  // BCSM_PIC_O_SelectRoute
-    nullptr,  // BCSM_PIC_O_SendCall
-    nullptr,  // BCSM_PIC_O_Alerting
-    nullptr,  // BCSM_PIC_O_Active
-    nullptr,  // BCSM_PIC_O_Abandon
-    nullptr,  // BCSM_PIC_O_Disconnect
+    torqSubs_O_Null,         // BCSM_PIC_O_Null
+    nullptr,                 // BCSM_PIC_O_AuthAttempt
+    nullptr,                 // BCSM_PIC_O_EvaliFC
+    nullptr,                 // BCSM_PIC_O_AnalyzeNumber
+    torqSubs_O_SelectRoute,  // BCSM_PIC_O_SelectRoute
+    torqSubs_O_SendCall,     // BCSM_PIC_O_SendCall
+    nullptr,                 // BCSM_PIC_O_Alerting
+    torqSubs_O_Active,       // BCSM_PIC_O_Active
+    nullptr,                 // BCSM_PIC_O_Abandon
+    torqSubs_O_Disconnect,   // BCSM_PIC_O_Disconnect
 };

@@ -2,12 +2,11 @@
 // (relay-mode stack, dialog layer, scripted notifier) over a private context
 // store: routing query and answers, the SUBSCRIBE as it leaves, NOTIFYs and
 // their reginfo bodies applied to the bindings, and the ends of a context.
-// The manager's events reach the machine through a small bridge that does
-// what the proxy's subscription event entry does.
+// The engine runs the proxy's table; the manager's events reach it through
+// the proxy's subscription event entry.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <vector>
 #include <memory>
 #include <string>
@@ -21,8 +20,10 @@
 #include "SipSubsTestUtil.h"
 #include "TorqCtx.h"
 #include "TorqCtxInit.h"
+#include "TorqPicTbl.h"
 #include "TorqRegBindCtrl.h"
 #include "TorqRegEvt.h"
+#include "TorqSubsIf.h"
 #include "TorqSubsLib.h"
 #include "TorqSubsPic.h"
 #include "TorqTestStore.h"
@@ -34,9 +35,6 @@ using substest::Rec;
 constexpr xui8 kClust = 1;
 constexpr xui32 kSubsSlots = 2;
 const char kAor[] = "sip:pbx@ims.example.net";
-
-BcsmPicFunc sTable[10] = {torqSubs_O_Null,   nullptr, nullptr, nullptr, torqSubs_O_SelectRoute,
-                          torqSubs_O_SendCall, nullptr, torqSubs_O_Active, nullptr, torqSubs_O_Disconnect};
 
 std::string reginfo(const std::string& contacts) {
   return "<?xml version=\"1.0\"?>\n<reginfo xmlns=\"urn:ietf:params:xml:ns:reginfo\" version=\"1\" state=\"partial\">\n"
@@ -62,7 +60,7 @@ class TorqSubsPic : public substest::SubsFixture {
     mFrame->mMyOrigPort = 5060;
     mFrame->mMyTermPort = 5090;
     mFrame->mSetClust(0, kClust, haStatus_ACTIVE);
-    ASSERT_EQ(mFrame->mInitBcsm(BCSM_TYPE_subs, sTable, 10), uTrue);
+    ASSERT_EQ(mFrame->mInitBcsm(BCSM_TYPE_subs, g_SubsPicFunc, TORQ_SUBS_PIC_NUM), uTrue);
     torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 8, 2, kSubsSlots, kClust);
     mStore.reset(new BcmPcscfCtxMgr(&mParam));
     ASSERT_EQ(mStore->mIsValid, uTrue);
@@ -123,37 +121,16 @@ class TorqSubsPic : public substest::SubsFixture {
     for (int i = 0; i < n; ++i) set->mTTmEnt100Msec->mUnitTickHandle();
   }
 
-  // What the proxy's subscription event entry does with a manager event:
-  // the context named by the user value, the event raised with its
-  // information, and the context freed once the run stopped in
-  // O_Disconnect.
+  // The manager's events go to the proxy's subscription event entry, as
+  // in the process; the context they name is kept as it was just before,
+  // for a test to look at once the entry has freed it.
   void bridge(const substest::Up& u) {
     void* user = nullptr;
-    if (sipSubsGetUserPtr(u.mId, &user) != sipRtn_OK) return;
-    BcmPSubsCTX_* s = subs(static_cast<BcmBcsmId>(reinterpret_cast<uintptr_t>(user)));
-    if (s == nullptr) return;
-    mEvts.push_back(u.mEvt);
-    BcmEvtInfo_ info;
-    memset(&info, 0, sizeof(info));
-    info.mChosen = bcmEvtInfo_SipSubs_Chosen;
-    info.u.mSipSubs.mSubsId = u.mId;
-    info.u.mSipSubs.mMsgId = u.mMsgId;
-    info.u.mSipSubs.mSubsEvtInfo = &mEvts.back().evtInfo;
-    info.u.mSipSubs.mBindId = s->mUserBindId;
-    SipMethod m = static_cast<SipMethod>(0);
-    SipRspCls c = sipRspCls_none;
-    xui16 code = 0;
-    if (u.mMsgId != 0 && sipMsgGetType(u.mMsgId, &m, &c, &code) == sipRtn_OK) {
-      info.u.mSipSubs.mMethod = m;
-      info.u.mSipSubs.mRspCls = c;
-      info.u.mSipSubs.mRspCode = code;
+    if (sipSubsGetUserPtr(u.mId, &user) == sipRtn_OK) {
+      BcmPSubsCTX_* s = subs(static_cast<BcmBcsmId>(reinterpret_cast<uintptr_t>(user)));
+      if (s != nullptr) mBefore = *s;
     }
-    engine()->mSetEvent(s, SUBS_EVT << 32 | u.mEvt.evtId, &info);
-    engine()->mProcPic();
-    if (s->mUsed && s->mBcsm.mBcsmPic == BCSM_PIC_O_Disconnect) {
-      mEnded.push_back(*s);
-      torqSubsClear(s);
-    }
+    torqSubsEvtRcvHdlr(u.mId, u.mEvt, u.mMsgId, nullptr, nullptr, 0);
   }
 
   // A context of the binding waiting in O_SelectRoute for its routing
@@ -220,8 +197,7 @@ class TorqSubsPic : public substest::SubsFixture {
   BcmBcsmId mBindId = 0;
   IpcMsg* mSavedIpcMsg = nullptr;
   IpcMsg mIpcMsg;
-  std::deque<SipSubsEvt> mEvts;
-  std::vector<BcmPSubsCTX_> mEnded;
+  BcmPSubsCTX_ mBefore;
   std::string mSub;
   sippeer::PeerDialog mPeer;
 };
@@ -404,12 +380,14 @@ TEST_F(TorqSubsPic, RejectedSubscribeEndsOnTerminated) {
   const BcmBcsmId id = s->mBcsm.mCtxId;
   CSCF_Tran_RS rs = routeTo("192.0.2.7", 5070);
   answerRoute(s, &rs);
+  memset(&mBefore, 0, sizeof(mBefore));
   ASSERT_EQ(peerAnswer("SUBSCRIBE", "403 Forbidden"), sipRtn_OK);
-  ASSERT_EQ(mEnded.size(), 1u);
-  EXPECT_EQ(mEnded[0].mBcsm.mCtxId, id);
-  EXPECT_EQ(mEnded[0].mRelCauseInd.mType, causeType_sipStatusCode);
-  EXPECT_EQ(mEnded[0].mRelCauseInd.mSipStatusCode, 403);
-  EXPECT_NE(mEnded[0].mTrTime[1].tv_sec, 0);
+  // As the Terminated event found it.
+  EXPECT_EQ(mBefore.mBcsm.mCtxId, id);
+  EXPECT_EQ(mBefore.mBcsm.mBcsmPic, BCSM_PIC_O_SendCall);
+  EXPECT_EQ(mBefore.mRelCauseInd.mType, causeType_sipStatusCode);
+  EXPECT_EQ(mBefore.mRelCauseInd.mSipStatusCode, 403);
+  EXPECT_NE(mBefore.mTrTime[1].tv_sec, 0);
   EXPECT_EQ(mBind->mSubsCtxId, 0u);
   EXPECT_EQ(subs(id), nullptr);
   EXPECT_EQ(rowsHeld(), 0u);
@@ -457,30 +435,31 @@ TEST_F(TorqSubsPic, NotifiesAreAnsweredAndApplied) {
 
 // The notifier ends the subscription: with reason timeout the context asks
 // for a new subscription, otherwise not; the Terminated event that follows
-// ends the context, records why and clears the binding's reference.
+// ends the context, records why and clears the binding's reference (the
+// new subscription cannot leave here: no routing controller).
 TEST_F(TorqSubsPic, TerminatingNotifyAndTheEnd) {
   unsigned round = 0;
   for (const char* reason : {"timeout", "noresource"}) {
     SCOPED_TRACE(reason);
-    mEnded.clear();
+    const bool again = std::string(reason) == "timeout";
     const BcmBcsmId id = subscribed();
     // The context id, and so the Call-ID and tag, may repeat within a
     // second: the notifier's branches must not, or its NOTIFY would be
     // taken for a retransmission of the last round's.
     mPeer.mBranch = 100 * ++round;
+    memset(&mBefore, 0, sizeof(mBefore));
     ApTestLog log(L_INFO | L_MIN);
     const std::string rsp = notify(std::string("terminated;reason=") + reason, "", "");
     EXPECT_EQ(sippeer::status(rsp), 200);
-    ASSERT_EQ(mEnded.size(), 1u) << "Terminated follows the answer";
-    const BcmPSubsCTX_& e = mEnded[0];
-    EXPECT_EQ(e.mBcsm.mCtxId, id);
-    EXPECT_EQ(e.mFlags.mNeedToReSubs, std::string(reason) == "timeout" ? 1u : 0u);
-    EXPECT_EQ(e.mUnsubsRsn, sipSubsUnsubsRsn_Notifier);
-    EXPECT_EQ(e.mLegId, 0u);
+    EXPECT_EQ(mBefore.mBcsm.mCtxId, id) << "Terminated follows the answer";
+    EXPECT_EQ(mBefore.mFlags.mNeedToReSubs, again ? 1u : 0u);
+    EXPECT_EQ(log.mHas("NEED TO RE-SUBSCRIBE(REFRESH TIMEOUT OCCURRED)"), again);
+    EXPECT_EQ(log.mHas("FAIL torqSubsInitiate(evtPkg:reg)"), again) << log.mText();
     EXPECT_TRUE(log.mHas("unsubscription reason(")) << log.mText();
     EXPECT_EQ(mBind->mSubsCtxId, 0u);
     EXPECT_EQ(subs(id), nullptr);
     EXPECT_EQ(rowsHeld(), 0u);
+    EXPECT_TRUE(allSlotsFree());
     EXPECT_TRUE(exists(mBindId));
   }
 }
