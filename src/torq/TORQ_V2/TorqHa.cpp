@@ -1,9 +1,9 @@
 // HA role changes: unload on going standby, load and resynchronise on going
 // active (see TorqHa.h for the table of what happens).
 //
-// Walks use the tables' cursors (mRewind, then mNext until it fails). A
-// context ended during a walk only frees its own slot; the cursor has
-// already moved past it, so the walk goes on safely.
+// Walks use the tables' cursors (walkOwn: mRewind, then mNext until it
+// fails). A context ended during a walk only frees its own slot; the cursor
+// has already moved past it, so the walk goes on safely.
 #include "TorqHa.h"
 
 #include <cstring>
@@ -40,11 +40,6 @@ BcmPcscfCtxMgr* store() { return BcmPcscfCtxMgr::sInstance; }
 
 xui8 ownInst() { return static_cast<xui8>(BcmMain::sInstance != nullptr ? BcmMain::sInstance->mInstID : 0); }
 
-template <typename Ctx>
-Boolean isOwn(const Ctx* c, xui8 instId) {
-  return bcmUtilGetInstId(c->mBcsm.mCtxId) == instId ? uTrue : uFalse;
-}
-
 Boolean isStableCall(const BcmPCallCTX_* c) {
   return (c->mBcsm.mBcsmPic == BCSM_PIC_O_Active || c->mBcsm.mBcsmPic == BCSM_PIC_T_Active) ? uTrue : uFalse;
 }
@@ -65,6 +60,21 @@ HaStatus recordedStatus(xui8 clustId) {
   return info != nullptr ? info->mHaStatus : haStatus_UNKNOWN;
 }
 
+BcmBcsmId ctxIdOf(const BcmPCallCTX_* c) { return c->mBcsm.mCtxId; }
+BcmBcsmId ctxIdOf(const BcmPSubsCTX_* c) { return c->mBcsm.mCtxId; }
+BcmBcsmId ctxIdOf(const BcmPBindCTX_* b) { return b->mBindId; }
+
+// Runs fn on every context of the cluster's part that this instance owns.
+template <class Ctx, class Table, class Fn>
+void walkOwn(Table* t, xui8 clustId, xui8 instId, Fn fn) {
+  Ctx* c = nullptr;
+  xi32 uid = 0;
+  typename Table::Ele* ele = nullptr;
+  t->mRewind(clustId);
+  while (t->mNext(clustId, &c, &uid, &ele) == uTrue)
+    if (c->mUsed == uTrue && bcmUtilGetInstId(ctxIdOf(c)) == instId) fn(c);
+}
+
 // --- going standby ---------------------------------------------------------
 
 void unloadCallCtx(xui8 clustId, xui8 instId) {
@@ -73,23 +83,18 @@ void unloadCallCtx(xui8 clustId, xui8 instId) {
   if (s == nullptr || s->mCallCtxMgr == nullptr || s->mCallCtxMgr->mGetHoldEleNum(clustId) == 0) return;
   BcmPCallCtxMgr* t = s->mCallCtxMgr;
   xui32 total = 0, stable = 0, ended = 0;
-  BcmPCallCTX_* c = nullptr;
-  xi32 uid = 0;
-  BcmPCallCtxMgr::Ele* ele = nullptr;
-  t->mRewind(clustId);
-  while (t->mNext(clustId, &c, &uid, &ele) == uTrue) {
-    if (c->mUsed != uTrue || isOwn(c, instId) != uTrue) continue;
+  walkOwn<BcmPCallCTX_>(t, clustId, instId, [&](BcmPCallCTX_* c) {
     ++total;
     bcmBcsmCancelTimer(c, BCSM_TIMER_Unspecfied);
     torqCallClrKeepMsg(c, uTrue);
     if (isStableCall(c) == uTrue) {
       ++stable;
-      continue;
+      return;
     }
     setHaCause(c, causeLoc1_localSys);
     torqCallTerminate(c, bcmCallEvtId_ReleaseCall);
     ++ended;
-  }
+  });
   TORQ_LOG(L_MAJ, kSrc, "@@@ CALLs:%u (STABLE CALLs:%u UNSTABLE CALLs:%u) unloaded. (clustId:%u instId:%u)", total,
            stable, ended, clustId, instId);
   TORQ_LOG(L_MAJ, kSrc, "@@@ TORQ_CALL_CTX_MGR->mGetHoldEleNum(%u)=%u", clustId, t->mGetHoldEleNum(clustId));
@@ -101,22 +106,17 @@ void unloadSubsCtx(xui8 clustId, xui8 instId) {
   if (s == nullptr || s->mSubsCtxMgr == nullptr || s->mSubsCtxMgr->mGetHoldEleNum(clustId) == 0) return;
   BcmPSubsCtxMgr* t = s->mSubsCtxMgr;
   xui32 total = 0, stable = 0, ended = 0;
-  BcmPSubsCTX_* c = nullptr;
-  xi32 uid = 0;
-  BcmPSubsCtxMgr::Ele* ele = nullptr;
-  t->mRewind(clustId);
-  while (t->mNext(clustId, &c, &uid, &ele) == uTrue) {
-    if (c->mUsed != uTrue || isOwn(c, instId) != uTrue) continue;
+  walkOwn<BcmPSubsCTX_>(t, clustId, instId, [&](BcmPSubsCTX_* c) {
     ++total;
     bcmBcsmCancelTimer(c, BCSM_TIMER_Unspecfied);
     if (isStableSubs(c) == uTrue) {
       ++stable;
-      continue;
+      return;
     }
     setHaCause(c, causeLoc1_localSys);
     torqSubsTerminate(c, bcmSubsEvtId_ReleaseSubs);
     ++ended;
-  }
+  });
   TORQ_LOG(L_MAJ, kSrc, "@@@ SUBSs:%u (STABLE SUBSs:%u UNSTABLE SUBSs:%u) unloaded. (clustId:%u instId:%u)", total,
            stable, ended, clustId, instId);
   TORQ_LOG(L_MAJ, kSrc, "@@@ TORQ_SUBS_CTX_MGR->mGetHoldEleNum(%u)=%u", clustId, t->mGetHoldEleNum(clustId));
@@ -128,18 +128,13 @@ void unloadBindCtx(xui8 clustId, xui8 instId) {
   if (s == nullptr || s->mBindCtxMgr == nullptr || s->mBindCtxMgr->mGetHoldEleNum(clustId) == 0) return;
   BcmPBindCtxMgr* t = s->mBindCtxMgr;
   xui32 stable = 0, unstable = 0;
-  BcmPBindCTX_* b = nullptr;
-  xi32 uid = 0;
-  BcmPBindCtxMgr::Ele* ele = nullptr;
-  t->mRewind(clustId);
-  while (t->mNext(clustId, &b, &uid, &ele) == uTrue) {
-    if (b->mUsed != uTrue || bcmUtilGetInstId(b->mBindId) != instId) continue;
+  walkOwn<BcmPBindCTX_>(t, clustId, instId, [&](BcmPBindCTX_* b) {
     torqRegCancelTimer(b);
     if (b->mFlags.mRegistered)
       ++stable;
     else
       ++unstable;
-  }
+  });
   TORQ_LOG(L_MAJ, kSrc, "@@@ BINDINGs:%u (STABLE BINDINGs:%u UNSTABLE BINDINGs:%u) UNLOADED. (clustId:%u instId:%u)",
            stable + unstable, stable, unstable, clustId, instId);
   TORQ_LOG(L_MAJ, kSrc, "@@@ TORQ_BIND_CTX_MGR->mGetHoldEleNum(%u)=%u", clustId, t->mGetHoldEleNum(clustId));
@@ -178,21 +173,16 @@ void loadCallCtx(xui8 clustId, xui8 instId) {
   }
   if (t->mGetHoldEleNum(clustId) == 0) return;
   xui32 total = 0, stable = 0, released = 0;
-  BcmPCallCTX_* c = nullptr;
-  xi32 uid = 0;
-  BcmPCallCtxMgr::Ele* ele = nullptr;
-  t->mRewind(clustId);
-  while (t->mNext(clustId, &c, &uid, &ele) == uTrue) {
-    if (c->mUsed != uTrue || isOwn(c, instId) != uTrue) continue;
+  walkOwn<BcmPCallCTX_>(t, clustId, instId, [&](BcmPCallCTX_* c) {
     ++total;
     c->mFlags.mNeedSyncFS = 1;
     if (isStableCall(c) == uTrue) {
       ++stable;
-      continue;
+      return;
     }
     torqCallClear(c);
     ++released;
-  }
+  });
   TORQ_LOG(L_MAJ, kSrc, "@@@ CALLs:%u (STABLE CALLs:%u UNSTABLE CALLs:%u) LOADED. (clustId:%u instId:%u)", total,
            stable, released, clustId, instId);
   TORQ_LOG(L_MAJ, kSrc, "@@@ TORQ_CALL_CTX_MGR->mGetHoldEleNum(%u)=%u", clustId, t->mGetHoldEleNum(clustId));
@@ -209,16 +199,11 @@ void loadSubsCtx(xui8 clustId, xui8 instId) {
   }
   if (t->mGetHoldEleNum(clustId) == 0) return;
   xui32 total = 0, stable = 0;
-  BcmPSubsCTX_* c = nullptr;
-  xi32 uid = 0;
-  BcmPSubsCtxMgr::Ele* ele = nullptr;
-  t->mRewind(clustId);
-  while (t->mNext(clustId, &c, &uid, &ele) == uTrue) {
-    if (c->mUsed != uTrue || isOwn(c, instId) != uTrue) continue;
+  walkOwn<BcmPSubsCTX_>(t, clustId, instId, [&](BcmPSubsCTX_* c) {
     ++total;
     c->mFlags.mNeedSyncFS = 1;
     if (isStableSubs(c) == uTrue) ++stable;
-  }
+  });
   TORQ_LOG(L_MAJ, kSrc, "@@@ SUBSs:%u (STABLE SUBSs:%u UNSTABLE SUBSs:%u) LOADED. (clustId:%u instId:%u)", total,
            stable, total - stable, clustId, instId);
   TORQ_LOG(L_MAJ, kSrc, "@@@ TORQ_SUBS_CTX_MGR->mGetHoldEleNum(%u)=%u", clustId, t->mGetHoldEleNum(clustId));
@@ -241,25 +226,20 @@ void completeSyncCall(xui8 clustId, xui8 instId) {
   if (s == nullptr || s->mCallCtxMgr == nullptr || s->mCallCtxMgr->mGetHoldEleNum(clustId) == 0) return;
   BcmPCallCtxMgr* t = s->mCallCtxMgr;
   xui32 kept = 0;
-  BcmPCallCTX_* c = nullptr;
-  xi32 uid = 0;
-  BcmPCallCtxMgr::Ele* ele = nullptr;
-  t->mRewind(clustId);
-  while (t->mNext(clustId, &c, &uid, &ele) == uTrue) {
-    if (c->mUsed != uTrue || isOwn(c, instId) != uTrue) continue;
+  walkOwn<BcmPCallCTX_>(t, clustId, instId, [&](BcmPCallCTX_* c) {
     // The kept copy belonged to the old active's process.
     torqCallClrKeepMsg(c, uFalse);
     if (isStableCall(c) != uTrue) {
       torqCallClear(c);
-      continue;
+      return;
     }
     if (c->mFlags.mNeedSyncFS == 0 && legsConfirmed(c) == uTrue) {
       ++kept;
-      continue;
+      return;
     }
     setHaCause(c, causeLoc1_abnCall);
     torqCallTerminate(c, bcmCallEvtId_ReleaseCall);
-  }
+  });
   TORQ_LOG(L_MAJ, kSrc, "@@@ CALLs(%u) SYNC COMPLETED. (clustId:%u instId:%u)", kept, clustId, instId);
   TORQ_LOG(L_MAJ, kSrc, "@@@ TORQ_CALL_CTX_MGR->mGetHoldEleNum(%u)=%u", clustId, t->mGetHoldEleNum(clustId));
 }
@@ -270,15 +250,10 @@ void completeSyncSubs(xui8 clustId, xui8 instId) {
   if (s == nullptr || s->mSubsCtxMgr == nullptr || s->mSubsCtxMgr->mGetHoldEleNum(clustId) == 0) return;
   BcmPSubsCtxMgr* t = s->mSubsCtxMgr;
   xui32 kept = 0;
-  BcmPSubsCTX_* c = nullptr;
-  xi32 uid = 0;
-  BcmPSubsCtxMgr::Ele* ele = nullptr;
-  t->mRewind(clustId);
-  while (t->mNext(clustId, &c, &uid, &ele) == uTrue) {
-    if (c->mUsed != uTrue || isOwn(c, instId) != uTrue) continue;
+  walkOwn<BcmPSubsCTX_>(t, clustId, instId, [&](BcmPSubsCTX_* c) {
     if (isStableSubs(c) != uTrue) {
       torqSubsClear(c);
-      continue;
+      return;
     }
     Boolean end = c->mFlags.mNeedSyncFS ? uTrue : uFalse;
     if (end != uTrue) {
@@ -296,7 +271,7 @@ void completeSyncSubs(xui8 clustId, xui8 instId) {
       setHaCause(c, causeLoc1_localSys);
       torqSubsTerminate(c, bcmSubsEvtId_ReleaseSubs);
     }
-  }
+  });
   TORQ_LOG(L_MAJ, kSrc, "@@@ SUBSs(%u) SYNC COMPLETED. (clustId:%u instId:%u)", kept, clustId, instId);
   TORQ_LOG(L_MAJ, kSrc, "@@@ TORQ_SUBS_CTX_MGR->mGetHoldEleNum(%u)=%u", clustId, t->mGetHoldEleNum(clustId));
 }
@@ -307,19 +282,15 @@ void completeSyncBindNSubs(xui8 clustId, xui8 instId) {
   if (s == nullptr || s->mBindCtxMgr == nullptr) return;
   BcmPBindCtxMgr* t = s->mBindCtxMgr;
   xui32 vdn = 0;
-  BcmPBindCTX_* b = nullptr;
-  xi32 uid = 0;
-  BcmPBindCtxMgr::Ele* ele = nullptr;
-  t->mRewind(clustId);
-  while (t->mNext(clustId, &b, &uid, &ele) == uTrue) {
-    if (b->mUsed != uTrue || bcmUtilGetInstId(b->mBindId) != instId || !b->mFlags.mIsVDNRegi) continue;
+  walkOwn<BcmPBindCTX_>(t, clustId, instId, [&](BcmPBindCTX_* b) {
+    if (!b->mFlags.mIsVDNRegi) return;
     ++vdn;
     BcmPSubsCTX_* subs = nullptr;
-    if (torqFindSubsCtx(b->mSubsCtxId, &subs) == uTrue) continue;
+    if (torqFindSubsCtx(b->mSubsCtxId, &subs) == uTrue) return;
     if (torqSubsInitiate(b->mBindId, "reg", &b->mSubsCtxId) != uTrue)
       TORQ_LOG(L_MIN, kSrc, "bindId:0x%lx) FAIL torqSubsInitiate(\"%s\")", static_cast<unsigned long>(b->mBindId),
                "reg");
-  }
+  });
   TORQ_LOG(L_MAJ, kSrc, "@@@ VDN BINDINGs(%u) SYNC COMPLETED. (clustId:%u instId:%u)", vdn, clustId, instId);
 }
 
@@ -384,32 +355,25 @@ Boolean loadBindCtx(xui8 clustId, xui8 instId) {
     TORQ_LOG(L_MIN, kSrc, "FAIL TORQ_BIND_CTX_MGR->mRebuild(clustId:%u) err(%s)", clustId, errorData.string);
     return uFalse;
   }
-  BcmPBindCTX_* b = nullptr;
-  xi32 uid = 0;
-  BcmPBindCtxMgr::Ele* ele = nullptr;
   xui32 stable = 0, unstable = 0;
-  t->mRewind(clustId);
-  while (t->mNext(clustId, &b, &uid, &ele) == uTrue) {
-    if (b->mUsed != uTrue || bcmUtilGetInstId(b->mBindId) != instId) continue;
+  walkOwn<BcmPBindCTX_>(t, clustId, instId, [&](BcmPBindCTX_* b) {
     b->mFlags.mLoadFromBackup = 0;
     if (b->mFlags.mRegistered)
       ++stable;
     else
       ++unstable;
-  }
+  });
   TORQ_LOG(L_MAJ, kSrc, "@@@ STABLE BINDINGs:%u UNSTABLE BINDINGs:%u LOADED. (clustId:%u instId:%u)", stable,
            unstable, clustId, instId);
   if (stable == 0) loadBindCtxFromXDI(clustId, instId);
 
   xui32 kept = 0, removed = 0;
-  t->mRewind(clustId);
-  while (t->mNext(clustId, &b, &uid, &ele) == uTrue) {
-    if (b->mUsed != uTrue || bcmUtilGetInstId(b->mBindId) != instId) continue;
+  walkOwn<BcmPBindCTX_>(t, clustId, instId, [&](BcmPBindCTX_* b) {
     if (!b->mFlags.mRegistered) {
       if (b->mFlags.mNotiReg2Sld) torqNotiDeReg2Sld(bcmUtilGetClustId(b->mBindId), &b->mRmtAddr);
       torqRegDelBind(b, uFalse);
       ++removed;
-      continue;
+      return;
     }
     BcmPBindCTX_* dup = findDuplicate(b);
     if (dup != nullptr) {
@@ -421,7 +385,7 @@ Boolean loadBindCtx(xui8 clustId, xui8 instId) {
                STR_BcmPBindCTX(dup));
       if (b->mBindTime.mInitRegiTime.tv_sec < dup->mBindTime.mInitRegiTime.tv_sec) {
         torqRegDelBind(b, uFalse);
-        continue;
+        return;
       }
       torqRegDelBind(dup, uFalse);
     }
@@ -439,7 +403,7 @@ Boolean loadBindCtx(xui8 clustId, xui8 instId) {
     if (b->mExpires == 0) b->mExpires = kDefaultRestoredExpires;
     torqRegSetTimer(b, torqRegTimerId_refresh_await, static_cast<xui32>(b->mExpires));
     ++kept;
-  }
+  });
   TORQ_LOG(L_MAJ, kSrc, "@@@ STALBE BINDINGs:%u (UNSTABLE BINDINGs:%u REMOVED). (clustId:%u instId:%u)", kept, removed,
            clustId, instId);
   TORQ_LOG(L_MAJ, kSrc, "@@@ TORQ_BIND_CTX_MGR->mGetHoldEleNum(%u)=%u", clustId, t->mGetHoldEleNum(clustId));
