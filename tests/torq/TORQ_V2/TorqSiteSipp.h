@@ -116,30 +116,40 @@ inline std::string ueRegister(int n, const std::string& headers) {
          "]]></send>\n";
 }
 
-inline std::string answerOf(int code) {
+inline std::string answerOf(int code, const std::string& actions = "") {
   return "<recv response=\"100\" optional=\"true\"/>\n"
-         "<recv response=\"" + std::to_string(code) + "\" timeout=\"8000\"/>\n";
+         "<recv response=\"" + std::to_string(code) + "\" timeout=\"8000\">" + actions + "</recv>\n";
 }
 
+// The UE ports of the security agreement: sipp has one socket, so the
+// protected client and server ports are the same.
+constexpr const char kSecClient[] =
+    "Security-Client: ipsec-3gpp;alg=hmac-sha-1-96;ealg=null;spi-c=1111;spi-s=2222;port-c=5080;port-s=5080\n";
+
 // The UE: REGISTER, challenged; REGISTER with its answer, registered;
-// then de-registration.
-inline std::string ueScenario() {
+// then de-registration. With secAgree it offers a security agreement,
+// takes the node's Security-Server from the challenge and sends the later
+// REGISTERs to the protected port with it as Security-Verify.
+inline std::string ueScenario(bool secAgree) {
   const std::string contact = "Contact: <sip:ue1@[local_ip]:[local_port]>";
+  const std::string answer =
+      "Authorization: Digest username=\"ue1@ims.test\", realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
+      "uri=\"sip:ims.test\", response=\"0123456789abcdef0123456789abcdef\", algorithm=AKAv1-MD5, qop=auth, "
+      "nc=00000001, cnonce=\"c1\"\n";
+  const std::string sec = secAgree ? std::string("Require: sec-agree\nProxy-Require: sec-agree\n") + kSecClient : "";
+  const std::string verify = secAgree ? sec + "Security-Verify: [$ss]\n" : "";
   return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue\">\n" +
-         ueRegister(1, contact + "\nExpires: 600\n"
-                    "Authorization: Digest username=\"ue1@ims.test\", realm=\"ims.test\", nonce=\"\", "
-                    "uri=\"sip:ims.test\", response=\"\"\n") +
-         answerOf(401) +
-         ueRegister(2, contact + "\nExpires: 600\n"
-                    "Authorization: Digest username=\"ue1@ims.test\", realm=\"ims.test\", "
-                    "nonce=\"bm9uY2UtMDAwMQ==\", uri=\"sip:ims.test\", response=\"0123456789abcdef0123456789abcdef\", "
-                    "algorithm=AKAv1-MD5, qop=auth, nc=00000001, cnonce=\"c1\"\n") +
-         answerOf(200) + "<pause milliseconds=\"300\"/>\n" +
-         ueRegister(3, contact + ";expires=0\nExpires: 0\n"
-                    "Authorization: Digest username=\"ue1@ims.test\", realm=\"ims.test\", "
-                    "nonce=\"bm9uY2UtMDAwMQ==\", uri=\"sip:ims.test\", response=\"0123456789abcdef0123456789abcdef\", "
-                    "algorithm=AKAv1-MD5, qop=auth, nc=00000002, cnonce=\"c1\"\n") +
-         answerOf(200) + "</scenario>\n";
+         ueRegister(1, contact + "\nExpires: 600\n" + sec +
+                           "Authorization: Digest username=\"ue1@ims.test\", realm=\"ims.test\", nonce=\"\", "
+                           "uri=\"sip:ims.test\", response=\"\"\n") +
+         answerOf(401, secAgree ? "<action><ereg regexp=\"ipsec-3gpp.*\" search_in=\"hdr\" header=\"Security-Server:\" "
+                                  "check_it=\"true\" assign_to=\"ss\"/></action>"
+                                : "") +
+         (secAgree ? "<nop><action><setdest host=\"127.0.0.10\" port=\"5062\" protocol=\"udp\"/></action></nop>\n"
+                   : "") +
+         ueRegister(2, contact + "\nExpires: 600\n" + verify + answer) + answerOf(200) +
+         "<pause milliseconds=\"300\"/>\n" +
+         ueRegister(3, contact + ";expires=0\nExpires: 0\n" + verify + answer) + answerOf(200) + "</scenario>\n";
 }
 
 inline std::string scscfAnswer(const std::string& status, const std::string& headers) {

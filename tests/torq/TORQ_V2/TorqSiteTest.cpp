@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -126,84 +127,145 @@ TEST_F(TorqSite, TheProcessStartsAnswersThroughTheDistributorAndEndsOnSigint) {
 
 // REGISTER carried end to end: sipp plays the UE (127.0.0.20:5080) and the
 // S-CSCF (127.0.0.30:5090), the routing controller routes to the S-CSCF.
-// The registrar's challenge carries the integrity and cipher keys, which
-// must never reach the UE; the registrar must see this node's Path on the
-// terminating port; then the UE de-registers.
-TEST_F(TorqSite, PlainRegisterIsChallengedRegisteredAndDeregisteredThroughTheProcess) {
-  mKeys[0] = 20481;  // the store key the process opens
-  const std::string topo = mDir + "/full.topo";
-  const unsigned short peerPort = bkt::freePort();
-  bcmsite::writeFullTopo(topo, mKeys, "", torqsipp::peerBlocks(peerPort), true);
-  ASSERT_TRUE(torqsipp::addPeersToSubsystem(topo)) << slurp(topo);
-  const std::string rowsFile = mDir + "/site.rows";
-  std::ofstream(rowsFile) << torqsipp::kSiteRows;
-  const std::string run = mDir + "/run";
-  Site site({"-f", topo, "-k", std::to_string(mKeys[0]), "-d", run, "-b", BUILD_DIR, "--rows", rowsFile, "--sip",
-             "127.0.0.10:5060", "--sip", "127.0.0.10:5070", "--sip", "127.0.0.10:5062"});
-  ASSERT_TRUE(site.until("site ready")) << site.mSeen;
-  ASSERT_EQ(ask(run, "nrcm0", "rule tran route 127.0.0.30 5090 scscf.ims.test").rfind("ok", 0), 0u);
-  const std::string log = mDir + "/torq.log";
-  std::ofstream(mDir + "/log.ini") << "[TORQ_0]\nloglevel: LOG_INFO LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
-                                      "destfile: " << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
-  setenv("QZ_LOG_LEVEL", (mDir + "/log.ini").c_str(), 1);
-  setenv("TORQ_TEST_NO_RT", "1", 1);
-  setenv("QZ_HOME", (run + "/qz").c_str(), 1);
-  Site torq({"-i", "0"}, TORQ_EXE, SIGINT);
-  ASSERT_TRUE(ldInService(log)) << slurp(log);
-  ASSERT_EQ(ask(run, "hamgr", "status 1 ACTIVE"), "ok 1");
-  bool tookOver = false;
-  for (int i = 0; i < 300 && !tookOver; ++i) {
-    tookOver = slurp(log).find("@@@ STALBE BINDINGs:") != std::string::npos;
-    if (!tookOver) usleep(100000);
+// The node takes 5060 (plain), 5070 (terminating) and 5062 (protected:
+// plain UDP here, no ESP). The registrar's challenge carries the integrity
+// and cipher keys, which must never reach the UE; the registrar must see
+// this node's Path on the terminating port; each run ends with the UE's
+// de-registration.
+class TorqSiteRegister : public TorqSite {
+ protected:
+  // Boots the site with the peers, starts the process and makes its cluster
+  // active.
+  void mBoot() {
+    mKeys[0] = 20481;  // the store key the process opens
+    const std::string topo = mDir + "/full.topo";
+    bcmsite::writeFullTopo(topo, mKeys, "", torqsipp::peerBlocks(bkt::freePort()), true);
+    ASSERT_TRUE(torqsipp::addPeersToSubsystem(topo)) << slurp(topo);
+    const std::string rowsFile = mDir + "/site.rows";
+    std::ofstream(rowsFile) << torqsipp::kSiteRows;
+    mRun = mDir + "/run";
+    mSite.reset(new Site({"-f", topo, "-k", std::to_string(mKeys[0]), "-d", mRun, "-b", BUILD_DIR, "--rows", rowsFile,
+                          "--sip", "127.0.0.10:5060", "--sip", "127.0.0.10:5070", "--sip", "127.0.0.10:5062"}));
+    ASSERT_TRUE(mSite->until("site ready")) << mSite->mSeen;
+    ASSERT_EQ(ask(mRun, "nrcm0", "rule tran route 127.0.0.30 5090 scscf.ims.test").rfind("ok", 0), 0u);
+    mLog = mDir + "/torq.log";
+    std::ofstream(mDir + "/log.ini") << "[TORQ_0]\nloglevel: LOG_INFO LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
+                                        "destfile: " << mLog << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
+    setenv("QZ_LOG_LEVEL", (mDir + "/log.ini").c_str(), 1);
+    setenv("TORQ_TEST_NO_RT", "1", 1);
+    setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
+    mTorq.reset(new Site({"-i", "0"}, TORQ_EXE, SIGINT));
+    ASSERT_TRUE(ldInService(mLog)) << slurp(mLog);
+    ASSERT_EQ(ask(mRun, "hamgr", "status 1 ACTIVE"), "ok 1");
+    bool tookOver = false;
+    for (int i = 0; i < 300 && !tookOver; ++i) {
+      tookOver = slurp(mLog).find("@@@ STALBE BINDINGs:") != std::string::npos;
+      if (!tookOver) usleep(100000);
+    }
+    ASSERT_TRUE(tookOver) << slurp(mLog);
   }
-  ASSERT_TRUE(tookOver) << slurp(log);
-
-  torqsipp::Sipp scscf(mDir, "scscf", torqsipp::scscfScenario(), "-i 127.0.0.30 -p 5090");
-  torqsipp::Sipp ue(mDir, "ue", torqsipp::ueScenario(), "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
-  EXPECT_EQ(ue.wait(), 0) << ue.out() << slurp(log);
-  EXPECT_EQ(scscf.wait(), 0) << scscf.out();
-
-  // What the UE got: the challenge without its keys, then the 200s.
-  const std::string toUe = ue.messages();
-  const size_t challenge = toUe.find("SIP/2.0 401");
-  ASSERT_NE(challenge, std::string::npos) << toUe;
-  const std::string c401 = toUe.substr(challenge, toUe.find("\r\n\r\n", challenge) - challenge);
-  EXPECT_NE(c401.find("AKAv1-MD5"), std::string::npos) << c401;
-  EXPECT_NE(c401.find("nonce="), std::string::npos) << c401;
-  EXPECT_EQ(c401.find("ik="), std::string::npos) << c401;
-  EXPECT_EQ(c401.find("ck="), std::string::npos) << c401;
-  EXPECT_EQ(c401.find(torqsipp::kIk), std::string::npos) << c401;
-  EXPECT_EQ(c401.find(torqsipp::kCk), std::string::npos) << c401;
-
-  // What the S-CSCF got: each REGISTER with this node's Path (a token on
-  // the terminating port).
-  const std::string atScscf = scscf.messages();
-  const std::regex path("Path: *<sip:v01i00TERM[0-9a-f]+@127\\.0\\.0\\.10:5070;lr>");
-  size_t registers = 0;
-  for (auto it = std::sregex_iterator(atScscf.begin(), atScscf.end(), path); it != std::sregex_iterator(); ++it)
-    ++registers;
-  EXPECT_GE(registers, 3u) << atScscf;
-
+  void TearDown() override {
+    mTorq.reset();
+    mSite.reset();
+    unsetenv("QZ_LOG_LEVEL");
+    TorqSite::TearDown();
+  }
+  // The UE's and the S-CSCF's scenarios run to their end.
+  void mRunSipp(const std::string& ueScenario) {
+    torqsipp::Sipp scscf(mDir, "scscf", torqsipp::scscfScenario(), "-i 127.0.0.30 -p 5090");
+    torqsipp::Sipp ue(mDir, "ue", ueScenario, "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
+    EXPECT_EQ(ue.wait(), 0) << ue.out() << ue.messages() << slurp(mLog);
+    EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages();
+    mToUe = ue.messages();
+    mAtScscf = scscf.messages();
+  }
+  // The head of the first message the UE received with this start line.
+  std::string mUeGot(const std::string& startLine) const {
+    const size_t at = mToUe.find(startLine);
+    if (at == std::string::npos) return "";
+    return mToUe.substr(at, mToUe.find("\r\n\r\n", at) - at);
+  }
+  // The challenge the UE got: the registrar's, without its keys.
+  void mCheckChallenge() {
+    const std::string c401 = mUeGot("SIP/2.0 401");
+    ASSERT_FALSE(c401.empty()) << mToUe;
+    EXPECT_NE(c401.find("AKAv1-MD5"), std::string::npos) << c401;
+    EXPECT_NE(c401.find("nonce="), std::string::npos) << c401;
+    for (const char* gone : {"ik=", "ck=", torqsipp::kIk, torqsipp::kCk})
+      EXPECT_EQ(c401.find(gone), std::string::npos) << gone << " in " << c401;
+  }
+  // Every REGISTER the S-CSCF got carries this node's Path: a token on the
+  // terminating port.
+  void mCheckPath(size_t registers) {
+    const std::regex path("Path: *<sip:v01i00TERM[0-9a-f]+@127\\.0\\.0\\.10:5070;lr>");
+    size_t withPath = 0;
+    for (auto it = std::sregex_iterator(mAtScscf.begin(), mAtScscf.end(), path); it != std::sregex_iterator(); ++it)
+      ++withPath;
+    EXPECT_EQ(withPath, registers) << mAtScscf;
+  }
   // The binding's row reached the shadow copy at registration and left it
   // at de-registration.
-  const std::regex insert("cmd=1 tbl=\"TBL_PREG_BINDING_1\" vcid=1 rowid=([0-9]+) ");
-  std::smatch row;
-  std::string shadow;
-  bool deleted = false;
-  for (int i = 0; i < 50 && !deleted; ++i) {
-    shadow = slurp(run + "/dbrm0.rec");
-    deleted = std::regex_search(shadow, row, insert) &&
-              shadow.find("cmd=3 tbl=\"TBL_PREG_BINDING_1\" vcid=1 rowid=" + row[1].str() + " ", row.position(0)) !=
-                  std::string::npos;
-    if (!deleted) usleep(100000);
+  void mCheckRowInsertedAndDeleted() {
+    const std::regex insert("cmd=1 tbl=\"TBL_PREG_BINDING_1\" vcid=1 rowid=([0-9]+) ");
+    std::smatch row;
+    std::string shadow;
+    bool deleted = false;
+    for (int i = 0; i < 50 && !deleted; ++i) {
+      shadow = slurp(mRun + "/dbrm0.rec");
+      deleted = std::regex_search(shadow, row, insert) &&
+                shadow.find("cmd=3 tbl=\"TBL_PREG_BINDING_1\" vcid=1 rowid=" + row[1].str() + " ",
+                            static_cast<size_t>(row.position(0))) != std::string::npos;
+      if (!deleted) usleep(100000);
+    }
+    EXPECT_TRUE(deleted) << shadow;
   }
-  EXPECT_TRUE(deleted) << shadow;
+  // SIGINT ends the process with status 0.
+  void mStop() {
+    EXPECT_EQ(slurp(mLog).find("Not Exist Pic Function"), std::string::npos) << slurp(mLog);
+    const int st = mTorq->stop();
+    ASSERT_TRUE(WIFEXITED(st)) << st;
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+  }
 
-  EXPECT_EQ(slurp(log).find("Not Exist Pic Function"), std::string::npos) << slurp(log);
-  const int st = torq.stop();
-  ASSERT_TRUE(WIFEXITED(st)) << st;
-  EXPECT_EQ(WEXITSTATUS(st), 0);
-  unsetenv("QZ_LOG_LEVEL");
+  std::string mRun, mLog, mToUe, mAtScscf;
+  std::unique_ptr<Site> mSite, mTorq;
+};
+
+TEST_F(TorqSiteRegister, PlainRegisterIsChallengedRegisteredAndDeregistered) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  mRunSipp(torqsipp::ueScenario(false));
+  mCheckChallenge();
+  EXPECT_NE(mUeGot("SIP/2.0 200").find("P-Associated-URI: <sip:ue1@ims.test>"), std::string::npos) << mToUe;
+  mCheckPath(3);
+  mCheckRowInsertedAndDeleted();
+  EXPECT_EQ(ask(mRun, "isdh0", "count"), "ok 0");  // no security agreement asked for
+  mStop();
+}
+
+// With a security agreement: the challenge leaves with the node's
+// Security-Server (the IPsec manager's first pair of SPIs, the protected
+// port on both sides), the later REGISTERs come to the protected port and
+// the 200 goes back to the UE's server port; de-registration deletes the
+// pair.
+TEST_F(TorqSiteRegister, SecAgreeRegisterGetsThePairOfTheIpsecManager) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  mRunSipp(torqsipp::ueScenario(true));
+  mCheckChallenge();
+  const std::string c401 = mUeGot("SIP/2.0 401");
+  for (const char* part : {"Security-Server: ipsec-3gpp", "spi-c=10002", "spi-s=10003", "port-c=5062", "port-s=5062"})
+    EXPECT_NE(c401.find(part), std::string::npos) << part << " not in " << c401;
+  EXPECT_NE(mUeGot("SIP/2.0 200").find("P-Associated-URI: <sip:ue1@ims.test>"), std::string::npos) << mToUe;
+  mCheckPath(3);
+  mCheckRowInsertedAndDeleted();
+  // One create and, at de-registration, one delete of that pair: none left.
+  std::string pairs;
+  for (int i = 0; i < 50 && pairs != "ok 0"; ++i) {
+    pairs = ask(mRun, "isdh0", "pairs");
+    if (pairs != "ok 0") usleep(100000);
+  }
+  EXPECT_EQ(pairs, "ok 0");
+  EXPECT_EQ(ask(mRun, "isdh0", "count"), "ok 2");
+  mStop();
 }
 
 }  // namespace
