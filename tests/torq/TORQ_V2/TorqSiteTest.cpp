@@ -154,8 +154,17 @@ class TorqSiteRegister : public TorqSite {
     setenv("QZ_LOG_LEVEL", (mDir + "/log.ini").c_str(), 1);
     setenv("TORQ_TEST_NO_RT", "1", 1);
     setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
+    const std::string before = ask(mRun, "hamgr", "clients");
     mTorq.reset(new Site({"-i", "0"}, TORQ_EXE, SIGINT));
     ASSERT_TRUE(ldInService(mLog)) << slurp(mLog);
+    // The distributor link can be in service before the process has
+    // registered with the HA manager: a status sent then reaches nobody.
+    std::string now = before;
+    for (int i = 0; i < 100 && now == before; ++i) {
+      now = ask(mRun, "hamgr", "clients");
+      if (now == before) usleep(100000);
+    }
+    ASSERT_NE(now, before) << slurp(mLog);
     ASSERT_EQ(ask(mRun, "hamgr", "status 1 ACTIVE"), "ok 1");
     bool tookOver = false;
     for (int i = 0; i < 300 && !tookOver; ++i) {
