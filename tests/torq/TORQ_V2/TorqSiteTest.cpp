@@ -106,9 +106,18 @@ TEST_F(TorqSite, TheProcessStartsAnswersThroughTheDistributorAndEndsOnSigint) {
   setenv("QZ_LOG_LEVEL", (mDir + "/log.ini").c_str(), 1);
   setenv("TORQ_TEST_NO_RT", "1", 1);
   setenv("QZ_HOME", (run + "/qz").c_str(), 1);
+  const std::string before = ask(run, "hamgr", "clients");
   Site torq({"-i", "0"}, TORQ_EXE, SIGINT);
   ASSERT_TRUE(ldInService(log)) << slurp(log);
   EXPECT_NE(slurp(log).find("OK create TBL_PREG_BINDING table(VCID:1)"), std::string::npos) << slurp(log);
+  // A status sent before the process has registered with hamgr reaches
+  // nobody: wait for its registration first.
+  std::string now = before;
+  for (int i = 0; i < 100 && now == before; ++i) {
+    now = ask(run, "hamgr", "clients");
+    if (now == before) usleep(100000);
+  }
+  ASSERT_NE(now, before) << slurp(log);
   ASSERT_EQ(ask(run, "hamgr", "status 1 ACTIVE"), "ok 1");
   bool tookOver = false;
   for (int i = 0; i < 300 && !tookOver; ++i) {
