@@ -1,6 +1,7 @@
 // Routing answers to the context that asked (TorqNrcIf.h).
 #include "TorqNrcIf.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "BcmBcsm.h"
@@ -8,6 +9,7 @@
 #include "BcmMain.h"
 #include "BcmNrcMsg.h"
 #include "CcNrcApp.h"
+#include "SipMsgApi.h"
 #include "TorqCtx.h"
 #include "TorqLog.h"
 
@@ -83,4 +85,29 @@ void torqNrcRecvHdlr(xui32 msgId, void* msgBody) {
   info.mChosen = bcmEvtInfo_Nrc_Chosen;
   info.u.mNrc.mMsg = rs;
   if (engine->mSetEvent(ctx, bcmNrcEvtId_rsTran, &info)) engine->mProcPic();
+}
+
+Boolean torqNrcSetServiceRoute(CSCF_Tran_RQ* rq, const char* rte, size_t rteLen, unsigned long ctxId) {
+  static SipUri sUri;  // large; one at a time on the world thread
+  memset(&sUri, 0, sizeof(sUri));
+  if (sipMsgDecode2SipUri(rte, static_cast<xui32>(rteLen), &sUri) != sipRtn_OK) {
+    TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) FAIL sipMsgDecode2SipUri(val:%.*s)", ctxId, static_cast<int>(rteLen), rte);
+    return uFalse;
+  }
+  const SipHost& h = sUri.mAddress.mHost;
+  switch (h.mType) {
+    case sipHostType_IPv4:
+    case sipHostType_IPv6:
+      snprintf(rq->mServiceRouteIP, sizeof(rq->mServiceRouteIP), "%.63s", h.mValue);
+      break;
+    case sipHostType_Domain:
+      snprintf(rq->mServiceRouteDomain, sizeof(rq->mServiceRouteDomain), "%.63s", h.mValue);
+      break;
+    default:
+      TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) UNKNOWN host type(%d)", ctxId, static_cast<int>(h.mType));
+      return uFalse;
+  }
+  rq->mServiceRouteIPVer = h.mType == sipHostType_IPv6 ? ipVer_v6 : ipVer_v4;
+  rq->mServiceRoutePort = sUri.mAddress.mPort;
+  return uTrue;
 }

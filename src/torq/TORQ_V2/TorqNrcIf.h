@@ -12,10 +12,21 @@
 #ifndef TORQNRCIF_H
 #define TORQNRCIF_H
 
+#include <cstddef>
+
 #include "UType.h"
 
 // msgBody is a CSCF_Tran_RS of the length the framework checked; it is
 // valid during the call only. Only CSCF_rsTran (0x02950E2E) is taken.
 void torqNrcRecvHdlr(xui32 msgId, void* msgBody);
+
+struct CSCF_Tran_RQ;
+// Fills the Service-Route fields of a routing request from the first
+// rteLen characters of a Service-Route URI text: the host goes to
+// mServiceRouteIP (an IPv4 or IPv6 address) or mServiceRouteDomain (at
+// most 63 characters), with its IP version and port. uFalse, with a MIN
+// line behind "ctxId:0x%lx) ", when the text is no SIP URI or its host
+// has another type; the request is then left as it was.
+Boolean torqNrcSetServiceRoute(CSCF_Tran_RQ* rq, const char* rte, size_t rteLen, unsigned long ctxId);
 
 #endif  // TORQNRCIF_H

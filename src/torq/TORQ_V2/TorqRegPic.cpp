@@ -36,6 +36,7 @@
 #include "TorqCtx.h"
 #include "TorqIpscIf.h"
 #include "TorqLog.h"
+#include "TorqNrcIf.h"
 #include "TorqMain.h"
 #include "TorqQmIf.h"
 #include "TorqRegBindCtrl.h"
@@ -366,30 +367,10 @@ Boolean torqNrcSndRqTran(BcmPTrCTX_* pTrCtx) {
   const SipMsgId reg = pTrCtx->mSipMsgId;
   bcmSipMsgGetPAssertedService(reg, sizeof(rq->mPAssertedService), rq->mPAssertedService);
   bcmSipMsgStartLineGetEXT(reg, "rn", sizeof(rq->mRoutingNum), rq->mRoutingNum);
-  if (pTrCtx->mServiceRte[0] != '\0') {
-    static SipUri sUri;  // large; one at a time on the world thread
-    memset(&sUri, 0, sizeof(sUri));
-    const xui32 len = static_cast<xui32>(strnlen(pTrCtx->mServiceRte, sizeof(pTrCtx->mServiceRte)));
-    if (sipMsgDecode2SipUri(pTrCtx->mServiceRte, len, &sUri) != sipRtn_OK) {
-      TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) FAIL sipMsgDecode2SipUri(val:%.127s)", id, pTrCtx->mServiceRte);
-      return uFalse;
-    }
-    const SipHost& h = sUri.mAddress.mHost;
-    switch (h.mType) {
-      case sipHostType_IPv4:
-      case sipHostType_IPv6:
-        snprintf(rq->mServiceRouteIP, sizeof(rq->mServiceRouteIP), "%.63s", h.mValue);
-        break;
-      case sipHostType_Domain:
-        snprintf(rq->mServiceRouteDomain, sizeof(rq->mServiceRouteDomain), "%.63s", h.mValue);
-        break;
-      default:
-        TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) UNKNOWN host type(%d)", id, static_cast<int>(h.mType));
-        return uFalse;
-    }
-    rq->mServiceRouteIPVer = h.mType == sipHostType_IPv6 ? ipVer_v6 : ipVer_v4;
-    rq->mServiceRoutePort = sUri.mAddress.mPort;
-  }
+  if (pTrCtx->mServiceRte[0] != '\0' &&
+      torqNrcSetServiceRoute(rq, pTrCtx->mServiceRte, strnlen(pTrCtx->mServiceRte, sizeof(pTrCtx->mServiceRte)),
+                             id) != uTrue)
+    return uFalse;
   if (!bcmSipMsgGetViaDomain(reg, &rq->mIncAddr))
     TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) get Top Via Domain(%lx) fail", id, sUL(reg));
   rq->mPutMsg();

@@ -22,6 +22,7 @@
 #include "SipUtil.h"
 #include "TorqCtx.h"
 #include "TorqLog.h"
+#include "TorqNrcIf.h"
 #include "TorqRegEvt.h"
 #include "TorqSipMsg.h"
 #include "TorqSubsLib.h"
@@ -71,30 +72,7 @@ Boolean torqNrcSndRqTran(BcmPSubsCTX_* ctx) {
   TORQ_LOG(L_DEB1, kSrc, "torqNrcSndRqTran (mRoutingNum = %s)", rq->mRoutingNum);
 
   const size_t rteLen = strnlen(ctx->mServiceRte, sizeof(ctx->mServiceRte));
-  if (rteLen > 0) {
-    SipUri uri;
-    memset(&uri, 0, sizeof(uri));
-    if (sipMsgDecode2SipUri(ctx->mServiceRte, static_cast<xui32>(rteLen), &uri) != sipRtn_OK) {
-      TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) FAIL sipMsgDecode2SipUri(val:%.*s)", ctxId, static_cast<int>(rteLen),
-               ctx->mServiceRte);
-      return uFalse;
-    }
-    const SipHost& h = uri.mAddress.mHost;
-    switch (h.mType) {
-      case sipHostType_IPv4:
-      case sipHostType_IPv6:
-        snprintf(rq->mServiceRouteIP, sizeof(rq->mServiceRouteIP), "%.63s", h.mValue);
-        break;
-      case sipHostType_Domain:
-        snprintf(rq->mServiceRouteDomain, sizeof(rq->mServiceRouteDomain), "%.63s", h.mValue);
-        break;
-      default:
-        TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) UNKNOWN host type(%d)", ctxId, static_cast<int>(h.mType));
-        return uFalse;
-    }
-    rq->mServiceRouteIPVer = h.mType == sipHostType_IPv6 ? ipVer_v6 : ipVer_v4;
-    rq->mServiceRoutePort = uri.mAddress.mPort;
-  }
+  if (rteLen > 0 && torqNrcSetServiceRoute(rq, ctx->mServiceRte, rteLen, ctxId) != uTrue) return uFalse;
   rq->mPutMsg();
   if (nrcAppSend(CSCF_rqTran, static_cast<int>(bcmUtilGetNrcMsgLen(CSCF_rqTran)), nullptr) != uTrue) {
     TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) FAIL nrcAppSend(CSCF_rqTran)", ctxId);
