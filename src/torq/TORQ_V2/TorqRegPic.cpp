@@ -255,8 +255,7 @@ void sLocalAnswer(BcmPTrCTX_* ctx, BcsmEvent_* event) {
   const unsigned long id = sUL(ctx->mBcsm.mCtxId);
   SipEntity* se = sEntity();
   const SipTrsId ueTrs = ctx->mLegId[LEG_TYPE_term];
-  xui32 status = static_cast<xui32>(ctx->mRelCauseInd.mSipStatusCode);
-  if (status < 300 || status > 699) status = SC_500_Server_Internal_Error;  // a cause without a final status
+  const xui32 status = static_cast<xui32>(torqTrFinalStatus(ctx->mRelCauseInd));
   SipMsgId answer = 0;
   bool send = true;
   if (event->mEvtId == bcmTrEvtId_RecvReq && (status == 421 || status == 494)) {

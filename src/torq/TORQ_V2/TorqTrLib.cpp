@@ -53,3 +53,9 @@ void torqTrSendCDR(BcmPTrCTX_* pTrCtx, B_CallTicketType callticketType, SipMsgId
   TORQ_LOG(L_DEB2, kSrc, "trCtxId:0x%lx) OK send CSCF_nfChargingInfo(0x%x size:%u) to CDRM(%s)", c.mBcsm.mCtxId,
            msg->mHead.mMsgID, msg->mHead.mBodyLen, ipcUtilAddrID2Str(msg->mHead.mDestID, &addr));
 }
+
+B_sipStatusCode torqTrFinalStatus(const BcmRelCauseInd& cause) {
+  const int status = static_cast<int>(cause.mSipStatusCode);
+  if (status >= 300 && status <= 699) return cause.mSipStatusCode;
+  return SC_500_Server_Internal_Error;
+}

@@ -16,4 +16,10 @@
 // changed. World thread; uses the frame's send buffer.
 void torqTrSendCDR(BcmPTrCTX_* pTrCtx, B_CallTicketType callticketType, SipMsgId msgId);
 
+// The final status a request is answered with for a release cause: the
+// cause's own status when it is a final one (300-699), else 500. A failure
+// code whose table row is missing leaves the status 0, which no response
+// can carry, and the request would never get a final answer.
+B_sipStatusCode torqTrFinalStatus(const BcmRelCauseInd& cause);
+
 #endif  // TORQTRLIB_H

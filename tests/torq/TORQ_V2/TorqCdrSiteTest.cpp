@@ -280,4 +280,19 @@ TEST_F(TorqCdrSite, TransactionAndSubscriptionRecords) {
   EXPECT_EQ(f(u, "mCtxId"), hex16(s->mBcsm.mCtxId));
 }
 
+// A request released for a cause is answered with the cause's final status,
+// or 500 when the cause carries none: a failure code whose row is missing
+// leaves the status 0 and a provisional or out-of-range one cannot end it.
+TEST(TorqTrLib, FinalStatusOfAReleaseCause) {
+  const struct {
+    int mStatus, mWant;
+  } rows[] = {{0, 500}, {100, 500}, {183, 500}, {200, 500}, {299, 500}, {300, 300},
+              {403, 403}, {487, 487}, {503, 503}, {699, 699}, {700, 500}};
+  for (const auto& r : rows) {
+    BcmRelCauseInd cause{};
+    cause.mSipStatusCode = static_cast<B_sipStatusCode>(r.mStatus);
+    EXPECT_EQ(static_cast<int>(torqTrFinalStatus(cause)), r.mWant) << r.mStatus;
+  }
+}
+
 }  // namespace
