@@ -181,7 +181,7 @@ class BcmMainInit : public ::testing::Test {
     mDir = dir;
     const unsigned base = 0x5E000000u | ((static_cast<unsigned>(getpid()) & 0xFFFFu) << 8);
     for (unsigned i = 0; i < kKeys; ++i) mKeys[i] = static_cast<key_t>(base | i);
-    const unsigned short port = bkt::freePort();
+    const unsigned short port = bkt::freePortRange(16);
     auto p = [&](int i) { return std::to_string(port + i); };
     auto k = [&](int i) { return std::to_string(mKeys[i]); };
     mTopo = mDir + "/site.topo";

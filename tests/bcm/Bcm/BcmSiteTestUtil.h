@@ -119,7 +119,7 @@ class Site {
 // topology lines.
 inline void writeFullTopo(const std::string& path, const key_t* keys, const std::string& torqClusters = "",
                         const std::string& more = "", bool twoDb = false) {
-  const unsigned short port = bkt::freePort();
+  const unsigned short port = bkt::freePortRange(16);
   auto p = [&](int i) { return std::to_string(port + i); };
   auto k = [&](int i) { return std::to_string(keys[i]); };
   std::ofstream(path) << "host 1 @local subsys=1,2\n"

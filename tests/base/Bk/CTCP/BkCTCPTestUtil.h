@@ -178,8 +178,10 @@ class PortBlocks {
   std::vector<int> mHeld;
 };
 
-// A port of the loopback that nobody listens on right now, the first of a
-// block of 8 that no other test process is handed at the same time.
+// The first of count consecutive ports of the loopback, the first of which
+// nobody listens on right now, none of which another test process is
+// handed at the same time: a range longer than a block takes as many
+// neighbouring blocks as it needs (a site of many stand-ins uses 16 ports).
 //
 // Ports come from below the kernel's ephemeral range (32768 and up by
 // default): a port of that range is free only until the next outgoing
@@ -190,20 +192,24 @@ class PortBlocks {
 // the neighbours of a returned port for pairs and ranges of instances.
 // Blocks stay below 30000, where fixed ports of configuration tests live.
 // An ephemeral port is the last resort.
-inline unsigned short freePort(int family = AF_INET) {
+inline unsigned short freePortRange(unsigned count, int family = AF_INET) {
   static std::minstd_rand sRand(static_cast<unsigned>(getpid()) * 2654435761u ^
                                 static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   PortBlocks& sBlocks = PortBlocks::self();
-  for (unsigned i = 0; i < 200; ++i) {
-    const unsigned sBlock = PortBlocks::kFirst + sRand() % PortBlocks::kCount;
-    if (!sBlocks.take(sBlock)) continue;
-    const unsigned short port = static_cast<unsigned short>(sBlock * PortBlocks::kSize);
-    Fd s(socket(family, SOCK_STREAM, 0));
-    sockaddr_storage ss;
-    socklen_t len;
-    fillLoopback(family, port, &ss, &len);
-    if (bind(s.fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) return port;
-    sBlocks.drop();
+  const unsigned sNeed = count == 0 ? 1 : (count + PortBlocks::kSize - 1) / PortBlocks::kSize;
+  for (unsigned i = 0; i < 200 && sNeed <= PortBlocks::kCount; ++i) {
+    const unsigned sBlock = PortBlocks::kFirst + sRand() % (PortBlocks::kCount - sNeed + 1);
+    unsigned sTaken = 0;
+    while (sTaken < sNeed && sBlocks.take(sBlock + sTaken)) ++sTaken;
+    if (sTaken == sNeed) {
+      const unsigned short port = static_cast<unsigned short>(sBlock * PortBlocks::kSize);
+      Fd s(socket(family, SOCK_STREAM, 0));
+      sockaddr_storage ss;
+      socklen_t len;
+      fillLoopback(family, port, &ss, &len);
+      if (bind(s.fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) return port;
+    }
+    for (; sTaken > 0; --sTaken) sBlocks.drop();
   }
   Fd s(socket(family, SOCK_STREAM, 0));
   sockaddr_storage ss;
@@ -212,6 +218,9 @@ inline unsigned short freePort(int family = AF_INET) {
   bind(s.fd, reinterpret_cast<sockaddr*>(&ss), len);
   return portOf(s.fd);
 }
+
+// A free port, the first of a block of 8 (see freePortRange).
+inline unsigned short freePort(int family = AF_INET) { return freePortRange(PortBlocks::kSize, family); }
 
 // A raw listening socket on the loopback (ephemeral port).
 inline Fd rawListen(int family = AF_INET, int backlog = 16, int rcvBuf = 0) {
