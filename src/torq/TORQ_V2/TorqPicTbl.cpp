@@ -2,6 +2,7 @@
 // null: the engine then logs "Not Exist Pic Function" and stops the run.
 #include "TorqPicTbl.h"
 
+#include "TorqOrigCallPic.h"
 #include "TorqRegPic.h"
 #include "TorqSubsPic.h"
 
@@ -47,16 +48,16 @@ BcsmPicFunc g_RegPicFunc[TORQ_REG_PIC_NUM] = {
 };
 
 BcsmPicFunc g_CallPicFunc[TORQ_CALL_PIC_NUM] = {
-    nullptr,  // BCSM_PIC_O_Null
-    nullptr,  // BCSM_PIC_O_AuthAttempt
+    torqCall_O_Null,  // BCSM_PIC_O_Null
+    torqCall_O_AuthAttempt,  // BCSM_PIC_O_AuthAttempt
     nullptr,  // BCSM_PIC_O_EvaliFC
-    nullptr,  // BCSM_PIC_O_AnalyzeNumber
-    nullptr,  // BCSM_PIC_O_SelectRoute
-    nullptr,  // BCSM_PIC_O_SendCall
-    nullptr,  // BCSM_PIC_O_Alerting
-    nullptr,  // BCSM_PIC_O_Active
-    nullptr,  // BCSM_PIC_O_Abandon
-    nullptr,  // BCSM_PIC_O_Disconnect
+    torqCall_O_AnalyzeNumber,  // BCSM_PIC_O_AnalyzeNumber
+    torqCall_O_SelectRoute,  // BCSM_PIC_O_SelectRoute
+    torqCall_O_SendCall,  // BCSM_PIC_O_SendCall
+    torqCall_O_Alerting,  // BCSM_PIC_O_Alerting
+    torqCall_O_Active,  // BCSM_PIC_O_Active
+    torqCall_O_Abandon,  // BCSM_PIC_O_Abandon
+    torqCall_O_Disconnect,  // BCSM_PIC_O_Disconnect
     nullptr,  // BCSM_PIC_T_Null
     nullptr,  // BCSM_PIC_T_AuthAttempt
     nullptr,  // BCSM_PIC_T_EvaliFC
