@@ -76,7 +76,10 @@ IpcRtn ipcInit(BkWorld* world, char* blkName, xInstID instID, IpcMsgHandler* msg
   }
   if (ppEntity != nullptr) *ppEntity = e;
   if (g_IpcMsg == nullptr) {
-    g_IpcMsg = new IpcMsg;
+    // Zeroed: a head field a sender never sets (the user parameter) and the
+    // body bytes a short message leaves alone must not carry stale heap bytes
+    // to the peer.
+    g_IpcMsg = new IpcMsg();
     g_IpcMsg->mHead.mSrcID.value = 0x0F000000u;
     g_IpcMsg->mHead.mDestID.value = 0x0F000000u;
   }

@@ -66,6 +66,12 @@ class Scenario : public ::testing::Test {
     for (int c = 0; c < 2; ++c) ASSERT_TRUE(startRelay(c));
     char blk[] = "TORQ";
     ASSERT_EQ(ipcInit(mWorld, blk, 0, kNoRows, nullptr, IpcEntityChoice_App, &mA), ipcRtn_SUCCESS);
+    // The shared send buffer starts zeroed: a field no sender sets (the user
+    // parameter) never carries stale heap bytes to a peer.
+    ASSERT_NE(g_IpcMsg, nullptr);
+    EXPECT_EQ(g_IpcMsg->mHead.mUserParm, 0u);
+    EXPECT_EQ(g_IpcMsg->mHead.mSeqNum | g_IpcMsg->mHead.mBodyLen, 0u);
+    EXPECT_EQ(g_IpcMsg->mBody[0] | g_IpcMsg->mBody[2000] | g_IpcMsg->mBody[4000], 0);
     ipcSetUnknownMsgMon(aMsg);
     ipcSetInitCompleteMon(aDone);
     mB = new IpcEntity(mWorld, "TORQ", 1, kNoRows, nullptr, IpcEntityChoice_App, uFalse, 0, 1, 4, 1, 655360, 655360);
