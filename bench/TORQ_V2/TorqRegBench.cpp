@@ -14,7 +14,10 @@
 // processes): the routing request really goes to an nrcm told to stay
 // silent, and its answer is given in-process right after the push; the
 // charging records really go to a cdrm that takes them. The world gets one
-// pass every 64 rounds so that the sends drain.
+// pass every 64 rounds so that the sends drain. The process's IPC entity has
+// the process's queues (32 MB): with the library's default queue a busy
+// machine's relay fell behind, the queue filled and a routing request
+// failed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -49,6 +52,7 @@ constexpr xBlockID kCdrm = 44;
 const char kMyIP[] = "198.51.100.1";
 const char kRegistrar[] = "203.0.113.5";
 const char kCallId[] = "bench-reg@192.0.2.7";
+constexpr xui32 kProcessQueue = 0x2000000;  // the process's IPC queues
 
 // The UE's REGISTER of round n (a new branch and CSeq each time, the same
 // Call-ID and contact: a refresh once the first round registered).
@@ -107,7 +111,11 @@ struct PeerSite {
   PeerSite() {
     g_logLev = 0;
     sipHarnessWorld();
-    if (!mSite.start({{"NRCM", kNrcm, 1}, {"CDRM", kCdrm, 1}})) return;
+    IpcInitOpt opt;
+    ipcInitOptSetDefault(&opt);
+    opt.mConnQLen = kProcessQueue;
+    opt.mOutBuffSize = kProcessQueue;
+    if (!mSite.start({{"NRCM", kNrcm, 1}, {"CDRM", kCdrm, 1}}, "", &opt)) return;
     const std::string rules = mDir.write("nrcm.rules", "tran ?mNrcReq=1 route 203.0.113.5 5060 scscf.home\n");
     if (!mNrcm.start(NRCM_PATH, {"-k", mSite.key(), "-f", rules}, "nrcm ready") || !mSite.reach(kNrcm, 0)) return;
     if (mNrcm.cmd("silence on") != "ok") return;

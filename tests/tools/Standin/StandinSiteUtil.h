@@ -94,8 +94,9 @@ class Site {
 
   // Up to the point where peers can reach this process's entity (the same
   // test as a stand-in block's ready line). `extra`: more topology lines
-  // (shared-memory keys, say), each ended by a newline.
-  bool start(const std::vector<Block>& blocks, const std::string& extra = "") {
+  // (shared-memory keys, say), each ended by a newline. `opt`: the IPC
+  // options of this process's entity (the library's defaults when null).
+  bool start(const std::vector<Block>& blocks, const std::string& extra = "", IpcInitOpt* opt = nullptr) {
     mWorld = bkTestMainWorld();
     mBlocks = blocks;
     auto port = [] { return std::to_string(bkt::freePort()); };
@@ -120,7 +121,9 @@ class Site {
     if (!mRelay.start(ICRD_PATH, {"-i", "0", "-k", key()}, "icrd ready")) return false;
     char blk[] = "TORQ";
     static IpcMsgHandler noRows[] = {{nullptr, 0, nullptr, nullptr}};
-    if (ipcInit(mWorld, blk, 0, noRows, nullptr, IpcEntityChoice_App, &mIpc) != ipcRtn_SUCCESS) return false;
+    const IpcRtn rtn = opt != nullptr ? ipcInit(mWorld, blk, 0, noRows, nullptr, opt, IpcEntityChoice_App, &mIpc)
+                                      : ipcInit(mWorld, blk, 0, noRows, nullptr, IpcEntityChoice_App, &mIpc);
+    if (rtn != ipcRtn_SUCCESS) return false;
     ipcSetUnknownMsgMon(keep, mIpc);
     inbox().clear();
     return run([&] { return standinReachable(mIpc); }, 8000);
