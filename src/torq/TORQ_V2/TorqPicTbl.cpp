@@ -5,6 +5,7 @@
 #include "TorqOrigCallPic.h"
 #include "TorqRegPic.h"
 #include "TorqSubsPic.h"
+#include "TorqTrPic.h"
 
 static_assert(TORQ_TR_PIC_NUM == BCSM_PIC_T_Disconnect + 1 && TORQ_CALL_PIC_NUM == BCSM_PIC_T_Disconnect + 1,
               "transaction and call tables end at T_Disconnect");
@@ -12,26 +13,26 @@ static_assert(TORQ_REG_PIC_NUM == BCSM_PIC_O_Disconnect + 1 && TORQ_SUBS_PIC_NUM
               "registration and subscription tables end at O_Disconnect");
 
 BcsmPicFunc g_TrPicFunc[TORQ_TR_PIC_NUM] = {
-    nullptr,  // BCSM_PIC_O_Null
-    nullptr,  // BCSM_PIC_O_AuthAttempt
-    nullptr,  // BCSM_PIC_O_EvaliFC
-    nullptr,  // BCSM_PIC_O_AnalyzeNumber
-    nullptr,  // BCSM_PIC_O_SelectRoute
-    nullptr,  // BCSM_PIC_O_SendCall
-    nullptr,  // BCSM_PIC_O_Alerting
-    nullptr,  // BCSM_PIC_O_Active
-    nullptr,  // BCSM_PIC_O_Abandon
-    nullptr,  // BCSM_PIC_O_Disconnect
-    nullptr,  // BCSM_PIC_T_Null
-    nullptr,  // BCSM_PIC_T_AuthAttempt
-    nullptr,  // BCSM_PIC_T_EvaliFC
-    nullptr,  // BCSM_PIC_T_AnalyzeNumber
-    nullptr,  // BCSM_PIC_T_SelectRoute
-    nullptr,  // BCSM_PIC_T_SendCall
-    nullptr,  // BCSM_PIC_T_Alerting
-    nullptr,  // BCSM_PIC_T_Active
-    nullptr,  // BCSM_PIC_T_Abandon
-    nullptr,  // BCSM_PIC_T_Disconnect
+    torqTr_O_Null,             // BCSM_PIC_O_Null
+    torqTr_O_AuthAttempt,      // BCSM_PIC_O_AuthAttempt
+    nullptr,                   // BCSM_PIC_O_EvaliFC
+    torqTr_O_AnalyzeNumber,    // BCSM_PIC_O_AnalyzeNumber
+    torqTr_O_SelectRoute,      // BCSM_PIC_O_SelectRoute
+    torqTr_O_SendCall,         // BCSM_PIC_O_SendCall
+    nullptr,                   // BCSM_PIC_O_Alerting
+    nullptr,                   // BCSM_PIC_O_Active
+    nullptr,                   // BCSM_PIC_O_Abandon
+    torqTr_O_Disconnect,       // BCSM_PIC_O_Disconnect
+    torqTr_T_Null,             // BCSM_PIC_T_Null
+    torqTr_T_AuthAttempt,      // BCSM_PIC_T_AuthAttempt
+    nullptr,                   // BCSM_PIC_T_EvaliFC
+    torqTr_T_AnalyzeNumber,    // BCSM_PIC_T_AnalyzeNumber
+    torqTr_T_SelectRoute,      // BCSM_PIC_T_SelectRoute
+    torqTr_T_SendCall,         // BCSM_PIC_T_SendCall
+    nullptr,                   // BCSM_PIC_T_Alerting
+    nullptr,                   // BCSM_PIC_T_Active
+    nullptr,                   // BCSM_PIC_T_Abandon
+    torqTr_T_Disconnect,       // BCSM_PIC_T_Disconnect
 };
 
 BcsmPicFunc g_RegPicFunc[TORQ_REG_PIC_NUM] = {

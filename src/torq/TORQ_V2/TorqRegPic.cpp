@@ -97,25 +97,12 @@ SipMsgId sTakeAnswer(BcmPTrCTX_* ctx, SipMsgId msgId) {
     ctx->mSipMsgId = 0;
     return msgId;
   }
-  SipMsgId copy = 0;
-  const SipRtn rtn = sipMsgCopy(msgId, &copy);
-  if (rtn != sipRtn_OK || copy == 0) {
-    TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL sipMsgCopy(msgId:0x%lx) rtn(%s)", sUL(ctx->mBcsm.mCtxId), sUL(msgId),
-             STR_SipRtn(rtn));
-    return 0;
-  }
-  return copy;
+  return torqTrCopyMsg(ctx, msgId);
 }
 
-// Sends an answer of ours to the UE; a refused one is deleted here (the
-// layer keeps a message it refused before sending, whatever the flag).
+// Sends an answer of ours to the UE; a refused one is deleted.
 Boolean sRelay(BcmPTrCTX_* ctx, SipMsgId answer, SipTrsId ueTrs, SipTpInfo* tp) {
-  if (bcmSndSipRsp(sEntity(), answer, ueTrs, uFalse, tp) != uTrue) {
-    TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL bcmSndSipRsp", sUL(ctx->mBcsm.mCtxId));
-    sipMsgDelete(answer);
-    return uFalse;
-  }
-  return uTrue;
+  return torqTrSndRsp(ctx, answer, ueTrs, tp);
 }
 
 void sInsertIPAssoc(const BcmPTrCTX_* ctx, BcmPBindCTX_* b) {
@@ -343,7 +330,7 @@ void sPolicyAnswer(BcmPTrCTX_* ctx, BcsmEvent_* event) {
 // ---------------------------------------------------------------------------
 // Routing.
 
-Boolean torqNrcSndRqTran(BcmPTrCTX_* pTrCtx) {
+Boolean torqNrcSndRqTran(BcmPTrCTX_* pTrCtx, B_nrcReq nrcReq) {
   if (pTrCtx == nullptr) {
     TORQ_LOG(L_MIN, kSrc, "%s is NULL", "pTrCtx");
     return uFalse;
@@ -359,7 +346,7 @@ Boolean torqNrcSndRqTran(BcmPTrCTX_* pTrCtx) {
   rq->mCallID = pTrCtx->mBcsm.mCtxId;
   rq->mSysType = m != nullptr ? m->mSysType : SysType_pcscf;
   rq->mBcsmDir = pTrCtx->mBcsm.mBcsmDir;
-  rq->mNrcReq = NrcReq_p_register_chk_RoamingDomain;
+  rq->mNrcReq = nrcReq;
   if (pTrCtx->mReqURI[0] != '\0') bcmUtilUri2Addr(&pTrCtx->mReqURI, &rq->mCdAddr);
   if (pTrCtx->mCalledURI[0] != '\0') bcmUtilUri2Addr(&pTrCtx->mCalledURI, &rq->mToAddr);
   if (pTrCtx->mCallingURI[0] != '\0') bcmUtilUri2Addr(&pTrCtx->mCallingURI, &rq->mCgAddr);
@@ -508,7 +495,7 @@ void torqReg_O_SelectRoute(BcsmEvent_* event) {
   if (ctx == nullptr) return;
   const unsigned long id = sUL(ctx->mBcsm.mCtxId);
   if (BcmBcsm::mIsBasicTransition(event)) {
-    if (!torqNrcSndRqTran(ctx)) {
+    if (!torqNrcSndRqTran(ctx, NrcReq_p_register_chk_RoamingDomain)) {
       TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL torqNrcSndRqTran()", id);
       sCause(ctx, SC_500_Server_Internal_Error, FC_routing_fail);
       BcmBcsm::mProcNext(event, BCSM_PIC_O_Disconnect);

@@ -45,13 +45,15 @@ void torqReg_O_SelectRoute(BcsmEvent_* event);
 void torqReg_O_SendCall(BcsmEvent_* event);
 void torqReg_O_Disconnect(BcsmEvent_* event);
 
-// The routing request of a REGISTER transaction (NrcReq 1), built zeroed in
-// the shared IPC message g_IpcMsg and sent to the routing controller; the
+// The routing request of a transaction context (nrcReq: a REGISTER's
+// NrcReq_p_register_chk_RoamingDomain, another out-of-dialog request's
+// NrcReq_p_routing), built zeroed in the shared IPC message g_IpcMsg from
+// the kept request mSipMsgId and sent to the routing controller; the
 // caller starts the routing timer. uFalse (a line says which step) for a
 // null context, no IPC message, a service route that does not decode or
 // whose host is neither IPv4, IPv6 nor a domain, or a refused send.
-Boolean torqNrcSndRqTran(BcmPTrCTX_* pTrCtx);
-// Applies a routing answer to the context: TodoNrc_routeTo with a next-hop
+Boolean torqNrcSndRqTran(BcmPTrCTX_* pTrCtx, B_nrcReq nrcReq);
+// Applies a routing answer to a transaction context: TodoNrc_routeTo with a next-hop
 // IP copies the answer's flags and changed addresses into mNrcRslt, sets
 // mIsNrcQuery and copies the next hop into mOgtAddr (uTrue). uFalse for a
 // null answer, a route without IP, an unknown outcome, and TodoNrc_fail

@@ -2,11 +2,14 @@
 #include "TorqTrLib.h"
 
 #include "BcmMain.h"
+#include "BcmSipSnd.h"
 #include "BcmUtilChrg.h"
 #include "IpcUtil.h"
 #include "TorqCdr.h"
 #include "TorqLog.h"
 #include "TorqMain.h"
+#include "SipMsgApi.h"
+#include "SipUtil.h"
 
 namespace {
 
@@ -58,4 +61,30 @@ B_sipStatusCode torqTrFinalStatus(const BcmRelCauseInd& cause) {
   const int status = static_cast<int>(cause.mSipStatusCode);
   if (status >= 300 && status <= 699) return cause.mSipStatusCode;
   return SC_500_Server_Internal_Error;
+}
+
+SipMsgId torqTrCopyMsg(const BcmPTrCTX_* pTrCtx, SipMsgId msgId) {
+  if (msgId == 0) return 0;
+  SipMsgId copy = 0;
+  const SipRtn rtn = sipMsgCopy(msgId, &copy);
+  if (rtn != sipRtn_OK || copy == 0) {
+    TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL sipMsgCopy(msgId:0x%lx) rtn(%s)",
+             pTrCtx != nullptr ? static_cast<unsigned long>(pTrCtx->mBcsm.mCtxId) : 0UL,
+             static_cast<unsigned long>(msgId), STR_SipRtn(rtn));
+    return 0;
+  }
+  return copy;
+}
+
+Boolean torqTrSndRsp(const BcmPTrCTX_* pTrCtx, SipMsgId msgId, SipTrsId trsId, SipTpInfo* pTpInfo) {
+  if (msgId == 0) return uFalse;
+  // Refused with the flag clear, the message is always still ours.
+  if (bcmSndSipRsp(BcmMain::sInstance != nullptr ? BcmMain::sInstance->mSipEntity : nullptr, msgId, trsId, uFalse,
+                   pTpInfo) != uTrue) {
+    TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL bcmSndSipRsp",
+             pTrCtx != nullptr ? static_cast<unsigned long>(pTrCtx->mBcsm.mCtxId) : 0UL);
+    sipMsgDelete(msgId);
+    return uFalse;
+  }
+  return uTrue;
 }
