@@ -5,6 +5,7 @@
 #include "TorqOrigCallPic.h"
 #include "TorqRegPic.h"
 #include "TorqSubsPic.h"
+#include "TorqTermCallPic.h"
 #include "TorqTrPic.h"
 
 static_assert(TORQ_TR_PIC_NUM == BCSM_PIC_T_Disconnect + 1 && TORQ_CALL_PIC_NUM == BCSM_PIC_T_Disconnect + 1,
@@ -59,16 +60,16 @@ BcsmPicFunc g_CallPicFunc[TORQ_CALL_PIC_NUM] = {
     torqCall_O_Active,  // BCSM_PIC_O_Active
     torqCall_O_Abandon,  // BCSM_PIC_O_Abandon
     torqCall_O_Disconnect,  // BCSM_PIC_O_Disconnect
-    nullptr,  // BCSM_PIC_T_Null
-    nullptr,  // BCSM_PIC_T_AuthAttempt
+    torqCall_T_Null,  // BCSM_PIC_T_Null
+    torqCall_T_AuthAttempt,  // BCSM_PIC_T_AuthAttempt
     nullptr,  // BCSM_PIC_T_EvaliFC
-    nullptr,  // BCSM_PIC_T_AnalyzeNumber
-    nullptr,  // BCSM_PIC_T_SelectRoute
-    nullptr,  // BCSM_PIC_T_SendCall
-    nullptr,  // BCSM_PIC_T_Alerting
-    nullptr,  // BCSM_PIC_T_Active
-    nullptr,  // BCSM_PIC_T_Abandon
-    nullptr,  // BCSM_PIC_T_Disconnect
+    torqCall_T_AnalyzeNumber,  // BCSM_PIC_T_AnalyzeNumber
+    torqCall_T_SelectRoute,  // BCSM_PIC_T_SelectRoute
+    torqCall_T_SendCall,  // BCSM_PIC_T_SendCall
+    torqCall_T_Alerting,  // BCSM_PIC_T_Alerting
+    torqCall_T_Active,  // BCSM_PIC_T_Active
+    torqCall_T_Abandon,  // BCSM_PIC_T_Abandon
+    torqCall_T_Disconnect,  // BCSM_PIC_T_Disconnect
 };
 
 BcsmPicFunc g_SubsPicFunc[TORQ_SUBS_PIC_NUM] = {

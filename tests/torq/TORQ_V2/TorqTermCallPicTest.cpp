@@ -1,0 +1,517 @@
+// The terminating call handlers on the call manager of the harness's
+// relay-mode stack: the network's INVITE and the UE's answers are texts
+// pushed into the stack, what the proxy sends is read from the harness's
+// recorder. This process is TORQ/0 in cluster 1 with a private store; the
+// charging block (cdrm) and the policy block (qmim) are real processes on
+// the one-host site; the system-parameter and failure-code segments are
+// built by the cdh loader in forked children.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ApTestLog.h"
+#include "BcmEvt.h"
+#include "BcmMain.h"
+#include "BcmTestFrame.h"
+#include "BcmUtilConv.h"
+#include "CcFailCodeShm.h"
+#include "CcSysParaShm.h"
+#include "CscfComTestUtil.h"
+#include "IpcUtil.h"
+#include "SipCallTestUtil.h"
+#include "StandinSiteUtil.h"
+#include "TorqCallIf.h"
+#include "TorqCallLib.h"
+#include "TorqCtx.h"
+#include "TorqMain.h"
+#include "TorqPicTbl.h"
+#include "TorqQmIf.h"
+#include "TorqSipMsg.h"
+#include "TorqTestStore.h"
+
+namespace {
+
+using sippeer::lastSent;
+using sippeer::lastSentCall;
+using sippeer::PeerDialog;
+using sippeer::response;
+using sippeer::value;
+using sippeer::values;
+
+constexpr xui8 kClust = standintest::kCluster;
+constexpr xBlockID kCdrm = 44;
+constexpr xBlockID kQmim = 40;
+constexpr xBlockID kLcdh = 6;
+const char kMyIP[] = "198.51.100.1";
+
+const std::vector<std::string> kSysRows = {
+    "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=198.51.100.1 C_PORT=5060 C_SYSTEM_DOMAIN=pcscf.ims.test "
+    "C_IPSEC_PORT=5062",
+    "SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_useQos C_VALUE=no",
+};
+const std::vector<std::string> kFailRows = {
+    "FAIL_CODE C_FAIL_CODE=FC_temp_fail C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=SC_500_Server_Internal_Error",
+    "FAIL_CODE C_FAIL_CODE=FC_called_barring C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=SC_403_Forbidden",
+    "FAIL_CODE C_FAIL_CODE=FC_protocol_error_unspecified C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
+    "C_SIP_STATUS_CODE=SC_500_Server_Internal_Error",
+    "FAIL_CODE C_FAIL_CODE=FC_no_alert C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=SC_408_Request_Timeout",
+    "FAIL_CODE C_FAIL_CODE=FC_no_answer C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=SC_408_Request_Timeout",
+    "FAIL_CODE C_FAIL_CODE=FC_resource_unavailable C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
+    "C_SIP_STATUS_CODE=SC_500_Server_Internal_Error",
+    "FAIL_CODE C_FAIL_CODE=FC_bearer_not_presently_avail C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
+    "C_SIP_STATUS_CODE=SC_503_Service_Unavailable",
+    "FAIL_CODE C_FAIL_CODE=FC_normal_release C_Q850_CAUSE=CS_NORMAL_RELEASE",
+    "Q850_CAUSE C_Q850_CAUSE=CS_NORMAL_RELEASE C_FAIL_CODE=FC_normal_release",
+    "Q850_CAUSE C_Q850_CAUSE=CS_USER_BUSY C_FAIL_CODE=FC_called_busy C_SIP_STATUS_CODE=486",
+    "SIP_STATUS_CODE C_SIP_STATUS_CODE=SC_486_Busy_Here C_FAIL_CODE=FC_called_busy C_Q850_CAUSE=17",
+    "SIP_STATUS_CODE C_SIP_STATUS_CODE=SC_487_Request_Terminated C_FAIL_CODE=FC_temp_fail C_Q850_CAUSE=16",
+};
+
+std::vector<CdhRow> rowsOf(const std::vector<std::string>& lines) {
+  std::vector<CdhRow> rows;
+  for (const std::string& l : lines) {
+    CdhRow r;
+    std::string err;
+    EXPECT_TRUE(cdhParseLine(l, &r, &err)) << l << ": " << err;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Every IPC message is kept by the site (its waits use them); policy
+// messages then go to the proxy's handler.
+void dispatch(IpcEntity* e, IpcConn* c, IpcMsg* m, void* u) {
+  standintest::keep(e, c, m, u);
+  const xui32 cls = (m->mHead.mMsgID >> 8) & 0xFFFFu;
+  if (cls == 0x950Eu || cls == 0x950Fu) torqQmMsgHandler(e, c, m, u);
+}
+
+// The call manager's events go to its recorder, then to the proxy.
+void sFwd(SipCallId callId, SipCallEvt evt, SipMsgId msgId, SipTpInfo* pTpInfo, char* text, xui32 len) {
+  calltest::callEvtFn(callId, evt, msgId, pTpInfo, text, len);
+  torqCallEvtRcvHdlr(callId, evt, msgId, pTpInfo, text, len);
+}
+
+const char kOffer[] =
+    "v=0\r\no=net 1 1 IN IP4 203.0.113.9\r\ns=-\r\nc=IN IP4 203.0.113.9\r\nt=0 0\r\n"
+    "m=audio 4000 RTP/AVP 0\r\n";
+const char kAnswer[] =
+    "v=0\r\no=ue 1 1 IN IP4 192.0.2.7\r\ns=-\r\nc=IN IP4 192.0.2.7\r\nt=0 0\r\nm=audio 5000 RTP/AVP 0\r\n";
+
+class TorqTermCall : public calltest::CallFixture {
+ protected:
+  static void SetUpTestSuite() {
+    sipHarnessWorld();
+    sKeys = new shmtest::KeyGuard;
+    const key_t sysKey = sKeys->mNew(), failKey = sKeys->mNew(), ovldKey = sKeys->mNew();
+    sSite = new standintest::Site;
+    sDir = new scfgtest::TempDir;
+    sCdrm = new scfgtest::ToolProc;
+    sQmim = new scfgtest::ToolProc;
+    sKids = new shmtest::Children;
+    for (auto& p : sPipes) p = new shmtest::Pipe;
+    ASSERT_TRUE(sSite->start({{"CDRM", kCdrm, 1}, {"QMIM", kQmim, 1}, {"LCDH", kLcdh, 1}},
+                             "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
+                                 cctest::segKeys(failKey, ovldKey)));
+    cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
+    cctest::forkFailBuilder(sKids, sPipes[2], sPipes[3], rowsOf(kFailRows), [](T_FailCodeShm*) {});
+    for (int i : {0, 2}) {
+      cctest::BuildReport rep = {0, nullptr};
+      ASSERT_TRUE(sPipes[i]->mRecv(&rep, sizeof(rep)));
+      ASSERT_EQ(rep.mOk, 1);
+    }
+    ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
+    ASSERT_EQ(ccInitFailCodeShm(nullptr, nullptr, uFalse), uTrue);
+    sCdrmRecord = sDir->file("cdrm.rec");
+    ASSERT_TRUE(
+        sCdrm->start(CDRM_PATH, {"-k", sSite->key(), "-b", "CDRM", "-i", "0", "-r", sCdrmRecord}, "cdrm ready"));
+    ASSERT_TRUE(sSite->reach(kCdrm, 0));
+    sQmimRecord = sDir->file("qmim.rec");
+    const std::string rules = sDir->write("qmim.rules", "# defaults only\n");
+    ASSERT_TRUE(sQmim->start(QMIM_PATH, {"-k", sSite->key(), "-r", sQmimRecord, "-f", rules}, "qmim ready"));
+    ASSERT_TRUE(sSite->reach(kQmim, 0));
+    ipcSetUnknownMsgMon(dispatch);
+  }
+  static void TearDownTestSuite() {
+    cctest::dropReader();
+    for (int i : {1, 3}) sPipes[i]->mSendByte('x');
+    delete sKids;
+    for (auto& p : sPipes) delete p;
+    delete sCdrm;
+    delete sQmim;
+    delete sSite;
+    delete sDir;
+    delete sKeys;
+  }
+
+  void SetUp() override {
+    calltest::CallFixture::SetUp();
+    SipCallEntity::sInstance->mCallEvtHandler = sFwd;
+    mF = bcmTestFrame();
+    mF->mSipEntity = mE;
+    mF->mInstID = 0;
+    mF->mBlkID = standintest::kTorq;
+    mF->mMyIpcID.ipcid_s.mHostID = 1;
+    mF->mMyIpcID.ipcid_s.mBlkID = standintest::kTorq;
+    mF->mMyIpcID.ipcid_s.mInstID = 0;
+    mF->mMyPhyID.value = ipcPhIDOf(mF->mMyIpcID).value;
+    g_TorqMain.mCDRM = kCdrm;
+    g_TorqMain.mQMIM = kQmim;
+    snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
+    snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
+    mF->mMyIPVer = ipVer_v4;
+    mF->mMyOrigPort = 5060;
+    mF->mMyTermPort = 5062;
+    mF->mSysType = SysType_pcscf;
+    mF->mSetClust(0, kClust, haStatus_ACTIVE);
+    torqTestStoreParam(&mParam, static_cast<xui32>(mStoreKeys.mNew()), 4, 4, 2, kClust);
+    mStore.reset(new BcmPcscfCtxMgr(&mParam));
+    ASSERT_EQ(mStore->mIsValid, uTrue);
+    ASSERT_EQ(mF->mInitBcsm(BCSM_TYPE_call, g_CallPicFunc, TORQ_CALL_PIC_NUM), uTrue);
+    setQos(false);
+    // The registered UE the network's INVITE is for.
+    ASSERT_EQ(torqAllocBindCtx(kClust, 0, &mBind), uTrue);
+    mBindId = mBind->mBindId;
+    snprintf(mBind->mPrid, sizeof(mBind->mPrid), "%s", "alice@ims.example.net");
+    snprintf(mBind->mContact, sizeof(mBind->mContact), "%s", "<sip:alice@192.0.2.7:5070>");
+    bcmUtilSetSipAddress(&mBind->mRmtAddr, "192.0.2.7", 5070, ipVer_v4);
+    mBind->mBindState = bcmPRegState_Registered;
+    char path[TORQ_URI_BUFF_LEN] = {0};
+    torqUtilMakePath(mBindId, path, sipHostType_IPv4, uFalse);
+    mPath = path;
+    g_sipHarnessRelayed.clear();
+  }
+  void TearDown() override {
+    // Calls a failing case left go first (their contexts with them).
+    for (BcmBcsmId id : mCtxIds) {
+      BcmPCallCTX_* c = nullptr;
+      if (torqFindCallCtx(id, &c) == uTrue) torqCallClear(c);
+    }
+    if (mBind != nullptr && mBind->mUsed == uTrue) torqFreeBindCtx(mBind);
+    mStore.reset();
+    BcmPcscfCtxMgr::sInstance = nullptr;
+    g_TorqMain.mCDRM = 0;
+    g_TorqMain.mQMIM = 0;
+    mF->mSipEntity = nullptr;
+    bcmTestFrame();
+    calltest::CallFixture::TearDown();
+  }
+
+  static void setQos(bool on) {
+    R_CSCF_SYSTEM_INFO* row = cscfDHGetSystemInfo(systemInfoType_useQos);
+    ASSERT_NE(row, nullptr);
+    R_CSCF_SYSTEM_INFO copy = *row;
+    snprintf(copy.C_VALUE, sizeof(copy.C_VALUE), "%s", on ? "yes" : "no");
+    ASSERT_EQ(cscfDHChgSystemInfo(systemInfoType_useQos, &copy), uTrue);
+  }
+  static bool until(const std::function<bool()>& pred, int ms = 5000) { return sSite->run(pred, ms); }
+
+  // The network's INVITE for the UE (Route: the binding's Path entry
+  // unless route is given).
+  std::string netInvite(const std::string& extra = "", const std::string& route = "",
+                        const std::string& reqUri = "sip:alice@192.0.2.7:5070", bool sdp = true,
+                        const std::string& callId = "net-call-1@203.0.113.5") {
+    const std::string body = sdp ? kOffer : "";
+    return "INVITE " + reqUri +
+           " SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 203.0.113.5:5060;branch=z9hG4bK-net-" +
+           std::to_string(std::hash<std::string>()(callId + extra + route + reqUri)) +
+           "\r\n"
+           "Max-Forwards: 69\r\n"
+           "Route: " +
+           (route.empty() ? mPath : route) +
+           "\r\n"
+           "Record-Route: <sip:scscf.home:5060;lr>\r\n"
+           "From: <sip:bob@ims.example.net>;tag=nettag\r\n"
+           "To: <sip:alice@ims.example.net>\r\n"
+           "Call-ID: " +
+           callId +
+           "\r\n"
+           "CSeq: 1 INVITE\r\n"
+           "Contact: <sip:bob@203.0.113.9:5060>\r\n"
+           "P-Asserted-Identity: <sip:bob@ims.example.net>\r\n"
+           "P-Charging-Vector: icid-value=\"icid-net-1\"\r\n"
+           "P-Charging-Function-Addresses: ccf=192.0.2.99\r\n" +
+           extra + (sdp ? "Content-Type: application/sdp\r\n" : "") +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+  // Pushes the network's INVITE; the call context it made (null when none
+  // is left).
+  BcmPCallCTX_* mIncoming(const std::string& invite) {
+    mNetInvite = invite;
+    g_sipHarnessRelayed.clear();
+    const size_t before = calltest::CallModel::sGet().mEvents.size();
+    EXPECT_EQ(push(invite), sipRtn_OK);
+    mCtxId = 0;
+    const std::vector<calltest::EvtRec>& ev = calltest::CallModel::sGet().mEvents;
+    for (size_t i = before; i < ev.size() && mCtxId == 0; ++i) {
+      void* user = nullptr;
+      if (ev[i].mEvt.evtId == sipCallEvtId_Initiated && sipCallGetUserPtr(ev[i].mCallId, &user) == sipRtn_OK)
+        mCtxId = static_cast<BcmBcsmId>(reinterpret_cast<uintptr_t>(user));
+    }
+    if (mCtxId != 0) mCtxIds.push_back(mCtxId);
+    mToUE = lastSent("INVITE ");
+    return mCall();
+  }
+  // The context of the last network INVITE while it exists, else null.
+  BcmPCallCTX_* mCall() {
+    BcmPCallCTX_* c = nullptr;
+    return mCtxId != 0 && torqFindCallCtx(mCtxId, &c) == uTrue ? c : nullptr;
+  }
+  xui32 mCallsHeld() { return mStore->mCallCtxMgr->mGetHoldEleNum(kClust); }
+  // The UE answers the INVITE it got with statusText.
+  void mUE(const std::string& statusText, const std::string& extra = "", const std::string& body = "") {
+    const std::string inv = lastSent("INVITE ");
+    ASSERT_FALSE(inv.empty());
+    ASSERT_EQ(push(response(inv, statusText, "uetag",
+                            "Contact: <sip:alice@192.0.2.7:5070>\r\n" + extra +
+                                (body.empty() ? "" : "Content-Type: application/sdp\r\n"),
+                            true, body)),
+              sipRtn_OK);
+  }
+  // The network's ACK of a final error answer (same branch as the INVITE).
+  void mNetAckError(const std::string& rsp) {
+    std::string ack = "ACK " + sippeer::startLine(mNetInvite).substr(7);
+    ack = ack.substr(0, ack.find(" SIP/2.0")) + " SIP/2.0\r\nVia: " + value(mNetInvite, "Via") +
+          "\r\nMax-Forwards: 70\r\nFrom: " + value(mNetInvite, "From") + "\r\nTo: " + value(rsp, "To") +
+          "\r\nCall-ID: " + value(mNetInvite, "Call-ID") + "\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n";
+    ASSERT_EQ(push(ack), sipRtn_OK);
+  }
+  // The network's CANCEL of mNetInvite.
+  std::string mNetCancel() {
+    const std::string sl = sippeer::startLine(mNetInvite);
+    const std::string uri = sl.substr(7, sl.find(" SIP/2.0") - 7);
+    return "CANCEL " + uri + " SIP/2.0\r\nVia: " + value(mNetInvite, "Via") + "\r\nMax-Forwards: 70\r\nRoute: " +
+           value(mNetInvite, "Route") + "\r\nFrom: " + value(mNetInvite, "From") + "\r\nTo: " +
+           value(mNetInvite, "To") + "\r\nCall-ID: " + value(mNetInvite, "Call-ID") +
+           "\r\nCSeq: 1 CANCEL\r\nContent-Length: 0\r\n\r\n";
+  }
+  // Raises a call event on the call machine for leg's call.
+  void mRaise(BcmPCallCTX_* c, BcmEvtId id, B_legType leg) {
+    BcmEvtInfo_ info;
+    memset(&info, 0, sizeof(info));
+    info.mChosen = bcmEvtInfo_SipCall_Chosen;
+    info.u.mSipCall.mCallId = c->mLegId[leg];
+    BcmBcsm* b = mF->mBcsm[BCSM_TYPE_call];
+    ASSERT_EQ(b->mSetEvent(c, id, &info), uTrue);
+    b->mProcPic();
+  }
+  // The UE's side of the dialog (it answered the INVITE it got).
+  PeerDialog mUEDialog() { return PeerDialog::sAnswering(mToUE, "uetag"); }
+  // The network's side (it sent mNetInvite and received rsp); its
+  // requests reach this node through the S-CSCF, which took its own Route
+  // entry off.
+  PeerDialog mNetDialog(const std::string& rsp) {
+    PeerDialog d = PeerDialog::sAsking(mNetInvite, rsp, 1);
+    d.mVia = "SIP/2.0/UDP 203.0.113.5:5060";
+    d.mRoute.erase(std::remove_if(d.mRoute.begin(), d.mRoute.end(),
+                                  [](const std::string& r) { return !has(r, kMyIP); }),
+                   d.mRoute.end());
+    return d;
+  }
+  // A confirmed call: INVITE, the UE's 180 and 200, the network's ACK.
+  BcmPCallCTX_* mConfirmed(PeerDialog* pNet, const std::string& extra = "") {
+    BcmPCallCTX_* c = mIncoming(netInvite(extra));
+    EXPECT_NE(c, nullptr);
+    mUE("180 Ringing");
+    mUE("200 OK", "", kAnswer);
+    const std::string ok = lastSent("SIP/2.0 200");
+    EXPECT_FALSE(ok.empty());
+    *pNet = mNetDialog(ok);
+    EXPECT_EQ(push(pNet->mRequest("ACK", "", 1)), sipRtn_OK);
+    return c;
+  }
+
+  // cdrm's records so far, and a wait for n of them.
+  static std::vector<std::string> cdrLines() {
+    std::vector<std::string> out;
+    for (const std::string& l : standintest::wholeLines(sCdrmRecord))
+      if (l.rfind("in CSCF_nfChargingInfo ", 0) == 0) out.push_back(l);
+    return out;
+  }
+  static std::vector<std::string> cdrLinesAtLeast(size_t n) {
+    std::vector<std::string> got;
+    sSite->run([&] {
+      got = cdrLines();
+      return got.size() >= n;
+    }, 5000);
+    return got;
+  }
+  // The record types of a call (by its context id), in order.
+  static std::vector<std::string> cdrTypes(BcmBcsmId ctxId, size_t atLeast) {
+    std::vector<std::string> types;
+    char id[32];
+    snprintf(id, sizeof(id), "%016lX", static_cast<unsigned long>(ctxId));
+    sSite->run([&] {
+      types.clear();
+      for (const std::string& l : cdrLines())
+        if (standintest::field(l, "mCtxId") == id) types.push_back(standintest::field(l, "mCallTicketType"));
+      return types.size() >= atLeast;
+    }, 5000);
+    // Anything more would have come with the ones waited for.
+    return types;
+  }
+  static std::string lastCdr(const std::string& field) {
+    std::vector<std::string> l = cdrLines();
+    return l.empty() ? "" : standintest::field(l.back(), field);
+  }
+  static std::vector<std::string> qmimLines(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& l : standintest::wholeLines(sQmimRecord))
+      if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+    return out;
+  }
+
+  BcmTestFrame* mF = nullptr;
+  shmtest::KeyGuard mStoreKeys;
+  BcmPcscfParam mParam;
+  std::unique_ptr<BcmPcscfCtxMgr> mStore;
+  BcmPBindCTX_* mBind = nullptr;
+  BcmBcsmId mBindId = 0;
+  std::string mPath;
+  std::string mNetInvite;
+  std::string mToUE;  // the INVITE the UE got
+  BcmBcsmId mCtxId = 0;
+  std::vector<BcmBcsmId> mCtxIds;
+
+  static shmtest::KeyGuard* sKeys;
+  static standintest::Site* sSite;
+  static scfgtest::TempDir* sDir;
+  static scfgtest::ToolProc* sCdrm;
+  static scfgtest::ToolProc* sQmim;
+  static shmtest::Children* sKids;
+  static shmtest::Pipe* sPipes[4];
+  static std::string sCdrmRecord;
+  static std::string sQmimRecord;
+};
+shmtest::KeyGuard* TorqTermCall::sKeys = nullptr;
+standintest::Site* TorqTermCall::sSite = nullptr;
+scfgtest::TempDir* TorqTermCall::sDir = nullptr;
+scfgtest::ToolProc* TorqTermCall::sCdrm = nullptr;
+scfgtest::ToolProc* TorqTermCall::sQmim = nullptr;
+shmtest::Children* TorqTermCall::sKids = nullptr;
+shmtest::Pipe* TorqTermCall::sPipes[4] = {nullptr, nullptr, nullptr, nullptr};
+std::string TorqTermCall::sCdrmRecord;
+std::string TorqTermCall::sQmimRecord;
+
+// A plain call to the registered UE found by the Route token: the UE gets
+// the INVITE with this node's Record-Route (originating port) first, no own
+// Route and no charging headers; the network gets 180 and 200 with the
+// Record-Route at the terminating port; the UE's BYE ends both legs with
+// ATTEMPT, START and STOP records of a terminating call.
+TEST_F(TorqTermCall, PlainCallToRegisteredUE) {
+  BcmPCallCTX_* c = mIncoming(netInvite("Privacy: none\r\n"));
+  ASSERT_NE(c, nullptr);
+  const BcmBcsmId ctxId = c->mBcsm.mCtxId;
+  EXPECT_EQ(c->mBcsm.mBcsmPic, BCSM_PIC_T_SendCall);
+  EXPECT_EQ(c->mUserBindId, mBindId);
+  EXPECT_EQ(mBind->mCallBcsm, ctxId);
+  EXPECT_STREQ(c->mSubsId, "alice@ims.example.net");
+  EXPECT_STREQ(c->mICID, "icid-net-1");
+  EXPECT_EQ(c->mFlags.mRecvOffer, 1u);
+  const std::string toUE = lastSent("INVITE ");
+  ASSERT_FALSE(toUE.empty());
+  EXPECT_EQ(sippeer::startLine(toUE), "INVITE sip:alice@192.0.2.7:5070 SIP/2.0");
+  const std::vector<std::string> rr = values(toUE, "Record-Route");
+  ASSERT_FALSE(rr.empty()) << toUE;
+  EXPECT_TRUE(has(rr[0], std::string("@") + kMyIP + ":5060;lr>")) << rr[0];
+  EXPECT_FALSE(has(toUE, "Route: " + mPath)) << toUE;
+  EXPECT_FALSE(has(toUE, "P-Charging-Vector")) << toUE;
+  EXPECT_FALSE(has(toUE, "P-Charging-Function-Addresses")) << toUE;
+  EXPECT_TRUE(has(toUE, "P-Asserted-Identity: <sip:bob@ims.example.net>")) << toUE;
+  const SipHarnessTextCall* out = lastSentCall("INVITE ");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->mTpInfo.mProtocol, sipProtocol_udp);
+  EXPECT_EQ(out->mTpInfo.mRemoteAddr.mPort, 5070);
+
+  mUE("180 Ringing");
+  const std::string ringing = lastSent("SIP/2.0 180");
+  ASSERT_FALSE(ringing.empty());
+  EXPECT_TRUE(has(value(ringing, "Record-Route"), std::string("@") + kMyIP + ":5062;lr>")) << ringing;
+  EXPECT_EQ(c->mBcsm.mBcsmPic, BCSM_PIC_T_Alerting);
+  mUE("200 OK", "", kAnswer);
+  const std::string ok = lastSent("SIP/2.0 200");
+  ASSERT_FALSE(ok.empty());
+  EXPECT_TRUE(has(value(ok, "Record-Route"), std::string("@") + kMyIP + ":5062;lr>")) << ok;
+  EXPECT_EQ(c->mBcsm.mBcsmPic, BCSM_PIC_T_Active);
+  PeerDialog net = mNetDialog(ok);
+  g_sipHarnessRelayed.clear();
+  const std::string netAck = net.mRequest("ACK", "", 1);
+  ASSERT_EQ(push(netAck), sipRtn_OK);
+  EXPECT_FALSE(lastSent("ACK ").empty()) << netAck;
+  EXPECT_EQ(c->mFlags.mIsINVAcked, 1u);
+
+  // The UE hangs up; the network answers the relayed BYE.
+  PeerDialog ue = mUEDialog();
+  const std::string ueBye = ue.mRequest("BYE");
+  ASSERT_EQ(push(ueBye), sipRtn_OK) << ueBye;
+  const std::string bye = lastSent("BYE ");
+  ASSERT_FALSE(bye.empty());
+  ASSERT_EQ(push(response(bye, "200 OK", "", "", false)), sipRtn_OK);
+  EXPECT_FALSE(lastSent("SIP/2.0 200").empty());
+  sipHarnessAdvanceMs(40000);  // the legs' transactions end
+  EXPECT_EQ(mCallsHeld(), 0u);
+  const std::vector<std::string> types = cdrTypes(ctxId, 3);
+  EXPECT_EQ(types, (std::vector<std::string>{"5", "2", "4"})) << (cdrLines().empty() ? "" : cdrLines().back());
+  EXPECT_EQ(lastCdr("mCallDir"), "1");
+  EXPECT_EQ(lastCdr("mQ850Cause"), "16");
+}
+
+// Refusals of the set-up: the network gets the cause's status, the UE
+// nothing; once the network acknowledged, the context is gone with an
+// ATTEMPT and a CANCEL record. A cause whose failure-code row is missing
+// has no status of its own: the INVITE is answered 500.
+TEST_F(TorqTermCall, SetupRefusalsAnswerTheNetwork) {
+  struct Case {
+    const char* mWhat;
+    std::string mExtra;
+    std::string mReqUri;
+    bool mDropBind;
+    bool mDropRow;
+    const char* mStatus;
+  } cases[] = {
+      {"binding gone", "", "sip:alice@192.0.2.7:5070", true, false, "403 "},
+      {"Session-Expires below Min-SE", "Supported: timer\r\nSession-Expires: 60\r\n", "sip:alice@192.0.2.7:5070",
+       false, false, "422 "},
+      {"tls in the Request-URI", "", "sip:alice@192.0.2.7:5070;transport=tls", false, false, "500 "},
+      {"failure-code row missing", "", "sip:alice@192.0.2.7:5070", true, true, "500 "},
+  };
+  const R_CSCF_FAIL_CODE* row = cscfDHGetFailCode(FC_called_barring);
+  ASSERT_NE(row, nullptr);
+  R_CSCF_FAIL_CODE barring = *row;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    if (c.mDropBind) torqFreeBindCtx(mBind);
+    if (c.mDropRow) ASSERT_EQ(cscfDHDelFailCode(FC_called_barring), uTrue);
+    BcmPCallCTX_* call = mIncoming(netInvite(c.mExtra, "", c.mReqUri, true, "refusal-" + std::to_string(++n) + "@203.0.113.5"));
+    if (cscfDHGetFailCode(FC_called_barring) == nullptr) ASSERT_EQ(cscfDHSetFailCode(&barring), uTrue);
+    EXPECT_TRUE(lastSent("INVITE ").empty()) << "nothing reached the UE";
+    const std::string rsp = lastSent("SIP/2.0 " + std::string(c.mStatus));
+    ASSERT_FALSE(rsp.empty()) << sippeer::sent().size();
+    ASSERT_NE(call, nullptr) << "kept until the network acknowledged";
+    const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+    mNetAckError(rsp);
+    EXPECT_EQ(mCall(), nullptr);
+    EXPECT_EQ(cdrTypes(ctxId, 2), (std::vector<std::string>{"5", "6"}));
+    EXPECT_EQ(lastCdr("mCallDir"), "1");
+    if (mBind->mUsed != uTrue) {
+      ASSERT_EQ(torqAllocBindCtx(kClust, 0, &mBind), uTrue);
+      mBindId = mBind->mBindId;
+      snprintf(mBind->mContact, sizeof(mBind->mContact), "%s", "<sip:alice@192.0.2.7:5070>");
+      char path[TORQ_URI_BUFF_LEN] = {0};
+      torqUtilMakePath(mBindId, path, sipHostType_IPv4, uFalse);
+      mPath = path;
+    }
+  }
+  EXPECT_EQ(mCallsHeld(), 0u);
+}
+
+}  // namespace
