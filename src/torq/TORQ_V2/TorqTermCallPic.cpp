@@ -21,6 +21,7 @@
 #include "TorqCallLib.h"
 #include "TorqCtx.h"
 #include "TorqLog.h"
+#include "TorqOrigCallPic.h"
 #include "TorqQmIf.h"
 #include "TorqSipMsg.h"
 #include "TorqTrLib.h"
@@ -70,22 +71,20 @@ void releaseBoth(BcmPCallCTX_* c, BcsmEvent_* e, B_sipStatusCode status, B_failC
   releaseBoth(c, e);
 }
 
-// The Q.850 cause of a message's Reason, CS_NORMAL_RELEASE without one.
-B_q850Cause q850Of(SipMsgId msgId) {
-  B_q850Cause q = CS_NORMAL_RELEASE;
-  if (msgId != 0 && bcmSipMsgGetQ850Cause(msgId, &q) != uTrue) q = CS_NORMAL_RELEASE;
-  return q;
-}
-
-// The cause of a final error answer on leg (the Reason's Q.850 cause when
-// it has one, else the status through its table).
-void rejectCause(BcmPCallCTX_* c, const BcmSipCallEvtInfo_* si) {
-  const B_sipStatusCode code = static_cast<B_sipStatusCode>(si->mRspCode);
-  B_q850Cause q = CS_UNDEFINED_CAUSE;
-  if (si->mMsgId != 0 && bcmSipMsgGetQ850Cause(si->mMsgId, &q) == uTrue && q != CS_UNDEFINED_CAUSE)
-    bcmSetSipNQ850Cause(c, code, q, causeLoc1_cdUser, uFalse);
-  else
-    bcmSetSipRelCause(c, code, torqCallGetLegType(c, si->mCallId), uFalse);
+// Relays a call event's message onto the other leg. The event's message
+// is the stack's and lives during the run only: a copy goes (and is
+// deleted when the relay fails).
+Boolean relayCopy(BcmPCallCTX_* c, SipCallId from, SipMsgId msgId, Boolean isInitINVITE) {
+  SipMsgId out = 0;
+  const SipRtn rtn = msgId != 0 ? sipMsgCopy(msgId, &out) : sipRtn_InvalidMsg;
+  if (rtn != sipRtn_OK || out == 0) {
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL sipMsgCopy(msgId:0x%lx) rtn(%s)", idOf(c), sUL(msgId),
+             STR_SipRtn(rtn));
+    return uFalse;
+  }
+  if (torqCallProxy(c, from, out, isInitINVITE) == uTrue) return uTrue;
+  sipMsgDelete(out);
+  return uFalse;
 }
 
 // Both Option tags in one header (each compared without letter case).
@@ -246,29 +245,12 @@ bool policyRelease(BcmPCallCTX_* c, BcsmEvent_* e, bool alerting) {
   const bool answer = qi == nullptr || qi->isCallforReg != uTrue;
   const bool authed = c->mFlags.mQmAuthed != 0;
   const CscfRxResultCode rc = authed ? cscfRxRC_DRX_DIAMETER_SUCCESS : cscfRxRC_DRX_DIAMETER_UNKNOWN_SESSION_ID;
-  Boolean sent = uTrue;
-  const char* what = "";
-  switch (e->mEvtId) {
-    case bcmQmEvtId_rqRxAbortSession:
-      what = "torqQmSndRsAbortSess";
-      if (answer) sent = torqQmSndRsAbortSess(c, rc, seq);
-      break;
-    case bcmQmEvtId_rqSbiAbortSession:
-      what = "torqQmSndRsSbiAbortSess";
-      if (answer) sent = torqQmSndRsSbiAbortSess(c, rc, seq);
-      break;
-    case bcmQmEvtId_rqRxReleaseSession:
-      what = "torqQmSndRsRelSess";
-      if (answer) sent = torqQmSndRsRelSess(c, rc, seq);
-      break;
-    case bcmQmEvtId_rqSbiReleaseSession:
-      what = "torqQmSndRsSbiRelSess";
-      if (answer) sent = torqQmSndRsSbiRelSess(c, rc, seq);
-      break;
-    default:
-      return false;
-  }
-  if (sent != uTrue) TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL %s", idOf(c), what);
+  if (answer && torqCallAnswerQmRequest(c, e->mEvtId, rc, seq) != uTrue)
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL %s", idOf(c),
+             e->mEvtId == bcmQmEvtId_rqRxAbortSession    ? "torqQmSndRsAbortSess"
+             : e->mEvtId == bcmQmEvtId_rqSbiAbortSession ? "torqQmSndRsSbiAbortSess"
+             : e->mEvtId == bcmQmEvtId_rqRxReleaseSession ? "torqQmSndRsRelSess"
+                                                          : "torqQmSndRsSbiRelSess");
   if (!authed) return false;
   bcmSetSipNFailCause(c, SC_503_Service_Unavailable, torqQmReleaseCode(c->mRxAbortCause), causeLoc1_qos, uFalse);
   const bool isRelease = e->mEvtId == bcmQmEvtId_rqRxReleaseSession || e->mEvtId == bcmQmEvtId_rqSbiReleaseSession;
@@ -299,7 +281,7 @@ void answerTimedOut(BcmPCallCTX_* c, const BcmSipCallEvtInfo_* si) {
 
 // Relays an in-dialog message; a refused request gets 500 on its own leg.
 bool relaySub(BcmPCallCTX_* c, const BcmSipCallEvtInfo_* si, xui32 lev) {
-  if (torqCallProxy(c, si->mCallId, si->mMsgId, uFalse) == uTrue) return true;
+  if (relayCopy(c, si->mCallId, si->mMsgId, uFalse) == uTrue) return true;
   TORQ_LOG(lev, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", idOf(c));
   if (si->mRspCode == 0 && si->mMethod != sipMethod_ACK)
     (void)torqCallSndSubRsp(si->mCallId, si->mMethod, SC_500_Server_Internal_Error);
@@ -576,11 +558,11 @@ void torqCall_T_SendCall(BcsmEvent_* e) {
       BcmBcsm::mProcNext(e, BCSM_PIC_T_Active);
       return;
     case bcmCallEvtId_Rejected:
-      rejectCause(c, si);
+      torqCallSetRejectCause(c, si->mMsgId, si->mRspCode, torqCallGetLegType(c, si->mCallId));
       toDisconnect(e);
       return;
     case bcmCallEvtId_Canceled:
-      bcmSetQ850Cause(c, q850Of(si->mMsgId), causeLoc1_cgUser, uFalse);
+      bcmSetQ850Cause(c, torqCallQ850OfMsg(si->mMsgId), causeLoc1_cgUser, uFalse);
       BcmBcsm::mProcNext(e, BCSM_PIC_T_Abandon);
       return;
     case bcmCallEvtId_NoRespond:
@@ -614,7 +596,7 @@ void alertingAnswer(BcmPCallCTX_* c, BcsmEvent_* e, const BcmSipCallEvtInfo_* si
       return;
   }
   torqUtilChgRecordRoute(&c->mBcsm, msg, c->mRR4NE);
-  if (torqCallProxy(c, si->mCallId, msg, uTrue) != uTrue) {
+  if (relayCopy(c, si->mCallId, msg, uTrue) != uTrue) {
     TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", idOf(c));
     releaseBoth(c, e, SC_500_Server_Internal_Error, FC_temp_fail);
   }
@@ -666,11 +648,11 @@ void torqCall_T_Alerting(BcsmEvent_* e) {
       BcmBcsm::mProcNext(e, BCSM_PIC_T_Active);
       return;
     case bcmCallEvtId_Rejected:
-      rejectCause(c, si);
+      torqCallSetRejectCause(c, si->mMsgId, si->mRspCode, torqCallGetLegType(c, si->mCallId));
       toDisconnect(e);
       return;
     case bcmCallEvtId_Canceled:
-      bcmSetQ850Cause(c, q850Of(si->mMsgId), causeLoc1_cgUser, uFalse);
+      bcmSetQ850Cause(c, torqCallQ850OfMsg(si->mMsgId), causeLoc1_cgUser, uFalse);
       BcmBcsm::mProcNext(e, BCSM_PIC_T_Abandon);
       return;
     case bcmCallEvtId_SubReq:
@@ -691,7 +673,7 @@ void torqCall_T_Alerting(BcsmEvent_* e) {
           }
         }
       }
-      if (torqCallProxy(c, si->mCallId, si->mMsgId, uFalse) != uTrue) {
+      if (relayCopy(c, si->mCallId, si->mMsgId, uFalse) != uTrue) {
         TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", idOf(c));
         if (si->mRspCode == 0) (void)torqCallSndSubRsp(si->mCallId, si->mMethod, SC_500_Server_Internal_Error);
         releaseBoth(c, e, SC_500_Server_Internal_Error, FC_temp_fail);
@@ -741,7 +723,7 @@ void activeEntry(BcmPCallCTX_* c, BcsmEvent_* e, const BcmSipCallEvtInfo_* si) {
   c->mFlags.mIsNotiStartCDR = 1;
   torqSyncCallCtx(c);
   torqUtilChgRecordRoute(&c->mBcsm, ok, c->mRR4NE);
-  if (torqCallProxy(c, si->mCallId, ok, uTrue) != uTrue) {
+  if (relayCopy(c, si->mCallId, ok, uTrue) != uTrue) {
     TORQ_LOG(L_CRIT, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", idOf(c));
     releaseBoth(c, e, SC_500_Server_Internal_Error, FC_temp_fail);
   }
@@ -831,7 +813,7 @@ void torqCall_T_Active(BcsmEvent_* e) {
           answerAndHold(c, c->mRemoteSdp, si->mMsgId, leg, 1))
         return;
       c->mFlags.mRecvOffer = 0;
-      if (torqCallProxy(c, si->mCallId, si->mMsgId, uTrue) == uTrue)
+      if (relayCopy(c, si->mCallId, si->mMsgId, uTrue) == uTrue)
         c->mFlags.mIsINVAcked = 1;
       else
         TORQ_LOG(L_CRIT, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy(ACK)", idOf(c));
@@ -840,7 +822,7 @@ void torqCall_T_Active(BcsmEvent_* e) {
     }
     case bcmCallEvtId_Released: {
       const B_legType leg = torqCallGetLegType(c, si->mCallId);
-      bcmSetQ850Cause(c, q850Of(si->mMsgId), leg == LEG_TYPE_orig ? causeLoc1_cdUser : causeLoc1_cgUser, uFalse);
+      bcmSetQ850Cause(c, torqCallQ850OfMsg(si->mMsgId), leg == LEG_TYPE_orig ? causeLoc1_cdUser : causeLoc1_cgUser, uFalse);
       toDisconnect(e);
       return;
     }
@@ -866,7 +848,7 @@ void torqCall_T_Active(BcsmEvent_* e) {
       TORQ_LOG(L_CRIT, kSrc, "bcmCallEvtId_ServerTrsTimeout  T_Active");
       return;
     default:
-      if (si->mMsgId != 0) (void)torqCallProxy(c, si->mCallId, si->mMsgId, uFalse);
+      if (si->mMsgId != 0) (void)relayCopy(c, si->mCallId, si->mMsgId, uFalse);
       unhandled(c, e, L_CRIT);
       return;
   }
@@ -909,7 +891,7 @@ void torqCall_T_Abandon(BcsmEvent_* e) {
                  STR_SipMethod(si->mMethod, uFalse));
       return;
     case bcmCallEvtId_Rejected:
-      rejectCause(c, si);
+      torqCallSetRejectCause(c, si->mMsgId, si->mRspCode, torqCallGetLegType(c, si->mCallId));
       toDisconnect(e);
       return;
     case bcmCallEvtId_GlareAnswered:
@@ -967,13 +949,13 @@ void torqCall_T_Disconnect(BcsmEvent_* e) {
     switch (e->mEvtId) {
       case bcmCallEvtId_Rejected:
         torqCallSendCDR(c, CallTicketType_CANCEL, si != nullptr ? si->mMsgId : 0);
-        if (si == nullptr || torqCallProxy(c, si->mCallId, si->mMsgId, uTrue) != uTrue)
+        if (si == nullptr || relayCopy(c, si->mCallId, si->mMsgId, uTrue) != uTrue)
           TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", idOf(c));
         marks = false;
         break;
       case bcmCallEvtId_Released:
         torqCallSendCDR(c, CallTicketType_STOP, si != nullptr ? si->mMsgId : 0);
-        if (si == nullptr || torqCallProxy(c, si->mCallId, si->mMsgId, uFalse) != uTrue)
+        if (si == nullptr || relayCopy(c, si->mCallId, si->mMsgId, uFalse) != uTrue)
           TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", idOf(c));
         marks = false;
         break;
@@ -1027,7 +1009,7 @@ void torqCall_T_Disconnect(BcsmEvent_* e) {
       if (e->mEvtId == bcmCallEvtId_Terminated) {
         torqCallTermLeg(c, torqCallGetLegType(c, si->mCallId), uFalse);
       } else if (si->mMsgId != 0 && !c->mFlags.mInitRelCall) {
-        if (torqCallProxy(c, si->mCallId, si->mMsgId, uFalse) != uTrue)
+        if (relayCopy(c, si->mCallId, si->mMsgId, uFalse) != uTrue)
           TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", idOf(c));
       }
       break;

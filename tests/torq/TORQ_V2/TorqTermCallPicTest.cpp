@@ -246,6 +246,7 @@ class TorqTermCall : public calltest::CallFixture {
   // is left).
   BcmPCallCTX_* mIncoming(const std::string& invite) {
     mNetInvite = invite;
+    mCdrBase = cdrLines().size();
     g_sipHarnessRelayed.clear();
     const size_t before = calltest::CallModel::sGet().mEvents.size();
     EXPECT_EQ(push(invite), sipRtn_OK);
@@ -345,14 +346,16 @@ class TorqTermCall : public calltest::CallFixture {
     return got;
   }
   // The record types of a call (by its context id), in order.
-  static std::vector<std::string> cdrTypes(BcmBcsmId ctxId, size_t atLeast) {
+  std::vector<std::string> cdrTypes(BcmBcsmId ctxId, size_t atLeast) {
     std::vector<std::string> types;
     char id[32];
     snprintf(id, sizeof(id), "%016lX", static_cast<unsigned long>(ctxId));
     sSite->run([&] {
       types.clear();
-      for (const std::string& l : cdrLines())
-        if (standintest::field(l, "mCtxId") == id) types.push_back(standintest::field(l, "mCallTicketType"));
+      const std::vector<std::string> lines = cdrLines();
+      for (size_t i = mCdrBase; i < lines.size(); ++i)
+        if (standintest::field(lines[i], "mCtxId") == id)
+          types.push_back(standintest::field(lines[i], "mCallTicketType"));
       return types.size() >= atLeast;
     }, 5000);
     // Anything more would have come with the ones waited for.
@@ -379,6 +382,7 @@ class TorqTermCall : public calltest::CallFixture {
   std::string mNetInvite;
   std::string mToUE;  // the INVITE the UE got
   BcmBcsmId mCtxId = 0;
+  size_t mCdrBase = 0;  // records before the last network INVITE
   std::vector<BcmBcsmId> mCtxIds;
 
   static shmtest::KeyGuard* sKeys;
@@ -490,9 +494,13 @@ TEST_F(TorqTermCall, SetupRefusalsAnswerTheNetwork) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mWhat);
     if (c.mDropBind) torqFreeBindCtx(mBind);
-    if (c.mDropRow) ASSERT_EQ(cscfDHDelFailCode(FC_called_barring), uTrue);
+    if (c.mDropRow) {
+      ASSERT_EQ(cscfDHDelFailCode(FC_called_barring), uTrue);
+    }
     BcmPCallCTX_* call = mIncoming(netInvite(c.mExtra, "", c.mReqUri, true, "refusal-" + std::to_string(++n) + "@203.0.113.5"));
-    if (cscfDHGetFailCode(FC_called_barring) == nullptr) ASSERT_EQ(cscfDHSetFailCode(&barring), uTrue);
+    if (cscfDHGetFailCode(FC_called_barring) == nullptr) {
+      ASSERT_EQ(cscfDHSetFailCode(&barring), uTrue);
+    }
     EXPECT_TRUE(lastSent("INVITE ").empty()) << "nothing reached the UE";
     const std::string rsp = lastSent("SIP/2.0 " + std::string(c.mStatus));
     ASSERT_FALSE(rsp.empty()) << sippeer::sent().size();
