@@ -1271,11 +1271,25 @@ void torqCall_O_Abandon(BcsmEvent_* event) {
       torqCallSetRejectCause(ctx, info->mMsgId, info->mRspCode, torqCallGetLegType(ctx, info->mCallId));
       BcmBcsm::mProcNext(event, BCSM_PIC_O_Disconnect);
       return;
-    case bcmCallEvtId_GlareAnswered:
+    case bcmCallEvtId_GlareAnswered: {
+      // The crossing 2xx is acknowledged first: the call manager takes no
+      // BYE before the ACK, and the next hop would repeat its 2xx.
+      SipMsgId ack = 0;
+      const SipCallId hop = ctx->mLegId[LEG_TYPE_orig];
+      if (hop != 0 && sipCallMakeReq(hop, sipMethod_ACK, &ack) == sipRtn_OK && ack != 0 &&
+          sipCallAck(hop, ack) != sipRtn_OK) {
+        TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL sipCallAck", id);
+        sipMsgDelete(ack);
+      }
       torqCallReject(ctx->mLegId[LEG_TYPE_term], SC_487_Request_Terminated, nullptr, CS_UNDEFINED_CAUSE);
-      ctx->mFlags.mRelOrigLeg = 1;
+      // The leg still reads as cancelled, which O_Disconnect would leave
+      // alone: the BYE goes here.
+      if (hop != 0 && torqCallRelease(hop, nullptr, ctx->mRelCauseInd.mQ850) != uTrue)
+        torqCallTermLeg(ctx, LEG_TYPE_orig, uTrue);
+      ctx->mFlags.mInitRelCall = 1;
       BcmBcsm::mProcNext(event, BCSM_PIC_O_Disconnect);
       return;
+    }
     case bcmCallEvtId_Terminated: {
       bcmSetSipNFailCause(ctx, SC_487_Request_Terminated, FC_temp_fail, causeLoc1_localSys, uFalse);
       const B_legType leg = torqCallGetLegType(ctx, info->mCallId);

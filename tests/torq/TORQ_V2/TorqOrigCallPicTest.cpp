@@ -20,6 +20,7 @@
 #include "BcmNrcMsg.h"
 #include "BcmTestFrame.h"
 #include "CcFailCodeShm.h"
+#include "CdhLoad.h"
 #include "CscfComTestUtil.h"
 #include "SipCallTestUtil.h"
 #include "StandinSiteUtil.h"
@@ -65,6 +66,12 @@ const std::vector<std::string> kFailRows = {
     "C_SIP_STATUS_CODE=SC_500_Server_Internal_Error",
     "FAIL_CODE C_FAIL_CODE=FC_bearer_not_presently_avail C_Q850_CAUSE=CS_BEARER_NOT_PRESENTLY_AVAIL "
     "C_SIP_STATUS_CODE=SC_503_Service_Unavailable",
+    "FAIL_CODE C_FAIL_CODE=FC_overload_st C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
+    "C_SIP_STATUS_CODE=SC_503_Service_Unavailable",
+    "Q850_CAUSE C_Q850_CAUSE=CS_NORMAL_RELEASE C_FAIL_CODE=FC_normal_release",
+    "Q850_CAUSE C_Q850_CAUSE=CS_NORMAL_OR_UNSPECIFIED C_FAIL_CODE=FC_normal_release",
+    "Q850_CAUSE C_Q850_CAUSE=CS_USER_BUSY C_FAIL_CODE=FC_called_busy C_SIP_STATUS_CODE=486",
+    "SIP_STATUS_CODE C_SIP_STATUS_CODE=SC_486_Busy_Here C_FAIL_CODE=FC_called_busy C_Q850_CAUSE=17",
 };
 
 std::vector<CdhRow> rowsOf(const std::vector<std::string>& lines) {
@@ -247,6 +254,7 @@ class TorqOrigCall : public calltest::CallFixture {
                 extra + (sdp.empty() ? "" : "Content-Type: application/sdp\r\n") +
                 "Content-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
     const size_t before = calltest::CallModel::sGet().mEvents.size();
+    mCdrFrom = sCdrm->with("cdr ").size();
     EXPECT_EQ(push(mUeInvite), sipRtn_OK);
     mUeLeg = 0;
     const std::vector<calltest::EvtRec>& ev = calltest::CallModel::sGet().mEvents;
@@ -296,17 +304,71 @@ class TorqOrigCall : public calltest::CallFixture {
 
   // cdrm's record types of one call (by context id), waiting until at least
   // n came.
-  static std::vector<std::string> mCdrTypes(BcmBcsmId ctxId, size_t n) {
+  std::vector<std::string> mCdrTypes(BcmBcsmId ctxId, size_t n) {
     std::vector<std::string> got;
+    const size_t from = mCdrFrom;
     char ctx[32];
     snprintf(ctx, sizeof(ctx), "ctx=%016lX", static_cast<unsigned long>(ctxId));
     sSite->run([&] {
       got.clear();
-      for (const std::string& l : sCdrm->with("cdr "))
-        if (has(l, std::string(ctx) + " ")) got.push_back(standintest::field(l, "type"));
+      const std::vector<std::string> lines = sCdrm->with("cdr ");
+      for (size_t i = from; i < lines.size(); ++i)
+        if (has(lines[i], std::string(ctx) + " ")) got.push_back(standintest::field(lines[i], "type"));
       return got.size() >= n;
     }, 5000);
+    sSite->runFor(50);  // nothing more may follow
+    got.clear();
+    const std::vector<std::string> lines = sCdrm->with("cdr ");
+    for (size_t i = from; i < lines.size(); ++i)
+      if (has(lines[i], std::string(ctx) + " ")) got.push_back(standintest::field(lines[i], "type"));
     return got;
+  }
+  // The UE's ACK to a failure answer of its INVITE (same branch, the
+  // answer's To).
+  void mUeAckFailure(const std::string& rsp) {
+    if (rsp.empty()) return;
+    std::string t = mUeInvite.substr(0, mUeInvite.find("\r\n\r\n") + 2);
+    t.replace(0, t.find(" "), "ACK");
+    t.replace(t.find("CSeq: 1 INVITE"), 14, "CSeq: 1 ACK");
+    const size_t to = t.find("To: ");
+    t.replace(to, t.find("\r\n", to) - to, "To: " + sippeer::value(rsp, "To"));
+    const size_t ct = t.find("Content-Type:");
+    if (ct != std::string::npos) t.erase(ct, t.find("\r\n", ct) + 2 - ct);
+    t.erase(t.find("Content-Length:"));
+    t += "Content-Length: 0\r\n\r\n";
+    ASSERT_EQ(push(t), sipRtn_OK);
+  }
+  // The UE cancels its INVITE.
+  void mUeCancel(const std::string& reason = "") {
+    std::string t = mUeInvite.substr(0, mUeInvite.find("\r\n\r\n") + 2);
+    t.replace(0, t.find(" "), "CANCEL");
+    t.replace(t.find("CSeq: 1 INVITE"), 14, "CSeq: 1 CANCEL");
+    const size_t ct = t.find("Content-Type:");
+    if (ct != std::string::npos) t.erase(ct, t.find("\r\n", ct) + 2 - ct);
+    t.erase(t.find("Content-Length:"));
+    t += reason + "Content-Length: 0\r\n\r\n";
+    ASSERT_EQ(push(t), sipRtn_OK);
+  }
+  // A call brought to O_Active through 180 and 200 (with an answer SDP);
+  // mUe is the UE's side of the dialog.
+  BcmPCallCTX_* mActiveCall(const std::string& extra = "") {
+    BcmPCallCTX_* ctx = mInviteFromUE(extra);
+    EXPECT_NE(ctx, nullptr);
+    if (ctx == nullptr || mForwarded().empty()) return nullptr;
+    mHop("180 Ringing");
+    mHop("200 OK", "", kAnswer);
+    const std::string ok = mToUE("200");
+    EXPECT_FALSE(ok.empty());
+    if (ok.empty()) return nullptr;
+    mUe = PeerDialog::sAsking(mUeInvite, ok, 1);
+    mNet = PeerDialog::sAnswering(mHopInvite, "hoptag");
+    EXPECT_EQ(push(mUe.mRequest("ACK", "", 1)), sipRtn_OK);
+    EXPECT_EQ(ctx->mBcsm.mBcsmPic, BCSM_PIC_O_Active);
+    return ctx;
+  }
+  // Answers every BYE sent so far with 200.
+  void mByesAnswered() {
+    for (const std::string& b : sent("BYE ")) (void)push(response(b, "200 OK"));
   }
   // qmim's received messages of a name so far.
   static size_t mQmimGot(const std::string& name) { return sQmim->with("got " + name + " ").size(); }
@@ -317,7 +379,9 @@ class TorqOrigCall : public calltest::CallFixture {
   std::unique_ptr<BcmPcscfCtxMgr> mStore;
   BcmBcsmId mBindId = 0;
   std::string mUeInvite, mUeCallId, mHopInvite;
+  PeerDialog mUe, mNet;
   SipCallId mUeLeg = 0;
+  size_t mCdrFrom = 0;
 
   static standintest::Site* sSite;
   static scfgtest::TempDir* sDir;
@@ -391,6 +455,418 @@ TEST_F(TorqOrigCall, PlainCallUEHangsUp) {
   EXPECT_TRUE(mGone(id));
   EXPECT_EQ(mQmimGot("CSCF_rqRxSessionTermination"), terms + 1);
   EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
+}
+
+// The next hop's rejection reaches the UE as it came, with its Reason when
+// it had one; the call closes with one cancel record and no policy session
+// was opened.
+TEST_F(TorqOrigCall, RejectionsReachTheUEWithOrWithoutReason) {
+  struct Case {
+    const char* mWhat;
+    std::string mExtra;
+    B_causeType mType;
+    B_causeLoc1 mLoc1;
+  } cases[] = {
+      {"486 without Reason", "", causeType_sipStatusCode, causeLoc1_cdUser},
+      {"486 with Q.850 17", "Reason: Q.850;cause=17;text=\"busy\"\r\n", causeType_sipAndQ850, causeLoc1_cdUser},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    g_sipHarnessRelayed.clear();
+    const size_t terms = mQmimGot("CSCF_rqRxSessionTermination");
+    BcmPCallCTX_* ctx = mInviteFromUE();
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId id = ctx->mBcsm.mCtxId;
+    ASSERT_FALSE(mForwarded().empty());
+    mHop("180 Ringing");
+    ASSERT_FALSE(mToUE("180").empty());
+    mHop("486 Busy Here", c.mExtra);
+    const std::string busy = mToUE("486");
+    ASSERT_FALSE(busy.empty());
+    EXPECT_EQ(has(busy, "Reason: Q.850;cause=17"), !c.mExtra.empty()) << busy;
+    // The context waits for the UE's ACK: its cause is readable still.
+    EXPECT_EQ(ctx->mRelCauseInd.mType, c.mType);
+    EXPECT_EQ(ctx->mRelCauseInd.mSipStatusCode, static_cast<B_sipStatusCode>(486));
+    EXPECT_EQ(ctx->mRelCauseInd.mQ850, static_cast<B_q850Cause>(17));
+    EXPECT_EQ(ctx->mRelCauseInd.mLoc1, c.mLoc1);
+    mUeAckFailure(busy);
+    EXPECT_TRUE(mGone(id));
+    EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
+    EXPECT_EQ(mQmimGot("CSCF_rqRxSessionTermination"), terms);
+  }
+}
+
+// Refusals before anything reaches the next hop; each answers the UE's
+// INVITE once, sends the cancel record and frees the context. A cause
+// whose failure code has no row (FC_call_reject here) carries no status of
+// its own: the UE still gets a final answer, 500.
+TEST_F(TorqOrigCall, LocalRefusalsAnswerTheUEOnce) {
+  struct Case {
+    const char* mWhat;
+    std::string mExtra;
+    std::string mNrcmRule;  // "" routes to the next hop
+    bool mUnknownCaller;
+    const char* mStatus;
+  } cases[] = {
+      {"session interval 60 below Min-SE 90", "Session-Expires: 60\r\nSupported: timer\r\n", "", false, "422"},
+      {"routing failure with a code of a row", "", "tran ?mNrcReq=2 fail 17 403 21", false, "403"},
+      {"routing failure with FC_none", "", "tran ?mNrcReq=2 fail 0 0", false, "500"},
+      {"routing without next-hop address", "", "tran ?mNrcReq=2 mOgtAddr.mIP=hex:00 route 203.0.113.5 5060", false, "500"},
+      {"caller without a binding", "", "", true, "403"},
+      {"P-Preferred-Identity not of the binding", "P-Preferred-Identity: <sip:mallory@ims.example.net>\r\n", "",
+       false, "500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    g_sipHarnessRelayed.clear();
+    if (!c.mNrcmRule.empty()) ASSERT_EQ(sNrcm->cmd("rule " + c.mNrcmRule).rfind("ok", 0), 0u);
+    BcmPCallCTX_* b = nullptr;
+    if (c.mUnknownCaller) ASSERT_EQ(torqDeletePuidHash(kAor, kClust, mBindId), uTrue);
+    BcmPCallCTX_* ctx = mInviteFromUE(c.mExtra);
+    (void)b;
+    const BcmBcsmId id = ctx != nullptr ? ctx->mBcsm.mCtxId : 0;
+    const std::string refusal = mToUE(c.mStatus);
+    EXPECT_FALSE(refusal.empty());
+    if (std::string(c.mStatus) == "422") EXPECT_EQ(sippeer::value(refusal, "Min-SE"), "90") << refusal;
+    EXPECT_TRUE(sent("INVITE ").empty());
+    mUeAckFailure(refusal);
+    if (id != 0) {
+      EXPECT_TRUE(mGone(id));
+      EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
+    }
+    if (!c.mNrcmRule.empty()) {
+      ASSERT_EQ(sNrcm->cmd("rules clear").rfind("ok", 0), 0u);
+      ASSERT_EQ(sNrcm->cmd("rule tran ?mNrcReq=2 route 203.0.113.5 5060 scscf.home").rfind("ok", 0), 0u);
+    }
+    if (c.mUnknownCaller) ASSERT_EQ(torqInsertPuidHash(kAor, kClust, mBindId), uTrue);
+  }
+}
+
+// The UE cancels: before the INVITE was forwarded (the routing answer is
+// outstanding) it gets 487 at once; after the 180 the CANCEL goes on and
+// the next hop's 487 reaches the UE; when the next hop's 200 crosses the
+// CANCEL, the UE still gets 487 and the next hop a BYE. Each closes with
+// ATTEMPT and CANCEL only.
+TEST_F(TorqOrigCall, CancelBeforeForwardingAfterRingingAndInGlare) {
+  enum When { kRouting, kRinging, kGlare };
+  for (When w : {kRouting, kRinging, kGlare}) {
+    SCOPED_TRACE(static_cast<int>(w));
+    g_sipHarnessRelayed.clear();
+    if (w == kRouting) ASSERT_EQ(sNrcm->cmd("silence on"), "ok");
+    BcmPCallCTX_* ctx = mInviteFromUE();
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId id = ctx->mBcsm.mCtxId;
+    if (w == kRouting) {
+      EXPECT_EQ(ctx->mBcsm.mBcsmPic, BCSM_PIC_O_SelectRoute);
+      mUeCancel();
+      EXPECT_EQ(ctx->mRelCauseInd.mQ850, static_cast<B_q850Cause>(16));
+      EXPECT_EQ(ctx->mRelCauseInd.mLoc1, causeLoc1_cgUser);
+    } else {
+      ASSERT_FALSE(mForwarded().empty());
+      mHop("180 Ringing");
+      ASSERT_FALSE(mToUE("180").empty());
+      mUeCancel("Reason: Q.850;cause=31\r\n");
+      const std::string cancel = lastSent("CANCEL ");
+      ASSERT_FALSE(cancel.empty());
+      if (w == kRinging) {
+        ASSERT_EQ(push(response(cancel, "200 OK", "hoptag")), sipRtn_OK);
+        mHop("487 Request Terminated");
+      } else {
+        // The next hop's 200 crosses the CANCEL: it is acknowledged and
+        // released.
+        mHop("200 OK", "", kAnswer);
+        EXPECT_FALSE(lastSent("ACK ").empty());
+        ASSERT_FALSE(lastSent("BYE ").empty());
+        ASSERT_EQ(push(response(cancel, "200 OK", "hoptag")), sipRtn_OK);
+        mByesAnswered();
+      }
+    }
+    const std::string terminated = mToUE("487");
+    ASSERT_FALSE(terminated.empty());
+    EXPECT_TRUE(sent("SIP/2.0 200").empty() || !has(sent("SIP/2.0 200").back(), "CSeq: 1 INVITE"));
+    mUeAckFailure(terminated);
+    EXPECT_TRUE(mGone(id));
+    EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
+    if (w == kRouting) ASSERT_EQ(sNrcm->cmd("silence off"), "ok");
+  }
+}
+
+// The policy block ends an authorised call: abort answered 2001 with the
+// request's number, BYE with the Q.850 cause of the bearer failure on both
+// legs, the session still terminated, STOP closes. A release request for a
+// call without a session is answered 5002 and changes nothing.
+TEST_F(TorqOrigCall, PolicyAbortReleasesAnAuthorisedCallAndUnknownSessionGets5002) {
+  // Without a session (ringing, nothing authorised yet).
+  BcmPCallCTX_* ctx = mInviteFromUE("", "");
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_FALSE(mForwarded().empty());
+  mHop("180 Ringing");
+  ASSERT_FALSE(mToUE("180").empty());
+  ASSERT_EQ(ctx->mFlags.mQmAuthed, 0u);
+  char idText[32];
+  snprintf(idText, sizeof(idText), "%lu", static_cast<unsigned long>(ctx->mBcsm.mCtxId));
+  ASSERT_EQ(sQmim->cmd(std::string("release call ") + idText).rfind("ok", 0), 0u);
+  std::string rs;
+  mUntil([&] {
+    rs = sSite->recorded(sQmimRecord, "in CSCF_rsRxReleaseSession", 100);
+    return !rs.empty();
+  });
+  EXPECT_EQ(standintest::field(rs, "mResultCode"), "5002") << rs;
+  EXPECT_EQ(ctx->mBcsm.mBcsmPic, BCSM_PIC_O_Alerting);
+  EXPECT_TRUE(sent("BYE ").empty() && sent("CANCEL ").empty());
+  mHop("486 Busy Here");
+  const std::string busy = mToUE("486");
+  mUeAckFailure(busy);
+  EXPECT_TRUE(mGone(ctx->mBcsm.mCtxId));
+
+  // An authorised call.
+  g_sipHarnessRelayed.clear();
+  const size_t terms = mQmimGot("CSCF_rqRxSessionTermination");
+  ctx = mActiveCall();
+  ASSERT_NE(ctx, nullptr);
+  const BcmBcsmId id = ctx->mBcsm.mCtxId;
+  ASSERT_EQ(ctx->mFlags.mQmAuthed, 1u);
+  snprintf(idText, sizeof(idText), "%lu", static_cast<unsigned long>(id));
+  ASSERT_EQ(sQmim->cmd(std::string("abort call ") + idText + " mAbortCause=0").rfind("ok", 0), 0u);
+  mUntil([&] { return sent("BYE ").size() >= 2; });
+  const std::vector<std::string> byes = sent("BYE ");
+  ASSERT_EQ(byes.size(), 2u);
+  for (const std::string& b : byes) EXPECT_TRUE(has(b, "Reason: Q.850;cause=58")) << b;
+  rs.clear();
+  mUntil([&] {
+    rs = sSite->recorded(sQmimRecord, "in CSCF_rsRxAbortSession", 100);
+    return !rs.empty();
+  });
+  EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
+  mByesAnswered();
+  EXPECT_TRUE(mGone(id));
+  EXPECT_EQ(mQmimGot("CSCF_rqRxSessionTermination"), terms + 1);
+  EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
+}
+
+// A 2xx carrying the offer (the INVITE had none) goes to the UE at once;
+// the UE's ACK answers it, is held for the policy answer and then goes on.
+TEST_F(TorqOrigCall, LateOfferIsAuthorisedWhenTheAckAnswersIt) {
+  const size_t auths = mQmimGot("CSCF_rqRxAuth");
+  BcmPCallCTX_* ctx = mInviteFromUE("", "");
+  ASSERT_NE(ctx, nullptr);
+  const BcmBcsmId id = ctx->mBcsm.mCtxId;
+  ASSERT_FALSE(mForwarded().empty());
+  mHop("200 OK", "", kAnswer);
+  const std::string ok = lastSent("SIP/2.0 200");
+  ASSERT_FALSE(ok.empty());  // relayed before any policy request
+  EXPECT_EQ(mQmimGot("CSCF_rqRxAuth"), auths);
+  EXPECT_EQ(ctx->mFlags.mRecvOffer, 1u);
+  mUe = PeerDialog::sAsking(mUeInvite, ok, 1);
+  ASSERT_EQ(push(mUe.mRequest("ACK", "Content-Type: application/sdp\r\n", 1, kOffer)), sipRtn_OK);
+  EXPECT_TRUE(sent("ACK ").empty());  // held
+  mUntil([] { return !sent("ACK ").empty(); });
+  EXPECT_EQ(sent("ACK ").size(), 1u);
+  EXPECT_EQ(mQmimGot("CSCF_rqRxAuth"), auths + 1);
+  EXPECT_EQ(ctx->mFlags.mIsINVAcked, 1u);
+  ASSERT_EQ(push(mUe.mRequest("BYE")), sipRtn_OK);
+  mByesAnswered();
+  EXPECT_TRUE(mGone(id));
+  // The held ACK's release counts as a start again.
+  EXPECT_EQ(mCdrTypes(id, 4), (std::vector<std::string>{"ATTEMPT", "START", "START", "STOP"}));
+}
+
+// The next hop hangs up: the BYE reaches the UE, the cause is the called
+// user's, one STOP closes.
+TEST_F(TorqOrigCall, ByeFromTheNextHopIsTheCalledUsers) {
+  BcmPCallCTX_* ctx = mActiveCall();
+  ASSERT_NE(ctx, nullptr);
+  const BcmBcsmId id = ctx->mBcsm.mCtxId;
+  ASSERT_EQ(push(mNet.mRequest("BYE", "Reason: Q.850;cause=16\r\n")), sipRtn_OK);
+  EXPECT_EQ(ctx->mRelCauseInd.mLoc1, causeLoc1_cdUser);
+  const std::string bye = lastSent("BYE ");
+  ASSERT_FALSE(bye.empty());
+  EXPECT_TRUE(has(bye, "Call-ID: " + mUeCallId)) << bye;
+  mByesAnswered();
+  EXPECT_TRUE(mGone(id));
+  EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
+}
+
+// The next hop never answers (its leg goes at once, the UE gets 408), or
+// rings without answering (both legs end: 408 to the UE, CANCEL onwards).
+TEST_F(TorqOrigCall, NoRespondAndNoAnswerEndWith408) {
+  for (bool rings : {false, true}) {
+    SCOPED_TRACE(rings ? "no answer" : "no response");
+    g_sipHarnessRelayed.clear();
+    BcmPCallCTX_* ctx = mInviteFromUE();
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId id = ctx->mBcsm.mCtxId;
+    ASSERT_FALSE(mForwarded().empty());
+    if (rings) {
+      mHop("180 Ringing");
+      ASSERT_FALSE(mToUE("180").empty());
+      sipHarnessAdvanceMs((mParm.mNoAnswerTimer + 1) * 1000);
+      const std::string cancel = lastSent("CANCEL ");
+      ASSERT_FALSE(cancel.empty());
+      ASSERT_EQ(push(response(cancel, "200 OK", "hoptag")), sipRtn_OK);
+      mHop("487 Request Terminated");
+    } else {
+      sipHarnessAdvanceMs((mParm.mNoRespondTimer + 1) * 1000);
+    }
+    const std::string timeout = mToUE("408");
+    ASSERT_FALSE(timeout.empty());
+    mUeAckFailure(timeout);
+    EXPECT_TRUE(mGone(id));
+    EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
+  }
+}
+
+// The operator's release of an active call: BYE on both legs with the
+// cause's Q.850, STOP; the switch-over clean-up removes both legs from the
+// call manager at once and frees the context after the session ends.
+TEST_F(TorqOrigCall, OperatorAndSwitchOverRelease) {
+  for (BcmEvtId e : {static_cast<BcmEvtId>(bcmCallEvtId_ReleaseCallByOper), static_cast<BcmEvtId>(bcmCallEvtId_ReleaseCall)}) {
+    SCOPED_TRACE(STR_BcmEvtId(e));
+    g_sipHarnessRelayed.clear();
+    BcmPCallCTX_* ctx = mActiveCall();
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId id = ctx->mBcsm.mCtxId;
+    torqCallTerminate(ctx, e);
+    if (e == bcmCallEvtId_ReleaseCallByOper) {
+      EXPECT_EQ(sent("BYE ").size(), 2u);
+      mByesAnswered();
+    } else {
+      EXPECT_EQ(calls(), 0u);  // both legs gone at once
+    }
+    EXPECT_TRUE(mGone(id));
+    EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
+  }
+}
+
+// Policy requests on an authorised active call, Rx and SBI: each is
+// answered 2001 with the request's number and releases both legs with BYE
+// (503, the bearer failure's Q.850), and the session is still terminated
+// on its own interface.
+TEST_F(TorqOrigCall, PolicyReleaseAndAbortOnRxAndSbi) {
+  struct Case {
+    const char* mWhat;
+    bool mSbi;
+    const char* mCommand;
+    const char* mAnswer;  // qmim's record line of the proxy's answer
+  } cases[] = {
+      {"Rx release", false, "release call %lu mAbortCause=0", "in CSCF_rsRxReleaseSession"},
+      {"SBI release (event notice)", true, "notify %lu", "in CSCF_rsHttpNotifyEvent"},
+      {"SBI abort (termination notice)", true, "terminate %lu", "in CSCF_rsRxAbortSession"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    g_sipHarnessRelayed.clear();
+    if (c.mSbi) ASSERT_EQ(sQmim->cmd("rule rsauth mIndAscUri=http://pcf.home/notify/1").rfind("ok", 0), 0u);
+    const char* term = c.mSbi ? "CSCF_rqSbiSessionTermination" : "CSCF_rqRxSessionTermination";
+    const size_t terms = mQmimGot(term);
+    BcmPCallCTX_* ctx = mActiveCall();
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId id = ctx->mBcsm.mCtxId;
+    ASSERT_EQ(ctx->mFlags.mQmAuthed, 1u);
+    EXPECT_EQ(ctx->mIndAscUri[0] != '\0', c.mSbi);
+    const size_t answers = standintest::wholeLines(sQmimRecord).size();
+    char cmd[96];
+    snprintf(cmd, sizeof(cmd), c.mCommand, static_cast<unsigned long>(id));
+    const std::string r = sQmim->cmd(cmd);
+    ASSERT_EQ(r.rfind("ok", 0), 0u) << r;
+    std::string rs;
+    mUntil([&] {
+      const std::vector<std::string> l = standintest::wholeLines(sQmimRecord);
+      for (size_t i = answers; i < l.size(); ++i)
+        if (l[i].rfind(c.mAnswer, 0) == 0) rs = l[i];
+      return !rs.empty() && sent("BYE ").size() >= 2;
+    });
+    ASSERT_FALSE(rs.empty());
+    // The SBI event notice's answer carries no body: its coming is the
+    // acceptance.
+    if (has(rs, "mResultCode=")) EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
+    const std::vector<std::string> byes = sent("BYE ");
+    ASSERT_EQ(byes.size(), 2u);
+    for (const std::string& b : byes) EXPECT_TRUE(has(b, "Reason: Q.850;cause=58")) << b;
+    EXPECT_EQ(ctx->mRelCauseInd.mSipStatusCode, static_cast<B_sipStatusCode>(503));
+    EXPECT_EQ(ctx->mRelCauseInd.mLoc1, causeLoc1_qos);
+    mByesAnswered();
+    EXPECT_TRUE(mGone(id));
+    EXPECT_EQ(mQmimGot(term), terms + 1);
+    EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
+    if (c.mSbi) ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+  }
+}
+
+// A 183 that requires preconditions and answers the INVITE's offer is held
+// until the policy answer, then reaches the UE with this node's UE-side
+// Record-Route and without the charging headers; without "precondition" in
+// Require it goes on at once.
+TEST_F(TorqOrigCall, PreconditionHolds183ForThePolicyAnswer) {
+  for (bool required : {true, false}) {
+    SCOPED_TRACE(required ? "required" : "not required");
+    g_sipHarnessRelayed.clear();
+    const size_t auths = mQmimGot("CSCF_rqRxAuth");
+    BcmPCallCTX_* ctx = mInviteFromUE("Supported: precondition, 100rel\r\n");
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId id = ctx->mBcsm.mCtxId;
+    EXPECT_EQ(ctx->mFlags.mIsPrecondition, 1u);
+    ASSERT_FALSE(mForwarded().empty());
+    mHop("183 Session Progress",
+         std::string(required ? "Require: precondition, 100rel\r\n" : "Require: 100rel\r\n") +
+             "RSeq: 1\r\nP-Charging-Vector: icid-value=\"x\"\r\nP-Profile-Key: <sip:pk@x>\r\n",
+         kAnswer);
+    EXPECT_EQ(sent("SIP/2.0 183").empty(), required);
+    const std::string progress = mToUE("183");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_FALSE(has(progress, "P-Charging")) << progress;
+    EXPECT_FALSE(has(progress, "P-Profile-Key")) << progress;
+    EXPECT_TRUE(has(sippeer::value(progress, "Record-Route"), std::string("@") + kMyIP + ":5060;lr>")) << progress;
+    EXPECT_EQ(mQmimGot("CSCF_rqRxAuth"), auths + (required ? 1 : 0));
+    EXPECT_EQ(ctx->mFlags.mQmAuthed, required ? 1u : 0u);
+    mHop("486 Busy Here");
+    mUeAckFailure(mToUE("486"));
+    EXPECT_TRUE(mGone(id));
+  }
+}
+
+// Overload: an identified caller's INVITE that the CPU-grade gap refuses
+// (the rate gap admits) is answered 503 before anything is forwarded.
+TEST_F(TorqOrigCall, OverloadRefusesWith503) {
+  std::string err;
+  ASSERT_TRUE(cdhBuildOvld(true, &err)) << err;
+  struct Drop {
+    ~Drop() { cdhRemoveOvld(); }
+  } drop;
+  ASSERT_TRUE(cdhSetOvld("mCPS=1000 mCpuGRADE=1 mMinGap=1", &err)) << err;
+  ApTestLog log(L_CRIT);
+  BcmPCallCTX_* ctx = mInviteFromUE();
+  ASSERT_NE(ctx, nullptr);
+  const BcmBcsmId id = ctx->mBcsm.mCtxId;
+  const std::string busy = mToUE("503");
+  ASSERT_FALSE(busy.empty()) << log.mText();
+  EXPECT_TRUE(log.mHas("FAIL ccCallGap_INVITE()")) << log.mText();
+  EXPECT_TRUE(sent("INVITE ").empty());
+  EXPECT_EQ(ctx->mRelCauseInd.mFailCode, FC_overload_st);
+  mUeAckFailure(busy);
+  EXPECT_TRUE(mGone(id));
+  EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
+}
+
+// With the media ALG on, an INVITE without SDP goes on without asking it,
+// and no ALG request is made for its answers either.
+TEST_F(TorqOrigCall, AlgIsSkippedForAnInviteWithoutSdp) {
+  snprintf(g_TorqMain.mUseAlg, sizeof(g_TorqMain.mUseAlg), "%s", "YES");
+  ApTestLog log(L_INFO);
+  BcmPCallCTX_* ctx = mInviteFromUE("", "");
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_FALSE(mForwarded().empty());
+  EXPECT_TRUE(log.mHas("get SDP fail, continue call flow")) << log.mText();
+  EXPECT_EQ(ctx->mFlags.mIsAlgQuery, 0u);
+  mHop("200 OK", "", kAnswer);
+  EXPECT_FALSE(lastSent("SIP/2.0 200").empty());
+  EXPECT_FALSE(log.mHas("ALG start()") && log.mHas("bcmCallEvtId_Answered ALG start()"));
+  mUe = PeerDialog::sAsking(mUeInvite, lastSent("SIP/2.0 200"), 1);
+  ASSERT_EQ(push(mUe.mRequest("ACK", "Content-Type: application/sdp\r\n", 1, kOffer)), sipRtn_OK);
+  mUntil([] { return !sent("ACK ").empty(); });
+  ASSERT_EQ(push(mUe.mRequest("BYE")), sipRtn_OK);
+  mByesAnswered();
+  EXPECT_TRUE(mGone(ctx->mBcsm.mCtxId));
 }
 
 }  // namespace
