@@ -519,15 +519,21 @@ TEST_F(TorqOrigCall, LocalRefusalsAnswerTheUEOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mWhat);
     g_sipHarnessRelayed.clear();
-    if (!c.mNrcmRule.empty()) ASSERT_EQ(sNrcm->cmd("rule " + c.mNrcmRule).rfind("ok", 0), 0u);
+    if (!c.mNrcmRule.empty()) {
+      ASSERT_EQ(sNrcm->cmd("rule " + c.mNrcmRule).rfind("ok", 0), 0u);
+    }
     BcmPCallCTX_* b = nullptr;
-    if (c.mUnknownCaller) ASSERT_EQ(torqDeletePuidHash(kAor, kClust, mBindId), uTrue);
+    if (c.mUnknownCaller) {
+      ASSERT_EQ(torqDeletePuidHash(kAor, kClust, mBindId), uTrue);
+    }
     BcmPCallCTX_* ctx = mInviteFromUE(c.mExtra);
     (void)b;
     const BcmBcsmId id = ctx != nullptr ? ctx->mBcsm.mCtxId : 0;
     const std::string refusal = mToUE(c.mStatus);
     EXPECT_FALSE(refusal.empty());
-    if (std::string(c.mStatus) == "422") EXPECT_EQ(sippeer::value(refusal, "Min-SE"), "90") << refusal;
+    if (std::string(c.mStatus) == "422") {
+      EXPECT_EQ(sippeer::value(refusal, "Min-SE"), "90") << refusal;
+    }
     EXPECT_TRUE(sent("INVITE ").empty());
     mUeAckFailure(refusal);
     if (id != 0) {
@@ -538,7 +544,9 @@ TEST_F(TorqOrigCall, LocalRefusalsAnswerTheUEOnce) {
       ASSERT_EQ(sNrcm->cmd("rules clear").rfind("ok", 0), 0u);
       ASSERT_EQ(sNrcm->cmd("rule tran ?mNrcReq=2 route 203.0.113.5 5060 scscf.home").rfind("ok", 0), 0u);
     }
-    if (c.mUnknownCaller) ASSERT_EQ(torqInsertPuidHash(kAor, kClust, mBindId), uTrue);
+    if (c.mUnknownCaller) {
+      ASSERT_EQ(torqInsertPuidHash(kAor, kClust, mBindId), uTrue);
+    }
   }
 }
 
@@ -552,7 +560,9 @@ TEST_F(TorqOrigCall, CancelBeforeForwardingAfterRingingAndInGlare) {
   for (When w : {kRouting, kRinging, kGlare}) {
     SCOPED_TRACE(static_cast<int>(w));
     g_sipHarnessRelayed.clear();
-    if (w == kRouting) ASSERT_EQ(sNrcm->cmd("silence on"), "ok");
+    if (w == kRouting) {
+      ASSERT_EQ(sNrcm->cmd("silence on"), "ok");
+    }
     BcmPCallCTX_* ctx = mInviteFromUE();
     ASSERT_NE(ctx, nullptr);
     const BcmBcsmId id = ctx->mBcsm.mCtxId;
@@ -587,7 +597,9 @@ TEST_F(TorqOrigCall, CancelBeforeForwardingAfterRingingAndInGlare) {
     mUeAckFailure(terminated);
     EXPECT_TRUE(mGone(id));
     EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
-    if (w == kRouting) ASSERT_EQ(sNrcm->cmd("silence off"), "ok");
+    if (w == kRouting) {
+      ASSERT_EQ(sNrcm->cmd("silence off"), "ok");
+    }
   }
 }
 
@@ -756,7 +768,9 @@ TEST_F(TorqOrigCall, PolicyReleaseAndAbortOnRxAndSbi) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mWhat);
     g_sipHarnessRelayed.clear();
-    if (c.mSbi) ASSERT_EQ(sQmim->cmd("rule rsauth mIndAscUri=http://pcf.home/notify/1").rfind("ok", 0), 0u);
+    if (c.mSbi) {
+      ASSERT_EQ(sQmim->cmd("rule rsauth mIndAscUri=http://pcf.home/notify/1").rfind("ok", 0), 0u);
+    }
     const char* term = c.mSbi ? "CSCF_rqSbiSessionTermination" : "CSCF_rqRxSessionTermination";
     const size_t terms = mQmimGot(term);
     BcmPCallCTX_* ctx = mActiveCall();
@@ -779,7 +793,9 @@ TEST_F(TorqOrigCall, PolicyReleaseAndAbortOnRxAndSbi) {
     ASSERT_FALSE(rs.empty());
     // The SBI event notice's answer carries no body: its coming is the
     // acceptance.
-    if (has(rs, "mResultCode=")) EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
+    if (has(rs, "mResultCode=")) {
+      EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
+    }
     const std::vector<std::string> byes = sent("BYE ");
     ASSERT_EQ(byes.size(), 2u);
     for (const std::string& b : byes) EXPECT_TRUE(has(b, "Reason: Q.850;cause=58")) << b;
@@ -789,7 +805,9 @@ TEST_F(TorqOrigCall, PolicyReleaseAndAbortOnRxAndSbi) {
     EXPECT_TRUE(mGone(id));
     EXPECT_EQ(mQmimGot(term), terms + 1);
     EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
-    if (c.mSbi) ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+    if (c.mSbi) {
+      ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+    }
   }
 }
 
