@@ -531,6 +531,76 @@ TEST_F(TorqTrPic, RefusalsAnswerWithTheCauseAndOneRecord) {
   }
 }
 
+// Who sent an originating request: by the IP association of its Via and
+// packet source when the system uses one (an unknown pair is refused at
+// once, before any routing request), and an IP-PBX binding's request
+// rewritten for the trunk.
+TEST_F(TorqTrPic, SenderByIpAssociationOrAsTrunk) {
+  mRegisterAlice();
+  ASSERT_EQ(torqInsertIPAssocHash("192.0.2.7", "192.0.2.7", kClust, mBindId), uTrue);
+  R_CSCF_SYSTEM_INFO useAssoc;
+  memset(&useAssoc, 0, sizeof(useAssoc));
+  useAssoc.C_SYSTEMINFO_TYPE = systemInfoType_useIPAssociation;
+  snprintf(useAssoc.C_VALUE, sizeof(useAssoc.C_VALUE), "%s", "YES");
+  // The parameter segment outlives the test: the row goes however it ends.
+  struct Drop {
+    ~Drop() { cscfDHDelSystemInfo(systemInfoType_useIPAssociation); }
+  } drop;
+  struct Case {
+    const char* mWhat;
+    bool mAssoc;           // the system uses IP association
+    const char* mSrcIp;    // packet source
+    bool mPbx;
+    const char* mRuri;
+    const char* mStatus;   // local answer (null: forwarded)
+    const char* mPai;      // P-Asserted-Identity of the forwarded request
+    const char* mSentRuri;
+  } cases[] = {
+      {"associated address", true, "192.0.2.7", false, "sip:bob@ims.example.net", nullptr, kAor,
+       "sip:bob@ims.example.net"},
+      // The refusal's failure code has no row in this suite: 500.
+      {"address without association", true, "192.0.2.8", false, "sip:bob@ims.example.net", "500", nullptr, nullptr},
+      {"IP-PBX binding", false, "192.0.2.7", true, "sip:+821012345678@ims.example.net;user=phone", nullptr,
+       "<sip:alice@ims.example.net>", "tel:+821012345678"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    if (c.mAssoc) {
+      if (cscfDHGetSystemInfo(systemInfoType_useIPAssociation) == nullptr) {
+        ASSERT_EQ(cscfDHSetSystemInfo(&useAssoc), uTrue);
+      }
+    } else {
+      cscfDHDelSystemInfo(systemInfoType_useIPAssociation);
+    }
+    mBind()->mFlags.mIsVDNRegi = c.mPbx ? 1 : 0;
+    g_sipHarnessRelayed.clear();
+    const size_t queries = nrcLines().size();
+    const size_t records = cdrLines().size();
+    SipHarnessLinkIn from;
+    from.mSrcIp = c.mSrcIp;
+    ASSERT_EQ(sipHarnessPush(mE, ueRequest("MESSAGE", "", "", "", c.mRuri), from), sipRtn_OK);
+    if (c.mStatus != nullptr) {
+      EXPECT_FALSE(mSent(std::string("SIP/2.0 ") + c.mStatus).empty()) << "at once\n" << sippeer::lastSent();
+      EXPECT_EQ(nrcLines().size(), queries);
+      const std::vector<std::string> recs = cdrLinesAtLeast(records + 1);
+      ASSERT_EQ(recs.size(), records + 1);
+      EXPECT_EQ(f(recs.back(), "mFailCode"), "212") << recs.back();
+    } else {
+      const std::string fwd = mSentSoon("MESSAGE ");
+      ASSERT_FALSE(fwd.empty());
+      EXPECT_EQ(sippeer::startLine(fwd), std::string("MESSAGE ") + c.mSentRuri + " SIP/2.0") << fwd;
+      EXPECT_EQ(sippeer::value(fwd, "P-Asserted-Identity"), c.mPai) << fwd;
+      mAnswer(fwd, "200 OK");
+      EXPECT_FALSE(mSent("SIP/2.0 200").empty());
+      const std::vector<std::string> recs = cdrLinesAtLeast(records + 1);
+      ASSERT_EQ(recs.size(), records + 1);
+      EXPECT_EQ(f(recs.back(), "mUEType"), c.mPbx ? "2" : "1") << recs.back();
+    }
+    EXPECT_EQ(mTrHeld(), 0u);
+  }
+  torqDeleteIPAssocHash("192.0.2.7", "192.0.2.7", kClust, mBindId);
+}
+
 // Towards the UE: a MESSAGE by its Path entry, a reg-event NOTIFY whose
 // document ends alice's binding before it goes on, and a Request-URI over
 // TLS that cannot be reached.
