@@ -288,6 +288,18 @@ bool relaySub(BcmPCallCTX_* c, const BcmSipCallEvtInfo_* si, xui32 lev) {
   return false;
 }
 
+// Acknowledges the 2xx that crossed the CANCEL of the UE's leg and sends
+// BYE; false when the call manager refuses either (no glare).
+bool ackAndRelease(BcmPCallCTX_* c, SipCallId callId) {
+  SipMsgId ack = 0;
+  if (sipCallMakeReq(callId, sipMethod_ACK, &ack) != sipRtn_OK || ack == 0) return false;
+  if (sipCallAck(callId, ack) != sipRtn_OK) {
+    sipMsgDelete(ack);
+    return false;
+  }
+  return torqCallRelease(callId, nullptr, c->mRelCauseInd.mQ850) == uTrue;
+}
+
 // Releases one leg by its call state: not yet answered is rejected
 // (incoming leg) or cancelled (the UE's), confirmed gets BYE; a leg that
 // cannot be released so is dropped. The incoming leg's message then makes
@@ -313,6 +325,13 @@ void releaseLeg(BcmPCallCTX_* c, B_legType leg) {
         break;
       case sipCallState_Confirmed:
         done = torqCallRelease(callId, leg == LEG_TYPE_term ? &msg : nullptr, c->mRelCauseInd.mQ850) == uTrue;
+        break;
+      case sipCallState_Canceled:
+        // The UE's 2xx crossed our CANCEL (glare): dropped silently its
+        // leg would leave the UE retransmitting an unacknowledged 2xx in
+        // a call it thinks is up. It is acknowledged and ended with BYE;
+        // a leg cancelled without glare refuses both and is dropped.
+        done = leg == LEG_TYPE_orig && ackAndRelease(c, callId);
         break;
       default:
         break;

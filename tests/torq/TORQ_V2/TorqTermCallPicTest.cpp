@@ -138,6 +138,20 @@ class TorqTermCall : public calltest::CallFixture {
     ASSERT_TRUE(sQmim->start(QMIM_PATH, {"-k", sSite->key(), "-r", sQmimRecord, "-f", rules}, "qmim ready"));
     ASSERT_TRUE(sSite->reach(kQmim, 0));
     ipcSetUnknownMsgMon(dispatch);
+    // One answered request first: the relay channel of a fresh stand-in
+    // can still be re-established after the probe, and a message sent then
+    // is lost.
+    bool answered = false;
+    for (int i = 0; i < 3 && !answered; ++i) {
+      size_t from = standintest::inbox().size();
+      std::string body(sizeof(CSCF_rqSbiAuthStruct), '\0');
+      standintest::put(&body, 0, 8, 0x01010000000000FFull);
+      ASSERT_GE(sSite->send(CSCF_rqRxAuth, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255),
+                            torqQmNextSeq(), body),
+                0);
+      answered = sSite->next(CSCF_rsRxAuth, &from, 3000) != nullptr;
+    }
+    ASSERT_TRUE(answered);
   }
   static void TearDownTestSuite() {
     cctest::dropReader();
@@ -520,6 +534,242 @@ TEST_F(TorqTermCall, SetupRefusalsAnswerTheNetwork) {
     }
   }
   EXPECT_EQ(mCallsHeld(), 0u);
+}
+
+// How the INVITE reaches the UE: a Privacy other than "none" strips every
+// P-Asserted-Identity; the registered contact decides the transport
+// whatever the Request-URI says; a protected binding is reached from this
+// node's protected client port to the UE's protected server port.
+TEST_F(TorqTermCall, InviteTowardsTheUEFollowsTheBinding) {
+  struct Case {
+    const char* mWhat;
+    const char* mContact;
+    bool mProtected;
+    std::string mExtra;
+    SipProtocol mProto;
+    xui16 mLocalPort;
+    xui16 mRemotePort;
+    bool mPai;
+  } cases[] = {
+      {"privacy id", "<sip:alice@192.0.2.7:5070>", false,
+       "Privacy: id\r\nP-Asserted-Identity: <tel:+15550100>\r\n", sipProtocol_udp, 5062, 5070, false},
+      {"sips contact", "<sips:alice@192.0.2.7:5071>", false, "", sipProtocol_tls, 5062, 5070, true},
+      {"tls contact parameter", "<sip:alice@192.0.2.7:5070;transport=tls>", false, "", sipProtocol_tls, 5062, 5070,
+       true},
+      {"tcp contact", "<sip:alice@192.0.2.7:5070;transport=tcp>", false, "", sipProtocol_tcp, 5062, 5070, true},
+      {"protected binding", "<sip:alice@192.0.2.7:5070>", true, "", sipProtocol_udp, 5066, 5064, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    snprintf(mBind->mContact, sizeof(mBind->mContact), "%s", c.mContact);
+    mBind->mIPSecState = c.mProtected ? secState_PROTECTED : secState_UNPROTECTED;
+    mBind->mClient.mParm.mPort_s = 5064;
+    mBind->mServer.mParm.mPort_c = 5066;
+    BcmPCallCTX_* call =
+        mIncoming(netInvite(c.mExtra, "", "sip:alice@192.0.2.7:5070", true, "via-" + std::to_string(++n) + "@x"));
+    ASSERT_NE(call, nullptr);
+    const SipHarnessTextCall* out = lastSentCall("INVITE ");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(call->mOgtTrpt, c.mProto);
+    EXPECT_EQ(out->mTpInfo.mProtocol, c.mProto);
+    EXPECT_STREQ(out->mTpInfo.mRemoteAddr.mHost.mValue, "192.0.2.7");
+    EXPECT_EQ(out->mTpInfo.mRemoteAddr.mPort, c.mRemotePort);
+    EXPECT_EQ(out->mTpInfo.mLocalAddr.mPort, c.mLocalPort);
+    EXPECT_EQ(has(out->mText, "P-Asserted-Identity"), c.mPai) << out->mText;
+    torqCallClear(call);
+  }
+}
+
+// The UE's refusal reaches the network with the UE's cause: a Reason's
+// Q.850 cause when there is one, else the status's own; one CANCEL record.
+TEST_F(TorqTermCall, RejectByTheUEReachesTheNetwork) {
+  struct Case {
+    const char* mWhat;
+    std::string mExtra;
+    const char* mQ850;
+  } cases[] = {
+      {"with Reason", "Reason: Q.850;cause=21\r\n", "21"},
+      {"without Reason", "", "17"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    BcmPCallCTX_* call =
+        mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "busy-" + std::to_string(++n) + "@x"));
+    ASSERT_NE(call, nullptr);
+    const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+    mUE("486 Busy Here", c.mExtra);
+    const std::string busy = lastSent("SIP/2.0 486");
+    ASSERT_FALSE(busy.empty());
+    mNetAckError(busy);
+    sipHarnessAdvanceMs(40000);
+    EXPECT_EQ(mCall(), nullptr);
+    EXPECT_EQ(cdrTypes(ctxId, 2), (std::vector<std::string>{"5", "6"}));
+    EXPECT_EQ(lastCdr("mQ850Cause"), c.mQ850);
+    EXPECT_EQ(lastCdr("mSipStatusCode"), "486");
+  }
+}
+
+// The network's CANCEL before the UE's final answer: the UE gets CANCEL;
+// its 487 reaches the network; a 2xx crossing the CANCEL makes this node
+// reject the network's INVITE with 487 and end the UE's leg with ACK and
+// BYE. Either way one CANCEL record and nothing left.
+TEST_F(TorqTermCall, CancelFromTheNetworkAndGlare) {
+  for (bool glare : {false, true}) {
+    SCOPED_TRACE(glare ? "glare" : "487");
+    BcmPCallCTX_* call = mIncoming(
+        netInvite("", "", "sip:alice@192.0.2.7:5070", true, std::string(glare ? "glare" : "cancel") + "@x"));
+    ASSERT_NE(call, nullptr);
+    const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+    mUE("180 Ringing");
+    ASSERT_EQ(push(mNetCancel()), sipRtn_OK);
+    EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Abandon);
+    EXPECT_EQ(call->mRelCauseInd.mQ850, CS_NORMAL_RELEASE);
+    const std::string cancel = lastSent("CANCEL ");
+    ASSERT_FALSE(cancel.empty());
+    ASSERT_EQ(push(response(cancel, "200 OK", "uetag", "", false)), sipRtn_OK);
+    if (glare) {
+      mUE("200 OK", "", kAnswer);
+      EXPECT_FALSE(lastSent("ACK ").empty());
+      EXPECT_FALSE(lastSent("BYE ").empty());
+      const std::string bye = lastSent("BYE ");
+      ASSERT_EQ(push(response(bye, "200 OK", "", "", false)), sipRtn_OK);
+    } else {
+      mUE("487 Request Terminated");
+    }
+    const std::string term = lastSent("SIP/2.0 487");
+    ASSERT_FALSE(term.empty());
+    EXPECT_TRUE(has(value(term, "CSeq"), "INVITE")) << term;
+    mNetAckError(term);
+    sipHarnessAdvanceMs(40000);
+    EXPECT_EQ(mCall(), nullptr);
+    EXPECT_EQ(cdrTypes(ctxId, 2), (std::vector<std::string>{"5", "6"}));
+  }
+}
+
+// The call manager's timers: no response from the UE drops its leg and
+// answers the network 408 (no alert); no final answer cancels the UE's leg
+// and answers 408 (no answer).
+TEST_F(TorqTermCall, NoResponseAndNoAnswer) {
+  struct Case {
+    const char* mWhat;
+    BcmEvtId mEvt;
+    bool mRinging;
+    B_failCode mFc;
+    bool mCancelToUE;
+  } cases[] = {
+      {"no response", bcmCallEvtId_NoRespond, false, FC_no_alert, false},
+      {"no answer", bcmCallEvtId_NoAnswer, true, FC_no_answer, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    BcmPCallCTX_* call =
+        mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "timer-" + std::to_string(++n) + "@x"));
+    ASSERT_NE(call, nullptr);
+    if (c.mRinging) mUE("180 Ringing");
+    mRaise(call, c.mEvt, LEG_TYPE_orig);
+    EXPECT_EQ(call->mRelCauseInd.mFailCode, c.mFc);
+    EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Disconnect);
+    const std::string rsp = lastSent("SIP/2.0 408");
+    ASSERT_FALSE(rsp.empty());
+    EXPECT_EQ(!lastSent("CANCEL ").empty(), c.mCancelToUE);
+    if (c.mCancelToUE) {
+      const std::string cancel = lastSent("CANCEL ");
+      ASSERT_EQ(push(response(cancel, "200 OK", "uetag", "", false)), sipRtn_OK);
+      mUE("487 Request Terminated");
+    }
+    mNetAckError(rsp);
+    sipHarnessAdvanceMs(40000);
+    EXPECT_EQ(mCall(), nullptr);
+  }
+}
+
+// The operator's release of a confirmed call: BYE on both legs with the
+// operator's cause, a STOP after the START, nothing left once both BYEs
+// are answered.
+TEST_F(TorqTermCall, OperatorReleaseOfAConfirmedCall) {
+  PeerDialog net;
+  BcmPCallCTX_* call = mConfirmed(&net);
+  ASSERT_NE(call, nullptr);
+  const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+  g_sipHarnessRelayed.clear();
+  bcmSetFailCause(call, FC_temp_fail, causeLoc1_oam, uTrue);
+  torqCallTerminate(call, bcmCallEvtId_ReleaseCallByOper);
+  const std::vector<std::string> byes = sippeer::sent("BYE ");
+  ASSERT_EQ(byes.size(), 2u);
+  for (const std::string& b : byes) ASSERT_EQ(push(response(b, "200 OK", "", "", false)), sipRtn_OK);
+  sipHarnessAdvanceMs(40000);
+  EXPECT_EQ(mCall(), nullptr);
+  EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
+}
+
+// With policy in use the UE's 200 that answers the network's offer is held
+// until the policy block authorized the session (owner 0: the UE's SDP is
+// the answer); its START record goes with it. The policy block's abort then
+// releases both legs with 503 and a STOP, and the session is ended before
+// the context goes.
+TEST_F(TorqTermCall, PolicyHoldsTheAnswerAndItsAbortReleasesTheCall) {
+  setQos(true);
+  const size_t auths = qmimLines("in CSCF_rqRxAuth").size();
+  BcmPCallCTX_* call = mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "qos-1@x"));
+  ASSERT_NE(call, nullptr);
+  const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+  mUE("180 Ringing");
+  mUE("200 OK", "", kAnswer);
+  EXPECT_TRUE(lastSent("SIP/2.0 200").empty()) << "held for the policy answer";
+  EXPECT_EQ(call->mBcsm.mTimerId != 0, true);
+  ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 200").empty(); }));
+  EXPECT_EQ(call->mFlags.mQmAuthed, 1u);
+  EXPECT_EQ(call->mFlags.mIsNotiStartCDR, 1u);
+  const std::vector<std::string> rq = qmimLines("in CSCF_rqRxAuth");
+  ASSERT_EQ(rq.size(), auths + 1);
+  EXPECT_EQ(standintest::field(rq.back(), "mAnswerSdpOwner"), "0") << rq.back();
+  EXPECT_EQ(standintest::field(rq.back(), "mBcsmDir"), "1") << rq.back();
+  EXPECT_EQ(cdrTypes(ctxId, 2), (std::vector<std::string>{"5", "2"}));
+  PeerDialog net = mNetDialog(lastSent("SIP/2.0 200"));
+  ASSERT_EQ(push(net.mRequest("ACK", "", 1)), sipRtn_OK);
+
+  const size_t aborts = qmimLines("in CSCF_rsRxAbortSession").size();
+  const size_t terms = qmimLines("in CSCF_rqRxSessionTermination").size();
+  g_sipHarnessRelayed.clear();
+  char cmd[64];
+  snprintf(cmd, sizeof(cmd), "abort call %lu mAbortCause=0", static_cast<unsigned long>(ctxId));  // bearer released
+  ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
+  ASSERT_TRUE(until([] { return sippeer::sent("BYE ").size() == 2; }));
+  std::vector<std::string> ans = qmimLines("in CSCF_rsRxAbortSession");
+  ASSERT_EQ(ans.size(), aborts + 1);
+  EXPECT_EQ(standintest::field(ans.back(), "mResultCode"), "2001") << ans.back();
+  for (const std::string& b : sippeer::sent("BYE ")) {
+    EXPECT_TRUE(has(b, "Reason: Q.850;cause=41")) << b;
+    ASSERT_EQ(push(response(b, "200 OK", "", "", false)), sipRtn_OK);
+  }
+  sipHarnessAdvanceMs(40000);
+  // The context waits for the answer to the session's termination.
+  ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
+  EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), terms + 1);
+  EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
+  EXPECT_EQ(lastCdr("mSipStatusCode"), "503");
+  EXPECT_EQ(lastCdr("mFailCode"), "59");
+  EXPECT_EQ(lastCdr("mPCRFRejectCode"), "0");
+  setQos(false);
+}
+
+// A policy abort of a session that was never authorized is answered 5002
+// and the call goes on.
+TEST_F(TorqTermCall, PolicyAbortWithoutAuthorizationChangesNothing) {
+  PeerDialog net;
+  BcmPCallCTX_* call = mConfirmed(&net);
+  ASSERT_NE(call, nullptr);
+  const size_t aborts = qmimLines("in CSCF_rsRxAbortSession").size();
+  char cmd[64];
+  snprintf(cmd, sizeof(cmd), "abort call %lu", static_cast<unsigned long>(call->mBcsm.mCtxId));
+  ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
+  ASSERT_TRUE(until([&] { return qmimLines("in CSCF_rsRxAbortSession").size() > aborts; }));
+  EXPECT_EQ(standintest::field(qmimLines("in CSCF_rsRxAbortSession").back(), "mResultCode"), "5002");
+  EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Active);
+  EXPECT_TRUE(lastSent("BYE ").empty());
 }
 
 }  // namespace
