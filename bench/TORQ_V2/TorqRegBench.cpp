@@ -36,6 +36,7 @@
 #include "SipTrsApi.h"
 #include "SipTrsEntity.h"
 #include "StandinSiteUtil.h"
+#include "TorqBenchSite.h"
 #include "TorqCtx.h"
 #include "TorqMain.h"
 #include "TorqNrcIf.h"
@@ -47,12 +48,8 @@
 namespace {
 
 constexpr xui8 kClust = standintest::kCluster;  // also the harness's cluster
-constexpr xBlockID kNrcm = 13;
-constexpr xBlockID kCdrm = 44;
-const char kMyIP[] = "198.51.100.1";
 const char kRegistrar[] = "203.0.113.5";
 const char kCallId[] = "bench-reg@192.0.2.7";
-constexpr xui32 kProcessQueue = 0x2000000;  // the process's IPC queues
 
 // The UE's REGISTER of round n (a new branch and CSeq each time, the same
 // Call-ID and contact: a refresh once the first round registered).
@@ -106,35 +103,6 @@ void endAllTrs(SipEntity* e) {
 
 // --- the handlers' side ---
 
-// The site and its two peers, made once for the process.
-struct PeerSite {
-  PeerSite() {
-    g_logLev = 0;
-    sipHarnessWorld();
-    IpcInitOpt opt;
-    ipcInitOptSetDefault(&opt);
-    opt.mConnQLen = kProcessQueue;
-    opt.mOutBuffSize = kProcessQueue;
-    if (!mSite.start({{"NRCM", kNrcm, 1}, {"CDRM", kCdrm, 1}}, "", &opt)) return;
-    const std::string rules = mDir.write("nrcm.rules", "tran ?mNrcReq=1 route 203.0.113.5 5060 scscf.home\n");
-    if (!mNrcm.start(NRCM_PATH, {"-k", mSite.key(), "-f", rules}, "nrcm ready") || !mSite.reach(kNrcm, 0)) return;
-    if (mNrcm.cmd("silence on") != "ok") return;
-    if (!mCdrm.start(CDRM_PATH, {"-k", mSite.key(), "-b", "CDRM", "-i", "0", "-r", "/dev/null"}, "cdrm ready") ||
-        !mSite.reach(kCdrm, 0))
-      return;
-    mOk = true;
-  }
-  standintest::Site mSite;
-  scfgtest::TempDir mDir;
-  scfgtest::ToolProc mNrcm;
-  scfgtest::ToolProc mCdrm;
-  bool mOk = false;
-};
-PeerSite& peerSite() {
-  static PeerSite s;
-  return s;
-}
-
 BcmPTrCTX_* g_waiting = nullptr;  // the context at SelectRoute
 
 // SelectRoute noting the context that sent its routing request; the
@@ -159,24 +127,8 @@ void routeTo(BcmPTrCTX_* ctx) {
 
 struct HandlerSide {
   HandlerSide() {
-    if (!peerSite().mOk) return;
-    mF = bcmTestFrame();
-    mF->mInstID = 0;
-    mF->mBlkID = standintest::kTorq;
-    mF->mMyIpcID.ipcid_s.mHostID = 1;
-    mF->mMyIpcID.ipcid_s.mBlkID = standintest::kTorq;
-    mF->mMyIpcID.ipcid_s.mInstID = 0;
-    mF->mMyPhyID.value = ipcPhIDOf(mF->mMyIpcID).value;
-    g_TorqMain.mCDRM = kCdrm;
-    snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
-    snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
-    mF->mMyIPVer = ipVer_v4;
-    mF->mMyOrigPort = 5060;
-    mF->mMyTermPort = 5062;
-    mF->mSysType = SysType_pcscf;
-    mF->mRetryAfter = 120;
-    mF->mSetClust(0, kClust, haStatus_ACTIVE);
-    mF->mCBList.mNrcRecvFn = torqNrcRecvHdlr;
+    if (!torqbench::peerSite().mOk) return;
+    mF = torqbench::frame();
     g_TorqMain.mIpscEntity = nullptr;
     torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 4, 2, 2, kClust);
     mStore.reset(new BcmPcscfCtxMgr(&mParam));
@@ -249,7 +201,7 @@ struct HandlerSide {
       return false;
     }
     endAllTrs(mE);
-    if (mN % 64 == 0) bkt::pass(peerSite().mSite.mWorld, 0);
+    if (mN % 64 == 0) bkt::pass(torqbench::peerSite().mSite.mWorld, 0);
     return true;
   }
 
