@@ -772,4 +772,102 @@ TEST_F(TorqTermCall, PolicyAbortWithoutAuthorizationChangesNothing) {
   EXPECT_TRUE(lastSent("BYE ").empty());
 }
 
+// The network hangs up: its BYE reaches the UE, one STOP goes, the UE's
+// answer returns to the network and nothing is left. The framework's own
+// release (switch-over) of a confirmed call sends BYE on both legs and
+// drops them at once.
+TEST_F(TorqTermCall, NetworkByeAndFrameworkRelease) {
+  {
+    SCOPED_TRACE("network BYE");
+    PeerDialog net;
+    BcmPCallCTX_* call = mConfirmed(&net);
+    ASSERT_NE(call, nullptr);
+    const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+    g_sipHarnessRelayed.clear();
+    ASSERT_EQ(push(net.mRequest("BYE", "Reason: Q.850;cause=17\r\n")), sipRtn_OK);
+    const std::string bye = lastSent("BYE ");
+    ASSERT_FALSE(bye.empty());
+    EXPECT_EQ(call->mRelCauseInd.mLoc1, causeLoc1_cgUser);
+    ASSERT_EQ(push(response(bye, "200 OK", "", "", false)), sipRtn_OK);
+    EXPECT_FALSE(lastSent("SIP/2.0 200").empty());
+    sipHarnessAdvanceMs(40000);
+    EXPECT_EQ(mCall(), nullptr);
+    EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
+    EXPECT_EQ(lastCdr("mQ850Cause"), "17");
+  }
+  {
+    SCOPED_TRACE("framework release");
+    PeerDialog net;
+    BcmPCallCTX_* call = mConfirmed(&net);
+    ASSERT_NE(call, nullptr);
+    const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+    g_sipHarnessRelayed.clear();
+    torqCallTerminate(call, bcmCallEvtId_ReleaseCall);
+    EXPECT_EQ(sippeer::sent("BYE ").size(), 2u);
+    EXPECT_EQ(mCall(), nullptr);
+    EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
+  }
+}
+
+// A re-INVITE of the network under an authorized session: the UE's 2xx
+// answering the new offer writes an INTERIM record and is held until the
+// policy block authorized the new media (owner 0), then goes on with a
+// START record.
+TEST_F(TorqTermCall, ReInviteAnswerIsAuthorizedAgain) {
+  setQos(true);
+  const size_t auths = qmimLines("in CSCF_rqRxAuth").size();
+  BcmPCallCTX_* call = mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "reinv@x"));
+  ASSERT_NE(call, nullptr);
+  const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+  mUE("200 OK", "", kAnswer);
+  ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 200").empty(); }));
+  PeerDialog net = mNetDialog(lastSent("SIP/2.0 200"));
+  ASSERT_EQ(push(net.mRequest("ACK", "", 1)), sipRtn_OK);
+  ASSERT_EQ(call->mFlags.mIsINVAcked, 1u);
+  g_sipHarnessRelayed.clear();
+  ASSERT_EQ(push(net.mRequest("INVITE", "Contact: <sip:bob@203.0.113.9:5060>\r\nContent-Type: application/sdp\r\n", 0,
+                              kOffer)),
+            sipRtn_OK);
+  const std::string reinv = lastSent("INVITE ");
+  ASSERT_FALSE(reinv.empty());
+  EXPECT_EQ(call->mFlags.mRecvOffer, 1u);
+  ASSERT_EQ(push(response(reinv, "200 OK", "", "Contact: <sip:alice@192.0.2.7:5070>\r\nContent-Type: application/sdp\r\n",
+                          false, kAnswer)),
+            sipRtn_OK);
+  EXPECT_TRUE(lastSent("SIP/2.0 200").empty()) << "held for the policy answer";
+  ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 200").empty(); }));
+  EXPECT_TRUE(has(value(lastSent("SIP/2.0 200"), "CSeq"), "INVITE"));
+  const std::vector<std::string> rq = qmimLines("in CSCF_rqRxAuth");
+  ASSERT_EQ(rq.size(), auths + 2);
+  EXPECT_EQ(standintest::field(rq.back(), "mAnswerSdpOwner"), "0") << rq.back();
+  EXPECT_EQ(cdrTypes(ctxId, 4), (std::vector<std::string>{"5", "2", "3", "2"}));
+  setQos(false);
+}
+
+// A 183 under precondition that answers the offer is held for the policy
+// block; without its answer the RxQuery timer lets it go.
+TEST_F(TorqTermCall, HeldProvisionalGoesOnWhenThePolicyBlockIsSilent) {
+  setQos(true);
+  ASSERT_EQ(sQmim->cmd("rule rsauth silent").rfind("ok", 0), 0u);
+  BcmPCallCTX_* call = mIncoming(
+      netInvite("Supported: precondition, 100rel\r\n", "", "sip:alice@192.0.2.7:5070", true, "silent@x"));
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->mFlags.mIsPrecondition, 1u);
+  mUE("183 Session Progress", "Require: precondition, 100rel\r\nRSeq: 1\r\n", kAnswer);
+  EXPECT_EQ(call->mFlags.mReqPrecondition, 1u);
+  EXPECT_TRUE(lastSent("SIP/2.0 183").empty()) << "held for the policy answer";
+  SipMsgId held = 0;
+  torqCallGetKeepMsg(call, &held, nullptr);
+  EXPECT_NE(held, 0u);
+  BcmBcsm* b = mF->mBcsm[BCSM_TYPE_call];
+  ASSERT_EQ(b->mSetEvent(call, bcmTimerEvtId_RxQuery, nullptr), uTrue);
+  b->mProcPic();
+  EXPECT_FALSE(lastSent("SIP/2.0 183").empty());
+  EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Alerting);
+  torqCallGetKeepMsg(call, &held, nullptr);
+  EXPECT_EQ(held, 0u);
+  ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+  setQos(false);
+}
+
 }  // namespace
