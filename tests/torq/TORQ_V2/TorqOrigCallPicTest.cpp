@@ -3,9 +3,10 @@
 // dialog layer on the harness's relay-mode stack (the UE and the next hop
 // are texts pushed into it, what the proxy sends is read from the harness's
 // recorder), and the proxy's call entry and point-in-call table. The
-// routing controller (nrcm), the policy block (qmim) and the charging block
-// (cdrm) are real processes; the parameter and failure-code segments are
-// built by the cdh loader in forked children. QoS is on for the suite.
+// routing controller (nrcm), the policy block (qmim), the charging block
+// (cdrm) and the media gateway (mgfm) are real processes; the parameter and
+// failure-code segments are built by the cdh loader in forked children. QoS
+// is on for the suite.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "CscfComTestUtil.h"
 #include "SipCallTestUtil.h"
 #include "StandinSiteUtil.h"
+#include "TorqAlgIf.h"
 #include "TorqCallIf.h"
 #include "TorqCallLib.h"
 #include "TorqCtx.h"
@@ -46,6 +48,7 @@ constexpr xBlockID kNrcm = 13;
 constexpr xBlockID kQmim = 40;
 constexpr xBlockID kCdrm = 44;
 constexpr xBlockID kLcdh = 6;
+constexpr xBlockID kMgfm = 12;
 const char kMyIP[] = "198.51.100.1";
 const char kAor[] = "sip:ue@ims.example.net";
 const char kServiceRte[] = "<sip:orig@scscf.ims.test:5060;lr>";
@@ -115,9 +118,11 @@ class TorqOrigCall : public calltest::CallFixture {
     sNrcm = new scfgtest::ToolProc;
     sQmim = new scfgtest::ToolProc;
     sCdrm = new scfgtest::ToolProc;
+    sMgfm = new scfgtest::ToolProc;
     sKids = new shmtest::Children;
     for (auto& p : sPipes) p = new shmtest::Pipe;
-    ASSERT_TRUE(sSite->start({{"NRCM", kNrcm, 1}, {"QMIM", kQmim, 1}, {"LCDH", kLcdh, 1}, {"CDRM", kCdrm, 1}},
+    ASSERT_TRUE(sSite->start({{"NRCM", kNrcm, 1}, {"QMIM", kQmim, 1}, {"LCDH", kLcdh, 1}, {"CDRM", kCdrm, 1},
+                              {"MGFM", kMgfm, 1}},
                              "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
                                  cctest::segKeys(failKey, ovldKey)));
     cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
@@ -141,8 +146,15 @@ class TorqOrigCall : public calltest::CallFixture {
     ASSERT_TRUE(
         sCdrm->start(CDRM_PATH, {"-k", sSite->key(), "-b", "CDRM", "-i", "0", "-r", sCdrmRecord}, "cdrm ready"));
     ASSERT_TRUE(sSite->reach(kCdrm, 0));
+    sMgfmRecord = sDir->file("mgfm.rec");
+    ASSERT_TRUE(sMgfm->start(MGFM_PATH, {"-k", sSite->key(), "-r", sMgfmRecord}, "mgfm ready"));
+    ASSERT_TRUE(sSite->reach(kMgfm, 0));
     IpcMsgHandler row = {"NRC", CSCF_rsTran, bcmNrcMsgHandler, nullptr};
     ipcRegMsgHandler(&row, sSite->mIpc);
+    for (IpcMsgID id : {CSCF_rsMgco_CtrlTerm, CSCF_rsMgco_SubTerm}) {
+      IpcMsgHandler alg = {"ALG", id, torqAlgRecvHdlr, nullptr};
+      ipcRegMsgHandler(&alg, sSite->mIpc);
+    }
     ipcSetUnknownMsgMon(qmDispatch);
   }
   static void TearDownTestSuite() {
@@ -153,6 +165,7 @@ class TorqOrigCall : public calltest::CallFixture {
     delete sNrcm;
     delete sQmim;
     delete sCdrm;
+    delete sMgfm;
     delete sSite;
     delete sDir;
     delete sKeys;
@@ -170,6 +183,7 @@ class TorqOrigCall : public calltest::CallFixture {
     mF->mMyPhyID.value = ipcPhIDOf(mF->mMyIpcID).value;
     g_TorqMain.mCDRM = kCdrm;
     g_TorqMain.mQMIM = kQmim;
+    g_TorqMain.mMGFM = kMgfm;
     g_TorqMain.mUseAlg[0] = '\0';
     snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
     snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
@@ -202,6 +216,7 @@ class TorqOrigCall : public calltest::CallFixture {
     mF->mSipEntity = nullptr;
     g_TorqMain.mCDRM = 0;
     g_TorqMain.mQMIM = 0;
+    g_TorqMain.mMGFM = 0;
     g_TorqMain.mUseAlg[0] = '\0';
     calltest::CallFixture::TearDown();
     mStore.reset();
@@ -388,7 +403,8 @@ class TorqOrigCall : public calltest::CallFixture {
   static scfgtest::ToolProc* sNrcm;
   static scfgtest::ToolProc* sQmim;
   static scfgtest::ToolProc* sCdrm;
-  static std::string sQmimRecord, sCdrmRecord;
+  static scfgtest::ToolProc* sMgfm;
+  static std::string sQmimRecord, sCdrmRecord, sMgfmRecord;
   static shmtest::KeyGuard* sKeys;
   static shmtest::Children* sKids;
   static shmtest::Pipe* sPipes[4];
@@ -399,6 +415,8 @@ scfgtest::TempDir* TorqOrigCall::sDir = nullptr;
 scfgtest::ToolProc* TorqOrigCall::sNrcm = nullptr;
 scfgtest::ToolProc* TorqOrigCall::sQmim = nullptr;
 scfgtest::ToolProc* TorqOrigCall::sCdrm = nullptr;
+scfgtest::ToolProc* TorqOrigCall::sMgfm = nullptr;
+std::string TorqOrigCall::sMgfmRecord;
 std::string TorqOrigCall::sQmimRecord;
 std::string TorqOrigCall::sCdrmRecord;
 shmtest::KeyGuard* TorqOrigCall::sKeys = nullptr;
@@ -885,6 +903,38 @@ TEST_F(TorqOrigCall, AlgIsSkippedForAnInviteWithoutSdp) {
   ASSERT_EQ(push(mUe.mRequest("BYE")), sipRtn_OK);
   mByesAnswered();
   EXPECT_TRUE(mGone(ctx->mBcsm.mCtxId));
+}
+
+// With the media ALG on, the offer and the answer each go through the
+// gateway: the next hop gets the INVITE with the gateway's media address,
+// the UE the 200 with it; the gateway's terminations are removed once at
+// the release.
+TEST_F(TorqOrigCall, AlgAnchorsOfferAndAnswerAndIsStoppedOnce) {
+  snprintf(g_TorqMain.mUseAlg, sizeof(g_TorqMain.mUseAlg), "%s", "YES");
+  const size_t ctrl = sMgfm->with("got CSCF_rqMgco_CtrlTerm").size();
+  const size_t sub = sMgfm->with("got CSCF_rqMgco_SubTerm").size();
+  BcmPCallCTX_* ctx = mInviteFromUE();
+  ASSERT_NE(ctx, nullptr);
+  const BcmBcsmId id = ctx->mBcsm.mCtxId;
+  const std::string fwd = mForwarded();
+  ASSERT_FALSE(fwd.empty());
+  EXPECT_EQ(ctx->mFlags.mIsAlgQuery, 1u);
+  EXPECT_TRUE(has(fwd, "c=IN IP4 127.0.0.50")) << fwd;
+  EXPECT_FALSE(has(fwd, "c=IN IP4 192.0.2.7")) << fwd;
+  mHop("200 OK", "", kAnswer);
+  EXPECT_TRUE(sent("SIP/2.0 200").empty() || !has(sent("SIP/2.0 200").back(), mUeCallId));  // held for the gateway
+  const std::string ok = mToUE("200");
+  ASSERT_FALSE(ok.empty());
+  EXPECT_TRUE(has(ok, "c=IN IP4 127.0.0.50")) << ok;
+  EXPECT_EQ(sMgfm->with("got CSCF_rqMgco_CtrlTerm").size(), ctrl + 2);
+  mUe = PeerDialog::sAsking(mUeInvite, ok, 1);
+  ASSERT_EQ(push(mUe.mRequest("ACK", "", 1)), sipRtn_OK);
+  ASSERT_EQ(push(mUe.mRequest("BYE")), sipRtn_OK);
+  mByesAnswered();
+  EXPECT_TRUE(mGone(id));
+  mUntil([&] { return sMgfm->with("got CSCF_rqMgco_SubTerm").size() > sub; });
+  sSite->runFor(100);
+  EXPECT_EQ(sMgfm->with("got CSCF_rqMgco_SubTerm").size(), sub + 1);
 }
 
 }  // namespace
