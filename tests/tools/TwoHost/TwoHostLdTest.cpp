@@ -185,68 +185,6 @@ std::string peerOptions(unsigned short port, const std::string& callId, std::str
   return status;
 }
 
-// The two-host site of the process: host A (torq-a, 127.0.0.10) and host B
-// (torq-b, 127.0.0.11) each run every block the frame reaches, with ports
-// of their own where both would listen; the distributor (GAXL) is in a
-// cluster of its own; the P-CSCF cluster vc-cscf has a server on each host.
-void writeTopo(const std::string& path, const std::vector<unsigned short>& blocks, unsigned keyBase) {
-  auto P = [&](int i) { return std::to_string(blocks[static_cast<size_t>(i / 8)] + i % 8); };
-  auto K = [&](unsigned i) { return std::to_string(keyBase | i); };
-  std::ostringstream t;
-  t << "host 1 torq-a subsys=1,2\n"
-       "host 2 torq-b subsys=1\n"
-       "subsys 1 CSCF blocks=1,2,6,7,8,9,10,11,12,13\n"
-       "subsys 2 SLD blocks=20,21\n";
-  const struct {
-    int mId;
-    const char* mName;
-  } blks[] = {{1, "ICSM"}, {2, "ICRD"}, {6, "LCDH"}, {7, "TORQ"}, {8, "NRSH"},
-              {9, "NRCM"}, {11, "DBHA"}, {12, "DBRM"}, {13, "CMIF"}};
-  int n = 0;
-  for (const auto& b : blks) {
-    t << "block " << b.mId << " " << b.mName << " maxinst=1 ports=" << P(n) << "\n";
-    t << "hostports 2 " << b.mId << " " << P(n + 1) << "\n";
-    n += 2;
-  }
-  t << "block 10 LCSH maxinst=1\nblock 20 GAXL maxinst=1\nblock 21 FYRD maxinst=1\n";
-  for (int h = 1; h <= 2; ++h)
-    for (int b : {1, 2, 6, 7, 8, 9, 10, 11, 12, 13}) t << "inst " << h << " " << b << " 0\n";
-  t << "inst 1 20 0\n"
-       "linkset 1 ipc-a 1 0x4 127.0.0.10\n"
-       "linkset 2 ipc-b 2 0x4 127.0.0.11\n"
-       "vserver 1 vs-a 1 subsys=1\n"
-       "vserver 2 vs-b 2 subsys=1\n"
-       "vserver 3 vs-sld 1 subsys=2\n"
-       "vcluster 1 vc-cscf type=ACT_STBY vservers=1,2\n"
-       "vcluster 2 vc-sld type=ACT_STBY vservers=3\n"
-       "vip 1 vip-cscf 1 127.0.0.10\n"
-       "vip 2 vip-sld 2 127.0.0.10\n";
-  t << "param GSSB_PORT " << P(n) << "\nhostparam 2 GSSB_PORT " << P(n + 1) << "\n"
-    << "param HA_PORT " << P(n + 2) << "\nhostparam 2 HA_PORT " << P(n + 3) << "\n"
-    << "param DMB_PORT " << P(n + 4) << "\nhostparam 2 DMB_PORT " << P(n + 5) << "\n"
-    << "param DB_PORT " << P(n + 6) << "\nhostparam 2 DB_PORT " << P(n + 7) << "\n"
-    << "param LDDH_PORT " << P(n + 8) << "\nparam LDSH_PORT " << P(n + 9) << "\n";
-  t << "param DB_IP_VERSION IPv4\nparam DB_USER_ID torq\nparam DB_USER_PASSWD secret\n"
-       "param DB_SYS_ID sys\nparam DB_SYS_PASSWD manager\nparam DB_HOST1 127.0.0.1\nparam DB_HOST2 127.0.0.1\n"
-       "param SYSTEMID 7\nparam CSCF_BINDING_NUM 100\nparam CSCF_CALL_CPS 1\nparam CSCF_CALL_AHT 10\n";
-  const char* keys[] = {"IPC_SHMKEY",
-                        "HA_SHMKEY",
-                        "CSCF_SYS_PARAM_SHMKEY",
-                        "CSCF_FAIL_CODE_SHMKEY",
-                        "CSCF_OVLD",
-                        "OAM_COMMON_SHMKEY",
-                        "OAMA_COMMON_SEMKEY",
-                        "CSCF_FS_BIND_SHMKEY",
-                        "CSCF_FS_CALL_SHMKEY",
-                        "CSCF_FS_SUBS_SHMKEY",
-                        "CSCF_FS_DIALOG_SHMKEY",
-                        "CSCF_TORQ_CONTEXT_SHMKEY",
-                        "CSCF_BCM_PA_CONTEXT_SHMKEY"};
-  for (unsigned i = 0; i < sizeof(keys) / sizeof(keys[0]); ++i)
-    t << (strstr(keys[i], "SEMKEY") != nullptr ? "semkey " : "shmkey ") << keys[i] << " " << K(i + 1) << "\n";
-  std::ofstream(path) << t.str();
-}
-
 TEST(TwoHostLdTest, OptionsGoToTheActiveHostAndFollowTheSwitchOver) {
   const std::string why = twohost::namespacesRefused();
   if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces (root): " << why;
@@ -259,7 +197,7 @@ TEST(TwoHostLdTest, OptionsGoToTheActiveHostAndFollowTheSwitchOver) {
   const unsigned base = 0x5C000000u | ((static_cast<unsigned>(getpid()) & 0xFFFFu) << 8);
   const std::string store = std::to_string(base | 0x80u);
   const std::string topo = std::string(dir) + "/ld.topo", rows = std::string(dir) + "/site.rows";
-  writeTopo(topo, blocks, base);
+  twohost::writeTopo(topo, blocks, base);
   // The process's address in its SIP headers is the cluster's, on both hosts.
   std::ofstream(rows) << "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=127.0.0.10 C_PORT=5060 C_TERM_PORT=5062 "
                          "C_SYSTEM_DOMAIN=pcscf.ims.test\n"
