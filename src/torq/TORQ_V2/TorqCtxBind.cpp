@@ -228,14 +228,17 @@ void torqSyncBindCtx(BcmPBindCTX_* pBindCtx, xui8 syncMode) {
     case TORQ_SYNC_INSERT:
       (void)torqInsertBindTbl(pBindCtx);
       TORQ_LOG(L_DEB3, kSrc, "ttttttttttttttt  INS...clustId[%d] uid[%d] mBindId[%lu]", clust, uid, id);
-      syncElement(id);
+      // The flag before the element is queued: a replication client that
+      // sends at once copies the element as it is now, and a mate that took
+      // over with the flag clear would insert the row a second time.
       pBindCtx->mFlags.mIsSynced = 1;
+      syncElement(id);
       break;
     case TORQ_SYNC_DELETE:
       (void)torqDeleteBindTbl(id);
       TORQ_LOG(L_DEB3, kSrc, "ttttttttttttttt  DEL...clustId[%d] uid[%d] mBindId[%lu]", clust, uid, id);
-      syncElement(id);
       pBindCtx->mFlags.mIsSynced = 0;
+      syncElement(id);
       break;
     case TORQ_SYNC_UPDATE:
       if (pBindCtx->mFlags.mIsSynced) (void)torqUpdateBindTbl(pBindCtx);

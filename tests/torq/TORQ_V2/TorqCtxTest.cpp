@@ -35,10 +35,15 @@ constexpr xui32 kLevels = L_MIN | L_MAJ | L_CRIT | L_DEB2;
 struct Chg {
   xi32 mTbl;
   GenShmChgInfo mInfo;
+  int mWatchedSynced;  // the watched binding's flag when the change was reported; -1 none watched
 };
 std::vector<Chg> gChg;
+// A binding whose flag each report notes: a replication client that sends at
+// once copies the element as it is at the report.
+const BcmPBindCTX_* gWatch = nullptr;
 Boolean recordChg(void* user, void* info) {
-  gChg.push_back({static_cast<xi32>(reinterpret_cast<intptr_t>(user)), *static_cast<GenShmChgInfo*>(info)});
+  gChg.push_back({static_cast<xi32>(reinterpret_cast<intptr_t>(user)), *static_cast<GenShmChgInfo*>(info),
+                  gWatch != nullptr ? static_cast<int>(gWatch->mFlags.mIsSynced) : -1});
   return uTrue;
 }
 bool hasChg(xi32 tbl, GenShmOp op) {
@@ -292,10 +297,15 @@ TEST_F(TorqCtxStore, SyncFlagFollowsTheModeNotTheOutcome) {
   BcmPBindCTX_* b = newBind(kC1, "sip:flag@ims.test");
   ASSERT_NE(b, nullptr);
   gChg.clear();
+  gWatch = b;
   torqSyncBindCtx(b, TORQ_SYNC_INSERT);
   EXPECT_EQ(b->mFlags.mIsSynced, 1u);
   EXPECT_TRUE(log.mHas("FAIL TORQ_BIND_TBL->mInsert. rtn(xdiRtn_CONN_ERROR)")) << log.mText();
   EXPECT_TRUE(hasChg(bcmPShmTbl_bind, genShmOp_Update));
+  // The element is queued with the flag already set: a mate that copied it
+  // at once and took over would otherwise insert the row a second time.
+  ASSERT_FALSE(gChg.empty());
+  EXPECT_EQ(gChg.back().mWatchedSynced, 1);
   gChg.clear();
   torqSyncBindCtx(b, TORQ_SYNC_UPDATE);  // synced: the update is tried, nothing queued
   EXPECT_TRUE(log.mHas("FAIL TORQ_BIND_TBL->mUpdate(whereDef[mBindId = ")) << log.mText();
@@ -304,6 +314,9 @@ TEST_F(TorqCtxStore, SyncFlagFollowsTheModeNotTheOutcome) {
   EXPECT_EQ(b->mFlags.mIsSynced, 0u);
   EXPECT_TRUE(log.mHas("FAIL TORQ_BIND_TBL->mDelete(whereDef[mBindId = ")) << log.mText();
   EXPECT_TRUE(hasChg(bcmPShmTbl_bind, genShmOp_Update));
+  ASSERT_FALSE(gChg.empty());
+  EXPECT_EQ(gChg.back().mWatchedSynced, 0);
+  gWatch = nullptr;
   // The row buffer took the binding's key and the flag set.
   EXPECT_EQ(tbl.mBindId, b->mBindId);
   EXPECT_EQ(tbl.mFlags.mIsSynced, 1u);
