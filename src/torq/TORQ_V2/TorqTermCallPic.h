@@ -36,7 +36,8 @@
 // legs to release (mRelTermLeg, mRelOrigLeg) and move to T_Disconnect,
 // which rejects, cancels or releases each marked leg by its call state
 // (a leg not yet answered is rejected or cancelled, a confirmed one gets
-// BYE), answers with the cause's final status (500 when the cause has none),
+// BYE, the UE's leg whose 2xx crossed the CANCEL gets ACK and BYE), answers
+// with the cause's final status (500 when the cause has none),
 // writes the closing charging record and frees the context once both legs
 // reported Terminated and the policy session is ended or timed out.
 //

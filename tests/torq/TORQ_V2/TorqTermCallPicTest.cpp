@@ -870,4 +870,41 @@ TEST_F(TorqTermCall, HeldProvisionalGoesOnWhenThePolicyBlockIsSilent) {
   setQos(false);
 }
 
+// A session the policy function authorized over the service-based
+// interface: its abort is answered on that interface, both legs are
+// released and the session is ended with the SBI termination request.
+TEST_F(TorqTermCall, SbiAbortIsAnsweredAndEndedOnItsInterface) {
+  setQos(true);
+  ASSERT_EQ(sQmim->cmd("rule rsauth mIndAscUri=http://pcf.home/notify/1").rfind("ok", 0), 0u);
+  BcmPCallCTX_* call = mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "sbi@x"));
+  ASSERT_NE(call, nullptr);
+  const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+  mUE("200 OK", "", kAnswer);
+  ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 200").empty(); }));
+  EXPECT_STREQ(call->mIndAscUri, "http://pcf.home/notify/1");
+  PeerDialog net = mNetDialog(lastSent("SIP/2.0 200"));
+  ASSERT_EQ(push(net.mRequest("ACK", "", 1)), sipRtn_OK);
+  const size_t sbiTerms = qmimLines("in CSCF_rqSbiSessionTermination").size();
+  const size_t rxTerms = qmimLines("in CSCF_rqRxSessionTermination").size();
+  auto answers = [this] {
+    return qmimLines("in CSCF_rsHttpNotifyTerminate").size() + qmimLines("in CSCF_rsRxAbortSession").size();
+  };
+  const size_t answered = answers();
+  g_sipHarnessRelayed.clear();
+  char cmd[64];
+  snprintf(cmd, sizeof(cmd), "terminate %lu", static_cast<unsigned long>(ctxId));
+  ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
+  ASSERT_TRUE(until([] { return sippeer::sent("BYE ").size() == 2; }));
+  for (const std::string& b : sippeer::sent("BYE ")) ASSERT_EQ(push(response(b, "200 OK", "", "", false)), sipRtn_OK);
+  sipHarnessAdvanceMs(40000);
+  ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
+  EXPECT_EQ(qmimLines("in CSCF_rqSbiSessionTermination").size(), sbiTerms + 1);
+  EXPECT_EQ(answers(), answered + 1);
+  EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), rxTerms);
+  EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
+  EXPECT_EQ(lastCdr("mSipStatusCode"), "503");
+  ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+  setQos(false);
+}
+
 }  // namespace
