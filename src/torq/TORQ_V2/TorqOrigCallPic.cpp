@@ -291,6 +291,18 @@ Boolean torqCallAnswerQmRequest(BcmPCallCTX_* pCallCtx, BcmEvtId bcmEvtId, CscfR
   }
 }
 
+void torqCallTakeAnswerSdp(BcmPCallCTX_* pCallCtx, const char* sdp) {
+  sCopyText(pCallCtx->mAnswerSdp, sizeof(pCallCtx->mAnswerSdp), sdp);
+  pCallCtx->mFlags.mRecvOffer = 0;
+}
+
+void torqCallTakeEarlySdp(BcmPCallCTX_* pCallCtx, const char* sdp) {
+  if (pCallCtx->mFlags.mRecvOffer)
+    torqCallTakeAnswerSdp(pCallCtx, sdp);
+  else
+    pCallCtx->mFlags.mRecvOffer = 1;
+}
+
 // ---------------------------------------------------------------------------
 // Routing.
 
@@ -835,8 +847,7 @@ bool sRelayToUE(BcsmEvent_* event, BcmPCallCTX_* ctx, const Msg& m) {
 // first. uTrue when it is held.
 bool sAuthorise183(BcmPCallCTX_* ctx, const Msg& m, bool allowFlow) {
   if (!sSdp(m.mId, ctx->mRemoteSdp, sizeof(ctx->mRemoteSdp)) || !ctx->mFlags.mRecvOffer) return false;
-  sCopyText(ctx->mAnswerSdp, sizeof(ctx->mAnswerSdp), ctx->mRemoteSdp);
-  ctx->mFlags.mRecvOffer = 0;
+  torqCallTakeAnswerSdp(ctx, ctx->mRemoteSdp);
   return sAuthAndHold(ctx, m, 1, allowFlow);
 }
 
@@ -863,15 +874,22 @@ void sAlertingEntry(BcsmEvent_* event, BcmPCallCTX_* ctx) {
   sRelayToUE(event, ctx, m);
 }
 
-// The policy answer (or its timer) to a message held in O_Alerting.
-void sAlertingReleaseHeld(BcsmEvent_* event, BcmPCallCTX_* ctx, bool isAnswer) {
+// The held message once the policy answer (isAnswer) or its timer came;
+// none when nothing is held or the answer failed to apply (the held message
+// is then dropped and the call goes to O_Disconnect).
+Msg sHeldAfterPolicy(BcsmEvent_* event, BcmPCallCTX_* ctx, bool isAnswer) {
   if (isAnswer && !sApplyAuthAnswer(ctx, event)) {
     torqCallClrKeepMsg(ctx, uTrue);
     ctx->mFlags.mRelTermLeg = ctx->mFlags.mRelOrigLeg = 1;
     BcmBcsm::mProcNext(event, BCSM_PIC_O_Disconnect);
-    return;
+    return Msg();
   }
-  const Msg kept = sKeptMsg(ctx);
+  return sKeptMsg(ctx);
+}
+
+// The policy answer (or its timer) to a message held in O_Alerting.
+void sAlertingReleaseHeld(BcsmEvent_* event, BcmPCallCTX_* ctx, bool isAnswer) {
+  const Msg kept = sHeldAfterPolicy(event, ctx, isAnswer);
   if (kept.mId == 0) return;
   sRelayToUE(event, ctx, kept);
 }
@@ -886,12 +904,7 @@ void sEarlyTraffic(BcsmEvent_* event, BcmPCallCTX_* ctx, const BcmSipCallEvtInfo
       (isReq || info->mRspCls == sipRspCls_2xx)) {
     char* sdp = m.mLeg == LEG_TYPE_term ? ctx->mLocalSdp : ctx->mRemoteSdp;
     if (sSdp(m.mId, sdp, sizeof(ctx->mLocalSdp))) {
-      if (ctx->mFlags.mRecvOffer) {
-        sCopyText(ctx->mAnswerSdp, sizeof(ctx->mAnswerSdp), sdp);
-        ctx->mFlags.mRecvOffer = 0;
-      } else {
-        ctx->mFlags.mRecvOffer = 1;
-      }
+      torqCallTakeEarlySdp(ctx, sdp);
     }
   }
   if (sRelay(ctx, m, uFalse, false)) return;
@@ -1047,8 +1060,7 @@ void sActiveEntry(BcsmEvent_* event, BcmPCallCTX_* ctx) {
       if (!ctx->mFlags.mRecvOffer) {
         ctx->mFlags.mRecvOffer = 1;  // an offer in the 2xx: the ACK answers it
       } else {
-        sCopyText(ctx->mAnswerSdp, sizeof(ctx->mAnswerSdp), ctx->mRemoteSdp);
-        ctx->mFlags.mRecvOffer = 0;
+        torqCallTakeAnswerSdp(ctx, ctx->mRemoteSdp);
         held = sAuthAndHold(ctx, m, 1, true);
       }
     }
@@ -1068,13 +1080,7 @@ void sActiveEntry(BcsmEvent_* event, BcmPCallCTX_* ctx) {
 // The policy answer (or its timer) to a message held in O_Active.
 void sActiveReleaseHeld(BcsmEvent_* event, BcmPCallCTX_* ctx, bool isAnswer) {
   const unsigned long id = sUL(ctx->mBcsm.mCtxId);
-  if (isAnswer && !sApplyAuthAnswer(ctx, event)) {
-    torqCallClrKeepMsg(ctx, uTrue);
-    ctx->mFlags.mRelTermLeg = ctx->mFlags.mRelOrigLeg = 1;
-    BcmBcsm::mProcNext(event, BCSM_PIC_O_Disconnect);
-    return;
-  }
-  const Msg kept = sKeptMsg(ctx);
+  const Msg kept = sHeldAfterPolicy(event, ctx, isAnswer);
   if (kept.mId == 0) return;
   torqCallSendCDR(ctx, CallTicketType_START, kept.mId);
   ctx->mFlags.mIsNotiStartCDR = 1;
@@ -1102,8 +1108,7 @@ void sActiveReleaseHeld(BcsmEvent_* event, BcmPCallCTX_* ctx, bool isAnswer) {
 // The UE's ACK to the 2xx (answering an offer of the 2xx, late offer).
 void sActiveAck(BcmPCallCTX_* ctx, const Msg& m) {
   if (sSdp(m.mId, ctx->mLocalSdp, sizeof(ctx->mLocalSdp)) && ctx->mFlags.mRecvOffer) {
-    sCopyText(ctx->mAnswerSdp, sizeof(ctx->mAnswerSdp), ctx->mLocalSdp);
-    ctx->mFlags.mRecvOffer = 0;
+    torqCallTakeAnswerSdp(ctx, ctx->mLocalSdp);
     const bool flow = ctx->mFlags.mFlowHeader != 0;
     if (sAuthAndHold(ctx, m, flow ? 1 : 0, true)) return;
   }
@@ -1135,8 +1140,7 @@ void sActiveTraffic(BcsmEvent_* event, BcmPCallCTX_* ctx, const BcmSipCallEvtInf
     if (isReq && info->mMethod == sipMethod_INVITE)
       torqUtilGetResourcePriority(m.mId, ctx->mResoursePriority, sizeof(ctx->mResoursePriority));
     if (hasSdp && ctx->mFlags.mRecvOffer) {
-      sCopyText(ctx->mAnswerSdp, sizeof(ctx->mAnswerSdp), sdp);
-      ctx->mFlags.mRecvOffer = 0;
+      torqCallTakeAnswerSdp(ctx, sdp);
       if (bcmUtilIsUseQOS() == uTrue) {
         if (sAuthAndHold(ctx, m, fromHop ? 1 : 0, false)) return;
         TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqQmSndRqSbiAuth", id);

@@ -87,5 +87,11 @@ void torqCallSetRejectCause(BcmPCallCTX_* pCallCtx, SipMsgId msgId, xui16 status
 // for another event or a refused send.
 Boolean torqCallAnswerQmRequest(BcmPCallCTX_* pCallCtx, BcmEvtId bcmEvtId, CscfRxResultCode resultCode,
                                 xui32 seqNum);
+// sdp completes the pending offer: kept as the call's answer, no offer
+// pending any more.
+void torqCallTakeAnswerSdp(BcmPCallCTX_* pCallCtx, const char* sdp);
+// The SDP of an early PRACK or UPDATE (or its 2xx): the answer to the
+// pending offer (torqCallTakeAnswerSdp), else a new offer.
+void torqCallTakeEarlySdp(BcmPCallCTX_* pCallCtx, const char* sdp);
 
 #endif  // TORQORIGCALLPIC_H

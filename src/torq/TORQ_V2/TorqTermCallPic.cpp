@@ -136,8 +136,7 @@ bool askAndHold(BcmPCallCTX_* c, SipMsgId msgId, B_legType leg, xui32 owner) {
 // An SDP answer completing the pending offer: kept as the pair's answer,
 // the offer no longer pending, then authorized and held.
 bool answerAndHold(BcmPCallCTX_* c, const char* sdp, SipMsgId msgId, B_legType leg, xui32 owner) {
-  snprintf(c->mAnswerSdp, sizeof(c->mAnswerSdp), "%s", sdp);
-  c->mFlags.mRecvOffer = 0;
+  torqCallTakeAnswerSdp(c, sdp);
   return askAndHold(c, msgId, leg, owner);
 }
 
@@ -684,12 +683,7 @@ void torqCall_T_Alerting(BcsmEvent_* e) {
         const bool fromUE = torqCallGetLegType(c, si->mCallId) == LEG_TYPE_orig;
         char* dst = fromUE ? c->mLocalSdp : c->mRemoteSdp;
         if (sdpOf(si->mMsgId, dst, sizeof(c->mLocalSdp))) {
-          if (c->mFlags.mRecvOffer) {
-            snprintf(c->mAnswerSdp, sizeof(c->mAnswerSdp), "%s", dst);
-            c->mFlags.mRecvOffer = 0;
-          } else {
-            c->mFlags.mRecvOffer = 1;
-          }
+          torqCallTakeEarlySdp(c, dst);
         }
       }
       if (relayCopy(c, si->mCallId, si->mMsgId, uFalse) != uTrue) {
@@ -764,8 +758,7 @@ void activeSub(BcmPCallCTX_* c, BcsmEvent_* e, const BcmSipCallEvtInfo_* si) {
     char* dst = fromUE ? c->mLocalSdp : c->mRemoteSdp;
     if (hasSdp && sdpOf(msg, dst, sizeof(c->mLocalSdp))) {
       if (c->mFlags.mRecvOffer) {
-        snprintf(c->mAnswerSdp, sizeof(c->mAnswerSdp), "%s", dst);
-        c->mFlags.mRecvOffer = 0;
+        torqCallTakeAnswerSdp(c, dst);
         const xui32 owner = fromUE ? 0 : 1;
         if (c->mFlags.mFlowHeader) {
           if (torqQmSndRqSbiAuth_LO(c, c->mLoLocalAudioIP, c->mLoRemoteAudioIP, owner, uTrue) == uTrue) {
