@@ -102,13 +102,16 @@ class Sipp {
   pid_t mPid = -1;
 };
 
-// A REGISTER of the UE ue1 with CSeq n and the given headers.
-inline std::string ueRegister(int n, const std::string& headers) {
+// The UE's own From header (sipp's tag).
+constexpr const char kUeFrom[] = "From: <sip:ue1@ims.test>;tag=[pid]SIPpTag00[call_number]\n";
+
+// A REGISTER of the UE ue1 with CSeq n and the given headers (and From).
+inline std::string ueRegister(int n, const std::string& headers, const std::string& from = kUeFrom) {
   return "<send retrans=\"500\"><![CDATA[\n"
          "REGISTER sip:ims.test SIP/2.0\n"
          "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-         "Max-Forwards: 70\n"
-         "From: <sip:ue1@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
+         "Max-Forwards: 70\n" +
+         from +
          "To: <sip:ue1@ims.test>\n"
          "Call-ID: [call_id]\n"
          "CSeq: " + std::to_string(n) + " REGISTER\n" + headers +
@@ -130,6 +133,22 @@ constexpr const char kSecClient[] =
 // then de-registration. With secAgree it offers a security agreement,
 // takes the node's Security-Server from the challenge and sends the later
 // REGISTERs to the protected port with it as Security-Verify.
+// A whole scenario of these steps.
+inline std::string scenario(const std::string& name, const std::string& steps) {
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"" + name + "\">\n" + steps +
+         "</scenario>\n";
+}
+
+// The UE's first REGISTER: its contact for 600 s, an empty Authorization
+// and the given headers.
+inline std::string ueInitial(const std::string& more, const std::string& from = kUeFrom) {
+  return ueRegister(1,
+                    "Contact: <sip:ue1@[local_ip]:[local_port]>\nExpires: 600\n" + more +
+                        "Authorization: Digest username=\"ue1@ims.test\", realm=\"ims.test\", nonce=\"\", "
+                        "uri=\"sip:ims.test\", response=\"\"\n",
+                    from);
+}
+
 inline std::string ueScenario(bool secAgree) {
   const std::string contact = "Contact: <sip:ue1@[local_ip]:[local_port]>";
   const std::string answer =
@@ -138,10 +157,7 @@ inline std::string ueScenario(bool secAgree) {
       "nc=00000001, cnonce=\"c1\"\n";
   const std::string sec = secAgree ? std::string("Require: sec-agree\nProxy-Require: sec-agree\n") + kSecClient : "";
   const std::string verify = secAgree ? sec + "Security-Verify: [$ss]\n" : "";
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue\">\n" +
-         ueRegister(1, contact + "\nExpires: 600\n" + sec +
-                           "Authorization: Digest username=\"ue1@ims.test\", realm=\"ims.test\", nonce=\"\", "
-                           "uri=\"sip:ims.test\", response=\"\"\n") +
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue\">\n" + ueInitial(sec) +
          answerOf(401, secAgree ? "<action><ereg regexp=\"ipsec-3gpp.*\" search_in=\"hdr\" header=\"Security-Server:\" "
                                   "check_it=\"true\" assign_to=\"ss\"/></action>"
                                 : "") +

@@ -6,8 +6,15 @@
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -237,6 +244,20 @@ class TorqSiteRegister : public TorqSite {
     }
     EXPECT_TRUE(deleted) << shadow;
   }
+  // The UE's scenario alone (nothing reaches a registrar); sipp's exit
+  // status, what the UE received in mToUe.
+  int mRunUe(const std::string& ueScenario, const std::string& more = "") {
+    torqsipp::Sipp ue(mDir, "ue", ueScenario, more + "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
+    const int rc = ue.wait();
+    mToUe = ue.messages();
+    if (rc != 0) ADD_FAILURE() << ue.out() << mToUe << slurp(mLog);
+    return rc;
+  }
+  // The messages a stand-in has received ("ok N"), -1 when it did not say.
+  int mCount(const char* standin) const {
+    const std::string a = ask(mRun, standin, "count");
+    return a.rfind("ok ", 0) == 0 ? atoi(a.c_str() + 3) : -1;
+  }
   // SIGINT ends the process with status 0.
   void mStop() {
     EXPECT_EQ(slurp(mLog).find("Not Exist Pic Function"), std::string::npos) << slurp(mLog);
@@ -283,6 +304,76 @@ TEST_F(TorqSiteRegister, SecAgreeRegisterGetsThePairOfTheIpsecManager) {
   }
   EXPECT_EQ(pairs, "ok 0");
   EXPECT_EQ(ask(mRun, "isdh0", "count"), "ok 2");
+  mStop();
+}
+
+// One datagram from the UE's address to the node's plain port; the status
+// of the first final answer within ms, 0 when none came, -1 when it could
+// not be sent.
+int udpAsk(const std::string& text, int ms) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in me{}, node{};
+  me.sin_family = node.sin_family = AF_INET;
+  me.sin_port = htons(5080);
+  inet_pton(AF_INET, "127.0.0.20", &me.sin_addr);
+  node.sin_port = htons(5060);
+  inet_pton(AF_INET, "127.0.0.10", &node.sin_addr);
+  int code = -1;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof(me)) == 0 &&
+      sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&node), sizeof(node)) ==
+          static_cast<ssize_t>(text.size())) {
+    code = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p = {fd, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      char buf[4096];
+      const ssize_t k = recv(fd, buf, sizeof(buf) - 1, 0);
+      if (k > 12 && strncmp(buf, "SIP/2.0 ", 8) == 0 && atoi(buf + 8) >= 200) {
+        code = atoi(buf + 8);
+        break;
+      }
+    }
+  }
+  if (fd >= 0) close(fd);
+  return code;
+}
+
+// A first REGISTER of ue1 with this From display name (n numbers the
+// branch, tag and Call-ID).
+std::string rawRegister(const std::string& displayName, int n) {
+  return "REGISTER sip:ims.test SIP/2.0\r\n"
+         "Via: SIP/2.0/UDP 127.0.0.20:5080;branch=z9hG4bK-raw-" + std::to_string(n) + "\r\n"
+         "Max-Forwards: 70\r\n"
+         "From: \"" + displayName + "\" <sip:ue1@ims.test>;tag=raw" + std::to_string(n) + "\r\n"
+         "To: <sip:ue1@ims.test>\r\n"
+         "Call-ID: raw-" + std::to_string(n) + "@127.0.0.20\r\n"
+         "CSeq: 1 REGISTER\r\n"
+         "Contact: <sip:ue1@127.0.0.20:5080>\r\n"
+         "Expires: 600\r\n"
+         "Content-Length: 0\r\n\r\n";
+}
+
+// A From display name holding a bare CR, a bare LF or a line break that
+// does not fold: the message does not decode, so the stack drops it (a
+// line in the log, no answer, no routing query) and the process goes on
+// serving. The datagrams are written by hand: sipp ends every template
+// line with CR LF.
+TEST_F(TorqSiteRegister, LineBreakInTheFromDisplayNameIsDroppedAndTheProcessRunsOn) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  int n = 0;
+  for (const char* dn : {"ue\rone", "ue\none", "ue\r\none"}) {
+    SCOPED_TRACE(++n);
+    EXPECT_EQ(udpAsk(rawRegister(dn, n), 1000), 0);
+    const std::string l = slurp(mLog);
+    size_t dropped = 0;
+    for (size_t at = 0; (at = l.find("<bcmSipTpDecodeFailEvent> : Decoding fail...", at)) != std::string::npos; ++at)
+      ++dropped;
+    EXPECT_EQ(dropped, static_cast<size_t>(n)) << l;
+  }
+  EXPECT_EQ(mCount("nrcm0"), 0);
+  EXPECT_TRUE(bcmsite::sippOptions(mDir, 5060, 200)) << slurp(mDir + "/sipp.out") << slurp(mLog);
   mStop();
 }
 
