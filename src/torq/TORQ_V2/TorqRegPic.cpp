@@ -657,8 +657,10 @@ void torqReg_O_SendCall(BcsmEvent_* event) {
     case kIpscTimeOut:
       // The IPsec manager never answered: the UE would otherwise wait for
       // ever on a held 401. It gets a 500; a late answer finds no context.
+      // The 401's arrival already set the context's cause to 401: forced,
+      // or the local answer would be a 401 without its challenge.
       TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) IPsec query time-out", id);
-      sCause(ctx, SC_500_Server_Internal_Error, FC_temp_fail);
+      bcmSetSipNFailCause(ctx, SC_500_Server_Internal_Error, FC_temp_fail, causeLoc1_localSys, uTrue);
       BcmBcsm::mProcNext(event, BCSM_PIC_O_Disconnect);
       return;
     default:

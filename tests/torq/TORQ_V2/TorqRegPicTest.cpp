@@ -662,6 +662,8 @@ TEST_F(TorqRegPic, SilentIpsecManagerEndsTheRegisterWith500) {
   b->mBindState = bcmPRegState_Challenging;
   b->mIPSecState = secState_INITIALIZE;
   b->mIsIpscQuery = uTrue;
+  // The 401's arrival made its status the context's cause.
+  bcmSetSipRelCause(ctx, static_cast<B_sipStatusCode>(401), LEG_TYPE_orig, uFalse);
   ASSERT_EQ(bcmBcsmInitCtx(ctx, BCSM_DIR_originate, BCSM_PIC_O_SendCall), uTrue);
   const xui32 msgs = sipHarnessHeld();
   g_sipHarnessRelayed.clear();
