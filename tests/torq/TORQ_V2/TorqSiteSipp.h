@@ -129,10 +129,6 @@ inline std::string answerOf(int code, const std::string& actions = "") {
 constexpr const char kSecClient[] =
     "Security-Client: ipsec-3gpp;alg=hmac-sha-1-96;ealg=null;spi-c=1111;spi-s=2222;port-c=5080;port-s=5080\n";
 
-// The UE: REGISTER, challenged; REGISTER with its answer, registered;
-// then de-registration. With secAgree it offers a security agreement,
-// takes the node's Security-Server from the challenge and sends the later
-// REGISTERs to the protected port with it as Security-Verify.
 // A whole scenario of these steps.
 inline std::string scenario(const std::string& name, const std::string& steps) {
   return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"" + name + "\">\n" + steps +
@@ -140,7 +136,7 @@ inline std::string scenario(const std::string& name, const std::string& steps) {
 }
 
 // The UE's first REGISTER: its contact for 600 s, an empty Authorization
-// and the given headers.
+// and the given headers (and From).
 inline std::string ueInitial(const std::string& more, const std::string& from = kUeFrom) {
   return ueRegister(1,
                     "Contact: <sip:ue1@[local_ip]:[local_port]>\nExpires: 600\n" + more +
@@ -149,23 +145,49 @@ inline std::string ueInitial(const std::string& more, const std::string& from = 
                     from);
 }
 
-inline std::string ueScenario(bool secAgree) {
-  const std::string contact = "Contact: <sip:ue1@[local_ip]:[local_port]>";
-  const std::string answer =
-      "Authorization: Digest username=\"ue1@ims.test\", realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
-      "uri=\"sip:ims.test\", response=\"0123456789abcdef0123456789abcdef\", algorithm=AKAv1-MD5, qop=auth, "
-      "nc=00000001, cnonce=\"c1\"\n";
-  const std::string sec = secAgree ? std::string("Require: sec-agree\nProxy-Require: sec-agree\n") + kSecClient : "";
-  const std::string verify = secAgree ? sec + "Security-Verify: [$ss]\n" : "";
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue\">\n" + ueInitial(sec) +
+// The headers of a UE that offers a security agreement.
+inline std::string ueSecAgree() { return std::string("Require: sec-agree\nProxy-Require: sec-agree\n") + kSecClient; }
+
+// The UE's answer to the challenge.
+constexpr const char kUeAnswer[] =
+    "Authorization: Digest username=\"ue1@ims.test\", realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
+    "uri=\"sip:ims.test\", response=\"0123456789abcdef0123456789abcdef\", algorithm=AKAv1-MD5, qop=auth, "
+    "nc=00000001, cnonce=\"c1\"\n";
+
+// The UE's registration steps: REGISTER, challenged; REGISTER with its
+// answer, registered. With secAgree it offers a security agreement, keeps
+// the node's Security-Server of the challenge in $ss and sends the second
+// REGISTER to the protected port with it as Security-Verify.
+inline std::string ueRegistration(bool secAgree) {
+  const std::string sec = secAgree ? ueSecAgree() : "";
+  return ueInitial(sec) +
          answerOf(401, secAgree ? "<action><ereg regexp=\"ipsec-3gpp.*\" search_in=\"hdr\" header=\"Security-Server:\" "
                                   "check_it=\"true\" assign_to=\"ss\"/></action>"
                                 : "") +
          (secAgree ? "<nop><action><setdest host=\"127.0.0.10\" port=\"5062\" protocol=\"udp\"/></action></nop>\n"
                    : "") +
-         ueRegister(2, contact + "\nExpires: 600\n" + verify + answer) + answerOf(200) +
-         "<pause milliseconds=\"300\"/>\n" +
-         ueRegister(3, contact + ";expires=0\nExpires: 0\n" + verify + answer) + answerOf(200) + "</scenario>\n";
+         ueRegister(2, "Contact: <sip:ue1@[local_ip]:[local_port]>\nExpires: 600\n" +
+                           (secAgree ? sec + "Security-Verify: [$ss]\n" : std::string()) + kUeAnswer) +
+         answerOf(200);
+}
+
+// A later REGISTER of the registered UE with CSeq n, answered 200: a
+// refresh, or the de-registration when expires is 0. verify is the
+// Security-Verify value of a protected one ("" for a plain one).
+inline std::string ueAgain(int n, int expires, const std::string& verify) {
+  const std::string sec = verify.empty() ? "" : ueSecAgree() + "Security-Verify: " + verify + "\n";
+  const std::string contact = "Contact: <sip:ue1@[local_ip]:[local_port]>";
+  return ueRegister(n, (expires == 0 ? contact + ";expires=0\nExpires: 0\n" : contact + "\nExpires: 600\n") + sec +
+                           kUeAnswer) +
+         answerOf(200);
+}
+
+// The UE: registration, then `refreshes` refreshes and the de-registration.
+inline std::string ueScenario(bool secAgree, int refreshes = 0) {
+  std::string steps = ueRegistration(secAgree) + "<pause milliseconds=\"300\"/>\n";
+  int n = 3;
+  for (int i = 0; i < refreshes; ++i) steps += ueAgain(n++, 600, secAgree ? "[$ss]" : "");
+  return scenario("ue", steps + ueAgain(n, 0, secAgree ? "[$ss]" : ""));
 }
 
 inline std::string scscfAnswer(const std::string& status, const std::string& headers) {
@@ -175,19 +197,96 @@ inline std::string scscfAnswer(const std::string& status, const std::string& hea
          headers + "Content-Length: 0\n\n]]></send>\n";
 }
 
+// The S-CSCF's 401: an AKA challenge with its keys.
+inline std::string scscfChallenge() {
+  return scscfAnswer("401 Unauthorized",
+                     std::string("WWW-Authenticate: Digest realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
+                                 "algorithm=AKAv1-MD5, qop=\"auth\", ik=\"") +
+                         kIk + "\", ck=\"" + kCk + "\"\n");
+}
+
+// The S-CSCF's 200 to a registration or refresh: the contact for 600 s,
+// the associated identities, the service route and more headers.
+inline std::string scscfRegistered(const std::string& more = "") {
+  return scscfAnswer("200 OK",
+                     "[last_Contact:];expires=600\n"
+                     "P-Associated-URI: <sip:ue1@ims.test>, <tel:+15550001>\n"
+                     "Service-Route: <sip:orig@127.0.0.30:5090;lr>\n" + more);
+}
+
 // The S-CSCF: a 401 with an AKA challenge and its keys; a 200 with the
-// associated identities and the service route; a 200 to the de-registration.
-inline std::string scscfScenario() {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"scscf\">\n" +
+// associated identities and the service route (and as many to the
+// refreshes); a 200 to the de-registration.
+inline std::string scscfScenario(int refreshes = 0) {
+  std::string steps = scscfChallenge() + scscfRegistered();
+  for (int i = 0; i < refreshes; ++i) steps += scscfRegistered();
+  return scenario("scscf", steps + scscfAnswer("200 OK", ""));
+}
+
+// A reginfo document of one registration with one contact in a state.
+inline std::string reginfo(const std::string& aor, const std::string& contact, const std::string& state,
+                           const std::string& event, int version) {
+  return "<?xml version=\"1.0\"?>\n"
+         "<reginfo xmlns=\"urn:ietf:params:xml:ns:reginfo\" version=\"" + std::to_string(version) +
+         "\" state=\"full\">\n"
+         "<registration aor=\"" + aor + "\" id=\"r1\" state=\"" + (state == "active" ? "active" : "terminated") +
+         "\">\n"
+         "<contact id=\"c1\" state=\"" + state + "\" event=\"" + event + "\"><uri>" + contact + "</uri></contact>\n"
+         "</registration>\n</reginfo>\n";
+}
+
+// A NOTIFY in the dialog of the SUBSCRIBE received last ($subct its
+// Contact, $subfrom its From, $subto its To, $subrr its Record-Route, the
+// dialog's route), answered 200.
+inline std::string scscfNotify(int cseq, const std::string& state, const std::string& body) {
+  return "<send><![CDATA[\n"
+         "NOTIFY [$subct] SIP/2.0\n"
+         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+         "Max-Forwards: 70\n"
+         "From: [$subto];tag=[pid]SIPpTag01[call_number]\n"
+         "To: [$subfrom]\n"
+         "Call-ID: [$subcid]\n"
+         "Route: [$subrr]\n"
+         "CSeq: " + std::to_string(cseq) + " NOTIFY\n"
+         "Contact: <sip:scscf@[local_ip]:[local_port]>\n"
+         "Event: reg\n"
+         "Subscription-State: " + state + "\n"
+         "Content-Type: application/reginfo+xml\n"
+         "Content-Length: [len]\n\n" + body +
+         "]]></send>\n"
+         "<recv response=\"200\" timeout=\"8000\"/>\n";
+}
+
+// The registrar of a PBX (run with -m 2: two calls). The REGISTER call:
+// a 401, then a 200 naming a wildcarded profile key. The reg-event call
+// (its own Call-ID): the SUBSCRIBE answered 200 (its Record-Route
+// echoed), a NOTIFY with the contact
+// active, then one with it terminated.
+inline std::string scscfPbx(const std::string& aor, const std::string& contact) {
+  return "<recv request=\"REGISTER\" optional=\"true\" next=\"reg\"/>\n"
+         "<recv request=\"SUBSCRIBE\" timeout=\"8000\"><action>"
+         "<ereg regexp=\"sip:[^>;]*\" search_in=\"hdr\" header=\"Contact:\" assign_to=\"subct\"/>"
+         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"From:\" assign_to=\"subfrom\"/>"
+         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"To:\" assign_to=\"subto\"/>"
+         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Call-ID:\" assign_to=\"subcid\"/>"
+         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" assign_to=\"subrr\"/>"
+         "</action></recv>\n"
+         "<send><![CDATA[\n"
+         "SIP/2.0 200 OK\n"
+         "[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n[last_CSeq:]\n"
+         "[last_Record-Route:]\n"
+         "Contact: <sip:scscf@[local_ip]:[local_port]>\n"
+         "Expires: 600\n"
+         "Content-Length: 0\n\n]]></send>\n" +
+         scscfNotify(1, "active;expires=600", reginfo(aor, contact, "active", "registered", 0)) +
+         scscfNotify(2, "terminated;reason=noresource", reginfo(aor, contact, "terminated", "unregistered", 1)) +
+         "<nop next=\"end\"/>\n<label id=\"reg\"/>\n" +
          scscfAnswer("401 Unauthorized",
                      std::string("WWW-Authenticate: Digest realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
                                  "algorithm=AKAv1-MD5, qop=\"auth\", ik=\"") +
-                         kIk + "\", ck=\"" + kCk + "\"\n") +
-         scscfAnswer("200 OK",
-                     "[last_Contact:];expires=600\n"
-                     "P-Associated-URI: <sip:ue1@ims.test>, <tel:+15550001>\n"
-                     "Service-Route: <sip:orig@127.0.0.30:5090;lr>\n") +
-         scscfAnswer("200 OK", "") + "</scenario>\n";
+                         kIk + "\", ck=\"" + kCk + "\"\n")
+             .substr(std::string("<recv request=\"REGISTER\"/>\n").size()) +
+         scscfRegistered("P-Profile-Key: <sip:!.*!@ims.test>\n") + "<label id=\"end\"/>\n";
 }
 
 }  // namespace torqsipp

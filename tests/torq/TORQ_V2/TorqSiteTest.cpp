@@ -18,7 +18,9 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "BcmSiteTestUtil.h"
 #include "TorqSiteSipp.h"
@@ -196,8 +198,8 @@ class TorqSiteRegister : public TorqSite {
     TorqSite::TearDown();
   }
   // The UE's and the S-CSCF's scenarios run to their end.
-  void mRunSipp(const std::string& ueScenario) {
-    torqsipp::Sipp scscf(mDir, "scscf", torqsipp::scscfScenario(), "-i 127.0.0.30 -p 5090");
+  void mRunSipp(const std::string& ueScenario, const std::string& scscfScenario = torqsipp::scscfScenario()) {
+    torqsipp::Sipp scscf(mDir, "scscf", scscfScenario, "-i 127.0.0.30 -p 5090");
     torqsipp::Sipp ue(mDir, "ue", ueScenario, "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
     EXPECT_EQ(ue.wait(), 0) << ue.out() << ue.messages() << slurp(mLog);
     EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages();
@@ -253,14 +255,35 @@ class TorqSiteRegister : public TorqSite {
     if (rc != 0) ADD_FAILURE() << ue.out() << mToUe << slurp(mLog);
     return rc;
   }
+  // Waits up to 10 s for text in the process's log after its first `from`
+  // bytes; where it starts, npos when it did not come.
+  size_t mWaitLog(const std::string& text, size_t from = 0) const {
+    for (int i = 0; i < 100; ++i) {
+      const size_t at = slurp(mLog).find(text, from);
+      if (at != std::string::npos) return at;
+      usleep(100000);
+    }
+    return std::string::npos;
+  }
   // The messages a stand-in has received ("ok N"), -1 when it did not say.
   int mCount(const char* standin) const {
     const std::string a = ask(mRun, standin, "count");
     return a.rfind("ok ", 0) == 0 ? atoi(a.c_str() + 3) : -1;
   }
   // SIGINT ends the process with status 0.
+  // The subscription's Subscribed and Refreshed events have no handler
+  // yet: those lines are shown, any other unhandled event fails.
   void mStop() {
-    EXPECT_EQ(slurp(mLog).find("Not Exist Pic Function"), std::string::npos) << slurp(mLog);
+    const std::string log = slurp(mLog);
+    EXPECT_EQ(log.find("Not Exist Pic Function"), std::string::npos) << log;
+    std::istringstream in(log);
+    for (std::string l; std::getline(in, l);) {
+      if (l.find("unhandled event(") == std::string::npos) continue;
+      if (l.find("Subscribed)") != std::string::npos || l.find("Refreshed)") != std::string::npos)
+        printf("known: %s\n", l.c_str());
+      else
+        ADD_FAILURE() << l;
+    }
     const int st = mTorq->stop();
     ASSERT_TRUE(WIFEXITED(st)) << st;
     EXPECT_EQ(WEXITSTATUS(st), 0);
@@ -305,6 +328,24 @@ TEST_F(TorqSiteRegister, SecAgreeRegisterGetsThePairOfTheIpsecManager) {
   EXPECT_EQ(pairs, "ok 0");
   EXPECT_EQ(ask(mRun, "isdh0", "count"), "ok 2");
   mStop();
+}
+
+// The lines of a stand-in's record file that start with `head`.
+std::vector<std::string> recLines(const std::string& file, const std::string& head) {
+  std::vector<std::string> lines;
+  std::istringstream in(slurp(file));
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind(head, 0) == 0) lines.push_back(l);
+  return lines;
+}
+
+// The value of " NAME=" in a record line, up to the next blank ("" when
+// absent).
+std::string field(const std::string& line, const std::string& name) {
+  const size_t at = line.find(" " + name + "=");
+  if (at == std::string::npos) return "";
+  const size_t from = at + name.size() + 2;
+  return line.substr(from, line.find(' ', from) - from);
 }
 
 // One datagram from the UE's address to the node's plain port; the status
@@ -374,6 +415,217 @@ TEST_F(TorqSiteRegister, LineBreakInTheFromDisplayNameIsDroppedAndTheProcessRuns
   }
   EXPECT_EQ(mCount("nrcm0"), 0);
   EXPECT_TRUE(bcmsite::sippOptions(mDir, 5060, 200)) << slurp(mDir + "/sipp.out") << slurp(mLog);
+  mStop();
+}
+
+// A peer that never answers: the routing controller (the first REGISTER
+// waits for its route) or the IPsec manager (the registrar's challenge is
+// held for the pair). When the query's 5 s timer ends the UE gets 500,
+// never the challenge or its keys, and nothing is registered.
+TEST_F(TorqSiteRegister, SilentPeerGives500AfterTheQueryTimer) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  const struct {
+    const char* mPeer;
+    bool mSecAgree;
+    const char* mScscf;  // what the registrar gets: a REGISTER to challenge, or nothing
+  } rows[] = {{"isdh0", true, "challenge"}, {"nrcm0", false, ""}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mPeer);
+    ASSERT_EQ(ask(mRun, r.mPeer, "silence on"), "ok");
+    const int before = mCount(r.mPeer);
+    const std::string ue =
+        torqsipp::scenario("ue", torqsipp::ueInitial(r.mSecAgree ? torqsipp::ueSecAgree() : "") + torqsipp::answerOf(500));
+    const auto start = std::chrono::steady_clock::now();
+    if (*r.mScscf != '\0') {
+      mRunSipp(ue, torqsipp::scenario("scscf", torqsipp::scscfChallenge()));
+    } else {
+      mRunUe(ue);
+    }
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              4500);
+    EXPECT_EQ(mToUe.find("SIP/2.0 401"), std::string::npos) << mToUe;
+    EXPECT_EQ(mToUe.find(torqsipp::kIk), std::string::npos) << mToUe;
+    EXPECT_EQ(mCount(r.mPeer), before + 1);
+    ASSERT_EQ(ask(mRun, r.mPeer, "silence off"), "ok");
+  }
+  EXPECT_EQ(ask(mRun, "isdh0", "pairs"), "ok 0");
+  EXPECT_EQ(slurp(mRun + "/dbrm0.rec").find("cmd=1 tbl=\"TBL_PREG_BINDING_1\""), std::string::npos);
+  mStop();
+}
+
+// What the peers are asked during a registration with a security
+// agreement, one protected refresh and the de-registration: the policy
+// block authorises the registration once the binding is registered and
+// again at the refresh, and its session ends at de-registration; the
+// IPsec manager creates the pair once and deletes it at the end (the refresh
+// asks nothing); the binding's row is inserted once and deleted; every
+// REGISTER transaction leaves one event charging record with its answer.
+TEST_F(TorqSiteRegister, PeersSeeARegistrationItsProtectedRefreshAndItsEnd) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  torqsipp::Sipp scscf(mDir, "scscf", torqsipp::scscfScenario(1), "-i 127.0.0.30 -p 5090");
+  torqsipp::Sipp ue(mDir, "ue", torqsipp::ueScenario(true, 1), "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
+  EXPECT_EQ(ue.wait(), 0) << ue.out() << ue.messages() << slurp(mLog);
+  EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages();
+  mAtScscf = scscf.messages();
+  mCheckPath(4);
+  mCheckRowInsertedAndDeleted();
+  EXPECT_EQ(recLines(mRun + "/dbrm0.rec", "DB_rqExecSql").size(), 3u) << slurp(mRun + "/dbrm0.rec");  // create, insert, delete
+
+  // Policy: authorisation (registration kind) at the 200 and at the
+  // refresh, the session ended at de-registration.
+  const std::string qmim = mRun + "/qmim0.rec";
+  const auto auths = recLines(qmim, "in CSCF_rqRxAuth ");
+  ASSERT_EQ(auths.size(), 2u) << slurp(qmim);
+  for (const auto& a : auths) {
+    EXPECT_EQ(field(a, "check"), "ok") << a;
+    EXPECT_EQ(field(a, "mUeMsgType"), "1") << a;
+  }
+  const auto granted = recLines(qmim, "out CSCF_rsRxAuth ");
+  ASSERT_EQ(granted.size(), 2u) << slurp(qmim);
+  // The binding keeps the session of the last answer and ends that one.
+  const std::string session = field(granted.back(), "mSessionId");
+  EXPECT_NE(session, "\"\"") << granted.back();
+  const auto ends = recLines(qmim, "in CSCF_rqRxSessionTermination ");
+  ASSERT_EQ(ends.size(), 1u) << slurp(qmim);
+  EXPECT_EQ(field(ends[0], "check"), "ok") << ends[0];
+  EXPECT_EQ(field(ends[0], "mSessionId"), session) << ends[0];
+
+  // One event record per REGISTER, with the answer the UE got.
+  const std::string cdrm = mRun + "/cdrm0.rec";
+  std::vector<std::string> statuses;
+  for (const auto& r : recLines(cdrm, "in CSCF_nfChargingInfo ")) {
+    EXPECT_EQ(field(r, "check"), "ok") << r;
+    EXPECT_EQ(field(r, "mCallTicketType"), "1") << r;
+    statuses.push_back(field(r, "mSipStatusCode"));
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"401", "200", "200", "200"})) << slurp(cdrm);
+
+  // The pair: one create, one delete.
+  const auto sa = recLines(mRun + "/isdh0.rec", "in CSCF_rqCtrlSa ");
+  ASSERT_EQ(sa.size(), 2u) << slurp(mRun + "/isdh0.rec");
+  EXPECT_EQ(field(sa[0], "mType"), "1");
+  EXPECT_EQ(field(sa[1], "mType"), "3");
+
+  // Once the UE is gone no peer hears anything more (no timer left
+  // behind): a quiet period longer than the node's query timers.
+  const auto heard = [&] {
+    return std::vector<int>{mCount("nrcm0"), mCount("isdh0"), mCount("qmim0"), mCount("cdrm0"), mCount("dbrm0")};
+  };
+  const auto before = heard();
+  usleep(6000000);
+  EXPECT_EQ(heard(), before);
+  mStop();
+}
+
+// A registered UE (with its security agreement) stays registered while
+// its cluster goes standby and back through the HA manager: the binding
+// is unloaded and rebuilt stable, and the UE's next protected REGISTER
+// (same Call-ID) is a refresh: no new pair, no new row. The two sipp runs
+// share the Call-ID through -cid_str.
+TEST_F(TorqSiteRegister, StandbyAndBackKeepsTheBindingSoTheNextRegisterIsARefresh) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  const std::string cid = "-cid_str 'flip@%s' ";
+  {
+    torqsipp::Sipp scscf(mDir, "scscf", torqsipp::scenario("scscf", torqsipp::scscfChallenge() + torqsipp::scscfRegistered()),
+                         "-i 127.0.0.30 -p 5090");
+    ASSERT_EQ(mRunUe(torqsipp::scenario("ue", torqsipp::ueRegistration(true)), cid), 0);
+    EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages();
+  }
+  const std::string c401 = mUeGot("SIP/2.0 401");
+  const size_t at = c401.find("Security-Server: ");
+  ASSERT_NE(at, std::string::npos) << c401;
+  const std::string verify = c401.substr(at + 17, c401.find("\r\n", at) - at - 17);
+  const std::string insert = "cmd=1 tbl=\"TBL_PREG_BINDING_1\"";
+  for (int i = 0; i < 50 && slurp(mRun + "/dbrm0.rec").find(insert) == std::string::npos; ++i) usleep(100000);
+  ASSERT_NE(slurp(mRun + "/dbrm0.rec").find(insert), std::string::npos) << slurp(mRun + "/dbrm0.rec");
+
+  const size_t mark = slurp(mLog).size();
+  ASSERT_EQ(ask(mRun, "hamgr", "status 1 STANDBY"), "ok 1");
+  const size_t down = mWaitLog("@@@ BINDINGs:1 (STABLE BINDINGs:1 UNSTABLE BINDINGs:0) UNLOADED.", mark);
+  ASSERT_NE(down, std::string::npos) << slurp(mLog).substr(mark);
+  ASSERT_EQ(ask(mRun, "hamgr", "status 1 ACTIVE"), "ok 1");
+  ASSERT_NE(mWaitLog("@@@ STALBE BINDINGs:1 (UNSTABLE BINDINGs:0 REMOVED).", down), std::string::npos)
+      << slurp(mLog).substr(mark);
+
+  {
+    torqsipp::Sipp scscf(mDir, "scscf2",
+                         torqsipp::scenario("scscf", torqsipp::scscfRegistered() + torqsipp::scscfAnswer("200 OK", "")),
+                         "-i 127.0.0.30 -p 5090");
+    torqsipp::Sipp ue(mDir, "ue2", torqsipp::scenario("ue", torqsipp::ueAgain(3, 600, verify) + torqsipp::ueAgain(4, 0, verify)),
+                      cid + "-i 127.0.0.20 -p 5080 127.0.0.10:5062");
+    EXPECT_EQ(ue.wait(), 0) << ue.out() << ue.messages() << slurp(mLog).substr(mark);
+    EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages();
+    mAtScscf = scscf.messages();
+  }
+  mCheckPath(2);
+  mCheckRowInsertedAndDeleted();
+  const std::string shadow = slurp(mRun + "/dbrm0.rec");
+  EXPECT_EQ(shadow.find(insert, shadow.find(insert) + 1), std::string::npos) << shadow;  // the refresh inserts nothing
+  // The pair of the registration, deleted at the end: no second create.
+  const auto sa = recLines(mRun + "/isdh0.rec", "in CSCF_rqCtrlSa ");
+  ASSERT_EQ(sa.size(), 2u) << slurp(mRun + "/isdh0.rec");
+  EXPECT_EQ(field(sa[0], "mType"), "1");
+  EXPECT_EQ(field(sa[1], "mType"), "3");
+  mStop();
+}
+
+// Requests the node refuses itself, before any routing query: sec-agree
+// only in Supported (421: Require missing), sec-agree required without a
+// Security-Client (494), a REGISTER that passed another proxy (two Vias:
+// 502). Each transaction leaves one event charging record with its answer.
+TEST_F(TorqSiteRegister, LocalRefusalsAskNoRoute) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  const struct {
+    int mCode;
+    const char* mHeaders;
+  } rows[] = {
+      {421, "Supported: sec-agree\nProxy-Require: sec-agree\n"
+            "Security-Client: ipsec-3gpp;alg=hmac-sha-1-96;spi-c=1111;spi-s=2222;port-c=5080;port-s=5080\n"},
+      {494, "Require: sec-agree\nProxy-Require: sec-agree\n"},
+      {502, "Via: SIP/2.0/UDP 192.0.2.1:5060;branch=z9hG4bK-other\n"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mCode);
+    mRunUe(torqsipp::scenario("ue", torqsipp::ueInitial(r.mHeaders) + torqsipp::answerOf(r.mCode)));
+    expected.push_back(std::to_string(r.mCode));
+  }
+  EXPECT_EQ(mCount("nrcm0"), 0);
+  EXPECT_EQ(mCount("isdh0"), 0);
+  const std::string cdrm = mRun + "/cdrm0.rec";
+  std::vector<std::string> statuses;
+  for (int i = 0; i < 50 && statuses.size() < expected.size(); ++i) {
+    statuses.clear();
+    for (const auto& l : recLines(cdrm, "in CSCF_nfChargingInfo ")) statuses.push_back(field(l, "mSipStatusCode"));
+    if (statuses.size() < expected.size()) usleep(100000);
+  }
+  EXPECT_EQ(statuses, expected) << slurp(cdrm);
+  mStop();
+}
+
+// A PBX registration (the registrar's 200 names a wildcarded profile key)
+// subscribes to the registrar's reg event; a NOTIFY with the contact
+// active keeps the binding, one with it terminated removes it: the row is
+// deleted and the subscription ends. Every NOTIFY is answered 200.
+TEST_F(TorqSiteRegister, PbxRegistrationSubscribesAndATerminatedContactEndsTheBinding) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  {
+    torqsipp::Sipp scscf(mDir, "scscf",
+                         torqsipp::scenario("scscf", torqsipp::scscfPbx("sip:ue1@ims.test", "sip:ue1@127.0.0.20:5080")),
+                         "-m 2 -i 127.0.0.30 -p 5090");
+    mRunUe(torqsipp::scenario("ue", torqsipp::ueRegistration(false)));
+    EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages() << slurp(mLog);
+    mAtScscf = scscf.messages();
+  }
+  const size_t at = mAtScscf.find("SUBSCRIBE sip:ue1@ims.test SIP/2.0");
+  ASSERT_NE(at, std::string::npos) << mAtScscf;
+  const std::string subscribe = mAtScscf.substr(at, mAtScscf.find("\n\n", at) - at);
+  for (const char* part : {"Event: reg", "Accept: application/reginfo+xml", "Expires: 600",
+                           "Contact: <sip:127.0.0.10:5070>"})
+    EXPECT_NE(subscribe.find(part), std::string::npos) << part << " not in " << subscribe;
+  mCheckRowInsertedAndDeleted();
+  EXPECT_NE(mWaitLog("terminated by reg event (aor:sip:ue1@ims.test uri:sip:ue1@127.0.0.20:5080)"), std::string::npos)
+      << slurp(mLog);
   mStop();
 }
 
