@@ -131,6 +131,12 @@ Boolean sPolicyStep(BcmPTrCTX_* ctx, BcmPBindCTX_* b, B_legType leg, bool protec
       loc = b->mUEAddr.mHost.mValue;
       rmt = b->mRmtAddr.mHost.mValue;
     }
+    // A refresh updates the binding's policy session: without the session's
+    // id the policy block opens a second one for the same binding, the
+    // binding keeps only the newest id and the first is never ended.
+    if (ctx->mRxSessId[0] == '\0' && b->mRxSessId[0] != '\0')
+      snprintf(ctx->mRxSessId, sizeof(ctx->mRxSessId), "%.*s", static_cast<int>(sizeof(b->mRxSessId) - 1),
+               b->mRxSessId);
     if (torqQmSendRqAuthReg(ctx, loc, rmt, b->mAor)) {
       bcmBcsmSetTimer(ctx, BCSM_TIMER_RxQuery, nullptr);
       torqTrsTermLeg(ctx, leg);

@@ -482,13 +482,17 @@ TEST_F(TorqSiteRegister, PeersSeeARegistrationItsProtectedRefreshAndItsEnd) {
   }
   const auto granted = recLines(qmim, "out CSCF_rsRxAuth ");
   ASSERT_EQ(granted.size(), 2u) << slurp(qmim);
-  // De-registration ends a session the policy block granted.
+  // The refresh updates the session granted first (it carries its id), and
+  // de-registration ends that one session: none is left open at the
+  // policy block.
+  const std::string first = field(granted[0], "mSessionId");
+  EXPECT_NE(first, "\"\"") << granted[0];
+  EXPECT_EQ(field(auths[1], "mSessionId"), first) << slurp(qmim);
+  EXPECT_EQ(field(granted[1], "mSessionId"), first) << slurp(qmim);
   const auto ends = recLines(qmim, "in CSCF_rqRxSessionTermination ");
   ASSERT_EQ(ends.size(), 1u) << slurp(qmim);
   EXPECT_EQ(field(ends[0], "check"), "ok") << ends[0];
-  const std::string ended = field(ends[0], "mSessionId");
-  EXPECT_NE(ended, "\"\"") << ends[0];
-  EXPECT_TRUE(ended == field(granted[0], "mSessionId") || ended == field(granted[1], "mSessionId")) << slurp(qmim);
+  EXPECT_EQ(field(ends[0], "mSessionId"), first) << slurp(qmim);
 
   // One event record per REGISTER, with the answer the UE got.
   const std::string cdrm = mRun + "/cdrm0.rec";
