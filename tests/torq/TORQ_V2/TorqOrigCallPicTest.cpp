@@ -340,11 +340,15 @@ class TorqOrigCall : public calltest::CallFixture {
   }
   // The UE's ACK to a failure answer of its INVITE (same branch, the
   // answer's To).
-  void mUeAckFailure(const std::string& rsp) {
+  void mUeAckFailure(const std::string& rsp) { mAckFailure(mUeInvite, rsp); }
+  // The ACK to a failure answer rsp of the INVITE text invite (its own
+  // branch and route, the answer's To).
+  void mAckFailure(const std::string& invite, const std::string& rsp) {
     if (rsp.empty()) return;
-    std::string t = mUeInvite.substr(0, mUeInvite.find("\r\n\r\n") + 2);
+    std::string t = invite.substr(0, invite.find("\r\n\r\n") + 2);
     t.replace(0, t.find(" "), "ACK");
-    t.replace(t.find("CSeq: 1 INVITE"), 14, "CSeq: 1 ACK");
+    const size_t cseq = t.find(" INVITE\r\n", t.find("CSeq: "));
+    t.replace(cseq, 7, " ACK");
     const size_t to = t.find("To: ");
     t.replace(to, t.find("\r\n", to) - to, "To: " + sippeer::value(rsp, "To"));
     const size_t ct = t.find("Content-Type:");
@@ -387,6 +391,33 @@ class TorqOrigCall : public calltest::CallFixture {
   }
   // qmim's received messages of a name so far.
   static size_t mQmimGot(const std::string& name) { return sQmim->with("got " + name + " ").size(); }
+  // qmim's record lines of the messages of a name it got so far.
+  static std::vector<std::string> mQmimRecorded(const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& l : standintest::wholeLines(sQmimRecord))
+      if (l.rfind("in " + name + " ", 0) == 0) out.push_back(l);
+    return out;
+  }
+  // The texts starting with prefix sent to the UE (toUE: its port 5070)
+  // or to the next hop, in order.
+  static std::vector<std::string> mSentTo(const std::string& prefix, bool toUE) {
+    std::vector<std::string> got;
+    for (const SipHarnessTextCall& t : g_sipHarnessRelayed)
+      if (t.mText.rfind(prefix, 0) == 0 && (t.mTpInfo.mRemoteAddr.mPort == 5070) == toUE) got.push_back(t.mText);
+    return got;
+  }
+  // The start lines of what was relayed since the last clear, with the
+  // port each went to (failure messages).
+  static std::string mRelayedLines() {
+    std::string out;
+    for (const SipHarnessTextCall& t : g_sipHarnessRelayed)
+      out += sippeer::startLine(t.mText) + " -> " + std::to_string(t.mTpInfo.mRemoteAddr.mPort) + "\n";
+    return out;
+  }
+  static std::string mLastTo(const std::string& prefix, bool toUE) {
+    const std::vector<std::string> got = mSentTo(prefix, toUE);
+    return got.empty() ? "" : got.back();
+  }
 
   BcmTestFrame* mF = nullptr;
   shmtest::KeyGuard mStoreKeys;
@@ -935,6 +966,188 @@ TEST_F(TorqOrigCall, AlgAnchorsOfferAndAnswerAndIsStoppedOnce) {
   mUntil([&] { return sMgfm->with("got CSCF_rqMgco_SubTerm").size() > sub; });
   sSite->runFor(100);
   EXPECT_EQ(sMgfm->with("got CSCF_rqMgco_SubTerm").size(), sub + 1);
+}
+
+// In-dialog offers of an authorised call, both ways: the UE's re-INVITE
+// goes to the next hop, whose 2xx answers it; the next hop's UPDATE goes
+// to the UE, whose 2xx answers it. Each answer writes an INTERIM record,
+// is held until the policy block authorised the new media (owner 1 for the
+// next hop's SDP, 0 for the UE's) and then reaches the asker with a START
+// record. The call stays up and closes with one STOP.
+TEST_F(TorqOrigCall, InDialogOffersAreAuthorisedAgainBothWays) {
+  BcmPCallCTX_* ctx = mActiveCall();
+  ASSERT_NE(ctx, nullptr);
+  const BcmBcsmId id = ctx->mBcsm.mCtxId;
+  ASSERT_EQ(ctx->mFlags.mQmAuthed, 1u);
+  const size_t auths = mQmimRecorded("CSCF_rqRxAuth").size();
+  const std::string ct = "Content-Type: application/sdp\r\n";
+
+  // The UE's re-INVITE.
+  g_sipHarnessRelayed.clear();
+  ASSERT_EQ(push(mUe.mRequest("INVITE", "Contact: <sip:ue@192.0.2.7:5070>\r\n" + ct, 0, kOffer)), sipRtn_OK);
+  const std::string reinv = mLastTo("INVITE ", false);
+  ASSERT_FALSE(reinv.empty());
+  EXPECT_EQ(ctx->mFlags.mRecvOffer, 1u);
+  ASSERT_EQ(push(response(reinv, "200 OK", "", "Contact: <sip:bob@203.0.113.5:5060>\r\n" + ct, false, kAnswer)),
+            sipRtn_OK);
+  EXPECT_TRUE(mLastTo("SIP/2.0 200", true).empty()) << "held for the policy answer";
+  ASSERT_TRUE(mUntil([] { return !mLastTo("SIP/2.0 200", true).empty(); }));
+  EXPECT_TRUE(has(sippeer::value(mLastTo("SIP/2.0 200", true), "CSeq"), "INVITE"));
+  std::vector<std::string> rq = mQmimRecorded("CSCF_rqRxAuth");
+  ASSERT_EQ(rq.size(), auths + 1);
+  EXPECT_EQ(standintest::field(rq.back(), "mAnswerSdpOwner"), "1") << rq.back();
+  EXPECT_EQ(ctx->mFlags.mRecvOffer, 0u);
+  ASSERT_EQ(push(mUe.mRequest("ACK", "", mUe.mCSeq)), sipRtn_OK);
+  EXPECT_FALSE(mLastTo("ACK ", false).empty());
+
+  // The next hop's UPDATE.
+  g_sipHarnessRelayed.clear();
+  mNet.mVia = "SIP/2.0/UDP 203.0.113.5:5060";
+  ASSERT_EQ(push(mNet.mRequest("UPDATE", "Contact: <sip:bob@203.0.113.5:5060>\r\n" + ct, 0, kAnswer)), sipRtn_OK);
+  const std::string update = mLastTo("UPDATE ", true);
+  ASSERT_FALSE(update.empty());
+  ASSERT_EQ(push(response(update, "200 OK", "", "Contact: <sip:ue@192.0.2.7:5070>\r\n" + ct, false, kOffer)),
+            sipRtn_OK);
+  EXPECT_TRUE(mLastTo("SIP/2.0 200", false).empty()) << "held for the policy answer";
+  ASSERT_TRUE(mUntil([] { return !mLastTo("SIP/2.0 200", false).empty(); })) << mRelayedLines();
+  EXPECT_TRUE(has(sippeer::value(mLastTo("SIP/2.0 200", false), "CSeq"), "UPDATE"));
+  rq = mQmimRecorded("CSCF_rqRxAuth");
+  ASSERT_EQ(rq.size(), auths + 2);
+  EXPECT_EQ(standintest::field(rq.back(), "mAnswerSdpOwner"), "0") << rq.back();
+  EXPECT_EQ(ctx->mBcsm.mBcsmPic, BCSM_PIC_O_Active);
+
+  ASSERT_EQ(push(mUe.mRequest("BYE")), sipRtn_OK);
+  mByesAnswered();
+  EXPECT_TRUE(mGone(id));
+  EXPECT_EQ(mCdrTypes(id, 7),
+            (std::vector<std::string>{"ATTEMPT", "START", "INTERIM", "START", "INTERIM", "START", "STOP"}));
+}
+
+// The call manager ends an answered call itself: the UE never acknowledges
+// the 2xx, or the session interval passes without a refresh. Both legs get
+// BYE, the policy session is terminated and one STOP closes the call with
+// the protocol-error cause.
+TEST_F(TorqOrigCall, MissingAckAndSessionExpiryReleaseBothLegs) {
+  struct Case {
+    const char* mWhat;
+    std::string mInviteExtra;
+    std::string mOkExtra;
+    bool mAck;
+    xui32 mWaitMs;
+  } cases[] = {
+      {"no ACK to the 2xx", "", "", false, 40000},
+      {"session expired", "Supported: timer\r\nSession-Expires: 90;refresher=uac\r\n",
+       "Require: timer\r\nSession-Expires: 90;refresher=uac\r\n", true, 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    ApTestLog log(L_MIN | L_CRIT);
+    g_sipHarnessRelayed.clear();
+    const size_t terms = mQmimGot("CSCF_rqRxSessionTermination");
+    BcmPCallCTX_* ctx = mInviteFromUE(c.mInviteExtra);
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId id = ctx->mBcsm.mCtxId;
+    ASSERT_FALSE(mForwarded().empty());
+    mHop("200 OK", c.mOkExtra, kAnswer);
+    const std::string ok = mToUE("200");
+    ASSERT_FALSE(ok.empty());
+    if (c.mAck) {
+      mUe = PeerDialog::sAsking(mUeInvite, ok, 1);
+      ASSERT_EQ(push(mUe.mRequest("ACK", "", 1)), sipRtn_OK);
+      ASSERT_FALSE(lastSent("ACK ").empty());
+    }
+    sipHarnessAdvanceMs(c.mWaitMs);
+    ASSERT_TRUE(mUntil([] { return !mSentTo("BYE ", true).empty() && !mSentTo("BYE ", false).empty(); }))
+        << mRelayedLines();
+    EXPECT_EQ(ctx->mRelCauseInd.mFailCode, FC_protocol_error_unspecified);
+    EXPECT_EQ(ctx->mRelCauseInd.mLoc1, causeLoc1_localSys);
+    mByesAnswered();
+    sipHarnessAdvanceMs(40000);
+    EXPECT_TRUE(mGone(id));
+    EXPECT_EQ(mQmimGot("CSCF_rqRxSessionTermination"), terms + 1);
+    EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
+    EXPECT_FALSE(log.mHas("unhandled event")) << log.mText();
+  }
+}
+
+// A relayed re-INVITE that its receiver never answers: when the call
+// manager gives it up, the asker gets 408 for it, both ways, and the call
+// goes on to one STOP.
+TEST_F(TorqOrigCall, UnansweredReInviteIsAnswered408) {
+  for (bool fromUE : {true, false}) {
+    SCOPED_TRACE(fromUE ? "the UE's re-INVITE" : "the next hop's re-INVITE");
+    g_sipHarnessRelayed.clear();
+    BcmPCallCTX_* ctx = mActiveCall();
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId id = ctx->mBcsm.mCtxId;
+    mNet.mVia = "SIP/2.0/UDP 203.0.113.5:5060";
+    g_sipHarnessRelayed.clear();
+    const std::string reinv = fromUE ? mUe.mRequest("INVITE", "Contact: <sip:ue@192.0.2.7:5070>\r\n")
+                                     : mNet.mRequest("INVITE", "Contact: <sip:bob@203.0.113.5:5060>\r\n");
+    ASSERT_EQ(push(reinv), sipRtn_OK);
+    ASSERT_FALSE(mLastTo("INVITE ", !fromUE).empty());
+    sipHarnessAdvanceMs(33000);
+    const std::string timeout = mLastTo("SIP/2.0 408", fromUE);
+    ASSERT_FALSE(timeout.empty()) << mRelayedLines();
+    EXPECT_TRUE(has(sippeer::value(timeout, "CSeq"), "INVITE")) << timeout;
+    mAckFailure(reinv, timeout);
+    EXPECT_EQ(ctx->mBcsm.mBcsmPic, BCSM_PIC_O_Active);
+    EXPECT_TRUE(sent("BYE ").empty());
+    ASSERT_EQ(push(mUe.mRequest("BYE")), sipRtn_OK);
+    mByesAnswered();
+    sipHarnessAdvanceMs(40000);
+    EXPECT_TRUE(mGone(id));
+    EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
+  }
+}
+
+// The policy block ends a session authorised by a 183 while the call is
+// still ringing: the request is answered 2001, the UE's INVITE gets 503
+// with the bearer failure's Q.850 cause and the next hop a CANCEL; the
+// next hop's 487 is not relayed. An abort leaves the session to be
+// terminated; after a release there is none left to terminate. One CANCEL
+// record closes the call.
+TEST_F(TorqOrigCall, PolicyAbortAndReleaseWhileRinging) {
+  struct Case {
+    const char* mWhat;
+    const char* mCommand;
+    const char* mAnswer;
+    size_t mTerms;
+  } cases[] = {
+      {"abort", "abort call %lu mAbortCause=0", "CSCF_rsRxAbortSession", 1},
+      {"release", "release call %lu mAbortCause=0", "CSCF_rsRxReleaseSession", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    g_sipHarnessRelayed.clear();
+    const size_t terms = mQmimGot("CSCF_rqRxSessionTermination");
+    const size_t answers = mQmimRecorded(c.mAnswer).size();
+    BcmPCallCTX_* ctx = mInviteFromUE("Supported: precondition, 100rel\r\n");
+    ASSERT_NE(ctx, nullptr);
+    const BcmBcsmId id = ctx->mBcsm.mCtxId;
+    ASSERT_FALSE(mForwarded().empty());
+    mHop("183 Session Progress", "Require: precondition, 100rel\r\nRSeq: 1\r\n", kAnswer);
+    ASSERT_FALSE(mToUE("183").empty());
+    ASSERT_EQ(ctx->mFlags.mQmAuthed, 1u);
+    char cmd[96];
+    snprintf(cmd, sizeof(cmd), c.mCommand, static_cast<unsigned long>(id));
+    ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
+    const std::string refused = mToUE("503");
+    ASSERT_FALSE(refused.empty());
+    EXPECT_TRUE(has(refused, "Reason: Q.850;cause=58")) << refused;
+    ASSERT_TRUE(mUntil([&] { return mQmimRecorded(c.mAnswer).size() > answers; }));
+    EXPECT_EQ(standintest::field(mQmimRecorded(c.mAnswer).back(), "mResultCode"), "2001");
+    const std::string cancel = lastSent("CANCEL ");
+    ASSERT_FALSE(cancel.empty());
+    ASSERT_EQ(push(response(cancel, "200 OK", "hoptag")), sipRtn_OK);
+    mHop("487 Request Terminated");
+    EXPECT_TRUE(mSentTo("SIP/2.0 487", true).empty());
+    mUeAckFailure(refused);
+    sipHarnessAdvanceMs(40000);
+    EXPECT_TRUE(mGone(id));
+    EXPECT_EQ(mQmimGot("CSCF_rqRxSessionTermination"), terms + c.mTerms);
+    EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
+  }
 }
 
 }  // namespace
