@@ -283,7 +283,7 @@ class TorqTermCall : public calltest::CallFixture {
   xui32 mCallsHeld() { return mStore->mCallCtxMgr->mGetHoldEleNum(kClust); }
   // The UE answers the INVITE it got with statusText.
   void mUE(const std::string& statusText, const std::string& extra = "", const std::string& body = "") {
-    const std::string inv = lastSent("INVITE ");
+    const std::string& inv = mToUE;
     ASSERT_FALSE(inv.empty());
     ASSERT_EQ(push(response(inv, statusText, "uetag",
                             "Contact: <sip:alice@192.0.2.7:5070>\r\n" + extra +
@@ -292,11 +292,15 @@ class TorqTermCall : public calltest::CallFixture {
               sipRtn_OK);
   }
   // The network's ACK of a final error answer (same branch as the INVITE).
-  void mNetAckError(const std::string& rsp) {
-    std::string ack = "ACK " + sippeer::startLine(mNetInvite).substr(7);
-    ack = ack.substr(0, ack.find(" SIP/2.0")) + " SIP/2.0\r\nVia: " + value(mNetInvite, "Via") +
-          "\r\nMax-Forwards: 70\r\nFrom: " + value(mNetInvite, "From") + "\r\nTo: " + value(rsp, "To") +
-          "\r\nCall-ID: " + value(mNetInvite, "Call-ID") + "\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n";
+  void mNetAckError(const std::string& rsp) { mAckFailure(mNetInvite, rsp); }
+  // The ACK to a failure answer rsp of the INVITE text invite (its branch,
+  // From, Call-ID and number, the answer's To).
+  void mAckFailure(const std::string& invite, const std::string& rsp) {
+    std::string ack = "ACK " + sippeer::startLine(invite).substr(7);
+    ack = ack.substr(0, ack.find(" SIP/2.0")) + " SIP/2.0\r\nVia: " + value(invite, "Via") +
+          "\r\nMax-Forwards: 70\r\nFrom: " + value(invite, "From") + "\r\nTo: " + value(rsp, "To") +
+          "\r\nCall-ID: " + value(invite, "Call-ID") + "\r\nCSeq: " + std::to_string(sippeer::cseqOf(invite)) +
+          " ACK\r\nContent-Length: 0\r\n\r\n";
     ASSERT_EQ(push(ack), sipRtn_OK);
   }
   // The network's CANCEL of mNetInvite.
@@ -378,6 +382,20 @@ class TorqTermCall : public calltest::CallFixture {
   static std::string lastCdr(const std::string& field) {
     std::vector<std::string> l = cdrLines();
     return l.empty() ? "" : standintest::field(l.back(), field);
+  }
+  // What was relayed to the UE (toUE) or to the network since the last
+  // clear: a request by its Request-URI, a response by the asker's Via.
+  static std::vector<std::string> sentTo(const std::string& prefix, bool toUE) {
+    std::vector<std::string> got;
+    for (const std::string& t : sippeer::sent(prefix)) {
+      const std::string where = sippeer::status(t) != 0 ? value(t, "Via") : sippeer::startLine(t);
+      if (has(where, "192.0.2.7:5070") == toUE) got.push_back(t);
+    }
+    return got;
+  }
+  static std::string lastTo(const std::string& prefix, bool toUE) {
+    const std::vector<std::string> got = sentTo(prefix, toUE);
+    return got.empty() ? "" : got.back();
   }
   static std::vector<std::string> qmimLines(const std::string& prefix) {
     std::vector<std::string> out;
@@ -905,6 +923,244 @@ TEST_F(TorqTermCall, SbiAbortIsAnsweredAndEndedOnItsInterface) {
   EXPECT_EQ(lastCdr("mSipStatusCode"), "503");
   ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
   setQos(false);
+}
+
+// In-dialog offers under an authorised session, both ways: the answer
+// writes an INTERIM record, is held until the policy block authorised the
+// new media (owner 1 when the network's SDP answers, 0 when the UE's) and
+// then reaches the asker with a START record; the call goes on to one STOP.
+TEST_F(TorqTermCall, InDialogOffersAreAuthorisedAgainBothWays) {
+  struct Case {
+    const char* mWhat;
+    const char* mMethod;
+    bool mFromUE;
+    const char* mOwner;
+  } cases[] = {
+      {"the UE's re-INVITE", "INVITE", true, "1"},
+      {"the UE's UPDATE", "UPDATE", true, "1"},
+      {"the network's UPDATE", "UPDATE", false, "0"},
+  };
+  setQos(true);
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mWhat);
+    BcmPCallCTX_* call =
+        mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "offer-" + std::to_string(++n) + "@x"));
+    ASSERT_NE(call, nullptr);
+    const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+    mUE("200 OK", "", kAnswer);
+    ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 200").empty(); }));
+    PeerDialog net = mNetDialog(lastSent("SIP/2.0 200"));
+    ASSERT_EQ(push(net.mRequest("ACK", "", 1)), sipRtn_OK);
+    ASSERT_EQ(call->mFlags.mQmAuthed, 1u);
+    PeerDialog ue = mUEDialog();
+    const size_t auths = qmimLines("in CSCF_rqRxAuth").size();
+    g_sipHarnessRelayed.clear();
+    const std::string ct = "Content-Type: application/sdp\r\n";
+    const std::string offer =
+        k.mFromUE ? ue.mRequest(k.mMethod, "Contact: <sip:alice@192.0.2.7:5070>\r\n" + ct, 0, kAnswer)
+                  : net.mRequest(k.mMethod, "Contact: <sip:bob@203.0.113.9:5060>\r\n" + ct, 0, kOffer);
+    ASSERT_EQ(push(offer), sipRtn_OK);
+    const std::string relayed = lastTo(std::string(k.mMethod) + " ", !k.mFromUE);
+    ASSERT_FALSE(relayed.empty());
+    EXPECT_EQ(call->mFlags.mRecvOffer, 1u);
+    const std::string contact =
+        k.mFromUE ? "Contact: <sip:bob@203.0.113.9:5060>\r\n" : "Contact: <sip:alice@192.0.2.7:5070>\r\n";
+    ASSERT_EQ(push(response(relayed, "200 OK", "", contact + ct, false, k.mFromUE ? kOffer : kAnswer)), sipRtn_OK);
+    EXPECT_TRUE(lastTo("SIP/2.0 200", k.mFromUE).empty()) << "held for the policy answer";
+    ASSERT_TRUE(until([&] { return !lastTo("SIP/2.0 200", k.mFromUE).empty(); }));
+    EXPECT_TRUE(has(value(lastTo("SIP/2.0 200", k.mFromUE), "CSeq"), k.mMethod));
+    const std::vector<std::string> rq = qmimLines("in CSCF_rqRxAuth");
+    ASSERT_EQ(rq.size(), auths + 1);
+    EXPECT_EQ(standintest::field(rq.back(), "mAnswerSdpOwner"), k.mOwner) << rq.back();
+    EXPECT_EQ(call->mFlags.mRecvOffer, 0u);
+    if (std::string(k.mMethod) == "INVITE") {
+      ASSERT_EQ(push(ue.mRequest("ACK", "", ue.mCSeq)), sipRtn_OK);
+      EXPECT_FALSE(lastTo("ACK ", false).empty());
+    }
+    EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Active);
+    g_sipHarnessRelayed.clear();
+    ASSERT_EQ(push(ue.mRequest("BYE")), sipRtn_OK);
+    const std::string bye = lastSent("BYE ");
+    ASSERT_FALSE(bye.empty());
+    ASSERT_EQ(push(response(bye, "200 OK", "", "", false)), sipRtn_OK);
+    sipHarnessAdvanceMs(40000);
+    ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
+    EXPECT_EQ(cdrTypes(ctxId, 5), (std::vector<std::string>{"5", "2", "3", "2", "4"}));
+  }
+  setQos(false);
+}
+
+// The UE's 2xx held for a policy answer that never comes: the RxQuery
+// timer lets it go to the network with this node's network-side
+// Record-Route, and its START record goes with it, not before. The session
+// was never authorised: nothing is terminated at the end.
+TEST_F(TorqTermCall, HeldAnswerGoesOnWithItsStartWhenThePolicyBlockIsSilent) {
+  setQos(true);
+  ASSERT_EQ(sQmim->cmd("rule rsauth silent").rfind("ok", 0), 0u);
+  const size_t terms = qmimLines("in CSCF_rqRxSessionTermination").size();
+  BcmPCallCTX_* call = mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "silent-2xx@x"));
+  ASSERT_NE(call, nullptr);
+  const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+  mUE("200 OK", "", kAnswer);
+  EXPECT_TRUE(lastSent("SIP/2.0 200").empty()) << "held for the policy answer";
+  EXPECT_EQ(call->mFlags.mIsNotiStartCDR, 0u);
+  EXPECT_EQ(cdrTypes(ctxId, 1), std::vector<std::string>{"5"});
+  sipHarnessAdvanceMs(3100);
+  const std::string ok = lastSent("SIP/2.0 200");
+  ASSERT_FALSE(ok.empty());
+  EXPECT_TRUE(has(value(ok, "Record-Route"), std::string("@") + kMyIP + ":5062;lr>")) << ok;
+  EXPECT_EQ(call->mFlags.mIsNotiStartCDR, 1u);
+  EXPECT_EQ(call->mFlags.mQmAuthed, 0u);
+  SipMsgId held = 0;
+  torqCallGetKeepMsg(call, &held, nullptr);
+  EXPECT_EQ(held, 0u);
+  EXPECT_EQ(cdrTypes(ctxId, 2), (std::vector<std::string>{"5", "2"}));
+  PeerDialog net = mNetDialog(ok);
+  ASSERT_EQ(push(net.mRequest("ACK", "", 1)), sipRtn_OK);
+  EXPECT_EQ(call->mFlags.mIsINVAcked, 1u);
+  g_sipHarnessRelayed.clear();
+  ASSERT_EQ(push(net.mRequest("BYE")), sipRtn_OK);
+  const std::string bye = lastSent("BYE ");
+  ASSERT_FALSE(bye.empty());
+  ASSERT_EQ(push(response(bye, "200 OK", "", "", false)), sipRtn_OK);
+  sipHarnessAdvanceMs(40000);
+  EXPECT_EQ(mCall(), nullptr);
+  EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
+  EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), terms);
+  ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+  setQos(false);
+}
+
+// The policy block ends a session authorised by the UE's 183 while the UE
+// is still ringing: answered 2001, the network's INVITE gets 503 with the
+// bearer failure's Q.850 cause, the UE a CANCEL, and the UE's 487 goes no
+// further. An abort leaves the session to be terminated; after a release
+// there is none left. One CANCEL record closes the call.
+TEST_F(TorqTermCall, PolicyAbortAndReleaseWhileRinging) {
+  struct Case {
+    const char* mWhat;
+    const char* mCommand;
+    const char* mAnswer;
+    size_t mTerms;
+  } cases[] = {
+      {"abort", "abort call %lu mAbortCause=0", "in CSCF_rsRxAbortSession", 1},
+      {"release", "release call %lu mAbortCause=0", "in CSCF_rsRxReleaseSession", 0},
+  };
+  setQos(true);
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mWhat);
+    const size_t terms = qmimLines("in CSCF_rqRxSessionTermination").size();
+    const size_t answers = qmimLines(k.mAnswer).size();
+    BcmPCallCTX_* call = mIncoming(netInvite("Supported: precondition, 100rel\r\n", "", "sip:alice@192.0.2.7:5070",
+                                             true, "ringing-" + std::to_string(++n) + "@x"));
+    ASSERT_NE(call, nullptr);
+    const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+    mUE("183 Session Progress", "Require: precondition, 100rel\r\nRSeq: 1\r\n", kAnswer);
+    ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 183").empty(); }));
+    ASSERT_EQ(call->mFlags.mQmAuthed, 1u);
+    g_sipHarnessRelayed.clear();
+    char cmd[96];
+    snprintf(cmd, sizeof(cmd), k.mCommand, static_cast<unsigned long>(ctxId));
+    ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
+    ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 503").empty() && !lastSent("CANCEL ").empty(); }));
+    ASSERT_TRUE(until([&] { return qmimLines(k.mAnswer).size() > answers; }));
+    EXPECT_EQ(standintest::field(qmimLines(k.mAnswer).back(), "mResultCode"), "2001");
+    const std::string refused = lastSent("SIP/2.0 503");
+    EXPECT_TRUE(has(refused, "Reason: Q.850;cause=41")) << refused;
+    ASSERT_EQ(push(response(lastSent("CANCEL "), "200 OK", "uetag", "", false)), sipRtn_OK);
+    mUE("487 Request Terminated");
+    EXPECT_TRUE(lastSent("SIP/2.0 487").empty());
+    mNetAckError(refused);
+    sipHarnessAdvanceMs(40000);
+    ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
+    EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), terms + k.mTerms);
+    EXPECT_EQ(cdrTypes(ctxId, 2), (std::vector<std::string>{"5", "6"}));
+    EXPECT_EQ(lastCdr("mSipStatusCode"), "503");
+  }
+  setQos(false);
+}
+
+// The call manager ends an answered call itself: the network never
+// acknowledges the 2xx, or the session interval passes without a refresh.
+// Both legs get BYE and one STOP closes the call with the protocol-error
+// cause.
+TEST_F(TorqTermCall, MissingAckAndSessionExpiryReleaseBothLegs) {
+  struct Case {
+    const char* mWhat;
+    std::string mInviteExtra;
+    std::string mOkExtra;
+    bool mAck;
+    xui32 mWaitMs;
+  } cases[] = {
+      {"no ACK to the 2xx", "", "", false, 40000},
+      {"session expired", "Supported: timer\r\nSession-Expires: 90;refresher=uac\r\n",
+       "Require: timer\r\nSession-Expires: 90;refresher=uac\r\n", true, 100000},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mWhat);
+    ApTestLog log(L_MIN | L_CRIT);
+    BcmPCallCTX_* call = mIncoming(
+        netInvite(k.mInviteExtra, "", "sip:alice@192.0.2.7:5070", true, "expiry-" + std::to_string(++n) + "@x"));
+    ASSERT_NE(call, nullptr);
+    const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+    mUE("200 OK", k.mOkExtra, kAnswer);
+    const std::string ok = lastSent("SIP/2.0 200");
+    ASSERT_FALSE(ok.empty());
+    if (k.mAck) {
+      PeerDialog net = mNetDialog(ok);
+      ASSERT_EQ(push(net.mRequest("ACK", "", 1)), sipRtn_OK);
+      ASSERT_EQ(call->mFlags.mIsINVAcked, 1u);
+    }
+    g_sipHarnessRelayed.clear();
+    sipHarnessAdvanceMs(k.mWaitMs);
+    EXPECT_FALSE(sentTo("BYE ", true).empty());
+    EXPECT_FALSE(sentTo("BYE ", false).empty());
+    ASSERT_NE(mCall(), nullptr);
+    EXPECT_EQ(call->mRelCauseInd.mFailCode, FC_protocol_error_unspecified);
+    EXPECT_EQ(call->mRelCauseInd.mLoc1, causeLoc1_localSys);
+    for (const std::string& b : sippeer::sent("BYE ")) ASSERT_EQ(push(response(b, "200 OK", "", "", false)), sipRtn_OK);
+    sipHarnessAdvanceMs(40000);
+    EXPECT_EQ(mCall(), nullptr);
+    EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
+    EXPECT_FALSE(log.mHas("unhandled event")) << log.mText();
+  }
+}
+
+// A relayed re-INVITE that its receiver never answers: when the call
+// manager gives it up, the asker gets 408 for it, both ways, and the call
+// goes on to one STOP.
+TEST_F(TorqTermCall, UnansweredReInviteIsAnswered408) {
+  for (bool fromUE : {true, false}) {
+    SCOPED_TRACE(fromUE ? "the UE's re-INVITE" : "the network's re-INVITE");
+    PeerDialog net;
+    BcmPCallCTX_* call = mConfirmed(&net);
+    ASSERT_NE(call, nullptr);
+    const BcmBcsmId ctxId = call->mBcsm.mCtxId;
+    PeerDialog ue = mUEDialog();
+    g_sipHarnessRelayed.clear();
+    const std::string reinv = fromUE ? ue.mRequest("INVITE", "Contact: <sip:alice@192.0.2.7:5070>\r\n")
+                                     : net.mRequest("INVITE", "Contact: <sip:bob@203.0.113.9:5060>\r\n");
+    ASSERT_EQ(push(reinv), sipRtn_OK);
+    ASSERT_FALSE(lastTo("INVITE ", !fromUE).empty());
+    sipHarnessAdvanceMs(33000);
+    const std::string timeout = lastTo("SIP/2.0 408", fromUE);
+    ASSERT_FALSE(timeout.empty());
+    EXPECT_TRUE(has(value(timeout, "CSeq"), "INVITE")) << timeout;
+    mAckFailure(reinv, timeout);
+    EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Active);
+    EXPECT_TRUE(lastSent("BYE ").empty());
+    g_sipHarnessRelayed.clear();
+    ASSERT_EQ(push(ue.mRequest("BYE")), sipRtn_OK);
+    const std::string bye = lastSent("BYE ");
+    ASSERT_FALSE(bye.empty());
+    ASSERT_EQ(push(response(bye, "200 OK", "", "", false)), sipRtn_OK);
+    sipHarnessAdvanceMs(40000);
+    EXPECT_EQ(mCall(), nullptr);
+    EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
+  }
 }
 
 }  // namespace
