@@ -109,6 +109,21 @@ bool sdpOf(SipMsgId msgId, char* buf, xui32 len) {
 
 // --- Policy.
 
+// Holds a copy of msgId of leg under the RxQuery timer while the policy
+// answer is awaited. false when it could not be held: the caller relays
+// at once. A copy that failed leaves the context's kept message as it was:
+// it is a message held earlier, still waiting for its own release.
+bool holdForPolicy(BcmPCallCTX_* c, SipMsgId msgId, B_legType leg) {
+  if (torqCallKeepMsg(c, msgId, leg) != uTrue) return false;
+  // Without the timer a silent policy block would hold the message for ever.
+  if (bcmBcsmSetTimer(c, BCSM_TIMER_RxQuery, nullptr) != uTrue) {
+    TORQ_LOG(L_MAJ, kSrc, "callCtxId:0x%lx) FAIL bcmBcsmSetTimer(BCSM_TIMER_RxQuery)", idOf(c));
+    torqCallClrKeepMsg(c, uTrue);  // the copy just made, relayed by the caller instead
+    return false;
+  }
+  return true;
+}
+
 // Asks the policy block for the call's authorization (owner: 0 the UE's
 // SDP answers, 1 the network's) and, on success, holds msgId of leg under
 // the RxQuery timer. true when the message is now held; false (with the
@@ -123,14 +138,7 @@ bool askAndHold(BcmPCallCTX_* c, SipMsgId msgId, B_legType leg, xui32 owner) {
     TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqQmSndRqAuth", idOf(c));
     return false;
   }
-  if (torqCallKeepMsg(c, msgId, leg) != uTrue) return false;
-  // Without the timer a silent policy block would hold the message for ever.
-  if (bcmBcsmSetTimer(c, BCSM_TIMER_RxQuery, nullptr) != uTrue) {
-    TORQ_LOG(L_MAJ, kSrc, "callCtxId:0x%lx) FAIL bcmBcsmSetTimer(BCSM_TIMER_RxQuery)", idOf(c));
-    torqCallClrKeepMsg(c, uTrue);
-    return false;
-  }
-  return true;
+  return holdForPolicy(c, msgId, leg);
 }
 
 // An SDP answer completing the pending offer: kept as the pair's answer,
@@ -760,25 +768,20 @@ void activeSub(BcmPCallCTX_* c, BcsmEvent_* e, const BcmSipCallEvtInfo_* si) {
       if (c->mFlags.mRecvOffer) {
         torqCallTakeAnswerSdp(c, dst);
         const xui32 owner = fromUE ? 0 : 1;
-        if (c->mFlags.mFlowHeader) {
-          if (torqQmSndRqSbiAuth_LO(c, c->mLoLocalAudioIP, c->mLoRemoteAudioIP, owner, uTrue) == uTrue) {
-            if (torqCallKeepMsg(c, msg, leg) == uTrue && bcmBcsmSetTimer(c, BCSM_TIMER_RxQuery, nullptr) == uTrue)
-              return;
-            torqCallClrKeepMsg(c, uTrue);
-          } else {
-            TORQ_LOG(L_CRIT, kSrc, "callCtxId:0x%lx) FAIL torqQmSndRqAuth", idOf(c));
-          }
-        } else if (torqQmSndRqSbiAuth(c, c->mPKTUEIP, c->mRmtPKTUEIP, owner, uTrue) != uTrue) {
-          TORQ_LOG(L_CRIT, kSrc, "callCtxId:0x%lx) FAIL torqQmSndRqAuth", idOf(c));
-          if (isReq && si->mMethod != sipMethod_ACK)
-            (void)torqCallSndSubRsp(si->mCallId, si->mMethod, SC_500_Server_Internal_Error);
-          releaseBoth(c, e, SC_503_Service_Unavailable, FC_resource_unavailable);
-          return;
-        } else if (torqCallKeepMsg(c, msg, leg) == uTrue &&
-                   bcmBcsmSetTimer(c, BCSM_TIMER_RxQuery, nullptr) == uTrue) {
-          return;
+        const bool flow = c->mFlags.mFlowHeader != 0;
+        const Boolean sent = flow ? torqQmSndRqSbiAuth_LO(c, c->mLoLocalAudioIP, c->mLoRemoteAudioIP, owner, uTrue)
+                                  : torqQmSndRqSbiAuth(c, c->mPKTUEIP, c->mRmtPKTUEIP, owner, uTrue);
+        if (sent == uTrue) {
+          if (holdForPolicy(c, msg, leg)) return;
         } else {
-          torqCallClrKeepMsg(c, uTrue);
+          TORQ_LOG(L_CRIT, kSrc, "callCtxId:0x%lx) FAIL torqQmSndRqAuth", idOf(c));
+          // Only the request without flow information ends the call.
+          if (!flow) {
+            if (isReq && si->mMethod != sipMethod_ACK)
+              (void)torqCallSndSubRsp(si->mCallId, si->mMethod, SC_500_Server_Internal_Error);
+            releaseBoth(c, e, SC_503_Service_Unavailable, FC_resource_unavailable);
+            return;
+          }
         }
       } else {
         c->mFlags.mRecvOffer = si->mMethod == sipMethod_ACK ? 0 : 1;
