@@ -1102,25 +1102,33 @@ TEST_F(TorqOrigCall, UnansweredReInviteIsAnswered408) {
 }
 
 // The policy block ends a session authorised by a 183 while the call is
-// still ringing: the request is answered 2001, the UE's INVITE gets 503
-// with the bearer failure's Q.850 cause and the next hop a CANCEL; the
-// next hop's 487 is not relayed. An abort leaves the session to be
-// terminated; after a release there is none left to terminate. One CANCEL
-// record closes the call.
+// still ringing, over Rx or the SBI: the request is answered 2001 on its
+// own interface, the UE's INVITE gets 503 with the bearer failure's Q.850
+// cause and the next hop a CANCEL; the next hop's 487 is not relayed. An
+// abort leaves the session to be terminated on its interface; after a
+// release there is none left to terminate. One CANCEL record closes the
+// call.
 TEST_F(TorqOrigCall, PolicyAbortAndReleaseWhileRinging) {
   struct Case {
     const char* mWhat;
+    bool mSbi;
     const char* mCommand;
-    const char* mAnswer;
+    const char* mAnswer;  // qmim's record name of the proxy's answer
     size_t mTerms;
   } cases[] = {
-      {"abort", "abort call %lu mAbortCause=0", "CSCF_rsRxAbortSession", 1},
-      {"release", "release call %lu mAbortCause=0", "CSCF_rsRxReleaseSession", 0},
+      {"Rx abort", false, "abort call %lu mAbortCause=0", "CSCF_rsRxAbortSession", 1},
+      {"Rx release", false, "release call %lu mAbortCause=0", "CSCF_rsRxReleaseSession", 0},
+      {"SBI abort (termination notice)", true, "terminate %lu", "CSCF_rsRxAbortSession", 1},
+      {"SBI release (event notice)", true, "notify %lu", "CSCF_rsHttpNotifyEvent", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mWhat);
     g_sipHarnessRelayed.clear();
-    const size_t terms = mQmimGot("CSCF_rqRxSessionTermination");
+    if (c.mSbi) {
+      ASSERT_EQ(sQmim->cmd("rule rsauth mIndAscUri=http://pcf.home/notify/1").rfind("ok", 0), 0u);
+    }
+    const char* term = c.mSbi ? "CSCF_rqSbiSessionTermination" : "CSCF_rqRxSessionTermination";
+    const size_t terms = mQmimGot(term);
     const size_t answers = mQmimRecorded(c.mAnswer).size();
     BcmPCallCTX_* ctx = mInviteFromUE("Supported: precondition, 100rel\r\n");
     ASSERT_NE(ctx, nullptr);
@@ -1129,6 +1137,7 @@ TEST_F(TorqOrigCall, PolicyAbortAndReleaseWhileRinging) {
     mHop("183 Session Progress", "Require: precondition, 100rel\r\nRSeq: 1\r\n", kAnswer);
     ASSERT_FALSE(mToUE("183").empty());
     ASSERT_EQ(ctx->mFlags.mQmAuthed, 1u);
+    EXPECT_EQ(ctx->mIndAscUri[0] != '\0', c.mSbi);
     char cmd[96];
     snprintf(cmd, sizeof(cmd), c.mCommand, static_cast<unsigned long>(id));
     ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
@@ -1136,7 +1145,12 @@ TEST_F(TorqOrigCall, PolicyAbortAndReleaseWhileRinging) {
     ASSERT_FALSE(refused.empty());
     EXPECT_TRUE(has(refused, "Reason: Q.850;cause=58")) << refused;
     ASSERT_TRUE(mUntil([&] { return mQmimRecorded(c.mAnswer).size() > answers; }));
-    EXPECT_EQ(standintest::field(mQmimRecorded(c.mAnswer).back(), "mResultCode"), "2001");
+    // The SBI event notice's answer carries no body: its coming is the
+    // acceptance.
+    const std::string answer = mQmimRecorded(c.mAnswer).back();
+    if (has(answer, "mResultCode=")) {
+      EXPECT_EQ(standintest::field(answer, "mResultCode"), "2001") << answer;
+    }
     const std::string cancel = lastSent("CANCEL ");
     ASSERT_FALSE(cancel.empty());
     ASSERT_EQ(push(response(cancel, "200 OK", "hoptag")), sipRtn_OK);
@@ -1145,8 +1159,11 @@ TEST_F(TorqOrigCall, PolicyAbortAndReleaseWhileRinging) {
     mUeAckFailure(refused);
     sipHarnessAdvanceMs(40000);
     EXPECT_TRUE(mGone(id));
-    EXPECT_EQ(mQmimGot("CSCF_rqRxSessionTermination"), terms + c.mTerms);
+    EXPECT_EQ(mQmimGot(term), terms + c.mTerms);
     EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
+    if (c.mSbi) {
+      ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+    }
   }
 }
 

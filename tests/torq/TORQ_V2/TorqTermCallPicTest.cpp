@@ -1033,25 +1033,33 @@ TEST_F(TorqTermCall, HeldAnswerGoesOnWithItsStartWhenThePolicyBlockIsSilent) {
 }
 
 // The policy block ends a session authorised by the UE's 183 while the UE
-// is still ringing: answered 2001, the network's INVITE gets 503 with the
-// bearer failure's Q.850 cause, the UE a CANCEL, and the UE's 487 goes no
-// further. An abort leaves the session to be terminated; after a release
+// is still ringing, over Rx or the SBI: answered 2001 on the request's own
+// interface, the network's INVITE gets 503 with the bearer failure's Q.850
+// cause, the UE a CANCEL, and the UE's 487 goes no further. An abort
+// leaves the session to be terminated on its interface; after a release
 // there is none left. One CANCEL record closes the call.
 TEST_F(TorqTermCall, PolicyAbortAndReleaseWhileRinging) {
   struct Case {
     const char* mWhat;
+    bool mSbi;
     const char* mCommand;
-    const char* mAnswer;
+    const char* mAnswer;  // qmim's record line of the proxy's answer
     size_t mTerms;
   } cases[] = {
-      {"abort", "abort call %lu mAbortCause=0", "in CSCF_rsRxAbortSession", 1},
-      {"release", "release call %lu mAbortCause=0", "in CSCF_rsRxReleaseSession", 0},
+      {"Rx abort", false, "abort call %lu mAbortCause=0", "in CSCF_rsRxAbortSession", 1},
+      {"Rx release", false, "release call %lu mAbortCause=0", "in CSCF_rsRxReleaseSession", 0},
+      {"SBI abort (termination notice)", true, "terminate %lu", "in CSCF_rsRxAbortSession", 1},
+      {"SBI release (event notice)", true, "notify %lu", "in CSCF_rsHttpNotifyEvent", 0},
   };
   setQos(true);
   int n = 0;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mWhat);
-    const size_t terms = qmimLines("in CSCF_rqRxSessionTermination").size();
+    if (k.mSbi) {
+      ASSERT_EQ(sQmim->cmd("rule rsauth mIndAscUri=http://pcf.home/notify/1").rfind("ok", 0), 0u);
+    }
+    const char* term = k.mSbi ? "in CSCF_rqSbiSessionTermination" : "in CSCF_rqRxSessionTermination";
+    const size_t terms = qmimLines(term).size();
     const size_t answers = qmimLines(k.mAnswer).size();
     BcmPCallCTX_* call = mIncoming(netInvite("Supported: precondition, 100rel\r\n", "", "sip:alice@192.0.2.7:5070",
                                              true, "ringing-" + std::to_string(++n) + "@x"));
@@ -1060,13 +1068,19 @@ TEST_F(TorqTermCall, PolicyAbortAndReleaseWhileRinging) {
     mUE("183 Session Progress", "Require: precondition, 100rel\r\nRSeq: 1\r\n", kAnswer);
     ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 183").empty(); }));
     ASSERT_EQ(call->mFlags.mQmAuthed, 1u);
+    EXPECT_EQ(call->mIndAscUri[0] != '\0', k.mSbi);
     g_sipHarnessRelayed.clear();
     char cmd[96];
     snprintf(cmd, sizeof(cmd), k.mCommand, static_cast<unsigned long>(ctxId));
     ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
     ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 503").empty() && !lastSent("CANCEL ").empty(); }));
     ASSERT_TRUE(until([&] { return qmimLines(k.mAnswer).size() > answers; }));
-    EXPECT_EQ(standintest::field(qmimLines(k.mAnswer).back(), "mResultCode"), "2001");
+    // The SBI event notice's answer carries no body: its coming is the
+    // acceptance.
+    const std::string answer = qmimLines(k.mAnswer).back();
+    if (has(answer, "mResultCode=")) {
+      EXPECT_EQ(standintest::field(answer, "mResultCode"), "2001") << answer;
+    }
     const std::string refused = lastSent("SIP/2.0 503");
     EXPECT_TRUE(has(refused, "Reason: Q.850;cause=41")) << refused;
     ASSERT_EQ(push(response(lastSent("CANCEL "), "200 OK", "uetag", "", false)), sipRtn_OK);
@@ -1075,9 +1089,12 @@ TEST_F(TorqTermCall, PolicyAbortAndReleaseWhileRinging) {
     mNetAckError(refused);
     sipHarnessAdvanceMs(40000);
     ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
-    EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), terms + k.mTerms);
+    EXPECT_EQ(qmimLines(term).size(), terms + k.mTerms);
     EXPECT_EQ(cdrTypes(ctxId, 2), (std::vector<std::string>{"5", "6"}));
     EXPECT_EQ(lastCdr("mSipStatusCode"), "503");
+    if (k.mSbi) {
+      ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+    }
   }
   setQos(false);
 }
