@@ -27,6 +27,7 @@
 #include "TorqCtx.h"
 #include "TorqLog.h"
 #include "TorqNrcIf.h"
+#include "TorqPicUtil.h"
 #include "TorqQmIf.h"
 #include "TorqSipMsg.h"
 #include "TorqTrLib.h"
@@ -37,29 +38,8 @@ namespace {
 const char kSrc[] = "TorqOrigCallPic.cpp";
 constexpr B_q850Cause kNormalClearing = static_cast<B_q850Cause>(16);
 
-inline unsigned long sUL(xui64 v) { return static_cast<unsigned long>(v); }
-
-BcmPCallCTX_* sCtx(BcsmEvent_* event) {
-  if (event == nullptr || event->mCTXp == nullptr) {
-    TORQ_LOG(L_MIN, kSrc, "%s is NULL", "event");
-    return nullptr;
-  }
-  return static_cast<BcmPCallCTX_*>(event->mCTXp);
-}
-
-// The call-manager part of an event; null for timers and peer answers.
-const BcmSipCallEvtInfo_* sCallInfo(const BcsmEvent_* event) {
-  if (event->mEvtInfo == nullptr || event->mEvtInfo->mChosen != bcmEvtInfo_SipCall_Chosen) return nullptr;
-  return &event->mEvtInfo->u.mSipCall;
-}
-
-const BcmQmEvtInfo_* sQmInfo(const BcsmEvent_* event) {
-  if (event->mEvtInfo == nullptr || event->mEvtInfo->mChosen != bcmEvtInfo_Qm_Chosen) return nullptr;
-  return &event->mEvtInfo->u.mQm;
-}
-
 void sUnhandled(const BcmPCallCTX_* ctx, const BcsmEvent_* event) {
-  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) unhandled event(%s)", sUL(ctx->mBcsm.mCtxId), STR_BcmEvtId(event->mEvtId));
+  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) unhandled event(%s)", torqUL(ctx->mBcsm.mCtxId), STR_BcmEvtId(event->mEvtId));
 }
 
 // Release S / F / L with the legs to end, then O_Disconnect.
@@ -117,14 +97,15 @@ bool sHold(BcmPCallCTX_* ctx, const Msg& m) {
 // deleted when the relay fails) and forgotten; of an event's message a copy
 // goes.
 bool sRelay(BcmPCallCTX_* ctx, const Msg& m, Boolean isInitINVITE, bool toUE) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (m.mId == 0 || m.mCallId == 0) return false;
   SipMsgId out = m.mId;
   if (!m.mKept) {
     out = 0;
     const SipRtn rtn = sipMsgCopy(m.mId, &out);
     if (rtn != sipRtn_OK || out == 0) {
-      TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL sipMsgCopy(msgId:0x%lx) rtn(%s)", id, sUL(m.mId), STR_SipRtn(rtn));
+      TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL sipMsgCopy(msgId:0x%lx) rtn(%s)", id, torqUL(m.mId),
+               STR_SipRtn(rtn));
       return false;
     }
   }
@@ -160,7 +141,7 @@ void sCopyText(char* dst, size_t size, const char* src) { snprintf(dst, size, "%
 // off or the send fails.
 bool sSendAuth(BcmPCallCTX_* ctx, xui32 owner, bool allowFlow) {
   if (bcmUtilIsUseQOS() != uTrue) return false;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (allowFlow && ctx->mFlags.mFlowHeader) {
     if (torqQmSndRqSbiAuth_LO(ctx, ctx->mLoLocalAudioIP, ctx->mLoRemoteAudioIP, owner, uFalse) != uTrue) {
       TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqQmSndRqSbiAuth_LO", id);
@@ -179,7 +160,7 @@ bool sSendAuth(BcmPCallCTX_* ctx, xui32 owner, bool allowFlow) {
 bool sAuthAndHold(BcmPCallCTX_* ctx, const Msg& m, xui32 owner, bool allowFlow) {
   if (!sSendAuth(ctx, owner, allowFlow)) return false;
   if (sHold(ctx, m)) return true;
-  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) torqCallKeepMsg(msgId:0x%lx)", sUL(ctx->mBcsm.mCtxId), sUL(m.mId));
+  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) torqCallKeepMsg(msgId:0x%lx)", torqUL(ctx->mBcsm.mCtxId), torqUL(m.mId));
   bcmBcsmCancelTimer(ctx, BCSM_TIMER_RxQuery);
   return false;
 }
@@ -193,20 +174,20 @@ void sTakeRmtUEIP(BcmPCallCTX_* ctx, SipMsgId msgId) {
 // fails to apply (the call is then released).
 bool sApplyAuthAnswer(BcmPCallCTX_* ctx, const BcsmEvent_* event) {
   bcmBcsmCancelTimer(ctx, BCSM_TIMER_RxQuery);
-  const BcmQmEvtInfo_* qm = sQmInfo(event);
+  const BcmQmEvtInfo_* qm = torqPicQmInfo(event);
   const auto* rs = qm != nullptr ? static_cast<const CSCF_rsSbiAuthStruct*>(qm->mMsg) : nullptr;
   const Boolean isPCF = ctx->mIndAscUri[0] != '\0' ? uTrue : uFalse;
   if (torqQmProcRsSbiAuth(ctx, rs, isPCF) == uTrue) return true;
-  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqQmProcRsSbiAuth()", sUL(ctx->mBcsm.mCtxId));
+  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqQmProcRsSbiAuth()", torqUL(ctx->mBcsm.mCtxId));
   return isPCF != uTrue;
 }
 
 // An abort or release request of the policy block, in O_Alerting and
 // O_Active. uTrue when the call goes to O_Disconnect.
 bool sPolicyRequest(BcsmEvent_* event, BcmPCallCTX_* ctx, bool isRelease, bool skipAnswerForReg) {
-  const BcmQmEvtInfo_* qm = sQmInfo(event);
+  const BcmQmEvtInfo_* qm = torqPicQmInfo(event);
   const xui32 seq = qm != nullptr ? qm->mSeqNum : 0;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (!ctx->mFlags.mQmAuthed) {
     if (!torqCallAnswerQmRequest(ctx, event->mEvtId, cscfRxRC_DRX_DIAMETER_UNKNOWN_SESSION_ID, seq))
       TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL answer(%s)", id, STR_BcmEvtId(event->mEvtId));
@@ -237,13 +218,13 @@ void sCanceled(BcsmEvent_* event, BcmPCallCTX_* ctx, const BcmSipCallEvtInfo_* i
 // gateway and m is held for the answer. uFalse releases the call (no SDP,
 // not sent).
 bool sAlgAnswer(BcsmEvent_* event, BcmPCallCTX_* ctx, const Msg& m, bool is183) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (!sSdp(m.mId, ctx->mAnswerSdp, sizeof(ctx->mAnswerSdp))) {
     TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL pcscfSipMsgGetSdpBody()", id);
   } else if (torqAlgSndRqCtrlTerm(ctx, BCSM_ALG_answersdp) != uTrue) {
     TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqAlgSndRqCtrlTerm()", id);
   } else if (!sHold(ctx, m)) {
-    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) torqCallKeepMsg(msgId:0x%lx)", id, sUL(m.mId));
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) torqCallKeepMsg(msgId:0x%lx)", id, torqUL(m.mId));
   } else {
     bcmBcsmSetTimer(ctx, BCSM_TIMER_AlgQeury, nullptr);
     ctx->mFlags.mIsAlg183 = is183 ? 1 : 0;
@@ -312,7 +293,7 @@ Boolean torqNrcSndRqTran(BcmPCallCTX_* pCallCtx) {
     TORQ_LOG(L_MIN, kSrc, "%s is NULL", "pCallCtx");
     return uFalse;
   }
-  const unsigned long id = sUL(pCallCtx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(pCallCtx->mBcsm.mCtxId);
   BcmMain* frame = BcmMain::sInstance;
   if (frame == nullptr || g_IpcMsg == nullptr) {
     TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) %s is NULL", id, frame == nullptr ? "BcmMain" : "g_IpcMsg");
@@ -334,7 +315,7 @@ Boolean torqNrcSndRqTran(BcmPCallCTX_* pCallCtx) {
   const size_t rteLen = strnlen(pCallCtx->mServiceRte, sizeof(pCallCtx->mServiceRte));
   if (rteLen > 0 && torqNrcSetServiceRoute(rq, pCallCtx->mServiceRte, rteLen, id) != uTrue) return uFalse;
   if (bcmSipMsgGetViaDomain(inv, &rq->mIncAddr) != uTrue)
-    TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) get Top Via Domain(%lx) fail", id, sUL(inv));
+    TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) get Top Via Domain(%lx) fail", id, torqUL(inv));
   if (nrcAppSend(CSCF_rqTran, static_cast<int>(bcmUtilGetNrcMsgLen(CSCF_rqTran)), nullptr) != uTrue) {
     TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) FAIL nrcAppSend(CSCF_rqTran)", id);
     return uFalse;
@@ -353,7 +334,7 @@ Boolean torqNrcProcRsTran(BcmPCallCTX_* pCallCtx, const CSCF_Tran_RS* pRsTranMsg
     TORQ_LOG(L_MIN, kSrc, "%s is NULL", "pRsTranMsg");
     return uFalse;
   }
-  const unsigned long id = sUL(pCallCtx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(pCallCtx->mBcsm.mCtxId);
   const CSCF_Tran_RS& rs = *pRsTranMsg;
   switch (rs.mTodoNrc) {
     case TodoNrc_fail:
@@ -403,11 +384,11 @@ Boolean torqNrcProcRsTran(BcmPCallCTX_* pCallCtx, const CSCF_Tran_RS* pRsTranMsg
 
 void torqCall_O_Null(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqCall_O_Null");
-  BcmPCallCTX_* ctx = sCtx(event);
+  BcmPCallCTX_* ctx = torqPicCtx<BcmPCallCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   BcmBcsm::mIsBasicTransition(event);
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
-  const BcmSipCallEvtInfo_* info = sCallInfo(event);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
+  const BcmSipCallEvtInfo_* info = torqPicSipCallInfo(event);
   if (event->mEvtId != bcmCallEvtId_Initiated || info == nullptr || info->mMsgId == 0) {
     TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) invalid BCM Event(%s)", id, STR_BcmEvtId(event->mEvtId));
     ctx->mFlags.mRelTermLeg = 1;
@@ -480,7 +461,7 @@ void torqCall_O_Null(BcsmEvent_* event) {
   torqUtilGetPPAccessNetworkInfo(inv, ctx->mPAccessNetworkInfo, sizeof(ctx->mPAccessNetworkInfo));
   // 9.
   if (torqCallKeepMsg(ctx, inv, LEG_TYPE_term) != uTrue) {
-    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) torqCallKeepMsg(msgId:0x%lx)", id, sUL(inv));
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) torqCallKeepMsg(msgId:0x%lx)", id, torqUL(inv));
     sLocalRelease(event, ctx, SC_500_Server_Internal_Error, FC_temp_fail, true, false);
     return;
   }
@@ -500,8 +481,8 @@ void sTakeBinding(BcmPCallCTX_* ctx, BcmBcsmId bindId) {
 }
 
 void sMarkPBX(BcmPCallCTX_* ctx) {
-  TORQ_LOG(L_INFO, kSrc, "callCtxId:0x%lx) Incoming call from IP-PBX(bindId:x0%lx)", sUL(ctx->mBcsm.mCtxId),
-           sUL(ctx->mUserBindId));
+  TORQ_LOG(L_INFO, kSrc, "callCtxId:0x%lx) Incoming call from IP-PBX(bindId:x0%lx)", torqUL(ctx->mBcsm.mCtxId),
+           torqUL(ctx->mUserBindId));
   ctx->mFlags.mIsPBXCall = 1;
   if (ctx->mVDN[0] == '\0') sCopyText(ctx->mVDN, sizeof(ctx->mVDN), ctx->mAssertedUser);
 }
@@ -510,12 +491,12 @@ void sMarkPBX(BcmPCallCTX_* ctx) {
 
 void torqCall_O_AuthAttempt(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqCall_O_AuthAttempt");
-  BcmPCallCTX_* ctx = sCtx(event);
+  BcmPCallCTX_* ctx = torqPicCtx<BcmPCallCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   BcmBcsm::mIsBasicTransition(event);
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const SipMsgId inv = ctx->mSipEvt.mSipMsgId;
-  const BcmSipCallEvtInfo_* info = sCallInfo(event);
+  const BcmSipCallEvtInfo_* info = torqPicSipCallInfo(event);
   SipAddress* src = info != nullptr && info->mTpInfo != nullptr ? &info->mTpInfo->mRemoteAddr : &ctx->mInitRmtAddr;
   const xui8 clust = static_cast<xui8>(bcmUtilGetClustId(ctx->mBcsm.mCtxId));
   auto refuse = [&]() {
@@ -570,7 +551,7 @@ void torqCall_O_AuthAttempt(BcsmEvent_* event) {
 
 void torqCall_O_AnalyzeNumber(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqCall_O_AnalyzeNumber");
-  BcmPCallCTX_* ctx = sCtx(event);
+  BcmPCallCTX_* ctx = torqPicCtx<BcmPCallCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   if (BcmBcsm::mIsBasicTransition(event)) {
     BcmBcsm::mProcNext(event, BCSM_PIC_O_SelectRoute);
@@ -583,7 +564,7 @@ namespace {
 
 // After the routing answer: admission, then the ALG on the offer.
 void sAfterRoute(BcsmEvent_* event, BcmPCallCTX_* ctx) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const bool emergency = ctx->mNrcRslt.mEmergencyCallFlag == uTrue;
   if (!ctx->mFlags.mIsAuthUser && !emergency) {
     TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) user authorization failure", id);
@@ -621,9 +602,9 @@ void sAfterRoute(BcsmEvent_* event, BcmPCallCTX_* ctx) {
 
 void torqCall_O_SelectRoute(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqCall_O_SelectRoute");
-  BcmPCallCTX_* ctx = sCtx(event);
+  BcmPCallCTX_* ctx = torqPicCtx<BcmPCallCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (BcmBcsm::mIsBasicTransition(event)) {
     const char* puid = ctx->mFlags.mIsPBXCall ? ctx->mVDN : ctx->mAssertedUser;
     ctx->mServiceRte[0] = '\0';
@@ -656,7 +637,7 @@ void torqCall_O_SelectRoute(BcsmEvent_* event) {
       return;
     case bcmCallEvtId_Canceled:
       bcmBcsmCancelTimer(ctx, BCSM_TIMER_Unspecfied);
-      sCanceled(event, ctx, sCallInfo(event));
+      sCanceled(event, ctx, torqPicSipCallInfo(event));
       return;
     case bcmAlgEvtId_rsCtrlTerm:
       bcmBcsmCancelTimer(ctx, BCSM_TIMER_AlgQeury);
@@ -678,7 +659,7 @@ namespace {
 
 // The INVITE towards the next hop: headers rewritten, then the new leg.
 void sSendInvite(BcsmEvent_* event, BcmPCallCTX_* ctx) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const SipMsgId inv = ctx->mSipEvt.mSipMsgId;
   const T_domainAddr& hop = ctx->mOgtAddr;
   TORQ_LOG(L_INFO, kSrc, "<Orgt Addr sip:%s:%d;lr> ipVer = %d", hop.mIP, static_cast<int>(hop.mPort),
@@ -768,14 +749,14 @@ void sSendInvite(BcsmEvent_* event, BcmPCallCTX_* ctx) {
 
 void torqCall_O_SendCall(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqCall_O_SendCall");
-  BcmPCallCTX_* ctx = sCtx(event);
+  BcmPCallCTX_* ctx = torqPicCtx<BcmPCallCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (BcmBcsm::mIsBasicTransition(event)) {
     sSendInvite(event, ctx);
     return;
   }
-  const BcmSipCallEvtInfo_* info = sCallInfo(event);
+  const BcmSipCallEvtInfo_* info = torqPicSipCallInfo(event);
   const Msg m = sEventMsg(ctx, info);
   switch (event->mEvtId) {
     case bcmCallEvtId_Accepted:
@@ -838,7 +819,7 @@ namespace {
 // legs with 500. uFalse then.
 bool sRelayToUE(BcsmEvent_* event, BcmPCallCTX_* ctx, const Msg& m) {
   if (sRelay(ctx, m, uTrue, true)) return true;
-  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL relay to UE", sUL(ctx->mBcsm.mCtxId));
+  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL relay to UE", torqUL(ctx->mBcsm.mCtxId));
   sLocalRelease(event, ctx, SC_500_Server_Internal_Error, FC_temp_fail, true, true);
   return false;
 }
@@ -852,7 +833,7 @@ bool sAuthorise183(BcmPCallCTX_* ctx, const Msg& m, bool allowFlow) {
 }
 
 void sAlertingEntry(BcsmEvent_* event, BcmPCallCTX_* ctx) {
-  const Msg m = event->mEvtId == bcmAlgEvtId_rsCtrlTerm ? sKeptMsg(ctx) : sEventMsg(ctx, sCallInfo(event));
+  const Msg m = event->mEvtId == bcmAlgEvtId_rsCtrlTerm ? sKeptMsg(ctx) : sEventMsg(ctx, torqPicSipCallInfo(event));
   if (m.mId == 0) {
     sUnhandled(ctx, event);
     return;
@@ -908,7 +889,7 @@ void sEarlyTraffic(BcsmEvent_* event, BcmPCallCTX_* ctx, const BcmSipCallEvtInfo
     }
   }
   if (sRelay(ctx, m, uFalse, false)) return;
-  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", sUL(ctx->mBcsm.mCtxId));
+  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", torqUL(ctx->mBcsm.mCtxId));
   bcmSetSipNFailCause(ctx, SC_500_Server_Internal_Error, FC_temp_fail, causeLoc1_localSys, uFalse);
   if (isReq && info->mMethod != sipMethod_ACK)
     torqCallSndSubRsp(m.mCallId, info->mMethod, SC_500_Server_Internal_Error);
@@ -924,7 +905,7 @@ void sReqTimeout(BcmPCallCTX_* ctx, const BcmSipCallEvtInfo_* info) {
     method = static_cast<const SipCallReqTimeoutInfo*>(info->mCallEvtInfo)->method;
   const SipCallId waiting = torqCallGetOppCallId(ctx, info->mCallId);
   if (waiting == 0 || torqCallSndSubRsp(waiting, method, SC_408_Request_Timeout) != uTrue)
-    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallSndSubRsp(method:%s)", sUL(ctx->mBcsm.mCtxId),
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallSndSubRsp(method:%s)", torqUL(ctx->mBcsm.mCtxId),
              STR_SipMethod(method, uFalse));
 }
 
@@ -932,14 +913,14 @@ void sReqTimeout(BcmPCallCTX_* ctx, const BcmSipCallEvtInfo_* info) {
 
 void torqCall_O_Alerting(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqCall_O_Alerting");
-  BcmPCallCTX_* ctx = sCtx(event);
+  BcmPCallCTX_* ctx = torqPicCtx<BcmPCallCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (BcmBcsm::mIsBasicTransition(event)) {
     sAlertingEntry(event, ctx);
     return;
   }
-  const BcmSipCallEvtInfo_* info = sCallInfo(event);
+  const BcmSipCallEvtInfo_* info = torqPicSipCallInfo(event);
   const Msg m = sEventMsg(ctx, info);
   const BcmEvtId e = event->mEvtId;
   switch (e) {
@@ -1024,10 +1005,10 @@ namespace {
 
 // The 2xx to the UE's INVITE, first or after the ALG.
 void sActiveEntry(BcsmEvent_* event, BcmPCallCTX_* ctx) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const bool fromAlg = event->mEvtId == bcmAlgEvtId_rsCtrlTerm;
   if (fromAlg) TORQ_LOG(L_INFO, kSrc, "callCtxId:0x%lx) ALG torqCall_O_Active", id);
-  const Msg m = fromAlg ? sKeptMsg(ctx) : sEventMsg(ctx, sCallInfo(event));
+  const Msg m = fromAlg ? sKeptMsg(ctx) : sEventMsg(ctx, torqPicSipCallInfo(event));
   if (m.mId == 0) {
     sUnhandled(ctx, event);
     return;
@@ -1079,7 +1060,7 @@ void sActiveEntry(BcsmEvent_* event, BcmPCallCTX_* ctx) {
 
 // The policy answer (or its timer) to a message held in O_Active.
 void sActiveReleaseHeld(BcsmEvent_* event, BcmPCallCTX_* ctx, bool isAnswer) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const Msg kept = sHeldAfterPolicy(event, ctx, isAnswer);
   if (kept.mId == 0) return;
   torqCallSendCDR(ctx, CallTicketType_START, kept.mId);
@@ -1116,13 +1097,13 @@ void sActiveAck(BcmPCallCTX_* ctx, const Msg& m) {
   if (sRelay(ctx, m, uTrue, false))
     ctx->mFlags.mIsINVAcked = 1;
   else
-    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL relay of ACK", sUL(ctx->mBcsm.mCtxId));
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL relay of ACK", torqUL(ctx->mBcsm.mCtxId));
   torqSyncCallCtx(ctx);
 }
 
 // In-dialog requests and answers of a confirmed call.
 void sActiveTraffic(BcsmEvent_* event, BcmPCallCTX_* ctx, const BcmSipCallEvtInfo_* info) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const Msg m = sEventMsg(ctx, info);
   const bool isReq = info->mRspCls == sipRspCls_none;
   const bool fromHop = m.mLeg == LEG_TYPE_orig;
@@ -1167,13 +1148,13 @@ void sActiveTraffic(BcsmEvent_* event, BcmPCallCTX_* ctx, const BcmSipCallEvtInf
 
 void torqCall_O_Active(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqCall_O_Active");
-  BcmPCallCTX_* ctx = sCtx(event);
+  BcmPCallCTX_* ctx = torqPicCtx<BcmPCallCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   if (BcmBcsm::mIsBasicTransition(event)) {
     sActiveEntry(event, ctx);
     return;
   }
-  const BcmSipCallEvtInfo_* info = sCallInfo(event);
+  const BcmSipCallEvtInfo_* info = torqPicSipCallInfo(event);
   const Msg m = sEventMsg(ctx, info);
   const BcmEvtId e = event->mEvtId;
   switch (e) {
@@ -1223,8 +1204,8 @@ void torqCall_O_Active(BcsmEvent_* event) {
       if (info != nullptr) {
         // Any other call event: its message goes on as it is.
         if (m.mId != 0 && !sRelay(ctx, m, uFalse, false))
-          TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", sUL(ctx->mBcsm.mCtxId));
-        TORQ_LOG(L_INFO, kSrc, "callCtxId:0x%lx) event(%s) relayed", sUL(ctx->mBcsm.mCtxId), STR_BcmEvtId(e));
+          TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqCallProxy", torqUL(ctx->mBcsm.mCtxId));
+        TORQ_LOG(L_INFO, kSrc, "callCtxId:0x%lx) event(%s) relayed", torqUL(ctx->mBcsm.mCtxId), STR_BcmEvtId(e));
         return;
       }
       break;
@@ -1237,10 +1218,10 @@ void torqCall_O_Active(BcsmEvent_* event) {
 
 void torqCall_O_Abandon(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqCall_O_Abandon");
-  BcmPCallCTX_* ctx = sCtx(event);
+  BcmPCallCTX_* ctx = torqPicCtx<BcmPCallCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
-  const BcmSipCallEvtInfo_* info = sCallInfo(event);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
+  const BcmSipCallEvtInfo_* info = torqPicSipCallInfo(event);
   if (BcmBcsm::mIsBasicTransition(event)) {
     torqCallSetTime(ctx, sipCallTimeId_Release);
     torqCallSendCDR(ctx, CallTicketType_CANCEL, info != nullptr ? info->mMsgId : 0);
@@ -1316,7 +1297,7 @@ bool sEarlyState(SipCallState s) { return s == sipCallState_Proceeding || s == s
 // Reads a leg's state; uFalse (logged) when it cannot be read.
 bool sLegState(BcmPCallCTX_* ctx, SipCallId callId, SipCallState* state) {
   if (sipCallGetState(callId, state) == sipRtn_OK) return true;
-  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL sipCallGetState()", sUL(ctx->mBcsm.mCtxId));
+  TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL sipCallGetState()", torqUL(ctx->mBcsm.mCtxId));
   return false;
 }
 
@@ -1371,9 +1352,9 @@ void sReleaseAll(BcmPCallCTX_* ctx) {
 // are gone and no session termination is outstanding.
 void sDisconnectTail(BcmPCallCTX_* ctx) {
   if (ctx->mFlags.mIsAlgQuery) {
-    TORQ_LOG(L_INFO, kSrc, "callCtxId:0x%lx) torqCall_O_Disconnect ALG stop()", sUL(ctx->mBcsm.mCtxId));
+    TORQ_LOG(L_INFO, kSrc, "callCtxId:0x%lx) torqCall_O_Disconnect ALG stop()", torqUL(ctx->mBcsm.mCtxId));
     if (torqAlgSndRqSubTerm(ctx) != uTrue)
-      TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqAlgSndRqSubTerm()", sUL(ctx->mBcsm.mCtxId));
+      TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL torqAlgSndRqSubTerm()", torqUL(ctx->mBcsm.mCtxId));
     ctx->mFlags.mIsAlgQuery = 0;
   }
   if (ctx->mLegId[LEG_TYPE_term] == 0 && ctx->mLegId[LEG_TYPE_orig] == 0 && !ctx->mFlags.mQmSessTermProc)
@@ -1381,7 +1362,7 @@ void sDisconnectTail(BcmPCallCTX_* ctx) {
 }
 
 void sDisconnectEntry(BcsmEvent_* event, BcmPCallCTX_* ctx) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   // 1.-2.
   bcmSetSipNFailCause(ctx, SC_500_Server_Internal_Error, FC_temp_fail, causeLoc1_localSys, uFalse);
   torqCallSetTime(ctx, sipCallTimeId_Release);
@@ -1397,7 +1378,7 @@ void sDisconnectEntry(BcsmEvent_* event, BcmPCallCTX_* ctx) {
     }
   }
   // 4. By the entering event.
-  const BcmSipCallEvtInfo_* info = sCallInfo(event);
+  const BcmSipCallEvtInfo_* info = torqPicSipCallInfo(event);
   switch (event->mEvtId) {
     case bcmCallEvtId_Rejected: {
       if (info == nullptr || info->mMsgId == 0) break;
@@ -1449,15 +1430,15 @@ void sDisconnectEntry(BcsmEvent_* event, BcmPCallCTX_* ctx) {
 
 void torqCall_O_Disconnect(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqCall_O_Disconnect");
-  BcmPCallCTX_* ctx = sCtx(event);
+  BcmPCallCTX_* ctx = torqPicCtx<BcmPCallCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (BcmBcsm::mIsBasicTransition(event)) {
     sDisconnectEntry(event, ctx);
     return;
   }
-  const BcmSipCallEvtInfo_* info = sCallInfo(event);
-  const BcmQmEvtInfo_* qm = sQmInfo(event);
+  const BcmSipCallEvtInfo_* info = torqPicSipCallInfo(event);
+  const BcmQmEvtInfo_* qm = torqPicQmInfo(event);
   switch (event->mEvtId) {
     case bcmQmEvtId_rsRxSessionTermination: {
       bcmBcsmCancelTimer(ctx, BCSM_TIMER_RxQuery);

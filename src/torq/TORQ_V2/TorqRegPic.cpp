@@ -38,6 +38,7 @@
 #include "TorqLog.h"
 #include "TorqNrcIf.h"
 #include "TorqMain.h"
+#include "TorqPicUtil.h"
 #include "TorqQmIf.h"
 #include "TorqRegBindCtrl.h"
 #include "TorqSipMsg.h"
@@ -55,25 +56,6 @@ constexpr BcmEvtId kIpscTimeOut = bcmEvtMake(TIMER_EVT, BCSM_TIMER_IpscQuery);
 
 // Security-Server of a local 421 or 494.
 const char kLocalSecServer[] = "ipsec-3gpp; q=0.1";
-
-inline unsigned long sUL(xui64 v) { return static_cast<unsigned long>(v); }
-
-SipEntity* sEntity() { return BcmMain::sInstance != nullptr ? BcmMain::sInstance->mSipEntity : nullptr; }
-
-BcmPTrCTX_* sCtx(BcsmEvent_* event) {
-  if (event == nullptr || event->mCTXp == nullptr) {
-    TORQ_LOG(L_MIN, kSrc, "%s is NULL", "event");
-    return nullptr;
-  }
-  return static_cast<BcmPTrCTX_*>(event->mCTXp);
-}
-
-// The SIP part of an event; null for events that carry none (timers,
-// routing and policy answers).
-const BcmSipTrEvtInfo_* sSipInfo(const BcsmEvent_* event) {
-  if (event->mEvtInfo == nullptr || event->mEvtInfo->mChosen != bcmEvtInfo_SipTr_Chosen) return nullptr;
-  return &event->mEvtInfo->u.mSipTr;
-}
 
 // The binding of the transaction, as it stands now (it may have gone).
 BcmPBindCTX_* sBind(const BcmPTrCTX_* ctx) {
@@ -109,14 +91,14 @@ void sInsertIPAssoc(const BcmPTrCTX_* ctx, BcmPBindCTX_* b) {
   if (b == nullptr || b->mBindState != bcmPRegState_Registered) return;
   if (!torqInsertIPAssocHash(b->mUEAddr.mHost.mValue, b->mRmtAddr.mHost.mValue, bcmUtilGetClustId(ctx->mUserBindId),
                              ctx->mUserBindId))
-    TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL torqInsertIPAssocHash", sUL(ctx->mBcsm.mCtxId));
+    TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL torqInsertIPAssocHash", torqUL(ctx->mBcsm.mCtxId));
 }
 
 // The registration-level policy step after a relay. uTrue when a request
 // went and the context now waits for its answer.
 Boolean sPolicyStep(BcmPTrCTX_* ctx, BcmPBindCTX_* b, B_legType leg, bool protectedAnswer) {
   if (b == nullptr) return uFalse;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (b->mBindState == bcmPRegState_Registered) {
     if (!bcmUtilCheckRegQos()) return uFalse;
     b->mTrBcsm = ctx->mBcsm.mCtxId;
@@ -245,8 +227,8 @@ Boolean sRelayAnswer(BcmPTrCTX_* ctx, BcsmEvent_* event, const BcmSipTrEvtInfo_*
 
 // Phase 2: the UE's REGISTER ends without the registrar's answer.
 void sLocalAnswer(BcmPTrCTX_* ctx, BcsmEvent_* event) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
-  SipEntity* se = sEntity();
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
+  SipEntity* se = torqSipEntity();
   const SipTrsId ueTrs = ctx->mLegId[LEG_TYPE_term];
   const xui32 status = static_cast<xui32>(torqTrFinalStatus(ctx->mRelCauseInd));
   SipMsgId answer = 0;
@@ -289,7 +271,7 @@ void sLocalAnswer(BcmPTrCTX_* ctx, BcsmEvent_* event) {
 
 // Phase 3: an event while the context waits for the policy block.
 void sPolicyAnswer(BcmPTrCTX_* ctx, BcsmEvent_* event) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   BcmPBindCTX_* b = sBind(ctx);
   switch (event->mEvtId) {
     case bcmQmEvtId_rsRxAuth: {
@@ -345,7 +327,7 @@ Boolean torqNrcSndRqTran(BcmPTrCTX_* pTrCtx, B_nrcReq nrcReq) {
     TORQ_LOG(L_MIN, kSrc, "%s is NULL", "g_IpcMsg");
     return uFalse;
   }
-  const unsigned long id = sUL(pTrCtx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(pTrCtx->mBcsm.mCtxId);
   BcmMain* m = BcmMain::sInstance;
   CSCF_Tran_RQ* rq = reinterpret_cast<CSCF_Tran_RQ*>(g_IpcMsg->mBody);
   memset(static_cast<void*>(rq), 0, sizeof(*rq));
@@ -364,7 +346,7 @@ Boolean torqNrcSndRqTran(BcmPTrCTX_* pTrCtx, B_nrcReq nrcReq) {
                              id) != uTrue)
     return uFalse;
   if (!bcmSipMsgGetViaDomain(reg, &rq->mIncAddr))
-    TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) get Top Via Domain(%lx) fail", id, sUL(reg));
+    TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) get Top Via Domain(%lx) fail", id, torqUL(reg));
   rq->mPutMsg();
   if (nrcAppSend(CSCF_rqTran, static_cast<int>(bcmUtilGetNrcMsgLen(CSCF_rqTran)), nullptr) != uTrue) {
     TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) FAIL nrcAppSend(CSCF_rqTran)", id);
@@ -382,7 +364,7 @@ Boolean torqNrcProcRsTran(BcmPTrCTX_* pTrCtx, const CSCF_Tran_RS* pRsTranMsg) {
     TORQ_LOG(L_MIN, kSrc, "%s is NULL", "pRsTranMsg");
     return uFalse;
   }
-  const unsigned long id = sUL(pTrCtx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(pTrCtx->mBcsm.mCtxId);
   switch (static_cast<xui32>(pRsTranMsg->mTodoNrc)) {
     case TodoNrc_fail:
       TORQ_LOG(L_MIN, kSrc, "ctxId:0x%lx) NRC RESULT FAILURE", id);
@@ -424,9 +406,9 @@ Boolean torqNrcProcRsTran(BcmPTrCTX_* pTrCtx, const CSCF_Tran_RS* pRsTranMsg) {
 
 void torqReg_O_Null(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqReg_O_Null");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const BcmSipTrEvtInfo_* info = sSipInfo(event);
+  const BcmSipTrEvtInfo_* info = torqPicSipTrInfo(event);
   if (event->mEvtId != bcmTrEvtId_RecvReq || info == nullptr) {
     BcmBcsm::mProcNext(event, BCSM_PIC_O_Disconnect);
     return;
@@ -460,9 +442,9 @@ void torqReg_O_Null(BcsmEvent_* event) {
 
 void torqReg_O_AuthAttempt(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqReg_O_AuthAttempt");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   BcmPBindCTX_* b = nullptr;
   B_sipStatusCode status = static_cast<B_sipStatusCode>(0);
   Boolean isOVLC = uFalse;
@@ -484,22 +466,22 @@ void torqReg_O_AuthAttempt(BcsmEvent_* event) {
     b->mFlags.mIsTrc = 1;
     b->mTrcJobs = ctx->mTrcJobs;
   }
-  TORQ_LOG(L_DEB0, kSrc, "trCtxId:0x%lx) puid(%s) bindId(0x%lx) bindState(%s)", id, b->mAor, sUL(b->mBindId),
+  TORQ_LOG(L_DEB0, kSrc, "trCtxId:0x%lx) puid(%s) bindId(0x%lx) bindState(%s)", id, b->mAor, torqUL(b->mBindId),
            STR_BcmPRegState(b->mBindState));
   BcmBcsm::mProcNext(event, BCSM_PIC_O_AnalyzeNumber);
 }
 
 void torqReg_O_AnalyzeNumber(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqReg_O_AnalyzeNumber");
-  if (sCtx(event) == nullptr) return;
+  if (torqPicCtx<BcmPTrCTX_>(event, kSrc) == nullptr) return;
   BcmBcsm::mProcNext(event, BCSM_PIC_O_SelectRoute);
 }
 
 void torqReg_O_SelectRoute(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqReg_O_SelectRoute");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (BcmBcsm::mIsBasicTransition(event)) {
     if (!torqNrcSndRqTran(ctx, NrcReq_p_register_chk_RoamingDomain)) {
       TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL torqNrcSndRqTran()", id);
@@ -540,7 +522,7 @@ namespace {
 // The REGISTER toward the registrar: Require/Supported, Path,
 // P-Visited-Network-ID and P-Charging-Vector, then the send over UDP.
 void sForward(BcmPTrCTX_* ctx, BcsmEvent_* event) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const SipMsgId reg = ctx->mSipMsgId;
   auto fail = [&](const char* what) {
     TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL %s", id, what);
@@ -592,7 +574,7 @@ void sForward(BcmPTrCTX_* ctx, BcsmEvent_* event) {
   memset(&tp, 0, sizeof(tp));
   torqUtilMakeTp(&tp, bcmUtilGetClustId(ctx->mBcsm.mCtxId), &addr, sipProtocol_udp, ctx->mBcsm.mBcsmDir, uFalse);
   SipTrsId trsId = 0;
-  SipEntity* se = sEntity();
+  SipEntity* se = torqSipEntity();
   // A refused REGISTER stays in mSipMsgId: the context's release deletes it.
   if (bcmSndSipReq(se, reg, &tp, &trsId, ctx->mBcsm.mCtxId, uFalse, nullptr) != uTrue) {
     TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL bcmSndSipReq", id);
@@ -609,14 +591,14 @@ void sForward(BcmPTrCTX_* ctx, BcsmEvent_* event) {
 
 void torqReg_O_SendCall(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqReg_O_SendCall");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (BcmBcsm::mIsBasicTransition(event)) {
     sForward(ctx, event);
     return;
   }
-  const BcmSipTrEvtInfo_* info = sSipInfo(event);
+  const BcmSipTrEvtInfo_* info = torqPicSipTrInfo(event);
   switch (event->mEvtId) {
     case bcmTrEvtId_RecvProvRsp: {
       if (info == nullptr) break;
@@ -677,13 +659,13 @@ void torqReg_O_SendCall(BcsmEvent_* event) {
 
 void torqReg_O_Disconnect(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqReg_O_Disconnect");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   if (BcmBcsm::mIsBasicTransition(event)) {
     // Phase 1.
     sCause(ctx, SC_500_Server_Internal_Error, FC_temp_fail);  // only when no cause is set yet
     sSetTime(ctx, 1);
-    const BcmSipTrEvtInfo_* info = sSipInfo(event);
+    const BcmSipTrEvtInfo_* info = torqPicSipTrInfo(event);
     const BcmEvtId e = event->mEvtId;
     if (info != nullptr && (e == bcmTrEvtId_RecvSuccRsp || e == bcmTrEvtId_RecvFailRsp || e == bcmIPSecEvtId_rsCtrlSa)) {
       if (sRelayAnswer(ctx, event, info)) return;  // waits for the policy block

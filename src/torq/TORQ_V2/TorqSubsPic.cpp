@@ -23,6 +23,7 @@
 #include "TorqCtx.h"
 #include "TorqLog.h"
 #include "TorqNrcIf.h"
+#include "TorqPicUtil.h"
 #include "TorqRegEvt.h"
 #include "TorqSipMsg.h"
 #include "TorqSubsLib.h"
@@ -34,14 +35,6 @@ const char kSrc[] = "TorqSubsPic.cpp";
 const char kRegInfoType[] = "application/reginfo+xml";
 
 typedef decltype(SipSubsEvt::evtInfo) SubsEvtUnion;
-
-BcmPSubsCTX_* ctxOf(BcsmEvent_* e) { return static_cast<BcmPSubsCTX_*>(e->mCTXp); }
-
-// The SIP subscription event information of the event, or null.
-const BcmSipSubsEvtInfo_* subsInfoOf(const BcsmEvent_* e) {
-  if (e->mEvtInfo == nullptr || e->mEvtInfo->mChosen != bcmEvtInfo_SipSubs_Chosen) return nullptr;
-  return &e->mEvtInfo->u.mSipSubs;
-}
 
 void unhandled(const BcmPSubsCTX_* ctx, const BcsmEvent_* e) {
   TORQ_LOG(L_MIN, kSrc, "subsCtxId:0x%lx) unhandled event(%s)", ctx->mBcsm.mCtxId, STR_BcmEvtId(e->mEvtId));
@@ -311,7 +304,7 @@ void torqSubs_O_Null(BcsmEvent_* pEvt) {
 
 void torqSubs_O_SelectRoute(BcsmEvent_* pEvt) {
   if (pEvt == nullptr || pEvt->mCTXp == nullptr) return;
-  BcmPSubsCTX_* ctx = ctxOf(pEvt);
+  BcmPSubsCTX_* ctx = torqPicCtx<BcmPSubsCTX_>(pEvt, kSrc);
   const BcmBcsmId ctxId = ctx->mBcsm.mCtxId;
   if (BcmBcsm::mIsBasicTransition(pEvt) == uTrue) {
     if (torqNrcSndRqTran(ctx) != uTrue) {
@@ -349,7 +342,7 @@ void torqSubs_O_SelectRoute(BcsmEvent_* pEvt) {
 
 void torqSubs_O_SendCall(BcsmEvent_* pEvt) {
   if (pEvt == nullptr || pEvt->mCTXp == nullptr) return;
-  BcmPSubsCTX_* ctx = ctxOf(pEvt);
+  BcmPSubsCTX_* ctx = torqPicCtx<BcmPSubsCTX_>(pEvt, kSrc);
   if (BcmBcsm::mIsBasicTransition(pEvt) == uTrue) {
     if (sendSubscribe(ctx) != uTrue) {
       bcmSetFailCause(ctx, FC_temp_fail, causeLoc1_localSys, uFalse);
@@ -362,13 +355,13 @@ void torqSubs_O_SendCall(BcsmEvent_* pEvt) {
       BcmBcsm::mProcNext(pEvt, BCSM_PIC_O_Active);
       return;
     case bcmSubsEvtId_SubsRejected:
-      takeAnswer(ctx, subsInfoOf(pEvt));
+      takeAnswer(ctx, torqPicSipSubsInfo(pEvt));
       return;  // the manager's Terminated event follows
     case bcmSubsEvtId_Terminated:
       BcmBcsm::mProcNext(pEvt, BCSM_PIC_O_Disconnect);
       return;
     case bcmSubsEvtId_Notified:
-      procNOTIFY(ctx, subsInfoOf(pEvt));
+      procNOTIFY(ctx, torqPicSipSubsInfo(pEvt));
       return;
     default:
       unhandled(ctx, pEvt);
@@ -378,14 +371,14 @@ void torqSubs_O_SendCall(BcsmEvent_* pEvt) {
 
 void torqSubs_O_Active(BcsmEvent_* pEvt) {
   if (pEvt == nullptr || pEvt->mCTXp == nullptr) return;
-  BcmPSubsCTX_* ctx = ctxOf(pEvt);
+  BcmPSubsCTX_* ctx = torqPicCtx<BcmPSubsCTX_>(pEvt, kSrc);
   if (BcmBcsm::mIsBasicTransition(pEvt) == uTrue) {
-    takeAnswer(ctx, subsInfoOf(pEvt));
+    takeAnswer(ctx, torqPicSipSubsInfo(pEvt));
     return;
   }
   switch (pEvt->mEvtId) {
     case bcmSubsEvtId_Notified:
-      procNOTIFY(ctx, subsInfoOf(pEvt));
+      procNOTIFY(ctx, torqPicSipSubsInfo(pEvt));
       return;
     case bcmSubsEvtId_ServerTrsTimeout:
       return;
@@ -400,7 +393,7 @@ void torqSubs_O_Active(BcsmEvent_* pEvt) {
 
 void torqSubs_O_Disconnect(BcsmEvent_* pEvt) {
   if (pEvt == nullptr || pEvt->mCTXp == nullptr) return;
-  BcmPSubsCTX_* ctx = ctxOf(pEvt);
+  BcmPSubsCTX_* ctx = torqPicCtx<BcmPSubsCTX_>(pEvt, kSrc);
   const BcmBcsmId ctxId = ctx->mBcsm.mCtxId;
   if (BcmBcsm::mIsBasicTransition(pEvt) != uTrue) {
     unhandled(ctx, pEvt);
@@ -408,7 +401,7 @@ void torqSubs_O_Disconnect(BcsmEvent_* pEvt) {
   }
   const BcmEvtId evt = pEvt->mEvtId;
   if (evt == bcmSubsEvtId_Terminated) {
-    const BcmSipSubsEvtInfo_* info = subsInfoOf(pEvt);
+    const BcmSipSubsEvtInfo_* info = torqPicSipSubsInfo(pEvt);
     const SubsEvtUnion* u = info != nullptr ? static_cast<const SubsEvtUnion*>(info->mSubsEvtInfo) : nullptr;
     if (u != nullptr) {
       ctx->mUnsubsRsn = u->subsTerminated.rsn;

@@ -22,6 +22,7 @@
 #include "TorqCtx.h"
 #include "TorqLog.h"
 #include "TorqOrigCallPic.h"
+#include "TorqPicUtil.h"
 #include "TorqQmIf.h"
 #include "TorqSipMsg.h"
 #include "TorqTrLib.h"
@@ -31,20 +32,7 @@ namespace {
 
 const char kSrc[] = "TorqTermCallPic.cpp";
 
-inline unsigned long sUL(xui64 v) { return static_cast<unsigned long>(v); }
-
-BcmPCallCTX_* ctxOf(BcsmEvent_* e) { return static_cast<BcmPCallCTX_*>(e->mCTXp); }
-unsigned long idOf(const BcmPCallCTX_* c) { return sUL(c->mBcsm.mCtxId); }
-
-// The call event information of the event, or null.
-const BcmSipCallEvtInfo_* callInfoOf(const BcsmEvent_* e) {
-  if (e->mEvtInfo == nullptr || e->mEvtInfo->mChosen != bcmEvtInfo_SipCall_Chosen) return nullptr;
-  return &e->mEvtInfo->u.mSipCall;
-}
-const BcmQmEvtInfo_* qmInfoOf(const BcsmEvent_* e) {
-  if (e->mEvtInfo == nullptr || e->mEvtInfo->mChosen != bcmEvtInfo_Qm_Chosen) return nullptr;
-  return &e->mEvtInfo->u.mQm;
-}
+unsigned long idOf(const BcmPCallCTX_* c) { return torqUL(c->mBcsm.mCtxId); }
 
 void unhandled(const BcmPCallCTX_* c, const BcsmEvent_* e, xui32 lev = L_MIN) {
   TORQ_LOG(lev, kSrc, "callCtxId:0x%lx) unhandled event(%s)", idOf(c), STR_BcmEvtId(e->mEvtId));
@@ -78,7 +66,7 @@ Boolean relayCopy(BcmPCallCTX_* c, SipCallId from, SipMsgId msgId, Boolean isIni
   SipMsgId out = 0;
   const SipRtn rtn = msgId != 0 ? sipMsgCopy(msgId, &out) : sipRtn_InvalidMsg;
   if (rtn != sipRtn_OK || out == 0) {
-    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL sipMsgCopy(msgId:0x%lx) rtn(%s)", idOf(c), sUL(msgId),
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) FAIL sipMsgCopy(msgId:0x%lx) rtn(%s)", idOf(c), torqUL(msgId),
              STR_SipRtn(rtn));
     return uFalse;
   }
@@ -202,7 +190,7 @@ void releaseHeld(BcmPCallCTX_* c, BcsmEvent_* e, bool active) {
   B_legType leg = LEG_TYPE_max;
   if (isAnswer) {
     bcmBcsmCancelTimer(c, BCSM_TIMER_RxQuery);
-    const BcmQmEvtInfo_* qi = qmInfoOf(e);
+    const BcmQmEvtInfo_* qi = torqPicQmInfo(e);
     if (qi != nullptr && qi->mMsg != nullptr)
       torqQmProcRsSbiAuth(c, static_cast<const CSCF_rsSbiAuthStruct*>(qi->mMsg),
                           c->mIndAscUri[0] != '\0' ? uTrue : uFalse);
@@ -245,7 +233,7 @@ void releaseHeld(BcmPCallCTX_* c, BcsmEvent_* e, bool active) {
 // A policy abort or release request (alerting: T_Alerting). true when the
 // call is on its way to Disconnect.
 bool policyRelease(BcmPCallCTX_* c, BcsmEvent_* e, bool alerting) {
-  const BcmQmEvtInfo_* qi = qmInfoOf(e);
+  const BcmQmEvtInfo_* qi = torqPicQmInfo(e);
   const xui32 seq = qi != nullptr ? qi->mSeqNum : 0;
   // A registration-level request handed to the call was answered by the
   // policy interface already.
@@ -357,8 +345,8 @@ void releaseLeg(BcmPCallCTX_* c, B_legType leg) {
 
 void torqCall_T_Null(BcsmEvent_* e) {
   TorqFnLog fl(kSrc, "torqCall_T_Null");
-  BcmPCallCTX_* c = ctxOf(e);
-  const BcmSipCallEvtInfo_* si = callInfoOf(e);
+  BcmPCallCTX_* c = torqPicCtx<BcmPCallCTX_>(e, kSrc);
+  const BcmSipCallEvtInfo_* si = torqPicSipCallInfo(e);
   if (e->mEvtId != bcmCallEvtId_Initiated || si == nullptr || si->mMsgId == 0) {
     TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) invalid BCM Event(%s)", idOf(c), STR_BcmEvtId(e->mEvtId));
     c->mFlags.mRelTermLeg = 1;
@@ -388,7 +376,7 @@ void torqCall_T_Null(BcsmEvent_* e) {
     (void)torqUtilGetPPreferredSVC(inv, c->mPPreferredSVC, sizeof(c->mPPreferredSVC));
   (void)torqUtilGetResourcePriority(inv, c->mResoursePriority, sizeof(c->mResoursePriority));
   if (torqCallKeepMsg(c, inv, LEG_TYPE_term) != uTrue) {
-    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) torqCallKeepMsg(msgId:0x%lx)", idOf(c), sUL(inv));
+    TORQ_LOG(L_MIN, kSrc, "callCtxId:0x%lx) torqCallKeepMsg(msgId:0x%lx)", idOf(c), torqUL(inv));
     failSetup(c, e, SC_500_Server_Internal_Error, FC_temp_fail);
     return;
   }
@@ -397,7 +385,7 @@ void torqCall_T_Null(BcsmEvent_* e) {
 
 void torqCall_T_AuthAttempt(BcsmEvent_* e) {
   TorqFnLog fl(kSrc, "torqCall_T_AuthAttempt");
-  BcmPCallCTX_* c = ctxOf(e);
+  BcmPCallCTX_* c = torqPicCtx<BcmPCallCTX_>(e, kSrc);
   (void)BcmBcsm::mIsBasicTransition(e);
   // The CPU gap is asked only once the rate gap let the attempt through.
   if (bcmUtilCheckOVLC() == uTrue && (ccCallGap_INVITE() != uTrue || ccCpuGap_INVITE() != uTrue)) {
@@ -419,7 +407,7 @@ void torqCall_T_AuthAttempt(BcsmEvent_* e) {
   if (torqFindBindCtx(bindId, &b) == uTrue) {
     if (b->mPrid[0] != '\0') snprintf(c->mSubsId, sizeof(c->mSubsId), "%.127s", b->mPrid);
     b->mCallBcsm = c->mBcsm.mCtxId;
-    TORQ_LOG(L_MIN, kSrc, "pBindCtx->mCallBcsm :0x%lx) )", sUL(b->mCallBcsm));
+    TORQ_LOG(L_MIN, kSrc, "pBindCtx->mCallBcsm :0x%lx) )", torqUL(b->mCallBcsm));
   }
   if (torqUtilIsPBX(bindId) == uTrue) c->mFlags.mIsPBXCall = 1;
   torqMsgDelTopMostRte(inv);
@@ -428,7 +416,7 @@ void torqCall_T_AuthAttempt(BcsmEvent_* e) {
 
 void torqCall_T_AnalyzeNumber(BcsmEvent_* e) {
   TorqFnLog fl(kSrc, "torqCall_T_AnalyzeNumber");
-  BcmPCallCTX_* c = ctxOf(e);
+  BcmPCallCTX_* c = torqPicCtx<BcmPCallCTX_>(e, kSrc);
   if (BcmBcsm::mIsBasicTransition(e) != uTrue) {
     unhandled(c, e);
     return;
@@ -446,7 +434,7 @@ void torqCall_T_AnalyzeNumber(BcsmEvent_* e) {
 
 void torqCall_T_SelectRoute(BcsmEvent_* e) {
   TorqFnLog fl(kSrc, "torqCall_T_SelectRoute");
-  BcmPCallCTX_* c = ctxOf(e);
+  BcmPCallCTX_* c = torqPicCtx<BcmPCallCTX_>(e, kSrc);
   if (BcmBcsm::mIsBasicTransition(e) != uTrue) {
     unhandled(c, e);
     return;
@@ -509,7 +497,7 @@ bool sendToUE(BcmPCallCTX_* c) {
   BcmPBindCTX_* b = nullptr;
   if (torqFindBindCtx(c->mUserBindId, &b) != uTrue) {
     TORQ_LOG(L_MIN, kSrc, "<%s> torqFindBindCtx() failed - (mUserBindId:0x%lx)", "torqCall_T_SendCall",
-             sUL(c->mUserBindId));
+             torqUL(c->mUserBindId));
     bcmSetSipNFailCause(c, SC_500_Server_Internal_Error, FC_resource_unavailable, causeLoc1_localSys, uFalse);
     c->mFlags.mRelTermLeg = 1;
     return false;
@@ -566,12 +554,12 @@ bool sendToUE(BcmPCallCTX_* c) {
 
 void torqCall_T_SendCall(BcsmEvent_* e) {
   TorqFnLog fl(kSrc, "torqCall_T_SendCall");
-  BcmPCallCTX_* c = ctxOf(e);
+  BcmPCallCTX_* c = torqPicCtx<BcmPCallCTX_>(e, kSrc);
   if (BcmBcsm::mIsBasicTransition(e) == uTrue) {
     if (!sendToUE(c)) toDisconnect(e);
     return;
   }
-  const BcmSipCallEvtInfo_* si = callInfoOf(e);
+  const BcmSipCallEvtInfo_* si = torqPicSipCallInfo(e);
   if (si == nullptr) {
     unhandled(c, e);
     return;
@@ -632,8 +620,8 @@ void alertingAnswer(BcmPCallCTX_* c, BcsmEvent_* e, const BcmSipCallEvtInfo_* si
 
 void torqCall_T_Alerting(BcsmEvent_* e) {
   TorqFnLog fl(kSrc, "torqCall_T_Alerting");
-  BcmPCallCTX_* c = ctxOf(e);
-  const BcmSipCallEvtInfo_* si = callInfoOf(e);
+  BcmPCallCTX_* c = torqPicCtx<BcmPCallCTX_>(e, kSrc);
+  const BcmSipCallEvtInfo_* si = torqPicSipCallInfo(e);
   const char* calledId = c->mPCalledPartyID[0] != '\0' ? c->mPCalledPartyID : nullptr;
   if (BcmBcsm::mIsBasicTransition(e) == uTrue) {
     torqUtilSetCurrTime(&c->mCallTime[sipCallTimeId_Alert]);
@@ -795,8 +783,8 @@ void activeSub(BcmPCallCTX_* c, BcsmEvent_* e, const BcmSipCallEvtInfo_* si) {
 
 void torqCall_T_Active(BcsmEvent_* e) {
   TorqFnLog fl(kSrc, "torqCall_T_Active");
-  BcmPCallCTX_* c = ctxOf(e);
-  const BcmSipCallEvtInfo_* si = callInfoOf(e);
+  BcmPCallCTX_* c = torqPicCtx<BcmPCallCTX_>(e, kSrc);
+  const BcmSipCallEvtInfo_* si = torqPicSipCallInfo(e);
   if (BcmBcsm::mIsBasicTransition(e) == uTrue) {
     if (si == nullptr || si->mMsgId == 0) {
       releaseBoth(c, e, SC_500_Server_Internal_Error, FC_temp_fail);
@@ -873,8 +861,8 @@ void torqCall_T_Active(BcsmEvent_* e) {
 
 void torqCall_T_Abandon(BcsmEvent_* e) {
   TorqFnLog fl(kSrc, "torqCall_T_Abandon");
-  BcmPCallCTX_* c = ctxOf(e);
-  const BcmSipCallEvtInfo_* si = callInfoOf(e);
+  BcmPCallCTX_* c = torqPicCtx<BcmPCallCTX_>(e, kSrc);
+  const BcmSipCallEvtInfo_* si = torqPicSipCallInfo(e);
   if (BcmBcsm::mIsBasicTransition(e) == uTrue) {
     const SipCallId from = si != nullptr ? si->mCallId : 0;
     const SipCallId opp = torqCallGetOppCallId(c, from);
@@ -944,8 +932,8 @@ bool clearWhenDone(BcmPCallCTX_* c) {
 
 void torqCall_T_Disconnect(BcsmEvent_* e) {
   TorqFnLog fl(kSrc, "torqCall_T_Disconnect");
-  BcmPCallCTX_* c = ctxOf(e);
-  const BcmSipCallEvtInfo_* si = callInfoOf(e);
+  BcmPCallCTX_* c = torqPicCtx<BcmPCallCTX_>(e, kSrc);
+  const BcmSipCallEvtInfo_* si = torqPicSipCallInfo(e);
   if (BcmBcsm::mIsBasicTransition(e) == uTrue) {
     if (c->mRelCauseInd.mType == causeType_unknown)
       bcmSetSipNFailCause(c, SC_500_Server_Internal_Error, FC_temp_fail, causeLoc1_localSys, uFalse);
@@ -1003,7 +991,7 @@ void torqCall_T_Disconnect(BcsmEvent_* e) {
     case bcmQmEvtId_rsRxSessionTermination:
     case bcmQmEvtId_rsSbiSessionTermination: {
       bcmBcsmCancelTimer(c, BCSM_TIMER_RxQuery);
-      const BcmQmEvtInfo_* qi = qmInfoOf(e);
+      const BcmQmEvtInfo_* qi = torqPicQmInfo(e);
       int result = 0;
       if (qi != nullptr && qi->mMsg != nullptr)
         result = e->mEvtId == bcmQmEvtId_rsRxSessionTermination

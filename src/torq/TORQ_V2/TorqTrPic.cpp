@@ -42,6 +42,7 @@
 #include "SipUtil.h"
 #include "TorqCtx.h"
 #include "TorqLog.h"
+#include "TorqPicUtil.h"
 #include "TorqRegEvt.h"
 #include "TorqRegPic.h"
 #include "TorqSipMsg.h"
@@ -56,25 +57,6 @@ const char kRegInfoType[] = "application/reginfo+xml";
 // SIP's own port, for a next hop whose URI names none.
 constexpr xui16 kSipPort = 5060;
 
-inline unsigned long sUL(xui64 v) { return static_cast<unsigned long>(v); }
-
-SipEntity* sEntity() { return BcmMain::sInstance != nullptr ? BcmMain::sInstance->mSipEntity : nullptr; }
-
-BcmPTrCTX_* sCtx(BcsmEvent_* event) {
-  if (event == nullptr || event->mCTXp == nullptr) {
-    TORQ_LOG(L_MIN, kSrc, "%s is NULL", "event");
-    return nullptr;
-  }
-  return static_cast<BcmPTrCTX_*>(event->mCTXp);
-}
-
-// The SIP part of an event; null for events that carry none (timers,
-// routing answers).
-const BcmSipTrEvtInfo_* sSipInfo(const BcsmEvent_* event) {
-  if (event->mEvtInfo == nullptr || event->mEvtInfo->mChosen != bcmEvtInfo_SipTr_Chosen) return nullptr;
-  return &event->mEvtInfo->u.mSipTr;
-}
-
 inline xui8 sClust(const BcmPTrCTX_* ctx) { return bcmUtilGetClustId(ctx->mBcsm.mCtxId); }
 
 // A local cause; kept out when one is set already.
@@ -83,7 +65,7 @@ void sCause(BcmPTrCTX_* ctx, B_sipStatusCode status, B_failCode fc) {
 }
 
 void sUnhandled(const BcmPTrCTX_* ctx, const BcsmEvent_* event) {
-  TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) unhandled event(%s)", sUL(ctx->mBcsm.mCtxId), STR_BcmEvtId(event->mEvtId));
+  TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) unhandled event(%s)", torqUL(ctx->mBcsm.mCtxId), STR_BcmEvtId(event->mEvtId));
 }
 
 // The first value of a header, cut to buffLen - 1 characters; nothing is
@@ -124,10 +106,10 @@ void sFinalAnswer(BcmPTrCTX_* ctx, const BcmSipTrEvtInfo_* info, bool readChargi
 // The request's client transaction: user pointer, leg, the copy handed over.
 void sSent(BcmPTrCTX_* ctx, SipTrsId trsId) {
   const SipRtn rtn =
-      sipTrsSetTrUserPtr(sEntity(), trsId, reinterpret_cast<void*>(static_cast<uintptr_t>(ctx->mBcsm.mCtxId)));
+      sipTrsSetTrUserPtr(torqSipEntity(), trsId, reinterpret_cast<void*>(static_cast<uintptr_t>(ctx->mBcsm.mCtxId)));
   if (rtn != sipRtn_OK)
-    TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL sipTrsSetTrUserPtr(trsId:0x%lx) rtn(%s)", sUL(ctx->mBcsm.mCtxId),
-             sUL(trsId), STR_SipRtn(rtn));
+    TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL sipTrsSetTrUserPtr(trsId:0x%lx) rtn(%s)", torqUL(ctx->mBcsm.mCtxId),
+             torqUL(trsId), STR_SipRtn(rtn));
   ctx->mLegId[LEG_TYPE_orig] = trsId;
   ctx->mSipMsgId = 0;
 }
@@ -136,7 +118,7 @@ void sSent(BcmPTrCTX_* ctx, SipTrsId trsId) {
 // the context on to the side's Disconnect.
 void sSendCallEvent(BcsmEvent_* event, BcmPTrCTX_* ctx, bool originating) {
   const B_bcsmPic disc = originating ? BCSM_PIC_O_Disconnect : BCSM_PIC_T_Disconnect;
-  const BcmSipTrEvtInfo_* info = sSipInfo(event);
+  const BcmSipTrEvtInfo_* info = torqPicSipTrInfo(event);
   switch (event->mEvtId) {
     case bcmTrEvtId_RecvProvRsp:
       if (info == nullptr) break;
@@ -161,7 +143,7 @@ void sSendCallEvent(BcsmEvent_* event, BcmPTrCTX_* ctx, bool originating) {
 
 // The Disconnect PIC of either side.
 void sDisconnect(BcsmEvent_* event, BcmPTrCTX_* ctx, bool originating) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (!BcmBcsm::mIsBasicTransition(event)) {
     // Never waited at: whatever brought the event, the context goes with
     // its legs (an unanswered request is ended by its transaction).
@@ -169,7 +151,7 @@ void sDisconnect(BcsmEvent_* event, BcmPTrCTX_* ctx, bool originating) {
   } else {
     sCause(ctx, SC_500_Server_Internal_Error, FC_interworking_unspecified);
     torqUtilSetCurrTime(&ctx->mTrTime[1]);
-    const BcmSipTrEvtInfo_* info = sSipInfo(event);
+    const BcmSipTrEvtInfo_* info = torqPicSipTrInfo(event);
     const BcmEvtId e = event->mEvtId;
     if (info != nullptr && (e == bcmTrEvtId_RecvSuccRsp || e == bcmTrEvtId_RecvFailRsp)) {
       const SipTrsId other = torqTrGetOppTrsId(ctx, info->mTrsId);
@@ -200,7 +182,7 @@ void sDisconnect(BcsmEvent_* event, BcmPTrCTX_* ctx, bool originating) {
       const B_sipStatusCode status = torqTrFinalStatus(ctx->mRelCauseInd);
       SipMsgId answer = 0;
       const SipRtn rtn =
-          sipTrsMakeResponse(sEntity(), static_cast<xui32>(status), ctx->mLegId[LEG_TYPE_term], &answer, nullptr);
+          sipTrsMakeResponse(torqSipEntity(), static_cast<xui32>(status), ctx->mLegId[LEG_TYPE_term], &answer, nullptr);
       if (rtn != sipRtn_OK) {
         TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL sipTrsMakeResponse(%d) rtn(%s)", id, static_cast<int>(status),
                  STR_SipRtn(rtn));
@@ -244,7 +226,7 @@ void sMakeRR(const BcmPTrCTX_* ctx, char* rr, Boolean port4NE) {
 
 void torqTr_O_Null(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_O_Null");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   if (event->mEvtId != bcmTrEvtId_RecvReq || ctx->mSipMsgId == 0) {
     BcmBcsm::mProcNext(event, BCSM_PIC_O_Disconnect);
@@ -269,11 +251,11 @@ void torqTr_O_Null(BcsmEvent_* event) {
 
 void torqTr_O_AuthAttempt(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_O_AuthAttempt");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const SipMsgId req = ctx->mSipMsgId;
-  const BcmSipTrEvtInfo_* info = sSipInfo(event);
+  const BcmSipTrEvtInfo_* info = torqPicSipTrInfo(event);
   SipAddress src = ctx->mInitRmtAddr;  // the packet source of the request
   if (info != nullptr && info->mTpInfo != nullptr) src = info->mTpInfo->mRemoteAddr;
   auto refuse = [&](const char* what) {
@@ -293,7 +275,7 @@ void torqTr_O_AuthAttempt(BcsmEvent_* event) {
         sTakeBinding(ctx, entry->mBindId);
         if (torqUtilIsPBX(entry->mBindId)) {
           TORQ_LOG(L_INFO, kSrc, "trCtxId:0x%lx) Incoming transaction from IP-PBX(bindId:x0%lx)", id,
-                   sUL(entry->mBindId));
+                   torqUL(entry->mBindId));
           ctx->mFlags.mIsPBXTr = 1;
           snprintf(ctx->mVDN, sizeof(ctx->mVDN), "%s", ctx->mAssertedUser);
         }
@@ -310,7 +292,7 @@ void torqTr_O_AuthAttempt(BcsmEvent_* event) {
   if (torqUtilIdentifyUser(puid, sClust(ctx), &bindId, &src) && bindId != 0) {
     sTakeBinding(ctx, bindId);
     if (torqUtilIsPBX(bindId)) {
-      TORQ_LOG(L_INFO, kSrc, "trCtxId:0x%lx) Incoming transaction from IP-PBX(bindId:x0%lx)", id, sUL(bindId));
+      TORQ_LOG(L_INFO, kSrc, "trCtxId:0x%lx) Incoming transaction from IP-PBX(bindId:x0%lx)", id, torqUL(bindId));
       ctx->mFlags.mIsPBXTr = 1;
       if (ctx->mVDN[0] == '\0') snprintf(ctx->mVDN, sizeof(ctx->mVDN), "%s", puid);
     } else if (!torqUtilCheckOrigReqByUE(bindId, req)) {
@@ -326,7 +308,7 @@ void torqTr_O_AuthAttempt(BcsmEvent_* event) {
 
 void torqTr_O_AnalyzeNumber(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_O_AnalyzeNumber");
-  if (sCtx(event) == nullptr) return;
+  if (torqPicCtx<BcmPTrCTX_>(event, kSrc) == nullptr) return;
   BcmBcsm::mProcNext(event, BCSM_PIC_O_SelectRoute);
 }
 
@@ -337,7 +319,7 @@ namespace {
 // request's service route. false: cause set, the caller moves on to
 // Disconnect.
 bool sInDialogTarget(BcmPTrCTX_* ctx, bool* direct) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const char* text = ctx->mReqURI;
   xui32 len = static_cast<xui32>(strnlen(ctx->mReqURI, sizeof(ctx->mReqURI)));
   xui32 routes = 0;
@@ -381,9 +363,9 @@ bool sInDialogTarget(BcmPTrCTX_* ctx, bool* direct) {
 
 void torqTr_O_SelectRoute(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_O_SelectRoute");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   if (BcmBcsm::mIsBasicTransition(event)) {
     if (ctx->mFlags.mIsReqInDlg) {
       bool direct = false;
@@ -445,7 +427,7 @@ namespace {
 // Route and, for a SUBSCRIBE, Record-Route and orig-ioi of a request
 // outside a dialog. Refused adds are only logged.
 void sOutOfDialogRoute(BcmPTrCTX_* ctx) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const SipMsgId req = ctx->mSipMsgId;
   torqMsgRemoveHdrVal(req, "Route");
   char rte[CSCF_TEXT_LEN];
@@ -473,7 +455,7 @@ void sOutOfDialogRoute(BcmPTrCTX_* ctx) {
 }
 
 void sForward(BcsmEvent_* event, BcmPTrCTX_* ctx) {
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const SipMsgId req = ctx->mSipMsgId;
   if (!ctx->mFlags.mIsReqInDlg) sOutOfDialogRoute(ctx);
   if (!bcmUtilGenerateICID(&ctx->mICID, ctx->mBcsm.mCtxId)) {
@@ -506,7 +488,7 @@ void sForward(BcsmEvent_* event, BcmPTrCTX_* ctx) {
   torqUtilMakeTp(&tp, sClust(ctx), &addr, sipProtocol_udp, ctx->mBcsm.mBcsmDir, uFalse);
   SipTrsId trsId = 0;
   // A refused request stays in mSipMsgId: the context's release deletes it.
-  if (bcmSndSipReq(sEntity(), req, &tp, &trsId, ctx->mBcsm.mCtxId, uFalse, nullptr) != uTrue) {
+  if (bcmSndSipReq(torqSipEntity(), req, &tp, &trsId, ctx->mBcsm.mCtxId, uFalse, nullptr) != uTrue) {
     TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL bcmSndSipReq", id);
     sCause(ctx, SC_500_Server_Internal_Error, FC_resource_unavailable);
     BcmBcsm::mProcNext(event, BCSM_PIC_O_Disconnect);
@@ -519,7 +501,7 @@ void sForward(BcsmEvent_* event, BcmPTrCTX_* ctx) {
 
 void torqTr_O_SendCall(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_O_SendCall");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   if (BcmBcsm::mIsBasicTransition(event)) {
     sForward(event, ctx);
@@ -530,7 +512,7 @@ void torqTr_O_SendCall(BcsmEvent_* event) {
 
 void torqTr_O_Disconnect(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_O_Disconnect");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   sDisconnect(event, ctx, true);
 }
@@ -540,7 +522,7 @@ void torqTr_O_Disconnect(BcsmEvent_* event) {
 
 void torqTr_T_Null(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_T_Null");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   if (event->mEvtId != bcmTrEvtId_RecvReq || ctx->mSipMsgId == 0) {
     BcmBcsm::mProcNext(event, BCSM_PIC_T_Disconnect);
@@ -558,7 +540,7 @@ void torqTr_T_Null(BcsmEvent_* event) {
 
 void torqTr_T_AuthAttempt(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_T_AuthAttempt");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   const SipMsgId req = ctx->mSipMsgId;
   SipMsgHdrValue type = {nullptr, 0};
@@ -574,7 +556,7 @@ void torqTr_T_AuthAttempt(BcsmEvent_* event) {
 
 void torqTr_T_AnalyzeNumber(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_T_AnalyzeNumber");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   if (BcmBcsm::mIsBasicTransition(event)) {
     BcmBcsm::mProcNext(event, BCSM_PIC_T_SelectRoute);
@@ -585,13 +567,13 @@ void torqTr_T_AnalyzeNumber(BcsmEvent_* event) {
 
 void torqTr_T_SelectRoute(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_T_SelectRoute");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   if (!BcmBcsm::mIsBasicTransition(event)) {
     sUnhandled(ctx, event);
     return;
   }
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   static SipStartLineValue sLine;  // large; one at a time on the world thread
   memset(&sLine, 0, sizeof(sLine));
   const SipRtn rtn = sipMsgGetValue(ctx->mSipMsgId, sipMsgPDU_StartLine, &sLine, sizeof(sLine), 0);
@@ -619,13 +601,13 @@ void torqTr_T_SelectRoute(BcsmEvent_* event) {
 
 void torqTr_T_SendCall(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_T_SendCall");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   if (!BcmBcsm::mIsBasicTransition(event)) {
     sSendCallEvent(event, ctx, false);
     return;
   }
-  const unsigned long id = sUL(ctx->mBcsm.mCtxId);
+  const unsigned long id = torqUL(ctx->mBcsm.mCtxId);
   const SipMsgId req = ctx->mSipMsgId;
   torqMsgAssertUserOnMsg(req, nullptr);
   torqUtilRemovePHdr(req);
@@ -636,7 +618,7 @@ void torqTr_T_SendCall(BcsmEvent_* event) {
   memset(&tp, 0, sizeof(tp));
   torqUtilMakeTp(&tp, sClust(ctx), &addr, ctx->mOgtTrpt, ctx->mBcsm.mBcsmDir, ctx->mFlags.mIsSigComp ? uTrue : uFalse);
   SipTrsId trsId = 0;
-  if (bcmSndSipReq(sEntity(), req, &tp, &trsId, ctx->mBcsm.mCtxId, uFalse,
+  if (bcmSndSipReq(torqSipEntity(), req, &tp, &trsId, ctx->mBcsm.mCtxId, uFalse,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(ctx->mBcsm.mCtxId))) != uTrue) {
     TORQ_LOG(L_MIN, kSrc, "trCtxId:0x%lx) FAIL bcmSndSipReq", id);
     sCause(ctx, SC_500_Server_Internal_Error, FC_temp_fail);
@@ -648,7 +630,7 @@ void torqTr_T_SendCall(BcsmEvent_* event) {
 
 void torqTr_T_Disconnect(BcsmEvent_* event) {
   TorqFnLog fl(kSrc, "torqTr_T_Disconnect");
-  BcmPTrCTX_* ctx = sCtx(event);
+  BcmPTrCTX_* ctx = torqPicCtx<BcmPTrCTX_>(event, kSrc);
   if (ctx == nullptr) return;
   sDisconnect(event, ctx, false);
 }
