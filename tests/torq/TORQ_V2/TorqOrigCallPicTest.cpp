@@ -21,6 +21,7 @@
 #include "BcmNrcMsg.h"
 #include "BcmTestFrame.h"
 #include "CcFailCodeShm.h"
+#include "CcSysParaShm.h"
 #include "CdhLoad.h"
 #include "CscfComTestUtil.h"
 #include "SipCallTestUtil.h"
@@ -57,6 +58,7 @@ const std::vector<std::string> kSysRows = {
     "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=198.51.100.1 C_PORT=5060 C_SYSTEM_DOMAIN=pcscf.ims.test "
     "C_IPSEC_PORT=5062",
     "SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_useQos C_VALUE=YES",
+    "SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_use100Reinvite C_VALUE=no",
 };
 // FC_auth_timeout has no row on purpose: a cause of it has no status.
 const std::vector<std::string> kFailRows = {
@@ -388,6 +390,14 @@ class TorqOrigCall : public calltest::CallFixture {
   // Answers every BYE sent so far with 200.
   void mByesAnswered() {
     for (const std::string& b : sent("BYE ")) (void)push(response(b, "200 OK"));
+  }
+  // Switches a row of the system information on or off.
+  static void mSetSysInfo(B_systemInfoType type, bool on) {
+    R_CSCF_SYSTEM_INFO* row = cscfDHGetSystemInfo(type);
+    ASSERT_NE(row, nullptr);
+    R_CSCF_SYSTEM_INFO copy = *row;
+    snprintf(copy.C_VALUE, sizeof(copy.C_VALUE), "%s", on ? "yes" : "no");
+    ASSERT_EQ(cscfDHChgSystemInfo(type, &copy), uTrue);
   }
   // qmim's received messages of a name so far.
   static size_t mQmimGot(const std::string& name) { return sQmim->with("got " + name + " ").size(); }
@@ -1072,10 +1082,17 @@ TEST_F(TorqOrigCall, MissingAckAndSessionExpiryReleaseBothLegs) {
 
 // A relayed re-INVITE that its receiver never answers: when the call
 // manager gives it up, the asker gets 408 for it, both ways, and the call
-// goes on to one STOP.
+// goes on to one STOP. The asker gets a 100 at once only when the system
+// information says so.
 TEST_F(TorqOrigCall, UnansweredReInviteIsAnswered408) {
-  for (bool fromUE : {true, false}) {
-    SCOPED_TRACE(fromUE ? "the UE's re-INVITE" : "the next hop's re-INVITE");
+  struct Case {
+    bool mFromUE;
+    bool mUse100;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    const bool fromUE = c.mFromUE;
+    SCOPED_TRACE(fromUE ? "the UE's re-INVITE, 100 on" : "the next hop's re-INVITE, 100 off");
+    mSetSysInfo(systemInfoType_use100Reinvite, c.mUse100);
     g_sipHarnessRelayed.clear();
     BcmPCallCTX_* ctx = mActiveCall();
     ASSERT_NE(ctx, nullptr);
@@ -1086,6 +1103,7 @@ TEST_F(TorqOrigCall, UnansweredReInviteIsAnswered408) {
                                      : mNet.mRequest("INVITE", "Contact: <sip:bob@203.0.113.5:5060>\r\n");
     ASSERT_EQ(push(reinv), sipRtn_OK);
     ASSERT_FALSE(mLastTo("INVITE ", !fromUE).empty());
+    EXPECT_EQ(mSentTo("SIP/2.0 100", fromUE).size(), c.mUse100 ? 1u : 0u) << mRelayedLines();
     sipHarnessAdvanceMs(33000);
     const std::string timeout = mLastTo("SIP/2.0 408", fromUE);
     ASSERT_FALSE(timeout.empty()) << mRelayedLines();
@@ -1099,6 +1117,7 @@ TEST_F(TorqOrigCall, UnansweredReInviteIsAnswered408) {
     EXPECT_TRUE(mGone(id));
     EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
   }
+  mSetSysInfo(systemInfoType_use100Reinvite, false);
 }
 
 // The policy block ends a session authorised by a 183 while the call is

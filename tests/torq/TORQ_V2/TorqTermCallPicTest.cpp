@@ -53,6 +53,7 @@ const std::vector<std::string> kSysRows = {
     "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=198.51.100.1 C_PORT=5060 C_SYSTEM_DOMAIN=pcscf.ims.test "
     "C_IPSEC_PORT=5062",
     "SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_useQos C_VALUE=no",
+    "SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_use100Reinvite C_VALUE=no",
 };
 const std::vector<std::string> kFailRows = {
     "FAIL_CODE C_FAIL_CODE=FC_temp_fail C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=SC_500_Server_Internal_Error",
@@ -218,12 +219,13 @@ class TorqTermCall : public calltest::CallFixture {
     calltest::CallFixture::TearDown();
   }
 
-  static void setQos(bool on) {
-    R_CSCF_SYSTEM_INFO* row = cscfDHGetSystemInfo(systemInfoType_useQos);
+  static void setQos(bool on) { setSysInfo(systemInfoType_useQos, on); }
+  static void setSysInfo(B_systemInfoType type, bool on) {
+    R_CSCF_SYSTEM_INFO* row = cscfDHGetSystemInfo(type);
     ASSERT_NE(row, nullptr);
     R_CSCF_SYSTEM_INFO copy = *row;
     snprintf(copy.C_VALUE, sizeof(copy.C_VALUE), "%s", on ? "yes" : "no");
-    ASSERT_EQ(cscfDHChgSystemInfo(systemInfoType_useQos, &copy), uTrue);
+    ASSERT_EQ(cscfDHChgSystemInfo(type, &copy), uTrue);
   }
   static bool until(const std::function<bool()>& pred, int ms = 5000) { return sSite->run(pred, ms); }
 
@@ -1148,10 +1150,17 @@ TEST_F(TorqTermCall, MissingAckAndSessionExpiryReleaseBothLegs) {
 
 // A relayed re-INVITE that its receiver never answers: when the call
 // manager gives it up, the asker gets 408 for it, both ways, and the call
-// goes on to one STOP.
+// goes on to one STOP. The asker gets a 100 at once only when the system
+// information says so.
 TEST_F(TorqTermCall, UnansweredReInviteIsAnswered408) {
-  for (bool fromUE : {true, false}) {
-    SCOPED_TRACE(fromUE ? "the UE's re-INVITE" : "the network's re-INVITE");
+  struct Case {
+    bool mFromUE;
+    bool mUse100;
+  } cases[] = {{true, false}, {false, true}};
+  for (const Case& c : cases) {
+    const bool fromUE = c.mFromUE;
+    SCOPED_TRACE(fromUE ? "the UE's re-INVITE, 100 off" : "the network's re-INVITE, 100 on");
+    setSysInfo(systemInfoType_use100Reinvite, c.mUse100);
     PeerDialog net;
     BcmPCallCTX_* call = mConfirmed(&net);
     ASSERT_NE(call, nullptr);
@@ -1162,6 +1171,7 @@ TEST_F(TorqTermCall, UnansweredReInviteIsAnswered408) {
                                      : net.mRequest("INVITE", "Contact: <sip:bob@203.0.113.9:5060>\r\n");
     ASSERT_EQ(push(reinv), sipRtn_OK);
     ASSERT_FALSE(lastTo("INVITE ", !fromUE).empty());
+    EXPECT_EQ(sentTo("SIP/2.0 100", fromUE).size(), c.mUse100 ? 1u : 0u);
     sipHarnessAdvanceMs(33000);
     const std::string timeout = lastTo("SIP/2.0 408", fromUE);
     ASSERT_FALSE(timeout.empty());
@@ -1178,6 +1188,7 @@ TEST_F(TorqTermCall, UnansweredReInviteIsAnswered408) {
     EXPECT_EQ(mCall(), nullptr);
     EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
   }
+  setSysInfo(systemInfoType_use100Reinvite, false);
 }
 
 }  // namespace
