@@ -1074,6 +1074,8 @@ TEST_F(TorqOrigCall, MissingAckAndSessionExpiryReleaseBothLegs) {
     mByesAnswered();
     sipHarnessAdvanceMs(40000);
     EXPECT_TRUE(mGone(id));
+    // The driven time may free the context before qmim got the request.
+    EXPECT_TRUE(mUntil([&] { return mQmimGot("CSCF_rqRxSessionTermination") >= terms + 1; }));
     EXPECT_EQ(mQmimGot("CSCF_rqRxSessionTermination"), terms + 1);
     EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
     EXPECT_FALSE(log.mHas("unhandled event")) << log.mText();
@@ -1178,6 +1180,8 @@ TEST_F(TorqOrigCall, PolicyAbortAndReleaseWhileRinging) {
     mUeAckFailure(refused);
     sipHarnessAdvanceMs(40000);
     EXPECT_TRUE(mGone(id));
+    // The driven time may free the context before qmim got the request.
+    EXPECT_TRUE(mUntil([&] { return mQmimGot(term) >= terms + c.mTerms; }));
     EXPECT_EQ(mQmimGot(term), terms + c.mTerms);
     EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
     if (c.mSbi) {

@@ -758,6 +758,8 @@ TEST_F(TorqTermCall, PolicyHoldsTheAnswerAndItsAbortReleasesTheCall) {
   snprintf(cmd, sizeof(cmd), "abort call %lu mAbortCause=0", static_cast<unsigned long>(ctxId));  // bearer released
   ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
   ASSERT_TRUE(until([] { return sippeer::sent("BYE ").size() == 2; }));
+  // qmim writes its record of the answer once it got it.
+  ASSERT_TRUE(until([&] { return qmimLines("in CSCF_rsRxAbortSession").size() > aborts; }));
   std::vector<std::string> ans = qmimLines("in CSCF_rsRxAbortSession");
   ASSERT_EQ(ans.size(), aborts + 1);
   EXPECT_EQ(standintest::field(ans.back(), "mResultCode"), "2001") << ans.back();
@@ -768,6 +770,8 @@ TEST_F(TorqTermCall, PolicyHoldsTheAnswerAndItsAbortReleasesTheCall) {
   sipHarnessAdvanceMs(40000);
   // The context waits for the answer to the session's termination.
   ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
+  // The driven time may free the context before qmim recorded the request.
+  EXPECT_TRUE(until([&] { return qmimLines("in CSCF_rqRxSessionTermination").size() >= terms + 1; }));
   EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), terms + 1);
   EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
   EXPECT_EQ(lastCdr("mSipStatusCode"), "503");
@@ -918,6 +922,10 @@ TEST_F(TorqTermCall, SbiAbortIsAnsweredAndEndedOnItsInterface) {
   for (const std::string& b : sippeer::sent("BYE ")) ASSERT_EQ(push(response(b, "200 OK", "", "", false)), sipRtn_OK);
   sipHarnessAdvanceMs(40000);
   ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
+  // The driven time may free the context before qmim recorded both.
+  EXPECT_TRUE(until([&] {
+    return qmimLines("in CSCF_rqSbiSessionTermination").size() >= sbiTerms + 1 && answers() >= answered + 1;
+  }));
   EXPECT_EQ(qmimLines("in CSCF_rqSbiSessionTermination").size(), sbiTerms + 1);
   EXPECT_EQ(answers(), answered + 1);
   EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), rxTerms);
@@ -1091,6 +1099,8 @@ TEST_F(TorqTermCall, PolicyAbortAndReleaseWhileRinging) {
     mNetAckError(refused);
     sipHarnessAdvanceMs(40000);
     ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
+    // The driven time may free the context before qmim recorded the request.
+    EXPECT_TRUE(until([&] { return qmimLines(term).size() >= terms + k.mTerms; }));
     EXPECT_EQ(qmimLines(term).size(), terms + k.mTerms);
     EXPECT_EQ(cdrTypes(ctxId, 2), (std::vector<std::string>{"5", "6"}));
     EXPECT_EQ(lastCdr("mSipStatusCode"), "503");
