@@ -84,7 +84,7 @@ class TorqSiteRegister : public TorqSite {
     bcmsite::writeFullTopo(topo, mKeys, "", torqsipp::peerBlocks(bkt::freePort()), true);
     ASSERT_TRUE(torqsipp::addPeersToSubsystem(topo)) << slurp(topo);
     const std::string rowsFile = mDir + "/site.rows";
-    std::ofstream(rowsFile) << torqsipp::kSiteRows;
+    std::ofstream(rowsFile) << torqsipp::kSiteRows << mMoreRows;
     mRun = mDir + "/run";
     mSite.reset(new Site({"-f", topo, "-k", std::to_string(mKeys[0]), "-d", mRun, "-b", BUILD_DIR, "--rows", rowsFile,
                           "--sip", "127.0.0.10:5060", "--sip", "127.0.0.10:5070", "--sip", "127.0.0.10:5062"}));
@@ -214,6 +214,7 @@ class TorqSiteRegister : public TorqSite {
   }
 
   std::string mRun, mLog, mToUe, mAtScscf;
+  std::string mMoreRows;  // rows a test adds to the node's before mBoot
   std::unique_ptr<Site> mSite, mTorq;
 };
 
