@@ -1,0 +1,440 @@
+// Calls and MESSAGEs through the running process on the whole site: sipp
+// plays the registered UE and the S-CSCF, the policy block (qmim) and the
+// charging block (cdrm) are the site's stand-ins. QoS is on, the media
+// ALG off. Each run registers the UE first (the call needs its binding and
+// the S-CSCF's Service-Route) and ends with the UE de-registered, no call
+// left, nothing more reaching a peer, and no unhandled event.
+#include <sys/wait.h>
+
+#include <regex>
+
+#include "BcmPcscfCTX.h"
+#include "BcmUtil.h"
+#include "TorqSiteCallSipp.h"
+#include "TorqSiteFixture.h"
+
+namespace {
+using namespace torqsite;
+using torqsipp::headerValues;
+using torqsipp::headOf;
+using torqsipp::recordField;
+using torqsipp::recordLines;
+
+// The P-CSCF store of the running process as the store's viewer sees it:
+// the call and subscription contexts held and one line per binding
+// ("AOR CONTACT state=N"). The viewer opens the configuration store and the
+// segment in a forked child (both are process-wide), which only detaches
+// at its end. mOk is false when the store could not be opened.
+struct StoreView {
+  bool mOk = false;
+  std::string mWhy;  // what the viewer said when it could not open the store
+  unsigned mCalls = 0, mSubs = 0;
+  std::vector<std::string> mBindings;
+};
+
+StoreView viewStore() {
+  StoreView view;
+  int fds[2];
+  if (pipe(fds) != 0) return view;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    BcmPcscfCtxMgr::sMaxRetryCnt = 1;
+    SipCapaInfo sip;
+    memset(&sip, 0, sizeof(sip));
+    bcmUtilGetSipCapa(SysType_pcscf, &sip);
+    std::string out = "none key=" + std::to_string(bcmUtilGetShmKey("CSCF_TORQ_CONTEXT_SHMKEY")) + " clusters=" +
+                      std::to_string(sip.mClustNum) + " calls=" + std::to_string(sip.mMaxCallNum) + "\n";
+    if (bcmPcscfCTXOpen() == uTrue) {
+      BcmPcscfCtxMgr* v = BcmPcscfCtxMgr::sInstance;
+      unsigned calls = 0, subs = 0;
+      std::string binds;
+      for (xui32 i = 0; i < v->mParam.mClustNum && i < 2; ++i) {
+        calls += v->mCallCtxMgr->mShmVC[i]->mGetHoldEleNum();
+        subs += v->mSubsCtxMgr->mShmVC[i]->mGetHoldEleNum();
+        const xui32 clust = v->mParam.mClustIDs[i];
+        v->mBindCtxMgr->mRewind(clust);
+        BcmPBindCTX_* b = nullptr;
+        xi32 uid = 0;
+        while (v->mBindCtxMgr->mNext(clust, &b, &uid, nullptr) == uTrue)
+          binds += std::string(b->mAor) + " " + b->mCanContact + " state=" +
+                   std::to_string(static_cast<unsigned>(b->mBindState)) + "\n";
+      }
+      out = "calls=" + std::to_string(calls) + " subs=" + std::to_string(subs) + "\n" + binds;
+    }
+    const ssize_t put = write(fds[1], out.data(), out.size());
+    _exit(put == static_cast<ssize_t>(out.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t k; (k = read(fds[0], buf, sizeof(buf))) > 0;) got.append(buf, static_cast<size_t>(k));
+  close(fds[0]);
+  int st = 0;
+  if (pid > 0) waitpid(pid, &st, 0);
+  std::istringstream in(got);
+  std::string first;
+  if (pid <= 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0 || !std::getline(in, first) ||
+      sscanf(first.c_str(), "calls=%u subs=%u", &view.mCalls, &view.mSubs) != 2) {
+    view.mWhy = got;
+    return view;
+  }
+  view.mOk = true;
+  for (std::string l; std::getline(in, l);) view.mBindings.push_back(l);
+  return view;
+}
+
+class TorqSiteCall : public TorqSiteRegister {
+ protected:
+  void mBootCall() {
+    mMoreRows = torqsipp::kCallRows;
+    mBoot();
+  }
+  // The UE registers (plain) with a fixed Call-ID, so that mDeregister
+  // names the same binding; mPath is the Path the S-CSCF got.
+  void mRegister() {
+    mRunPair(torqsipp::scenario("ue", torqsipp::ueRegistration(false)),
+             torqsipp::scenario("scscf", torqsipp::scscfChallenge() + torqsipp::scscfRegistered()), kRegCid);
+    const std::string reg = headOf(mAtScscf, "REGISTER ", mAtScscf.find("REGISTER ") + 1);
+    const auto path = headerValues(reg, "Path");
+    ASSERT_EQ(path.size(), 1u) << mAtScscf;
+    mPath = path[0];
+    mWaitShadow("cmd=1 tbl=\"TBL_PREG_BINDING_1\"");
+    // The store holds exactly the UE's binding, registered, and nothing else.
+    mExpectStore({"sip:ue1@ims.test sip:ue1@127.0.0.20:5080 state=4"});
+  }
+  // The UE de-registers; the store is left empty.
+  void mDeregister() {
+    mRunPair(torqsipp::scenario("ue", torqsipp::ueAgain(3, 0, "")),
+             torqsipp::scenario("scscf", torqsipp::scscfAnswer("200 OK", "")), kRegCid);
+    mWaitShadow("cmd=3 tbl=\"TBL_PREG_BINDING_1\"");
+    mExpectStore({});
+  }
+  // Within 5 s the store holds no call and no subscription context and
+  // exactly these bindings.
+  void mExpectStore(const std::vector<std::string>& bindings) {
+    StoreView v;
+    for (int i = 0; i < 50; ++i) {
+      v = viewStore();
+      if (!v.mOk) break;
+      if (v.mCalls == 0 && v.mSubs == 0 && v.mBindings == bindings) return;
+      usleep(100000);
+    }
+    ASSERT_TRUE(v.mOk) << "the viewer could not open the store: " << v.mWhy;
+    EXPECT_EQ(v.mCalls, 0u);
+    EXPECT_EQ(v.mSubs, 0u);
+    EXPECT_EQ(v.mBindings, bindings);
+  }
+  // A UE and an S-CSCF scenario run to their end (more: extra options of
+  // the UE's sipp); what each received and sent in mToUe and mAtScscf.
+  void mRunPair(const std::string& ue, const std::string& scscf, const std::string& more = "") {
+    torqsipp::Sipp s(mDir, "scscf", scscf, "-i 127.0.0.30 -p 5090");
+    torqsipp::Sipp u(mDir, "ue", ue, more + "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
+    EXPECT_EQ(u.wait(), 0) << u.out() << u.messages() << slurp(mLog);
+    EXPECT_EQ(s.wait(), 0) << s.out() << s.messages();
+    mToUe = u.messages();
+    mAtScscf = s.messages();
+  }
+  // Waits up to 5 s for text in the shadow database's record.
+  void mWaitShadow(const std::string& text) {
+    const std::string file = mRun + "/dbrm0.rec";
+    for (int i = 0; i < 50 && slurp(file).find(text) == std::string::npos; ++i) usleep(100000);
+    EXPECT_NE(slurp(file).find(text), std::string::npos) << slurp(file);
+  }
+  // The charging records received so far, once at least n are there (5 s
+  // at most).
+  std::vector<std::string> mCdrs(size_t n) {
+    std::vector<std::string> cdrs;
+    for (int i = 0; i < 50; ++i) {
+      cdrs.clear();
+      for (auto& l : recordLines(mRun + "/cdrm0.rec", "in CSCF_nfChargingInfo "))
+        cdrs.push_back(l.substr(0, l.find(" body=")));
+      if (cdrs.size() >= n) break;
+      usleep(100000);
+    }
+    return cdrs;
+  }
+  // The record types of these charging records, each checked by cdrm.
+  static std::vector<std::string> types(const std::vector<std::string>& cdrs) {
+    std::vector<std::string> t;
+    for (const auto& c : cdrs) {
+      EXPECT_EQ(recordField(c, "check"), "ok") << c;
+      t.push_back(recordField(c, "mCallTicketType"));
+    }
+    return t;
+  }
+  // Nothing reaches any peer during a quiet period longer than the node's
+  // query and policy timers.
+  void mQuiet() {
+    const auto heard = [&] {
+      return std::vector<int>{mCount("nrcm0"), mCount("isdh0"), mCount("qmim0"), mCount("cdrm0"), mCount("dbrm0")};
+    };
+    const auto before = heard();
+    usleep(6000000);
+    EXPECT_EQ(heard(), before);
+  }
+
+  // A stand-in's record file without the bodies' hex.
+  static std::string withoutBodies(std::string text) {
+    for (size_t at = 0; (at = text.find(" body=", at)) != std::string::npos;)
+      text.erase(at, text.find('\n', at) - at);
+    return text;
+  }
+  std::string mQmim() const { return withoutBodies(slurp(mRun + "/qmim0.rec")); }
+  std::string mCdrm() const { return withoutBodies(mCdrm()); }
+  // The policy block's lines of one kind for the call callId ("" for any),
+  // once at least n are there (5 s at most); without the bodies' hex.
+  std::vector<std::string> mQmimLines(const std::string& head, const std::string& callId, size_t n = 0) const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 50; ++i) {
+      lines.clear();
+      for (auto& l : recordLines(mRun + "/qmim0.rec", head))
+        if (callId.empty() || recordField(l, "mCallId") == callId) lines.push_back(l.substr(0, l.find(" body=")));
+      if (lines.size() >= n) break;
+      usleep(100000);
+    }
+    return lines;
+  }
+  // The authorisations of calls (the registrations' have mUeMsgType 1).
+  std::vector<std::string> mCallAuths() const {
+    std::vector<std::string> calls;
+    for (auto& l : mQmimLines("in CSCF_rqRxAuth ", ""))
+      if (recordField(l, "mUeMsgType") != "1") calls.push_back(l);
+    return calls;
+  }
+
+  static constexpr const char kRegCid[] = "-cid_str 'reg-%u@%s' ";
+  std::string mPath;
+};
+
+// An originating call the UE hangs up. The S-CSCF gets the INVITE with the
+// Service-Route as its only Route, this node's network-side Record-Route
+// (an ORIG token on the terminating port), the asserted identity instead
+// of the preferred one and a charging vector. The UE gets the 180 and,
+// after the policy block's answer, the 200 with the UE-side Record-Route
+// (the originating port) and no charging headers. The policy block
+// authorises the S-CSCF's answer and the session ends at the BYE; the
+// charging block gets ATTEMPT (to this host), START and STOP.
+TEST_F(TorqSiteCall, OriginatingCallTheUeHangsUp) {
+  ASSERT_NO_FATAL_FAILURE(mBootCall());
+  ASSERT_NO_FATAL_FAILURE(mRegister());
+  const size_t cdrsBefore = mCdrs(2).size();  // the registration's EVENT records
+  mRunPair(torqsipp::ueOrigCall(true), torqsipp::scscfCall());
+
+  const std::string invite = headOf(mAtScscf, "INVITE sip:callee@ims.test SIP/2.0");
+  ASSERT_FALSE(invite.empty()) << mAtScscf;
+  EXPECT_EQ(headerValues(invite, "Route"), std::vector<std::string>{torqsipp::kServiceRoute}) << invite;
+  const auto rr = headerValues(invite, "Record-Route");
+  ASSERT_EQ(rr.size(), 1u) << invite;
+  EXPECT_TRUE(std::regex_match(rr[0], std::regex("<sip:[0-9a-z]*ORIG[0-9a-f]+@127\\.0\\.0\\.10:5070;lr>"))) << rr[0];
+  const auto pai = headerValues(invite, "P-Asserted-Identity");
+  ASSERT_EQ(pai.size(), 1u) << invite;
+  EXPECT_NE(pai[0].find("sip:ue1@ims.test"), std::string::npos) << pai[0];
+  EXPECT_TRUE(headerValues(invite, "P-Preferred-Identity").empty()) << invite;
+  const auto pcv = headerValues(invite, "P-Charging-Vector");
+  ASSERT_EQ(pcv.size(), 1u) << invite;
+  EXPECT_NE(pcv[0].find("icid-value="), std::string::npos) << pcv[0];
+
+  const size_t ringing = mToUe.find("SIP/2.0 180");
+  ASSERT_NE(ringing, std::string::npos) << mToUe;
+  const std::string ok = headOf(mToUe, "SIP/2.0 200", ringing);
+  ASSERT_FALSE(ok.empty()) << mToUe;
+  const auto rrUe = headerValues(ok, "Record-Route");
+  ASSERT_EQ(rrUe.size(), 1u) << ok;
+  EXPECT_TRUE(std::regex_match(rrUe[0], std::regex("<sip:[0-9a-z]*ORIG[0-9a-f]+@127\\.0\\.0\\.10:5060;lr>"))) << rrUe[0];
+  EXPECT_EQ(ok.find("P-Charging-"), std::string::npos) << ok;
+  EXPECT_NE(headOf(mAtScscf, "BYE "), "") << mAtScscf;
+
+  // Policy: one authorisation of the S-CSCF's answer on the originating
+  // side, and the session it granted ended at the BYE.
+  const auto auths = mCallAuths();
+  ASSERT_EQ(auths.size(), 1u) << mQmim();
+  EXPECT_EQ(recordField(auths[0], "check"), "ok") << auths[0];
+  EXPECT_EQ(recordField(auths[0], "mBcsmDir"), "0") << auths[0];
+  EXPECT_EQ(recordField(auths[0], "mAnswerSdpOwner"), "1") << auths[0];
+  // The offer and the S-CSCF's answer (no precondition: no answer SDP of
+  // its own).
+  EXPECT_NE(auths[0].find("mLocalSdp=\"v=0\\x0D\\x0Ao=- 1 1 IN IP4 127.0.0.20"), std::string::npos) << auths[0];
+  EXPECT_NE(auths[0].find("mRemoteSdp=\"v=0\\x0D\\x0Ao=- 1 1 IN IP4 127.0.0.30"), std::string::npos) << auths[0];
+  const std::string callId = recordField(auths[0], "mCallId");
+  const auto granted = mQmimLines("out CSCF_rsRxAuth ", callId);
+  ASSERT_EQ(granted.size(), 1u) << mQmim();
+  const auto ends = mQmimLines("in CSCF_rqRxSessionTermination ", callId, 1);
+  ASSERT_EQ(ends.size(), 1u) << mQmim();
+  EXPECT_EQ(recordField(ends[0], "check"), "ok") << ends[0];
+  EXPECT_EQ(recordField(ends[0], "mSessionId"), recordField(granted[0], "mSessionId")) << mQmim();
+
+  // Charging: ATTEMPT, START, STOP of the call and nothing else.
+  auto cdrs = mCdrs(cdrsBefore + 3);
+  ASSERT_EQ(cdrs.size(), cdrsBefore + 3) << mCdrm();
+  cdrs.erase(cdrs.begin(), cdrs.begin() + static_cast<long>(cdrsBefore));
+  EXPECT_EQ(types(cdrs), (std::vector<std::string>{"5", "2", "4"}));
+  for (const auto& c : cdrs) {
+    EXPECT_EQ(recordField(c, "mCallDir"), "0") << c;
+    EXPECT_EQ(recordField(c, "mCtxId"), recordField(cdrs[0], "mCtxId")) << c;
+  }
+  EXPECT_EQ(recordField(cdrs[2], "mQ850Cause"), "16") << cdrs[2];
+  EXPECT_EQ(recordField(cdrs[2], "mDisconnectReason"), "1") << cdrs[2];  // DisconResType_Orig_Recovery
+  EXPECT_EQ(recordField(cdrs[2], "mSIPMethod"), "\"BYE\"") << cdrs[2];
+
+  mExpectStore({"sip:ue1@ims.test sip:ue1@127.0.0.20:5080 state=4"});  // the call is gone, the binding stays
+  ASSERT_NO_FATAL_FAILURE(mDeregister());
+  mQuiet();
+  mStop();
+}
+
+// The policy block aborts the session of a confirmed call (bearer
+// released): the node answers 2001 with the abort's own number, releases
+// both sides with a BYE whose Reason carries the Q.850 cause of the bearer
+// failure, ends the policy session and closes the call with a STOP of 503
+// whose release location is the policy.
+TEST_F(TorqSiteCall, PolicyAbortOfAConfirmedCallReleasesBothSides) {
+  ASSERT_NO_FATAL_FAILURE(mBootCall());
+  ASSERT_NO_FATAL_FAILURE(mRegister());
+  const size_t cdrsBefore = mCdrs(2).size();
+  std::string callId;
+  {
+    torqsipp::Sipp s(mDir, "scscf", torqsipp::scscfCall(), "-i 127.0.0.30 -p 5090");
+    torqsipp::Sipp u(mDir, "ue", torqsipp::ueOrigCall(false, 0), "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
+    // The call is confirmed once the S-CSCF has the UE's ACK.
+    bool acked = false;
+    for (int i = 0; i < 150 && !acked; ++i) {
+      acked = s.messages().find("ACK sip:") != std::string::npos;
+      if (!acked) usleep(100000);
+    }
+    ASSERT_TRUE(acked) << s.messages() << u.messages() << slurp(mLog);
+    const auto auths = mCallAuths();
+    ASSERT_EQ(auths.size(), 1u) << mQmim();
+    callId = recordField(auths[0], "mCallId");
+    EXPECT_EQ(ask(mRun, "qmim0", "abort call 0x" + callId + " mAbortCause=0").rfind("ok", 0), 0u);
+    EXPECT_EQ(u.wait(), 0) << u.out() << u.messages() << slurp(mLog);
+    EXPECT_EQ(s.wait(), 0) << s.out() << s.messages();
+    mToUe = u.messages();
+    mAtScscf = s.messages();
+  }
+  for (const std::string* side : {&mToUe, &mAtScscf}) {
+    const std::string bye = headOf(*side, "BYE ");
+    ASSERT_FALSE(bye.empty()) << *side;
+    const auto reason = headerValues(bye, "Reason");
+    ASSERT_EQ(reason.size(), 1u) << bye;
+    EXPECT_NE(reason[0].find("Q.850"), std::string::npos) << reason[0];
+    EXPECT_NE(reason[0].find("cause=58"), std::string::npos) << reason[0];
+  }
+
+  // The abort answered 2001 with its own number, then the session ended.
+  const auto aborts = mQmimLines("out CSCF_rqRxAbortSession ", callId);
+  ASSERT_EQ(aborts.size(), 1u) << mQmim();
+  const auto answers = mQmimLines("in CSCF_rsRxAbortSession ", callId, 1);
+  ASSERT_EQ(answers.size(), 1u) << mQmim();
+  EXPECT_EQ(recordField(answers[0], "check"), "ok") << answers[0];
+  EXPECT_EQ(recordField(answers[0], "seq"), recordField(aborts[0], "seq")) << mQmim();
+  EXPECT_EQ(recordField(answers[0], "mResultCode"), "2001") << answers[0];
+  const auto ends = mQmimLines("in CSCF_rqRxSessionTermination ", callId, 1);
+  ASSERT_EQ(ends.size(), 1u) << mQmim();
+  EXPECT_EQ(recordField(ends[0], "check"), "ok") << ends[0];
+
+  auto cdrs = mCdrs(cdrsBefore + 3);
+  ASSERT_EQ(cdrs.size(), cdrsBefore + 3) << mCdrm();
+  cdrs.erase(cdrs.begin(), cdrs.begin() + static_cast<long>(cdrsBefore));
+  EXPECT_EQ(types(cdrs), (std::vector<std::string>{"5", "2", "4"}));
+  const std::string& stop = cdrs[2];
+  EXPECT_EQ(recordField(stop, "mSipStatusCode"), "503") << stop;
+  EXPECT_EQ(recordField(stop, "mFailCode"), "59") << stop;
+  EXPECT_EQ(recordField(stop, "mQ850Cause"), "58") << stop;
+  EXPECT_EQ(recordField(stop, "mPCRFRejectCode"), "0") << stop;
+  EXPECT_EQ(recordField(stop, "mDisconnectReason"), "7") << stop;  // DisconResType_QoS
+
+  mExpectStore({"sip:ue1@ims.test sip:ue1@127.0.0.20:5080 state=4"});
+  ASSERT_NO_FATAL_FAILURE(mDeregister());
+  mQuiet();
+  mStop();
+}
+
+// The UE cancels after the 180: the S-CSCF gets the CANCEL, the UE gets
+// 487; the call's records are its ATTEMPT and one CANCEL (the S-CSCF's
+// 487 after the CANCEL record adds none), and the policy block hears
+// nothing of a call that never got an answer.
+TEST_F(TorqSiteCall, CancelAfterRingingGives487AndACancelRecord) {
+  ASSERT_NO_FATAL_FAILURE(mBootCall());
+  ASSERT_NO_FATAL_FAILURE(mRegister());
+  const size_t cdrsBefore = mCdrs(2).size();
+  mRunPair(torqsipp::ueOrigCancel(), torqsipp::scscfCancelled());
+  EXPECT_FALSE(headOf(mAtScscf, "CANCEL sip:callee@ims.test").empty()) << mAtScscf;
+  EXPECT_FALSE(headOf(mToUe, "SIP/2.0 487").empty()) << mToUe;
+  EXPECT_TRUE(headOf(mToUe, "SIP/2.0 200").find("CANCEL") != std::string::npos) << mToUe;
+
+  auto cdrs = mCdrs(cdrsBefore + 2);
+  usleep(500000);  // a late third record would show here
+  cdrs = mCdrs(cdrsBefore + 2);
+  ASSERT_EQ(cdrs.size(), cdrsBefore + 2) << mCdrm();
+  cdrs.erase(cdrs.begin(), cdrs.begin() + static_cast<long>(cdrsBefore));
+  EXPECT_EQ(types(cdrs), (std::vector<std::string>{"5", "6"}));
+  EXPECT_EQ(recordField(cdrs[1], "mSIPMethod"), "\"CANCEL\"") << cdrs[1];
+  EXPECT_EQ(recordField(cdrs[1], "mQ850Cause"), "16") << cdrs[1];
+  EXPECT_TRUE(mCallAuths().empty()) << mQmim();
+
+  mExpectStore({"sip:ue1@ims.test sip:ue1@127.0.0.20:5080 state=4"});
+  ASSERT_NO_FATAL_FAILURE(mDeregister());
+  mQuiet();
+  mStop();
+}
+
+// MESSAGE both ways, one EVENT record each: from the registered UE to the
+// S-CSCF (Service-Route, asserted identity), and from the S-CSCF to the UE
+// through this node's Path on the terminating port (no own Route and no
+// charging headers reach the UE). A MESSAGE from a UE that is not
+// registered is routed and then refused 403 (calling barred).
+TEST_F(TorqSiteCall, MessageBothWaysAndFromAnUnregisteredUe) {
+  ASSERT_NO_FATAL_FAILURE(mBootCall());
+  mRunUe(torqsipp::scenario("ue", torqsipp::ueMessage("From: <sip:ue2@ims.test>;tag=[pid]SIPpTag00[call_number]\n") +
+                                      torqsipp::answerOf(403)));
+  auto cdrs = mCdrs(1);
+  ASSERT_EQ(cdrs.size(), 1u) << mCdrm();
+  EXPECT_EQ(types(cdrs), std::vector<std::string>{"1"});
+  EXPECT_EQ(recordField(cdrs[0], "mSipStatusCode"), "403") << cdrs[0];
+  EXPECT_EQ(recordField(cdrs[0], "mFailCode"), "17") << cdrs[0];
+  EXPECT_EQ(recordField(cdrs[0], "mSIPResponse"), "403") << cdrs[0];
+
+  ASSERT_NO_FATAL_FAILURE(mRegister());
+  size_t before = mCdrs(3).size();
+  mRunPair(torqsipp::scenario("ue", torqsipp::ueMessage() + torqsipp::answerOf(200)),
+           torqsipp::scenario("scscf", torqsipp::requestAnswered("MESSAGE")));
+  const std::string out = headOf(mAtScscf, "MESSAGE sip:callee@ims.test");
+  ASSERT_FALSE(out.empty()) << mAtScscf;
+  EXPECT_EQ(headerValues(out, "Route"), std::vector<std::string>{torqsipp::kServiceRoute}) << out;
+  const auto pai = headerValues(out, "P-Asserted-Identity");
+  ASSERT_EQ(pai.size(), 1u) << out;
+  EXPECT_NE(pai[0].find("sip:ue1@ims.test"), std::string::npos) << pai[0];
+  cdrs = mCdrs(before + 1);
+  ASSERT_EQ(cdrs.size(), before + 1) << mCdrm();
+  EXPECT_EQ(types({cdrs.back()}), std::vector<std::string>{"1"});
+  EXPECT_EQ(recordField(cdrs.back(), "mSIPResponse"), "200") << cdrs.back();
+  EXPECT_EQ(recordField(cdrs.back(), "mCallDir"), "0") << cdrs.back();
+
+  before = cdrs.size();
+  {
+    torqsipp::Sipp u(mDir, "ue-in", torqsipp::scenario("ue", torqsipp::requestAnswered("MESSAGE")),
+                     "-i 127.0.0.20 -p 5080");
+    torqsipp::Sipp s(mDir, "scscf-out", torqsipp::scenario("scscf", torqsipp::scscfMessage(mPath)),
+                     "-i 127.0.0.30 -p 5090 127.0.0.10:5070");
+    EXPECT_EQ(s.wait(), 0) << s.out() << s.messages() << slurp(mLog);
+    EXPECT_EQ(u.wait(), 0) << u.out() << u.messages();
+    mToUe = u.messages();
+  }
+  const std::string in = headOf(mToUe, "MESSAGE sip:ue1@127.0.0.20:5080");
+  ASSERT_FALSE(in.empty()) << mToUe;
+  EXPECT_TRUE(headerValues(in, "Route").empty()) << in;
+  EXPECT_EQ(in.find("P-Charging-"), std::string::npos) << in;
+  cdrs = mCdrs(before + 1);
+  ASSERT_EQ(cdrs.size(), before + 1) << mCdrm();
+  EXPECT_EQ(types({cdrs.back()}), std::vector<std::string>{"1"});
+  EXPECT_EQ(recordField(cdrs.back(), "mSIPResponse"), "200") << cdrs.back();
+  EXPECT_EQ(recordField(cdrs.back(), "mCallDir"), "1") << cdrs.back();
+
+  mExpectStore({"sip:ue1@ims.test sip:ue1@127.0.0.20:5080 state=4"});
+  ASSERT_NO_FATAL_FAILURE(mDeregister());
+  mQuiet();
+  mStop();
+}
+
+}  // namespace
