@@ -35,7 +35,10 @@ struct PeerSite {
     ipcInitOptSetDefault(&opt);
     opt.mConnQLen = kProcessQueue;
     opt.mOutBuffSize = kProcessQueue;
-    if (!mSite.start({{"NRCM", kNrcm, 1}, {"CDRM", kCdrm, 1}}, "", &opt)) return;
+    // Registration QoS is off, as the refresh benchmark states: without the
+    // parameter the switch reads as on, and every refresh would build a
+    // policy request that no peer of this site can take.
+    if (!mSite.start({{"NRCM", kNrcm, 1}, {"CDRM", kCdrm, 1}}, "param USE_REG_QOS NO\n", &opt)) return;
     const std::string rules = mDir.write("nrcm.rules", "tran ?mNrcReq=1 route 203.0.113.5 5060 scscf.home\n");
     if (!mNrcm.start(NRCM_PATH, {"-k", mSite.key(), "-f", rules}, "nrcm ready") || !mSite.reach(kNrcm, 0)) return;
     if (mNrcm.cmd("silence on") != "ok") return;

@@ -29,6 +29,7 @@
 #include "BcmMain.h"
 #include "BcmNrcMsg.h"
 #include "BcmTestFrame.h"
+#include "BcmUtil.h"
 #include "ScfgTestUtil.h"
 #include "SipHarness.h"
 #include "SipMsgApi.h"
@@ -130,6 +131,10 @@ struct HandlerSide {
     if (!torqbench::peerSite().mOk) return;
     mF = torqbench::frame();
     g_TorqMain.mIpscEntity = nullptr;
+    if (bcmUtilCheckRegQos()) {
+      fprintf(stderr, "registration QoS is on: the site's parameter was not read\n");
+      return;
+    }
     torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 4, 2, 2, kClust);
     mStore.reset(new BcmPcscfCtxMgr(&mParam));
     if (mStore->mIsValid != uTrue) return;
