@@ -14,6 +14,18 @@ namespace {
 struct timeval sIcidTime;
 xui16 sIcidSeq = 0;
 
+// The low `digits` hex digits of v, lower case and zero-filled, at out;
+// returns the position after them. Every transaction of the proxy makes an
+// ICID: written directly, without a printf format parse per call.
+char* sHex(char* out, unsigned long v, int digits) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = kDigits[v & 0xF];
+    v >>= 4;
+  }
+  return out + digits;
+}
+
 }  // namespace
 
 Boolean bcmUtilGenerateICID(CscfICID* pICID, BcmBcsmId bcsmId) {
@@ -23,7 +35,16 @@ Boolean bcmUtilGenerateICID(CscfICID* pICID, BcmBcsmId bcsmId) {
   const BcmMain* frame = BcmMain::sInstance;
   const xui32 sysType = frame != nullptr ? static_cast<xui32>(frame->mSysType) : 0;
   const xui32 ipcId = frame != nullptr ? static_cast<xui32>(frame->mMyIpcID.ipcid_i) : 0;
-  snprintf(*pICID, sizeof(CscfICID), "%02x%08x_%016lx%08x_%04x", sysType & 0xFF, ipcId,
-           static_cast<unsigned long>(bcsmId), static_cast<xui32>(sIcidTime.tv_usec), static_cast<xui32>(seq));
+  // The layout "%02x%08x_%016lx%08x_%04x": 40 characters and the NUL.
+  static_assert(sizeof(CscfICID) > BCM_ICID_LEN, "an ICID and its NUL fit the field");
+  char* p = *pICID;
+  p = sHex(p, sysType & 0xFF, 2);
+  p = sHex(p, ipcId, 8);
+  *p++ = '_';
+  p = sHex(p, static_cast<unsigned long>(bcsmId), 16);
+  p = sHex(p, static_cast<xui32>(sIcidTime.tv_usec), 8);
+  *p++ = '_';
+  p = sHex(p, seq, 4);
+  *p = '\0';
   return uTrue;
 }
