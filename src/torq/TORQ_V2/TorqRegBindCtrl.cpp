@@ -10,6 +10,7 @@
 #include "BcmEvt.h"
 #include "BcmMain.h"
 #include "BcmSipHdr.h"
+#include "BcmText.h"
 #include "BcmUtil.h"
 #include "BkUtil.h"
 #include "CcOvlc.h"
@@ -125,10 +126,14 @@ void torqRegDelBind(BcmBcsmId bindId, Boolean isHaSbyMode) {
 
 namespace {
 
-// A key cut as the binding's 128-byte fields keep it (127 characters).
+// A key cut as the binding's 128-byte fields keep it (127 characters). Made
+// for every lookup of a REGISTER: a bounded copy reads no further than the
+// cut, where a "%s" format would measure the whole text first.
 struct CutKey {
   char mText[128];
-  explicit CutKey(const char* s) { snprintf(mText, sizeof(mText), "%s", s != nullptr ? s : ""); }
+  explicit CutKey(const char* s) {
+    bcmCopyText(mText, sizeof(mText), s, s != nullptr ? static_cast<xui32>(strnlen(s, sizeof(mText) - 1)) : 0);
+  }
 };
 template <size_t N>
 bool sameField(const char (&field)[N], const CutKey& key) {
