@@ -32,9 +32,11 @@ const char* sLineEnd(const char* text, xui32 len) {
 }
 
 // A trace condition on one identity (cut to the 63 characters pttId holds).
+// Built for every new transaction, traced or not: a bounded copy.
 void sCond(AS_TRC_COND* c, const char* uri) {
   memset(c, 0, sizeof(*c));
-  snprintf(c->pttId, sizeof(c->pttId), "%.*s", static_cast<int>(sizeof(c->pttId) - 1), uri);
+  const size_t n = strnlen(uri, sizeof(c->pttId) - 1);
+  memcpy(c->pttId, uri, n);
   c->protocol = 1;  // PROTO_SIP
 }
 
@@ -102,12 +104,13 @@ Boolean torqTrcSetup(const char* fn, B_bcsmDir dir, const char* callingURI, cons
     return uFalse;
   const char* end = sLineEnd(text, len);
   if (end == nullptr) return uFalse;
-  AS_TRC_COND cond[2];
-  sCond(&cond[0], callingURI);
-  sCond(&cond[1], calledURI);
+  // The condition on the served party only: the caller for an originating
+  // request, the called party otherwise.
+  AS_TRC_COND cond;
+  sCond(&cond, dir == BCSM_DIR_originate ? callingURI : calledURI);
   AS_TRC_CALL_ID match;
   memset(&match, 0, sizeof(match));
-  if (trcCond(&cond[dir == BCSM_DIR_originate ? 0 : 1], key, &match) != uTrue) return uFalse;
+  if (trcCond(&cond, key, &match) != uTrue) return uFalse;
   TORQ_LOG(L_DEB0, kSrc, "<<Trace Condtion Check Mask (%x) >>", match.mask);
   sBrief(text, end);
   if (match.mask == 0 || match.callKey == 0) {
