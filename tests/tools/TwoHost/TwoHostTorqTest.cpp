@@ -10,453 +10,75 @@
 // A's process is started again (standby), the cluster goes back to A and
 // the same holds there. Plain REGISTERs: the IPsec manager stand-in keeps
 // its pairs per host, so a security agreement made on A means nothing to
-// B's. Calls are not part of this run yet.
-#include <fcntl.h>
+// B's. Calls are TwoHostTorqCallTest.cpp's.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <regex>
-#include <set>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "BkCTCPTestUtil.h"
-#include "SiteTestUtil.h"
-#include "TorqSiteSipp.h"
-#include "TwoHostTestUtil.h"
+#include "TwoHostTorqFixture.h"
 
 namespace {
 
-using sitetest::alive;
-using sitetest::ask;
-using sitetest::SiteRun;
-using Clock = std::chrono::steady_clock;
-
-// UEs registered through the site: 200 keeps the run near a minute on a
-// loaded machine with the sanitizer build.
-constexpr int kUes = 200;
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-// The last n bytes of a file, for failure messages.
-std::string tail(const std::string& path, size_t n = 12000) {
-  const std::string text = slurp(path);
-  return "--- " + path + ":\n" + (text.size() > n ? text.substr(text.size() - n) : text);
-}
-
-// The first lines of a process log that report a failure, for failure
-// messages.
-std::string failLines(const std::string& path, size_t most = 40) {
-  std::ifstream f(path);
-  std::string l, out = "--- failures in " + path + ":\n";
-  for (size_t n = 0; n < most && std::getline(f, l);)
-    if (l.find("FAIL") != std::string::npos || l.find(" CRI ") != std::string::npos) {
-      out += l.substr(0, 300) + "\n";
-      ++n;
-    }
-  return out;
-}
-
-void napMs(int ms) {
-  pollfd none = {-1, 0, 0};
-  poll(&none, 0, ms);
-}
-
-long msSince(Clock::time_point t) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
-}
-
-size_t count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
-// The bindings a process found in its shared memory when it went active:
-// kept and removed, from its take-over line; -1 until the line is there.
-bool takeOver(const std::string& log, long* kept, long* removed, int ms) {
-  const std::regex line("@@@ STALBE BINDINGs:([0-9]+) \\(UNSTABLE BINDINGs:([0-9]+) REMOVED\\)");
-  for (int waited = 0;; waited += 50) {
-    const std::string text = slurp(log);
-    std::smatch m;
-    if (std::regex_search(text, m, line)) {
-      *kept = atol(m[1].str().c_str());
-      *removed = atol(m[2].str().c_str());
-      return true;
-    }
-    if (waited >= ms) return false;
-    napMs(50);
-  }
-}
-
-bool logSays(const std::string& log, const std::string& what, int ms) {
-  for (int waited = 0; slurp(log).find(what) == std::string::npos; waited += 100) {
-    if (waited >= ms) return false;
-    napMs(100);
-  }
-  return true;
-}
-
-// Binding rows a host's shadow-copy peer recorded as inserted.
-size_t rowsInserted(const std::string& hostRun) {
-  return count(slurp(hostRun + "/dbrm0.rec"), "cmd=1 tbl=\"TBL_PREG_BINDING_1\"");
-}
-
-// A number "name=<n>" of a gssb count answer; -1 when it has none.
-long field(const std::string& answer, const std::string& name) {
-  const size_t at = answer.find(" " + name + "=");
-  return at == std::string::npos ? -1 : atol(answer.c_str() + at + name.size() + 2);
-}
-
-// The replication client commits its changes every 100 ms, and a process
-// killed before the commit loses them with it (as it would on any machine).
-// Waits until the changes of `from`'s process have stopped for three commit
-// periods and every piece its gssb sent has reached the mate's.
-bool replicated(const std::string& from, const std::string& to) {
-  long lastChg = -2;
-  for (int i = 0; i < 300; ++i) {
-    const std::string a = ask(from, "gssb", "count"), b = ask(to, "gssb", "count");
-    const long chg = field(a, "chg"), sent = field(a, "sent"), got = field(b, "got"), drop = field(b, "drop");
-    if (chg == lastChg && sent >= 0 && sent == got + drop) return true;
-    lastChg = chg;
-    napMs(300);
-  }
-  return false;
-}
-
-// Reads and forgets what the stand-ins that print a line per message write
-// to their output FIFOs: nobody else reads them during the run, and a full
-// FIFO would stall its stand-in (a routing controller that stops answering
-// after some hundred requests). Only FIFOs the test asks nothing of.
-class FifoDrain {
- public:
-  explicit FifoDrain(const std::vector<std::string>& fifos) {
-    for (const std::string& f : fifos) {
-      const int fd = open(f.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) mFds.push_back(fd);
-    }
-    mThread = std::thread([this] {
-      std::vector<pollfd> p;
-      for (int fd : mFds) p.push_back({fd, POLLIN, 0});
-      char buf[4096];
-      while (!mStop.load()) {
-        if (poll(p.data(), p.size(), 100) <= 0) continue;
-        for (const pollfd& q : p)
-          if ((q.revents & POLLIN) != 0) (void)!read(q.fd, buf, sizeof(buf));
-      }
-    });
-  }
-  ~FifoDrain() {
-    mStop.store(true);
-    mThread.join();
-    for (int fd : mFds) close(fd);
-  }
-  FifoDrain(const FifoDrain&) = delete;
-  FifoDrain& operator=(const FifoDrain&) = delete;
-  size_t size() const { return mFds.size(); }
-
- private:
-  std::vector<int> mFds;
-  std::atomic<bool> mStop{false};
-  std::thread mThread;
-};
-
-// `torq -i 0` started again inside the namespaces of the host that inHost
-// runs in, with that host's QZ_HOME and its own log; stopped with SIGINT.
-class HostTorq {
- public:
-  HostTorq(pid_t inHost, const std::string& hostRun, const std::string& log) {
-    const std::string ini = hostRun + "/again.ini";
-    std::ofstream(ini) << "[TORQ_0]\nloglevel: LOG_INFO LOG_WARN LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
-                          "destfile: " << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
-    const std::string ipc = "/proc/" + std::to_string(inHost) + "/ns/ipc";
-    const std::string uts = "/proc/" + std::to_string(inHost) + "/ns/uts";
-    const std::string out = hostRun + "/again.out";
-    mPid = fork();
-    if (mPid == 0) {
-      const int ipcFd = open(ipc.c_str(), O_RDONLY | O_CLOEXEC), utsFd = open(uts.c_str(), O_RDONLY | O_CLOEXEC);
-      if (ipcFd < 0 || utsFd < 0 || setns(ipcFd, CLONE_NEWIPC) != 0 || setns(utsFd, CLONE_NEWUTS) != 0) _exit(126);
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
-      }
-      setenv("QZ_HOME", (hostRun + "/qz").c_str(), 1);
-      setenv("QZ_LOG_LEVEL", ini.c_str(), 1);
-      execl(TORQ_EXE, TORQ_EXE, "-i", "0", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~HostTorq() { (void)stop(); }
-  HostTorq(const HostTorq&) = delete;
-  HostTorq& operator=(const HostTorq&) = delete;
-  // SIGINT, then its wait status (-1 when it was not running); SIGKILL
-  // after 20 s.
-  int stop() {
-    if (mPid <= 0) return -1;
-    kill(mPid, SIGINT);
-    int st = -1;
-    for (int i = 0; i < 200 && waitpid(mPid, &st, WNOHANG) == 0; ++i) napMs(100);
-    if (kill(mPid, 0) == 0) {
-      kill(mPid, SIGKILL);
-      waitpid(mPid, &st, 0);
-    }
-    mPid = -1;
-    return st;
-  }
-  pid_t mPid = -1;
-};
-
-// The users ue1..ueN for sipp's injection file, from `first` on.
-std::string users(const std::string& dir, const std::string& name, int first, int last) {
-  const std::string path = dir + "/" + name + ".csv";
-  std::ofstream f(path);
-  f << "SEQUENTIAL\n";
-  for (int i = first; i <= last; ++i) f << "ue" << i << ";\n";
-  return path;
-}
-
-// One REGISTER of the UE of the injection file's line.
-std::string ueRegister(int cseq, const std::string& auth) {
-  return "<send retrans=\"500\"><![CDATA[\n"
-         "REGISTER sip:ims.test SIP/2.0\n"
-         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-         "Max-Forwards: 70\n"
-         "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
-         "To: <sip:[field0]@ims.test>\n"
-         "Call-ID: [call_id]\n"
-         "CSeq: " + std::to_string(cseq) + " REGISTER\n"
-         "Contact: <sip:[field0]@[local_ip]:[local_port]>\n"
-         "Expires: 600\n"
-         "Authorization: Digest username=\"[field0]@ims.test\", realm=\"ims.test\", " + auth + "\n"
-         "Content-Length: 0\n\n"
-         "]]></send>\n";
-}
-
-const char kAnswer[] =
-    "nonce=\"bm9uY2UtMDAwMQ==\", uri=\"sip:ims.test\", response=\"0123456789abcdef0123456789abcdef\", "
-    "algorithm=AKAv1-MD5, qop=auth, nc=00000001, cnonce=\"c1\"";
-
-// Each UE registers: challenged, answered, registered.
-std::string ueRegistration() {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue-register\">\n" +
-         ueRegister(1, "nonce=\"\", uri=\"sip:ims.test\", response=\"\"") + torqsipp::answerOf(401) +
-         ueRegister(2, kAnswer) + torqsipp::answerOf(200) + "</scenario>\n";
-}
-
-// Each UE refreshes its registration: one REGISTER, 200.
-std::string ueRefresh() {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue-refresh\">\n" +
-         ueRegister(3, kAnswer) + torqsipp::answerOf(200) + "</scenario>\n";
-}
-
-// The registrar's 200 names the UE's own identities, taken from To.
-std::string scscf200() {
-  return "<recv request=\"REGISTER\"><action><ereg regexp=\"sip:([^@]*)@\" search_in=\"hdr\" header=\"To:\" "
-         "assign_to=\"all,user\"/></action></recv>\n<send><![CDATA[\n"
-         "SIP/2.0 200 OK\n"
-         "[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n[last_CSeq:]\n"
-         "[last_Contact:];expires=600\n"
-         "P-Associated-URI: <sip:[$user]@ims.test>\n"
-         "Service-Route: <sip:orig@127.0.0.30:5090;lr>\n"
-         "Content-Length: 0\n\n]]></send>\n"
-         "<Reference variables=\"all\"/>\n";
-}
-
-// The registrar of a registration: 401 with an AKA challenge, then 200.
-std::string scscfRegistration() {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"scscf-register\">\n" +
-         torqsipp::scscfAnswer("401 Unauthorized",
-                               std::string("WWW-Authenticate: Digest realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
-                                           "algorithm=AKAv1-MD5, qop=\"auth\", ik=\"") +
-                                   torqsipp::kIk + "\", ck=\"" + torqsipp::kCk + "\"\n") +
-         scscf200() + "</scenario>\n";
-}
-
-// The registrar of a refresh: the REGISTER is answered 200 at once; a
-// second REGISTER of the same call would fail the scenario.
-std::string scscfRefresh() {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"scscf-refresh\">\n" + scscf200() +
-         "</scenario>\n";
-}
-
-const std::string kScscf = "-i 127.0.0.30 -p 5090 -r 1000";
-const std::string kUe = "-i 127.0.0.20 -p 5080 -r 50 -l 50 127.0.0.10:5060";
-
-class TwoHostTorq : public ::testing::Test {
- protected:
-  // The UEs run a scenario through the active host while the registrar
-  // runs its own, -m kUes: the first UE alone (the time from `since` to its
-  // answer is returned, -1 on failure), then the others. A UE keeps its
-  // Call-ID from one phase to the next, as a UE keeps it through a boot
-  // cycle (a new one would be a new registration): the UEs of the first run
-  // get "one-<n>@<address>", the others "all-<n>@<address>".
-  long mUes(const std::string& phase, const std::string& ueScenario, const std::string& scscfScenario,
-            Clock::time_point since) {
-    torqsipp::Sipp scscf(mDir, "scscf-" + phase, scscfScenario, kScscf + " -m " + std::to_string(kUes));
-    long firstMs = -1;
-    {
-      torqsipp::Sipp first(mDir, "ue-" + phase + "-1", ueScenario,
-                           "-inf " + users(mDir, phase + "-1", 1, 1) + " -cid_str one-%u@%s -m 1 " + kUe);
-      const int st = first.wait();
-      EXPECT_EQ(st, 0) << phase << ": " << first.out() << first.messages();
-      if (st == 0) firstMs = msSince(since);
-    }
-    torqsipp::Sipp rest(mDir, "ue-" + phase, ueScenario,
-                        "-inf " + users(mDir, phase, 2, kUes) + " -cid_str all-%u@%s -m " + std::to_string(kUes - 1) +
-                            " " + kUe);
-    EXPECT_EQ(rest.wait(), 0) << phase << ": " << rest.out();
-    EXPECT_EQ(scscf.wait(), 0) << phase << ": " << scscf.out();
-    mAtScscf = scscf.messages();
-    return firstMs;
-  }
-  // Every UE refreshes once; the registrar sees one REGISTER per UE and
-  // answers it without a challenge.
-  long mRefreshAll(const std::string& phase, Clock::time_point since) {
-    const long ms = mUes(phase, ueRefresh(), scscfRefresh(), since);
-    EXPECT_EQ(count(mAtScscf, "REGISTER sip:"), static_cast<size_t>(kUes)) << phase;
-    // The registrar sees the cluster's address, never a host's own.
-    EXPECT_EQ(mAtScscf.find("127.0.0.11"), std::string::npos) << phase;
-    return ms;
-  }
-
-  std::string mDir, mAtScscf;
-};
+using namespace twohosttorq;
 
 TEST_F(TwoHostTorq, BindingsSurviveTheSwitchOverAndTheSwitchBack) {
-  const std::string why = twohost::namespacesRefused();
-  if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces (root): " << why;
-  const twohost::TempDir tmp("/tmp/twohosttorqXXXXXX");
-  ASSERT_FALSE(tmp.path().empty());
-  mDir = tmp.path();
-  const std::string run = mDir + "/run", runA = run + "/torq-a", runB = run + "/torq-b";
-  std::vector<unsigned short> blocks;
-  for (int i = 0; i < 5; ++i) blocks.push_back(bkt::freePort());
-  const unsigned base = 0x5E000000u | ((static_cast<unsigned>(getpid()) & 0xFFFFu) << 8);
-  const std::string topo = mDir + "/torq.topo", rows = mDir + "/site.rows";
-  twohost::writeTopo(topo, blocks, base, true, 2 * kUes);
-  std::ofstream(rows) << torqsipp::kSiteRows;
-  setenv("TORQ_TEST_NO_RT", "1", 1);
+  ASSERT_NO_FATAL_FAILURE(mBoot(2 * kUes));
+  if (IsSkipped()) return;
+  const std::string& runA = mRunA;
+  const std::string& runB = mRunB;
+  const std::string& run = mRun;
 
-  std::set<std::string> ipcNs;
-  std::vector<pid_t> started;
-  {
-    // The process opens the configuration store at its fixed key; each
-    // host's store sits there in the host's own namespace.
-    SiteRun site({"--hosts", "2", "-f", topo, "-k", "20481", "-d", run, "-b", BUILD_DIR, "--rows", rows, "--sip",
-                  "127.0.0.10:5060", "--sip", "127.0.0.10:5070", "--sip", "127.0.0.10:5062", "--torq"});
-    ASSERT_TRUE(site.until("site ready")) << site.errors() << slurp(runA + "/torq.log") << slurp(runB + "/torq.log");
-    std::map<std::string, pid_t> plsmOf, torqOf;
-    for (const std::string& l : site.mSeen) {
-      std::istringstream in(l);
-      std::string host, w1, w2, name, pid;
-      if (!(in >> host >> w1 >> w2 >> name >> pid) || w1 != "site" || w2 != "started") continue;
-      started.push_back(static_cast<pid_t>(atoi(pid.c_str() + 4)));
-      if (name == "plsm") plsmOf[host] = started.back();
-      if (name == "torq") torqOf[host] = started.back();
-    }
-    for (const auto& s : site.started()) started.push_back(s.second);  // sld
-    ASSERT_EQ(plsmOf.size(), 2u);
-    ASSERT_EQ(torqOf.size(), 2u) << "a torq per host";
-    for (const auto& h : plsmOf) ipcNs.insert(twohost::nsOf(h.second, "ipc"));
-    ASSERT_EQ(ipcNs.size(), 2u);
-    // Each host's process runs in its host's namespaces, not in the other's.
-    EXPECT_EQ(twohost::nsOf(torqOf["torq-a"], "ipc"), twohost::nsOf(plsmOf["torq-a"], "ipc"));
-    EXPECT_EQ(twohost::nsOf(torqOf["torq-b"], "ipc"), twohost::nsOf(plsmOf["torq-b"], "ipc"));
-    const std::string view = ask(runA, "hamgr", "view");
-    EXPECT_NE(view.find("1:vs-a=ACTIVE"), std::string::npos) << view;
-    EXPECT_NE(view.find("2:vs-b=STANDBY"), std::string::npos) << view;
-    long kept = -1, removed = -1;
-    ASSERT_TRUE(takeOver(runA + "/torq.log", &kept, &removed, 60000)) << slurp(runA + "/torq.log");
-    EXPECT_EQ(kept, 0);
-    for (const std::string& h : {runA, runB})
-      ASSERT_EQ(ask(h, "nrcm0", "rule tran route 127.0.0.30 5090 scscf.ims.test").rfind("ok", 0), 0u) << h;
+  // The UEs register through A.
+  const auto regStart = Clock::now();
+  ASSERT_GE(mUes("reg", ueRegistration(), scscfRegistration(), regStart), 0)
+      << tail(runA + "/torq.log", 3000) << tail(run + "/sld.err", 3000);
+  ASSERT_FALSE(HasFailure()) << "the registrations failed\n" << failLines(runA + "/torq.log");
+  const long regMs = msSince(regStart);
+  for (int i = 0; i < 100 && rowsInserted(runA) < static_cast<size_t>(kUes); ++i) napMs(100);
+  const size_t before = rowsInserted(runA);
+  EXPECT_EQ(before, static_cast<size_t>(kUes));
+  EXPECT_EQ(rowsInserted(runB), 0u);
+  EXPECT_EQ(slurp(runB + "/torq.log").find("STALBE BINDINGs"), std::string::npos) << "B went active early";
 
-    std::vector<std::string> chatty = {run + "/sld.out"};
-    for (const std::string& h : {runA, runB})
-      for (const char* name : {"nrcm0", "nrsh0", "cdrm0", "qmim0", "isdh0", "dbrm0", "dbha0", "cdh", "oamm", "trcb0"})
-        if (access((h + "/" + name + ".out").c_str(), F_OK) == 0) chatty.push_back(h + "/" + name + ".out");
-    FifoDrain drain(chatty);
-    ASSERT_EQ(drain.size(), chatty.size());
+  ASSERT_TRUE(replicated(runA, runB)) << ask(runA, "gssb", "count") << " / " << ask(runB, "gssb", "count");
+  EXPECT_EQ(field(ask(runB, "gssb", "count"), "drop"), 0);
 
-    // The UEs register through A.
-    const auto regStart = Clock::now();
-    ASSERT_GE(mUes("reg", ueRegistration(), scscfRegistration(), regStart), 0)
-        << tail(runA + "/torq.log", 3000) << tail(run + "/sld.err", 3000);
-    ASSERT_FALSE(HasFailure()) << "the registrations failed\n" << failLines(runA + "/torq.log");
-    const long regMs = msSince(regStart);
-    for (int i = 0; i < 100 && rowsInserted(runA) < static_cast<size_t>(kUes); ++i) napMs(100);
-    const size_t before = rowsInserted(runA);
-    EXPECT_EQ(before, static_cast<size_t>(kUes));
-    EXPECT_EQ(rowsInserted(runB), 0u);
-    EXPECT_EQ(slurp(runB + "/torq.log").find("STALBE BINDINGs"), std::string::npos) << "B went active early";
+  // A's process dies; the cluster goes to B.
+  const auto killed = mKillAAndSwitchToB();
+  ASSERT_FALSE(HasFailure());
+  long kept = -1, removed = -1;
+  ASSERT_TRUE(takeOver(runB + "/torq.log", &kept, &removed, 60000)) << slurp(runB + "/torq.log");
+  const long takeOverMs = msSince(killed);
+  EXPECT_EQ(kept, kUes) << "bindings lost in the switch-over";
+  EXPECT_EQ(removed, 0);
+  const long firstAnswerMs = mRefreshAll("on-b", killed);
+  EXPECT_EQ(rowsInserted(runB), 0u) << "a re-REGISTER was taken for a new registration on B";
+  const long bindingsOnB = kept;
 
-    ASSERT_TRUE(replicated(runA, runB)) << ask(runA, "gssb", "count") << " / " << ask(runB, "gssb", "count");
-    EXPECT_EQ(field(ask(runB, "gssb", "count"), "drop"), 0);
+  // A's process again, standby; then the cluster goes back to A.
+  const std::string againLog = runA + "/torq-again.log";
+  std::unique_ptr<HostTorq> again;
+  ASSERT_NO_FATAL_FAILURE(mRestartA(againLog, &again));
+  const auto back = mSwitchBackToA();
+  ASSERT_TRUE(takeOver(againLog, &kept, &removed, 60000)) << slurp(againLog);
+  const long backMs = msSince(back);
+  EXPECT_EQ(kept, kUes) << "bindings lost in the switch-back";
+  EXPECT_EQ(removed, 0);
+  const long backAnswerMs = mRefreshAll("back-on-a", back);
+  EXPECT_EQ(rowsInserted(runA), before) << "a re-REGISTER was taken for a new registration on A";
+  EXPECT_EQ(rowsInserted(runB), 0u);
 
-    // A's process dies; the cluster goes to B.
-    const auto killed = Clock::now();
-    ASSERT_EQ(kill(torqOf["torq-a"], SIGKILL), 0);
-    ASSERT_EQ(ask(runB, "hamgr", "status 1 STANDBY").rfind("ok", 0), 0u);
-    ASSERT_EQ(ask(runB, "hamgr", "status 2 ACTIVE").rfind("ok", 0), 0u);
-    ASSERT_TRUE(takeOver(runB + "/torq.log", &kept, &removed, 60000)) << slurp(runB + "/torq.log");
-    const long takeOverMs = msSince(killed);
-    EXPECT_EQ(kept, kUes) << "bindings lost in the switch-over";
-    EXPECT_EQ(removed, 0);
-    const long firstAnswerMs = mRefreshAll("on-b", killed);
-    EXPECT_EQ(rowsInserted(runB), 0u) << "a re-REGISTER was taken for a new registration on B";
-    const long bindingsOnB = kept;
-
-    // A's process again, standby; then the cluster goes back to A.
-    std::string clients;
-    for (int i = 0; i < 200 && (clients = ask(runA, "hamgr", "clients")) != "ok 1"; ++i) napMs(100);
-    ASSERT_EQ(clients, "ok 1") << "A's manager still counts the killed process";
-    const std::string againLog = runA + "/torq-again.log";
-    HostTorq again(plsmOf["torq-a"], runA, againLog);
-    ASSERT_TRUE(logSays(againLog, "<bcmSldcEventHandler> : In Service", 120000)) << slurp(againLog);
-    for (int i = 0; i < 300 && (clients = ask(runA, "hamgr", "clients")) != "ok 2"; ++i) napMs(100);
-    ASSERT_EQ(clients, "ok 2") << slurp(againLog);
-    EXPECT_EQ(slurp(againLog).find("STALBE BINDINGs"), std::string::npos) << "A came back active";
-    const auto back = Clock::now();
-    ASSERT_EQ(ask(runA, "hamgr", "status 2 STANDBY").rfind("ok", 0), 0u);
-    ASSERT_EQ(ask(runA, "hamgr", "status 1 ACTIVE").rfind("ok", 0), 0u);
-    ASSERT_TRUE(takeOver(againLog, &kept, &removed, 60000)) << slurp(againLog);
-    const long backMs = msSince(back);
-    EXPECT_EQ(kept, kUes) << "bindings lost in the switch-back";
-    EXPECT_EQ(removed, 0);
-    const long backAnswerMs = mRefreshAll("back-on-a", back);
-    EXPECT_EQ(rowsInserted(runA), before) << "a re-REGISTER was taken for a new registration on A";
-    EXPECT_EQ(rowsInserted(runB), 0u);
-
-    printf("two hosts: %d UEs registered through A in %ld ms; bindings before %zu, on B after the kill %ld, "
-           "on A after the switch-back %ld\n",
-           kUes, regMs, before, bindingsOnB, kept);
-    printf("two hosts: kill -9 of A's torq to B's take-over %ld ms, to the first answered re-REGISTER %ld ms; "
-           "switch-back to A's take-over %ld ms, to its first answered re-REGISTER %ld ms\n",
-           takeOverMs, firstAnswerMs, backMs, backAnswerMs);
-    const int st = again.stop();
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << slurp(againLog);
-  }
+  printf("two hosts: %d UEs registered through A in %ld ms; bindings before %zu, on B after the kill %ld, "
+         "on A after the switch-back %ld\n",
+         kUes, regMs, before, bindingsOnB, kept);
+  printf("two hosts: kill -9 of A's torq to B's take-over %ld ms, to the first answered re-REGISTER %ld ms; "
+         "switch-back to A's take-over %ld ms, to its first answered re-REGISTER %ld ms\n",
+         takeOverMs, firstAnswerMs, backMs, backAnswerMs);
+  const int st = again->stop();
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << slurp(againLog);
   // The site stopped both hosts: no process is left in either namespace.
-  for (pid_t pid : started) EXPECT_FALSE(alive(pid)) << pid;
-  EXPECT_TRUE(twohost::inNamespaces(ipcNs).empty()) << "a process is left in a host's namespace";
+  mStopSite();
 }
 
 }  // namespace

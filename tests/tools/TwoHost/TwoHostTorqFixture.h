@@ -1,0 +1,459 @@
+// The fixture of the tests that run the P-CSCF process on both hosts of a
+// two-host site (scripts/site --hosts 2 --torq): host A's `torq` active,
+// host B's standby, sipp outside both (UEs on 127.0.0.20, the S-CSCF on
+// 127.0.0.30) reaching the cluster address through sld. The site, its
+// logs and helpers to register UEs, wait for the pair to settle, kill and
+// restart a host's process and read what a host logged.
+#ifndef TWOHOSTTORQFIXTURE_H
+#define TWOHOSTTORQFIXTURE_H
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BkCTCPTestUtil.h"
+#include "SiteTestUtil.h"
+#include "TorqSiteSipp.h"
+#include "TwoHostTestUtil.h"
+
+namespace twohosttorq {
+
+using sitetest::alive;
+using sitetest::ask;
+using sitetest::SiteRun;
+using Clock = std::chrono::steady_clock;
+// UEs registered through the site: 200 keeps the run near a minute on a
+// loaded machine with the sanitizer build.
+constexpr int kUes = 200;
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The last n bytes of a file, for failure messages.
+inline std::string tail(const std::string& path, size_t n = 12000) {
+  const std::string text = slurp(path);
+  return "--- " + path + ":\n" + (text.size() > n ? text.substr(text.size() - n) : text);
+}
+
+// The first lines of a process log that report a failure, for failure
+// messages.
+inline std::string failLines(const std::string& path, size_t most = 40) {
+  std::ifstream f(path);
+  std::string l, out = "--- failures in " + path + ":\n";
+  for (size_t n = 0; n < most && std::getline(f, l);)
+    if (l.find("FAIL") != std::string::npos || l.find(" CRI ") != std::string::npos) {
+      out += l.substr(0, 300) + "\n";
+      ++n;
+    }
+  return out;
+}
+
+inline void napMs(int ms) {
+  pollfd none = {-1, 0, 0};
+  poll(&none, 0, ms);
+}
+
+inline long msSince(Clock::time_point t) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+inline size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The bindings a process found in its shared memory when it went active:
+// kept and removed, from its take-over line; -1 until the line is there.
+inline bool takeOver(const std::string& log, long* kept, long* removed, int ms) {
+  const std::regex line("@@@ STALBE BINDINGs:([0-9]+) \\(UNSTABLE BINDINGs:([0-9]+) REMOVED\\)");
+  for (int waited = 0;; waited += 50) {
+    const std::string text = slurp(log);
+    std::smatch m;
+    if (std::regex_search(text, m, line)) {
+      *kept = atol(m[1].str().c_str());
+      *removed = atol(m[2].str().c_str());
+      return true;
+    }
+    if (waited >= ms) return false;
+    napMs(50);
+  }
+}
+
+inline bool logSays(const std::string& log, const std::string& what, int ms) {
+  for (int waited = 0; slurp(log).find(what) == std::string::npos; waited += 100) {
+    if (waited >= ms) return false;
+    napMs(100);
+  }
+  return true;
+}
+
+// Binding rows a host's shadow-copy peer recorded as inserted.
+inline size_t rowsInserted(const std::string& hostRun) {
+  return count(slurp(hostRun + "/dbrm0.rec"), "cmd=1 tbl=\"TBL_PREG_BINDING_1\"");
+}
+
+// A number "name=<n>" of a gssb count answer; -1 when it has none.
+inline long field(const std::string& answer, const std::string& name) {
+  const size_t at = answer.find(" " + name + "=");
+  return at == std::string::npos ? -1 : atol(answer.c_str() + at + name.size() + 2);
+}
+
+// The replication client commits its changes every 100 ms, and a process
+// killed before the commit loses them with it (as it would on any machine).
+// Waits until the changes of `from`'s process have stopped for three commit
+// periods and every piece its gssb sent has reached the mate's.
+inline bool replicated(const std::string& from, const std::string& to) {
+  long lastChg = -2;
+  for (int i = 0; i < 300; ++i) {
+    const std::string a = ask(from, "gssb", "count"), b = ask(to, "gssb", "count");
+    const long chg = field(a, "chg"), sent = field(a, "sent"), got = field(b, "got"), drop = field(b, "drop");
+    if (chg == lastChg && sent >= 0 && sent == got + drop) return true;
+    lastChg = chg;
+    napMs(300);
+  }
+  return false;
+}
+
+// Reads and forgets what the stand-ins that print a line per message write
+// to their output FIFOs: nobody else reads them during the run, and a full
+// FIFO would stall its stand-in (a routing controller that stops answering
+// after some hundred requests). Only FIFOs the test asks nothing of.
+class FifoDrain {
+ public:
+  explicit FifoDrain(const std::vector<std::string>& fifos) {
+    for (const std::string& f : fifos) {
+      const int fd = open(f.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) mFds.push_back(fd);
+    }
+    mThread = std::thread([this] {
+      std::vector<pollfd> p;
+      for (int fd : mFds) p.push_back({fd, POLLIN, 0});
+      char buf[4096];
+      while (!mStop.load()) {
+        if (poll(p.data(), p.size(), 100) <= 0) continue;
+        for (const pollfd& q : p)
+          if ((q.revents & POLLIN) != 0) (void)!read(q.fd, buf, sizeof(buf));
+      }
+    });
+  }
+  ~FifoDrain() {
+    mStop.store(true);
+    mThread.join();
+    for (int fd : mFds) close(fd);
+  }
+  FifoDrain(const FifoDrain&) = delete;
+  FifoDrain& operator=(const FifoDrain&) = delete;
+  size_t size() const { return mFds.size(); }
+
+ private:
+  std::vector<int> mFds;
+  std::atomic<bool> mStop{false};
+  std::thread mThread;
+};
+
+// `torq -i 0` started again inside the namespaces of the host that inHost
+// runs in, with that host's QZ_HOME and its own log; stopped with SIGINT.
+class HostTorq {
+ public:
+  HostTorq(pid_t inHost, const std::string& hostRun, const std::string& log) {
+    const std::string ini = hostRun + "/again.ini";
+    std::ofstream(ini) << "[TORQ_0]\nloglevel: LOG_INFO LOG_WARN LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
+                          "destfile: " << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
+    const std::string ipc = "/proc/" + std::to_string(inHost) + "/ns/ipc";
+    const std::string uts = "/proc/" + std::to_string(inHost) + "/ns/uts";
+    const std::string out = hostRun + "/again.out";
+    mPid = fork();
+    if (mPid == 0) {
+      const int ipcFd = open(ipc.c_str(), O_RDONLY | O_CLOEXEC), utsFd = open(uts.c_str(), O_RDONLY | O_CLOEXEC);
+      if (ipcFd < 0 || utsFd < 0 || setns(ipcFd, CLONE_NEWIPC) != 0 || setns(utsFd, CLONE_NEWUTS) != 0) _exit(126);
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+      }
+      setenv("QZ_HOME", (hostRun + "/qz").c_str(), 1);
+      setenv("QZ_LOG_LEVEL", ini.c_str(), 1);
+      execl(TORQ_EXE, TORQ_EXE, "-i", "0", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~HostTorq() { (void)stop(); }
+  HostTorq(const HostTorq&) = delete;
+  HostTorq& operator=(const HostTorq&) = delete;
+  // SIGINT, then its wait status (-1 when it was not running); SIGKILL
+  // after 20 s.
+  int stop() {
+    if (mPid <= 0) return -1;
+    kill(mPid, SIGINT);
+    int st = -1;
+    for (int i = 0; i < 200 && waitpid(mPid, &st, WNOHANG) == 0; ++i) napMs(100);
+    if (kill(mPid, 0) == 0) {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, &st, 0);
+    }
+    mPid = -1;
+    return st;
+  }
+  pid_t mPid = -1;
+};
+
+// The users ue1..ueN for sipp's injection file, from `first` on.
+inline std::string users(const std::string& dir, const std::string& name, int first, int last) {
+  const std::string path = dir + "/" + name + ".csv";
+  std::ofstream f(path);
+  f << "SEQUENTIAL\n";
+  for (int i = first; i <= last; ++i) f << "ue" << i << ";\n";
+  return path;
+}
+
+// One REGISTER of the UE of the injection file's line.
+inline std::string ueRegister(int cseq, const std::string& auth) {
+  return "<send retrans=\"500\"><![CDATA[\n"
+         "REGISTER sip:ims.test SIP/2.0\n"
+         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+         "Max-Forwards: 70\n"
+         "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
+         "To: <sip:[field0]@ims.test>\n"
+         "Call-ID: [call_id]\n"
+         "CSeq: " + std::to_string(cseq) + " REGISTER\n"
+         "Contact: <sip:[field0]@[local_ip]:[local_port]>\n"
+         "Expires: 600\n"
+         "Authorization: Digest username=\"[field0]@ims.test\", realm=\"ims.test\", " + auth + "\n"
+         "Content-Length: 0\n\n"
+         "]]></send>\n";
+}
+
+constexpr const char kAnswer[] =
+    "nonce=\"bm9uY2UtMDAwMQ==\", uri=\"sip:ims.test\", response=\"0123456789abcdef0123456789abcdef\", "
+    "algorithm=AKAv1-MD5, qop=auth, nc=00000001, cnonce=\"c1\"";
+
+// Each UE registers: challenged, answered, registered.
+inline std::string ueRegistration() {
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue-register\">\n" +
+         ueRegister(1, "nonce=\"\", uri=\"sip:ims.test\", response=\"\"") + torqsipp::answerOf(401) +
+         ueRegister(2, kAnswer) + torqsipp::answerOf(200) + "</scenario>\n";
+}
+
+// Each UE refreshes its registration: one REGISTER, 200.
+inline std::string ueRefresh() {
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue-refresh\">\n" +
+         ueRegister(3, kAnswer) + torqsipp::answerOf(200) + "</scenario>\n";
+}
+
+// The registrar's 200 names the UE's own identities, taken from To.
+inline std::string scscf200() {
+  return "<recv request=\"REGISTER\"><action><ereg regexp=\"sip:([^@]*)@\" search_in=\"hdr\" header=\"To:\" "
+         "assign_to=\"all,user\"/></action></recv>\n<send><![CDATA[\n"
+         "SIP/2.0 200 OK\n"
+         "[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n[last_CSeq:]\n"
+         "[last_Contact:];expires=600\n"
+         "P-Associated-URI: <sip:[$user]@ims.test>\n"
+         "Service-Route: <sip:orig@127.0.0.30:5090;lr>\n"
+         "Content-Length: 0\n\n]]></send>\n"
+         "<Reference variables=\"all\"/>\n";
+}
+
+// The registrar of a registration: 401 with an AKA challenge, then 200.
+inline std::string scscfRegistration() {
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"scscf-register\">\n" +
+         torqsipp::scscfAnswer("401 Unauthorized",
+                               std::string("WWW-Authenticate: Digest realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
+                                           "algorithm=AKAv1-MD5, qop=\"auth\", ik=\"") +
+                                   torqsipp::kIk + "\", ck=\"" + torqsipp::kCk + "\"\n") +
+         scscf200() + "</scenario>\n";
+}
+
+// The registrar of a refresh: the REGISTER is answered 200 at once; a
+// second REGISTER of the same call would fail the scenario.
+inline std::string scscfRefresh() {
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"scscf-refresh\">\n" + scscf200() +
+         "</scenario>\n";
+}
+
+inline const std::string kScscf = "-i 127.0.0.30 -p 5090 -r 1000";
+inline const std::string kUe = "-i 127.0.0.20 -p 5080 -r 50 -l 50 127.0.0.10:5060";
+
+class TwoHostTorq : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    mDrain.reset();
+    mSite.reset();
+    mTmp.reset();
+  }
+  // Boots both hosts (the topology sized for `bindings` bindings; edit,
+  // when given, rewrites its text first), checks each host's process runs
+  // in its own host's namespaces, waits for A's take-over, routes the
+  // S-CSCF's domain at both routing controllers and drains the stand-ins'
+  // output FIFOs. Skips (with the reason) when namespaces cannot be made.
+  void mBoot(unsigned bindings, std::string (*edit)(const std::string&) = nullptr) {
+    const std::string why = twohost::namespacesRefused();
+    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces (root): " << why;
+    mTmp.reset(new twohost::TempDir("/tmp/twohosttorqXXXXXX"));
+    ASSERT_FALSE(mTmp->path().empty());
+    mDir = mTmp->path();
+    mRun = mDir + "/run";
+    mRunA = mRun + "/torq-a";
+    mRunB = mRun + "/torq-b";
+    std::vector<unsigned short> blocks;
+    for (int i = 0; i < 5; ++i) blocks.push_back(bkt::freePort());
+    const unsigned base = 0x5E000000u | ((static_cast<unsigned>(getpid()) & 0xFFFFu) << 8);
+    const std::string topo = mDir + "/torq.topo", rows = mDir + "/site.rows";
+    twohost::writeTopo(topo, blocks, base, true, bindings);
+    if (edit != nullptr) {
+      const std::string text = edit(slurp(topo));
+      std::ofstream(topo) << text;
+    }
+    std::ofstream(rows) << torqsipp::kSiteRows;
+    setenv("TORQ_TEST_NO_RT", "1", 1);
+
+    // The process opens the configuration store at its fixed key; each
+    // host's store sits there in the host's own namespace.
+    mSite.reset(new SiteRun({"--hosts", "2", "-f", topo, "-k", "20481", "-d", mRun, "-b", BUILD_DIR, "--rows", rows,
+                             "--sip", "127.0.0.10:5060", "--sip", "127.0.0.10:5070", "--sip", "127.0.0.10:5062",
+                             "--torq"}));
+    ASSERT_TRUE(mSite->until("site ready")) << mSite->errors() << slurp(mRunA + "/torq.log")
+                                            << slurp(mRunB + "/torq.log");
+    for (const std::string& l : mSite->mSeen) {
+      std::istringstream in(l);
+      std::string host, w1, w2, name, pid;
+      if (!(in >> host >> w1 >> w2 >> name >> pid) || w1 != "site" || w2 != "started") continue;
+      mStarted.push_back(static_cast<pid_t>(atoi(pid.c_str() + 4)));
+      if (name == "plsm") mPlsmOf[host] = mStarted.back();
+      if (name == "torq") mTorqOf[host] = mStarted.back();
+    }
+    for (const auto& s : mSite->started()) mStarted.push_back(s.second);  // sld
+    ASSERT_EQ(mPlsmOf.size(), 2u);
+    ASSERT_EQ(mTorqOf.size(), 2u) << "a torq per host";
+    for (const auto& h : mPlsmOf) mIpcNs.insert(twohost::nsOf(h.second, "ipc"));
+    ASSERT_EQ(mIpcNs.size(), 2u);
+    // Each host's process runs in its host's namespaces, not in the other's.
+    EXPECT_EQ(twohost::nsOf(mTorqOf["torq-a"], "ipc"), twohost::nsOf(mPlsmOf["torq-a"], "ipc"));
+    EXPECT_EQ(twohost::nsOf(mTorqOf["torq-b"], "ipc"), twohost::nsOf(mPlsmOf["torq-b"], "ipc"));
+    const std::string view = ask(mRunA, "hamgr", "view");
+    EXPECT_NE(view.find("1:vs-a=ACTIVE"), std::string::npos) << view;
+    EXPECT_NE(view.find("2:vs-b=STANDBY"), std::string::npos) << view;
+    long kept = -1, removed = -1;
+    ASSERT_TRUE(takeOver(mRunA + "/torq.log", &kept, &removed, 60000)) << slurp(mRunA + "/torq.log");
+    EXPECT_EQ(kept, 0);
+    for (const std::string& h : {mRunA, mRunB})
+      ASSERT_EQ(ask(h, "nrcm0", "rule tran route 127.0.0.30 5090 scscf.ims.test").rfind("ok", 0), 0u) << h;
+
+    std::vector<std::string> chatty = {mRun + "/sld.out"};
+    for (const std::string& h : {mRunA, mRunB})
+      for (const char* name : {"nrcm0", "nrsh0", "cdrm0", "qmim0", "isdh0", "dbrm0", "dbha0", "cdh", "oamm", "trcb0"})
+        if (access((h + "/" + name + ".out").c_str(), F_OK) == 0) chatty.push_back(h + "/" + name + ".out");
+    mDrain.reset(new FifoDrain(chatty));
+    ASSERT_EQ(mDrain->size(), chatty.size());
+  }
+
+  // Kills A's process (SIGKILL) and makes B's cluster active; the time of
+  // the kill. B's take-over line is awaited by the caller.
+  Clock::time_point mKillAAndSwitchToB() {
+    const auto killed = Clock::now();
+    EXPECT_EQ(kill(mTorqOf["torq-a"], SIGKILL), 0);
+    EXPECT_EQ(ask(mRunB, "hamgr", "status 1 STANDBY").rfind("ok", 0), 0u);
+    EXPECT_EQ(ask(mRunB, "hamgr", "status 2 ACTIVE").rfind("ok", 0), 0u);
+    return killed;
+  }
+
+  // Starts A's process again (standby, its log at againLog) once A's HA
+  // manager has forgotten the killed one, and waits until it is in service
+  // and known to the HA manager.
+  void mRestartA(const std::string& againLog, std::unique_ptr<HostTorq>* again) {
+    std::string clients;
+    for (int i = 0; i < 200 && (clients = ask(mRunA, "hamgr", "clients")) != "ok 1"; ++i) napMs(100);
+    ASSERT_EQ(clients, "ok 1") << "A's manager still counts the killed process";
+    again->reset(new HostTorq(mPlsmOf["torq-a"], mRunA, againLog));
+    ASSERT_TRUE(logSays(againLog, "<bcmSldcEventHandler> : In Service", 120000)) << slurp(againLog);
+    for (int i = 0; i < 300 && (clients = ask(mRunA, "hamgr", "clients")) != "ok 2"; ++i) napMs(100);
+    ASSERT_EQ(clients, "ok 2") << slurp(againLog);
+    EXPECT_EQ(slurp(againLog).find("STALBE BINDINGs"), std::string::npos) << "A came back active";
+  }
+
+  // Makes A's cluster active again; the time of the switch.
+  Clock::time_point mSwitchBackToA() {
+    const auto back = Clock::now();
+    EXPECT_EQ(ask(mRunA, "hamgr", "status 2 STANDBY").rfind("ok", 0), 0u);
+    EXPECT_EQ(ask(mRunA, "hamgr", "status 1 ACTIVE").rfind("ok", 0), 0u);
+    return back;
+  }
+
+  // Stops the site: no process is left in either host's namespaces.
+  void mStopSite() {
+    mDrain.reset();
+    mSite.reset();
+    for (pid_t pid : mStarted) EXPECT_FALSE(alive(pid)) << pid;
+    EXPECT_TRUE(twohost::inNamespaces(mIpcNs).empty()) << "a process is left in a host's namespace";
+  }
+
+  // The UEs run a scenario through the active host while the registrar
+  // runs its own, -m kUes: the first UE alone (the time from `since` to its
+  // answer is returned, -1 on failure), then the others. A UE keeps its
+  // Call-ID from one phase to the next, as a UE keeps it through a boot
+  // cycle (a new one would be a new registration): the UEs of the first run
+  // get "one-<n>@<address>", the others "all-<n>@<address>".
+  long mUes(const std::string& phase, const std::string& ueScenario, const std::string& scscfScenario,
+            Clock::time_point since) {
+    torqsipp::Sipp scscf(mDir, "scscf-" + phase, scscfScenario, kScscf + " -m " + std::to_string(mUeCount));
+    long firstMs = -1;
+    {
+      torqsipp::Sipp first(mDir, "ue-" + phase + "-1", ueScenario,
+                           "-inf " + users(mDir, phase + "-1", 1, 1) + " -cid_str one-%u@%s -m 1 " + kUe);
+      const int st = first.wait();
+      EXPECT_EQ(st, 0) << phase << ": " << first.out() << first.messages();
+      if (st == 0) firstMs = msSince(since);
+    }
+    torqsipp::Sipp rest(mDir, "ue-" + phase, ueScenario,
+                        "-inf " + users(mDir, phase, 2, mUeCount) + " -cid_str all-%u@%s -m " +
+                            std::to_string(mUeCount - 1) + " " + kUe);
+    EXPECT_EQ(rest.wait(), 0) << phase << ": " << rest.out();
+    EXPECT_EQ(scscf.wait(), 0) << phase << ": " << scscf.out();
+    mAtScscf = scscf.messages();
+    return firstMs;
+  }
+  // Every UE refreshes once; the registrar sees one REGISTER per UE and
+  // answers it without a challenge.
+  long mRefreshAll(const std::string& phase, Clock::time_point since) {
+    const long ms = mUes(phase, ueRefresh(), scscfRefresh(), since);
+    EXPECT_EQ(count(mAtScscf, "REGISTER sip:"), static_cast<size_t>(mUeCount)) << phase;
+    // The registrar sees the cluster's address, never a host's own.
+    EXPECT_EQ(mAtScscf.find("127.0.0.11"), std::string::npos) << phase;
+    return ms;
+  }
+
+  int mUeCount = kUes;
+  std::unique_ptr<twohost::TempDir> mTmp;
+  std::string mDir, mRun, mRunA, mRunB, mAtScscf;
+  std::unique_ptr<SiteRun> mSite;
+  std::unique_ptr<FifoDrain> mDrain;
+  std::map<std::string, pid_t> mPlsmOf, mTorqOf;
+  std::vector<pid_t> mStarted;
+  std::set<std::string> mIpcNs;
+};
+
+}  // namespace twohosttorq
+
+#endif
