@@ -1,0 +1,429 @@
+// Calls and a reg-event subscription through the switch-over of a two-host
+// site. UEs register through A; an IP-PBX registers too, and the
+// subscription A then opens at the S-CSCF is left unanswered (pending).
+// Twenty UEs call the S-CSCF (which plays the far end) and are answered;
+// one more call is left ringing. A's process is killed with SIGKILL and
+// the cluster goes to B, which must find the twenty confirmed calls in its
+// shared memory and keep them, release the ringing one (an unstable call
+// is not carried over) and subscribe again for the IP-PBX. Then each UE
+// hangs up: the BYE goes through B to the far end and its 200 comes back.
+// Then A's process is started again (standby), twenty calls are set up
+// through B and held while the cluster goes back to A, and A must carry
+// them the same way. The stores of both hosts are read from outside the
+// process (the viewer) before and after each switch.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TwoHostStoreView.h"
+#include "TwoHostTorqFixture.h"
+
+namespace {
+
+using namespace twohosttorq;
+using twohost::StoreView;
+using twohost::viewStore;
+
+constexpr int kCalls = 20;          // confirmed calls held through a switch
+constexpr int kCallers = kCalls + 1;  // ue1..ue20 are answered, ue21 rings
+const char kPbx[] = "pbx1";
+
+// More calls than the default site's 24 per cluster: set-up and release
+// of a whole round overlap.
+std::string moreCalls(const std::string& topo) {
+  std::string t = topo;
+  const std::string from = "param CSCF_CALL_CPS 1\n";
+  const size_t at = t.find(from);
+  if (at != std::string::npos) t.replace(at, from.size(), "param CSCF_CALL_CPS 4\n");
+  return t;
+}
+
+// The callers' injection file: "ue<n>;callee;" for the answered calls and
+// "ue21;ringing;" for the one left ringing.
+std::string callers(const std::string& dir, const std::string& name, bool ringing) {
+  const std::string path = dir + "/" + name + ".csv";
+  std::ofstream f(path);
+  f << "SEQUENTIAL\n";
+  for (int i = 1; i <= kCalls; ++i) f << "ue" << i << ";callee;\n";
+  if (ringing) f << "ue" << kCallers << ";ringing;\n";
+  return path;
+}
+
+// A request of the caller inside its dialog (the route set of the 200). An
+// ACK is sent once: nothing answers it.
+std::string inDialog(const std::string& method, int cseq) {
+  return std::string(method == "ACK" ? "<send>" : "<send retrans=\"500\">") + "<![CDATA[\n" + method +
+         " [next_url] SIP/2.0\n"
+         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+         "Max-Forwards: 70\n"
+         "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
+         "To: <sip:[field1]@ims.test>[peer_tag_param]\n"
+         "Call-ID: [call_id]\n"
+         "[routes]\n"
+         "CSeq: " + std::to_string(cseq) + " " + method +
+         "\n"
+         "Content-Length: 0\n\n"
+         "]]></send>\n";
+}
+
+// The caller: INVITE, ringing, answered, ACK; then it holds the call until
+// the test's INFO (sent straight to it, past the P-CSCF) tells it to hang
+// up, and its BYE must be answered. The caller left ringing waits for the
+// same signal and then gives up with a CANCEL, whatever answers it.
+std::string callerScenario() {
+  return torqsipp::scenario(
+      "caller",
+      "<send retrans=\"500\"><![CDATA[\n"
+      "INVITE sip:[field1]@ims.test SIP/2.0\n"
+      "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+      "Max-Forwards: 70\n"
+      "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
+      "To: <sip:[field1]@ims.test>\n"
+      "Call-ID: [call_id]\n"
+      "CSeq: 1 INVITE\n"
+      "Contact: <sip:[field0]@[local_ip]:[local_port]>\n"
+      "Content-Length: 0\n\n"
+      "]]></send>\n"
+      "<recv response=\"100\" optional=\"true\"/>\n"
+      "<recv response=\"180\" timeout=\"20000\"/>\n"
+      "<recv response=\"200\" rrs=\"true\" optional=\"true\" next=\"answered\"/>\n"
+      "<recv request=\"INFO\" timeout=\"120000\"/>\n"
+      "<send><![CDATA[\n"
+      "CANCEL sip:[field1]@ims.test SIP/2.0\n"
+      "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch-5]\n"
+      "Max-Forwards: 70\n"
+      "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
+      "To: <sip:[field1]@ims.test>\n"
+      "Call-ID: [call_id]\n"
+      "CSeq: 1 CANCEL\n"
+      "Content-Length: 0\n\n"
+      "]]></send>\n"
+      "<recv response=\"200\" optional=\"true\"/>\n"
+      "<recv response=\"481\" optional=\"true\" next=\"end\"/>\n"
+      "<recv response=\"487\" timeout=\"20000\"/>\n"
+      "<send><![CDATA[\n"
+      "ACK sip:[field1]@ims.test SIP/2.0\n"
+      "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch-9]\n"
+      "Max-Forwards: 70\n"
+      "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
+      "To: <sip:[field1]@ims.test>[peer_tag_param]\n"
+      "Call-ID: [call_id]\n"
+      "CSeq: 1 ACK\n"
+      "Content-Length: 0\n\n"
+      "]]></send>\n"
+      "<nop next=\"end\"/>\n"
+      "<label id=\"answered\"/>\n" +
+          inDialog("ACK", 1) + "<recv request=\"INFO\" timeout=\"120000\"/>\n" + inDialog("BYE", 2) +
+          "<recv response=\"200\" timeout=\"20000\"/>\n"
+          "<label id=\"end\"/>\n");
+}
+
+// The S-CSCF's answer to the request received last, with headers.
+std::string scscfReply(const std::string& status, const std::string& headers) {
+  return "<send><![CDATA[\n"
+         "SIP/2.0 " + status +
+         "\n"
+         "[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n[last_CSeq:]\n" +
+         headers + "Content-Length: 0\n\n]]></send>\n";
+}
+
+// The S-CSCF of the call rounds, which also plays the far end of every
+// call. REGISTER (the IP-PBX): 401, then 200 with a wildcarded profile key.
+// SUBSCRIBE: the first is left unanswered (a pending subscription when A
+// dies), a later one is answered 200 and followed by a NOTIFY with the
+// contact active. INVITE: 180; the ringing callee stops there; every
+// other callee answers 200, gets the ACK and later the BYE, answered 200.
+std::string scscfScenario() {
+  const std::string challenge =
+      std::string("WWW-Authenticate: Digest realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
+                  "algorithm=AKAv1-MD5, qop=\"auth\", ik=\"") +
+      torqsipp::kIk + "\", ck=\"" + torqsipp::kCk + "\"\n";
+  const std::string contact = "Contact: <sip:callee@[local_ip]:[local_port]>\n";
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"scscf-calls\">\n"
+         "<Global variables=\"subscribes\"/>\n"
+         "<recv request=\"REGISTER\" optional=\"true\" next=\"reg\"/>\n"
+         "<recv request=\"SUBSCRIBE\" optional=\"true\" next=\"sub\"><action>"
+         "<ereg regexp=\"sip:[^>;]*\" search_in=\"hdr\" header=\"Contact:\" assign_to=\"subct\"/>"
+         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"From:\" assign_to=\"subfrom\"/>"
+         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"To:\" assign_to=\"subto\"/>"
+         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Call-ID:\" assign_to=\"subcid\"/>"
+         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" assign_to=\"subrr\"/>"
+         "</action></recv>\n"
+         "<recv request=\"INVITE\"><action>"
+         "<ereg regexp=\"INVITE sip:ringing@\" search_in=\"msg\" check_it=\"false\" assign_to=\"ring\"/>"
+         "</action></recv>\n" +
+         scscfReply("180 Ringing", "[last_Record-Route:]\n" + contact) +
+         "<nop next=\"ringing\" test=\"ring\"/>\n" +
+         scscfReply("200 OK", "[last_Record-Route:]\n" + contact) +
+         "<recv request=\"ACK\" timeout=\"20000\"/>\n"
+         "<recv request=\"BYE\" timeout=\"120000\"/>\n" +
+         scscfReply("200 OK", "") +
+         "<nop next=\"end\"/>\n"
+         // The ringing callee hears no more of its call: B releases an
+         // unstable call without a word on going active (a CANCEL or BYE
+         // would be a message this sipp does not expect).
+         "<label id=\"ringing\"/>\n"
+         "<nop next=\"end\"/>\n"
+         "<label id=\"sub\"/>\n"
+         "<nop><action><add assign_to=\"subscribes\" value=\"1\"/>"
+         "<test assign_to=\"pending\" variable=\"subscribes\" compare=\"equal\" value=\"1\"/></action></nop>\n"
+         "<nop next=\"hold\" test=\"pending\"/>\n" +
+         scscfReply("200 OK", "[last_Record-Route:]\nContact: <sip:scscf@[local_ip]:[local_port]>\nExpires: 600\n") +
+         torqsipp::scscfNotify(1, "active;expires=600",
+                               torqsipp::reginfo(std::string("sip:") + kPbx + "@ims.test",
+                                                 std::string("sip:") + kPbx + "@127.0.0.20:5080", "active",
+                                                 "registered", 0)) +
+         "<nop next=\"end\"/>\n"
+         "<label id=\"hold\"/>\n"
+         // A retransmits the SUBSCRIBE until it dies: its copies belong to
+         // this call, which outlives them.
+         "<pause milliseconds=\"30000\"/>\n"
+         "<nop next=\"end\"/>\n"
+         "<label id=\"reg\"/>\n" +
+         scscfReply("401 Unauthorized", challenge) +
+         "<recv request=\"REGISTER\"><action><ereg regexp=\"sip:([^@]*)@\" search_in=\"hdr\" header=\"To:\" "
+         "assign_to=\"all,user\"/></action></recv>\n" +
+         scscfReply("200 OK",
+                    "[last_Contact:];expires=600\n"
+                    "P-Associated-URI: <sip:[$user]@ims.test>\n"
+                    "Service-Route: <sip:orig@127.0.0.30:5090;lr>\n"
+                    "P-Profile-Key: <sip:!.*!@ims.test>\n") +
+         "<label id=\"end\"/>\n"
+         "<Reference variables=\"all,user,subct,subfrom,subto,subcid,subrr,ring,pending\"/>\n"
+         "</scenario>\n";
+}
+
+// Tells the callers' sipp to hang up call n (its Call-ID is "<phase>-<n>@
+// 127.0.0.20"): an INFO straight to it, past the P-CSCF; nobody answers it.
+bool hangUp(const std::string& phase, int n) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const std::string msg = "INFO sip:ue@127.0.0.20:5080 SIP/2.0\r\n"
+                          "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK-hangup-" + phase + std::to_string(n) +
+                          "\r\n"
+                          "Max-Forwards: 70\r\n"
+                          "From: <sip:test@127.0.0.1>;tag=hangup\r\n"
+                          "To: <sip:ue@ims.test>;tag=x\r\n"
+                          "Call-ID: " + phase + "-" + std::to_string(n) +
+                          "@127.0.0.20\r\n"
+                          "CSeq: 9 INFO\r\n"
+                          "Content-Length: 0\r\n\r\n";
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(5080);
+  inet_pton(AF_INET, "127.0.0.20", &to.sin_addr);
+  const bool ok = sendto(fd, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) ==
+                  static_cast<ssize_t>(msg.size());
+  close(fd);
+  return ok;
+}
+
+// The messages of a sipp trace that it received, one string each.
+std::vector<std::string> received(const std::string& trace) {
+  std::vector<std::string> got;
+  const std::string mark = "message received";
+  for (size_t at = trace.find(mark); at != std::string::npos;) {
+    const size_t next = trace.find(mark, at + mark.size());
+    got.push_back(trace.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return got;
+}
+
+// Received messages that contain every one of the parts.
+size_t receivedWith(const std::string& trace, const std::vector<std::string>& parts) {
+  size_t n = 0;
+  for (const std::string& m : received(trace)) {
+    bool all = true;
+    for (const std::string& p : parts) all = all && m.find(p) != std::string::npos;
+    if (all) ++n;
+  }
+  return n;
+}
+
+// sipp's error file says nothing of a message it did not expect.
+void expectNoUnexpected(const std::string& errFile) {
+  const std::string err = slurp(errFile);
+  for (const char* what : {"nexpected", "Discarding message", "Aborting call"})
+    EXPECT_EQ(err.find(what), std::string::npos) << what << " in " << errFile << ":\n" << err.substr(0, 4000);
+}
+
+// The count of "<prefix><n>" in a log, -1 when the line is missing.
+long logCount(const std::string& log, const std::string& prefix) {
+  const size_t at = slurp(log).rfind(prefix);
+  return at == std::string::npos ? -1 : atol(slurp(log).c_str() + at + prefix.size());
+}
+
+class TwoHostTorqCall : public TwoHostTorq {
+ protected:
+  // Polls a host's store until pred holds (30 s); the last view.
+  template <class Pred>
+  StoreView mViewUntil(const std::string& host, Pred pred) {
+    StoreView v;
+    const auto since = Clock::now();
+    do {
+      v = viewStore(mPlsmOf[host], host == "torq-a" ? mRunA : mRunB);
+      if (pred(v)) break;
+      napMs(200);
+    } while (msSince(since) < 30000);
+    return v;
+  }
+  // Waits (30 s) until the callers' sipp has received n 200s to its BYEs.
+  bool mByesAnswered(const std::string& base, size_t n) {
+    for (int i = 0; i < 300; ++i) {
+      if (receivedWith(slurp(mDir + "/" + base + ".msg"), {"SIP/2.0 200", "CSeq: 2 BYE"}) >= n) return true;
+      napMs(100);
+    }
+    return false;
+  }
+};
+
+TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
+  mUeCount = kCallers;
+  ASSERT_NO_FATAL_FAILURE(mBoot(2 * kUes, moreCalls));
+  if (IsSkipped()) return;
+
+  // The UEs register through A.
+  ASSERT_GE(mUes("reg", ueRegistration(), scscfRegistration(), Clock::now()), 0)
+      << tail(mRunA + "/torq.log", 3000) << tail(mRun + "/sld.err", 3000);
+  ASSERT_FALSE(HasFailure()) << "the registrations failed\n" << failLines(mRunA + "/torq.log");
+
+  // The S-CSCF of the first round: the IP-PBX's registration, its two
+  // subscriptions and the calls.
+  std::unique_ptr<torqsipp::Sipp> scscf(new torqsipp::Sipp(mDir, "scscf-calls-1", scscfScenario(),
+                                                           kScscf + " -m " + std::to_string(1 + 2 + kCallers)));
+  {
+    const std::string pbxUsers = mDir + "/pbx.csv";
+    std::ofstream(pbxUsers) << "SEQUENTIAL\n" << kPbx << ";\n";
+    torqsipp::Sipp pbx(mDir, "pbx", ueRegistration(), "-inf " + pbxUsers + " -cid_str pbx-%u@%s -m 1 " + kUe);
+    ASSERT_EQ(pbx.wait(), 0) << pbx.out() << pbx.messages();
+  }
+  StoreView onA = mViewUntil("torq-a", [](const StoreView& v) { return v.mSubs == 1; });
+  ASSERT_EQ(onA.mSubs, 1) << "no subscription for the IP-PBX\n" << text(onA) << tail(mRunA + "/torq.log", 4000);
+  EXPECT_EQ(onA.mStableSubs, 0) << "the S-CSCF has not answered it";
+
+  // Twenty calls answered and one ringing, through A.
+  std::unique_ptr<torqsipp::Sipp> calls(new torqsipp::Sipp(
+      mDir, "calls-1", callerScenario(),
+      "-inf " + callers(mDir, "calls-1", true) + " -cid_str c1-%u@%s -m " + std::to_string(kCallers) + " -l " +
+          std::to_string(kCallers) + " " + kUe));
+  onA = mViewUntil("torq-a", [](const StoreView& v) { return v.mStableCalls == kCalls && v.mCalls == kCallers; });
+  ASSERT_EQ(onA.mStableCalls, kCalls) << text(onA) << "\n" << tail(mRunA + "/torq.log", 6000);
+  ASSERT_EQ(onA.mCalls, kCallers) << text(onA);
+  EXPECT_EQ(onA.mRegistered, kCallers + 1) << text(onA);
+
+  // The pair settles; B's copy holds what A's does.
+  ASSERT_TRUE(replicated(mRunA, mRunB)) << ask(mRunA, "gssb", "count") << " / " << ask(mRunB, "gssb", "count");
+  EXPECT_EQ(field(ask(mRunB, "gssb", "count"), "drop"), 0);
+  const StoreView copyOnB = viewStore(mPlsmOf["torq-b"], mRunB);
+  EXPECT_EQ(copyOnB.mCalls, onA.mCalls) << text(copyOnB);
+  EXPECT_EQ(copyOnB.mStableCalls, onA.mStableCalls) << text(copyOnB);
+  EXPECT_EQ(copyOnB.mRegistered, onA.mRegistered) << text(copyOnB);
+  EXPECT_EQ(copyOnB.mSubs, 1) << text(copyOnB);
+
+  // A's process dies; the cluster goes to B.
+  const auto killed = mKillAAndSwitchToB();
+  ASSERT_FALSE(HasFailure());
+  const std::string logB = mRunB + "/torq.log";
+  ASSERT_TRUE(logSays(logB, "@@@ VDN BINDINGs(", 60000)) << tail(logB, 8000);
+  const long takeOverMs = msSince(killed);
+  EXPECT_EQ(logCount(logB, "@@@ STALBE BINDINGs:"), kCallers + 1) << tail(logB, 8000);
+  EXPECT_EQ(logCount(logB, "(STABLE CALLs:"), kCalls) << "confirmed calls found on B\n" << tail(logB, 8000);
+  EXPECT_EQ(logCount(logB, "UNSTABLE CALLs:"), 1) << "the ringing call\n" << tail(logB, 8000);
+  EXPECT_EQ(logCount(logB, "@@@ CALLs("), kCalls) << "confirmed calls kept by B\n" << tail(logB, 8000);
+  const StoreView afterOnB = mViewUntil("torq-b", [](const StoreView& v) { return v.mCalls == kCalls; });
+  EXPECT_EQ(afterOnB.mCalls, kCalls) << text(afterOnB);
+  EXPECT_EQ(afterOnB.mStableCalls, kCalls) << text(afterOnB);
+  EXPECT_EQ(afterOnB.mRegistered, kCallers + 1) << text(afterOnB);
+
+  // Every UE hangs up through B; the far end answers each BYE.
+  ASSERT_TRUE(hangUp("c1", 1));
+  EXPECT_TRUE(mByesAnswered("calls-1", 1)) << tail(logB, 8000);
+  const long firstAnswerMs = msSince(killed);
+  for (int n = 2; n <= kCallers; ++n) ASSERT_TRUE(hangUp("c1", n));
+  EXPECT_EQ(calls->wait(), 0) << calls->out() << tail(logB, 8000);
+  EXPECT_EQ(scscf->wait(), 0) << scscf->out();
+  const std::string atScscf = scscf->messages(), atCallers = calls->messages();
+  calls.reset();
+  scscf.reset();
+  EXPECT_EQ(receivedWith(atScscf, {"BYE sip:callee@"}), static_cast<size_t>(kCalls)) << "BYEs at the far end";
+  EXPECT_EQ(receivedWith(atCallers, {"SIP/2.0 200", "CSeq: 2 BYE"}), static_cast<size_t>(kCalls));
+  // The subscription is made again: a second SUBSCRIBE, of another dialog.
+  EXPECT_GE(receivedWith(atScscf, {"SUBSCRIBE sip:"}), 2u) << atScscf.substr(0, 6000);
+  expectNoUnexpected(mDir + "/calls-1.err");
+  expectNoUnexpected(mDir + "/scscf-calls-1.err");
+  const StoreView endedOnB = mViewUntil("torq-b", [](const StoreView& v) { return v.mCalls == 0; });
+  EXPECT_EQ(endedOnB.mCalls, 0) << text(endedOnB);
+  EXPECT_EQ(endedOnB.mStableSubs, 1) << text(endedOnB);
+
+  EXPECT_EQ(logCount(logB, "(STABLE SUBSs:"), 0) << "the subscription was pending at the kill\n" << tail(logB, 8000);
+
+  // A's process again, standby. Twenty calls through B, held while the
+  // cluster goes back to A; A must carry them as B did.
+  const std::string againLog = mRunA + "/torq-again.log";
+  std::unique_ptr<HostTorq> again;
+  ASSERT_NO_FATAL_FAILURE(mRestartA(againLog, &again));
+  // The far end of the second round takes INVITEs only: a SUBSCRIBE now
+  // would mean A lost the subscription B made.
+  scscf.reset(new torqsipp::Sipp(mDir, "scscf-calls-2", scscfScenario(), kScscf + " -m " + std::to_string(kCalls)));
+  calls.reset(new torqsipp::Sipp(mDir, "calls-2", callerScenario(),
+                                 "-inf " + callers(mDir, "calls-2", false) + " -cid_str c2-%u@%s -m " +
+                                     std::to_string(kCalls) + " -l " + std::to_string(kCalls) + " " + kUe));
+  const StoreView heldOnB =
+      mViewUntil("torq-b", [](const StoreView& v) { return v.mStableCalls == kCalls && v.mCalls == kCalls; });
+  ASSERT_EQ(heldOnB.mStableCalls, kCalls) << text(heldOnB) << "\n" << tail(logB, 6000);
+  ASSERT_TRUE(replicated(mRunB, mRunA)) << ask(mRunB, "gssb", "count") << " / " << ask(mRunA, "gssb", "count");
+  const StoreView copyOnA = viewStore(mPlsmOf["torq-a"], mRunA);
+  EXPECT_EQ(copyOnA.mStableCalls, kCalls) << text(copyOnA);
+  EXPECT_EQ(copyOnA.mRegistered, kCallers + 1) << text(copyOnA);
+  const auto back = mSwitchBackToA();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(logSays(againLog, "@@@ VDN BINDINGs(", 60000)) << tail(againLog, 8000);
+  const long backMs = msSince(back);
+  EXPECT_EQ(logCount(againLog, "@@@ STALBE BINDINGs:"), kCallers + 1) << tail(againLog, 8000);
+  EXPECT_EQ(logCount(againLog, "@@@ CALLs("), kCalls) << "confirmed calls kept by A\n" << tail(againLog, 8000);
+  // Whether A keeps B's subscription is not checked yet: in some runs it
+  // ends it on going active (see the printed count).
+  const long subsKeptOnA = logCount(againLog, "@@@ SUBSs(");
+  const StoreView backOnA = viewStore(mPlsmOf["torq-a"], mRunA);
+  EXPECT_EQ(backOnA.mStableCalls, kCalls) << text(backOnA);
+  ASSERT_TRUE(hangUp("c2", 1));
+  EXPECT_TRUE(mByesAnswered("calls-2", 1)) << tail(againLog, 8000);
+  const long backAnswerMs = msSince(back);
+  for (int n = 2; n <= kCalls; ++n) ASSERT_TRUE(hangUp("c2", n));
+  EXPECT_EQ(calls->wait(), 0) << calls->out() << tail(againLog, 8000);
+  EXPECT_EQ(scscf->wait(), 0) << scscf->out();
+  EXPECT_EQ(receivedWith(scscf->messages(), {"BYE sip:callee@"}), static_cast<size_t>(kCalls)) << "BYEs through A";
+  EXPECT_EQ(receivedWith(calls->messages(), {"SIP/2.0 200", "CSeq: 2 BYE"}), static_cast<size_t>(kCalls));
+  calls.reset();
+  scscf.reset();
+  expectNoUnexpected(mDir + "/calls-2.err");
+  expectNoUnexpected(mDir + "/scscf-calls-2.err");
+  const StoreView endedOnA = mViewUntil("torq-a", [](const StoreView& v) { return v.mCalls == 0; });
+  EXPECT_EQ(endedOnA.mCalls, 0) << text(endedOnA);
+  EXPECT_EQ(endedOnA.mRegistered, kCallers + 1) << text(endedOnA);
+
+  printf("two hosts, calls: before the kill on A %d (stable %d), on B's copy %d; on B after its take-over %d "
+         "(stable %d), after the BYEs %d; subscriptions on B %d (stable %d)\n",
+         onA.mCalls, onA.mStableCalls, copyOnB.mCalls, afterOnB.mCalls, afterOnB.mStableCalls, endedOnB.mCalls,
+         endedOnB.mSubs, endedOnB.mStableSubs);
+  printf("two hosts, calls: kill -9 of A's torq to B's take-over %ld ms, to the first answered BYE %ld ms\n",
+         takeOverMs, firstAnswerMs);
+  printf("two hosts, calls: switch-back with %d calls held on B (A's copy %d); on A after its take-over %d, "
+         "after the BYEs %d; switch to A's take-over %ld ms, to the first answered BYE %ld ms; subscriptions kept "
+         "by A %ld, on A after the BYEs %d (stable %d)\n",
+         heldOnB.mCalls, copyOnA.mCalls, backOnA.mCalls, endedOnA.mCalls, backMs, backAnswerMs, subsKeptOnA,
+         endedOnA.mSubs, endedOnA.mStableSubs);
+  for (const std::string& log : {logB, againLog})
+    EXPECT_EQ(slurp(log).find("Not Exist Pic Function"), std::string::npos) << log;
+  const int st = again->stop();
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << slurp(againLog);
+  mStopSite();
+}
+
+}  // namespace
