@@ -12,6 +12,7 @@
 #include "BcmUtil.h"
 #include "TorqSiteCallSipp.h"
 #include "TorqSiteFixture.h"
+#include "TorqSiteTermSipp.h"
 
 namespace {
 using namespace torqsite;
@@ -211,15 +212,24 @@ class TorqSiteCall : public TorqSiteRegister {
 // Service-Route as its only Route, this node's network-side Record-Route
 // (an ORIG token on the terminating port), the asserted identity instead
 // of the preferred one and a charging vector. The UE gets the 180 and,
-// after the policy block's answer, the 200 with the UE-side Record-Route
-// (the originating port) and no charging headers. The policy block
-// authorises the S-CSCF's answer and the session ends at the BYE; the
-// charging block gets ATTEMPT (to this host), START and STOP.
+// only after the policy block's answer (held back 1.5 s here), the 200
+// with the UE-side Record-Route (the originating port) and no charging
+// headers. The policy block authorises the S-CSCF's answer and the session
+// ends at the BYE; the charging block gets ATTEMPT (sent to "this host"),
+// START and STOP.
 TEST_F(TorqSiteCall, OriginatingCallTheUeHangsUp) {
   ASSERT_NO_FATAL_FAILURE(mBootCall());
   ASSERT_NO_FATAL_FAILURE(mRegister());
   const size_t cdrsBefore = mCdrs(2).size();  // the registration's EVENT records
+  ASSERT_EQ(ask(mRun, "qmim0", "rule rsauth ?mUeMsgType=2 delay=1500").rfind("ok", 0), 0u);
   mRunPair(torqsipp::ueOrigCall(true), torqsipp::scscfCall());
+  const double rang = torqsipp::tracedAt(mToUe, "SIP/2.0 180"), answered = torqsipp::tracedAt(mToUe, "SIP/2.0 200");
+  ASSERT_GE(rang, 0) << mToUe;
+  EXPECT_GE(answered - rang, 1.4) << mToUe;
+  // The ATTEMPT went to the charging block on "the sender's own host".
+  EXPECT_NE(slurp(mLog).find("send message(msg(0x03950e2a) src[choice(physical) rdm(0) host(1) blk(7) inst(0)] "
+                             "dest[choice(physical) rdm(NotSpec) host(Local) blk(15) inst(0)]"),
+            std::string::npos);
 
   const std::string invite = headOf(mAtScscf, "INVITE sip:callee@ims.test SIP/2.0");
   ASSERT_FALSE(invite.empty()) << mAtScscf;
