@@ -27,6 +27,7 @@ namespace {
 
 using namespace twohosttorq;
 using twohost::StoreView;
+using twohost::text;
 using twohost::viewStore;
 
 constexpr int kCalls = 20;          // confirmed calls held through a switch

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "TorqSiteCallSipp.h"
+#include "TorqSiteView.h"
 
 namespace torqsipp {
 
@@ -222,36 +223,6 @@ inline double tracedAt(const std::string& trace, const std::string& startLine) {
 
 // ---------------------------------------------------------------------------
 // The site around the process.
-
-// The process's context store as the tests-only viewer prints it (see
-// TorqSiteView.cpp): its context lines and counts; mOk false when the
-// viewer could not attach (mLines then holds what it said).
-struct StoreView {
-  bool mOk = false;
-  int mBinds = -1, mCalls = -1, mSubs = -1;
-  std::vector<std::string> mLines;
-  std::string mText() const {
-    std::string t;
-    for (const auto& l : mLines) t += l + "\n";
-    return t;
-  }
-};
-
-inline StoreView viewStore(const std::string& viewer) {
-  StoreView v;
-  FILE* p = popen(("'" + viewer + "' 2>&1").c_str(), "r");
-  if (p == nullptr) return v;
-  char line[4096];
-  while (fgets(line, sizeof(line), p) != nullptr) {
-    std::string l(line);
-    if (!l.empty() && l.back() == '\n') l.pop_back();
-    if (sscanf(l.c_str(), "end bind=%d call=%d subs=%d", &v.mBinds, &v.mCalls, &v.mSubs) == 3) v.mOk = true;
-    if (l.rfind("bind ", 0) == 0 || l.rfind("call ", 0) == 0 || l.rfind("subs ", 0) == 0 || !v.mOk)
-      v.mLines.push_back(l);
-  }
-  v.mOk = pclose(p) == 0 && v.mOk;
-  return v;
-}
 
 // The status line of the distributor (its pid from the site's output):
 // SIGHUP makes it print one to its output FIFO, where the line is read

@@ -4,9 +4,10 @@
 // prints every used binding, call and subscription context of the
 // clusters served on this host. Never part of the product.
 //
-//   torq_site_view
+//   torq_site_view [cluster id]
 //
-// One line per context, then a closing count line:
+// (every cluster served on this host, or only the one named). One line per
+// context, then a closing count line:
 //
 //   bind id=0x<id> state=<BcmPRegState> registered=<0|1> ipsec=<SecState> call=0x<id> subs=0x<id>
 //        aor=<text> contact=<text>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "BcmPcscfCTX.h"
 #include "Ha.h"
@@ -38,7 +40,8 @@ int len(const char (&text)[N]) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const long only = argc > 1 ? strtol(argv[1], nullptr, 0) : -1;
   if (scfgOpen() != scfgRtnSucc) {
     printf("fail scfgOpen\n");
     return 1;
@@ -55,10 +58,12 @@ int main() {
   unsigned binds = 0, calls = 0, subs = 0;
   for (xui32 c = 0; c < store->mParam.mClustNum && c < 2; ++c) {
     const xui32 clust = store->mParam.mClustIDs[c];
+    if (only >= 0 && clust != static_cast<xui32>(only)) continue;
     BcmPBindCTX_* b = nullptr;
     xi32 uid = 0;
     store->mBindCtxMgr->mRewind(clust);
     while (store->mBindCtxMgr->mNext(clust, &b, &uid, nullptr) == uTrue) {
+      if (b->mUsed != uTrue) continue;  // a row the context has not taken yet
       ++binds;
       printf("bind id=0x%lx state=%u registered=%u ipsec=%u call=0x%lx subs=0x%lx aor=%.*s contact=%.*s\n",
              static_cast<unsigned long>(b->mBindId), static_cast<unsigned>(b->mBindState),
@@ -69,6 +74,7 @@ int main() {
     BcmPCallCTX_* call = nullptr;
     store->mCallCtxMgr->mRewind(clust);
     while (store->mCallCtxMgr->mNext(clust, &call, &uid, nullptr) == uTrue) {
+      if (call->mUsed != uTrue) continue;
       ++calls;
       printf("call id=0x%lx pic=%u dir=%u bind=0x%lx legs=0x%lx,0x%lx from=%.*s to=%.*s\n",
              static_cast<unsigned long>(call->mBcsm.mCtxId), static_cast<unsigned>(call->mBcsm.mBcsmPic),
@@ -79,6 +85,7 @@ int main() {
     BcmPSubsCTX_* s = nullptr;
     store->mSubsCtxMgr->mRewind(clust);
     while (store->mSubsCtxMgr->mNext(clust, &s, &uid, nullptr) == uTrue) {
+      if (s->mUsed != uTrue) continue;
       ++subs;
       printf("subs id=0x%lx pic=%u bind=0x%lx event=%.*s\n", static_cast<unsigned long>(s->mBcsm.mCtxId),
              static_cast<unsigned>(s->mBcsm.mBcsmPic), static_cast<unsigned long>(s->mUserBindId), len(s->mEvent),
