@@ -4,12 +4,8 @@
 // ALG off. Each run registers the UE first (the call needs its binding and
 // the S-CSCF's Service-Route) and ends with the UE de-registered, no call
 // left, nothing more reaching a peer, and no unhandled event.
-#include <sys/wait.h>
-
 #include <regex>
 
-#include "BcmPcscfCTX.h"
-#include "BcmUtil.h"
 #include "TorqSiteCallSipp.h"
 #include "TorqSiteFixture.h"
 #include "TorqSiteTermSipp.h"
@@ -20,70 +16,6 @@ using torqsipp::headerValues;
 using torqsipp::headOf;
 using torqsipp::recordField;
 using torqsipp::recordLines;
-
-// The P-CSCF store of the running process as the store's viewer sees it:
-// the call and subscription contexts held and one line per binding
-// ("AOR CONTACT state=N"). The viewer opens the configuration store and the
-// segment in a forked child (both are process-wide), which only detaches
-// at its end. mOk is false when the store could not be opened.
-struct StoreView {
-  bool mOk = false;
-  std::string mWhy;  // what the viewer said when it could not open the store
-  unsigned mCalls = 0, mSubs = 0;
-  std::vector<std::string> mBindings;
-};
-
-StoreView viewStore() {
-  StoreView view;
-  int fds[2];
-  if (pipe(fds) != 0) return view;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    BcmPcscfCtxMgr::sMaxRetryCnt = 1;
-    SipCapaInfo sip;
-    memset(&sip, 0, sizeof(sip));
-    bcmUtilGetSipCapa(SysType_pcscf, &sip);
-    std::string out = "none key=" + std::to_string(bcmUtilGetShmKey("CSCF_TORQ_CONTEXT_SHMKEY")) + " clusters=" +
-                      std::to_string(sip.mClustNum) + " calls=" + std::to_string(sip.mMaxCallNum) + "\n";
-    if (bcmPcscfCTXOpen() == uTrue) {
-      BcmPcscfCtxMgr* v = BcmPcscfCtxMgr::sInstance;
-      unsigned calls = 0, subs = 0;
-      std::string binds;
-      for (xui32 i = 0; i < v->mParam.mClustNum && i < 2; ++i) {
-        calls += v->mCallCtxMgr->mShmVC[i]->mGetHoldEleNum();
-        subs += v->mSubsCtxMgr->mShmVC[i]->mGetHoldEleNum();
-        const xui32 clust = v->mParam.mClustIDs[i];
-        v->mBindCtxMgr->mRewind(clust);
-        BcmPBindCTX_* b = nullptr;
-        xi32 uid = 0;
-        while (v->mBindCtxMgr->mNext(clust, &b, &uid, nullptr) == uTrue)
-          binds += std::string(b->mAor) + " " + b->mCanContact + " state=" +
-                   std::to_string(static_cast<unsigned>(b->mBindState)) + "\n";
-      }
-      out = "calls=" + std::to_string(calls) + " subs=" + std::to_string(subs) + "\n" + binds;
-    }
-    const ssize_t put = write(fds[1], out.data(), out.size());
-    _exit(put == static_cast<ssize_t>(out.size()) ? 0 : 1);
-  }
-  close(fds[1]);
-  std::string got;
-  char buf[4096];
-  for (ssize_t k; (k = read(fds[0], buf, sizeof(buf))) > 0;) got.append(buf, static_cast<size_t>(k));
-  close(fds[0]);
-  int st = 0;
-  if (pid > 0) waitpid(pid, &st, 0);
-  std::istringstream in(got);
-  std::string first;
-  if (pid <= 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0 || !std::getline(in, first) ||
-      sscanf(first.c_str(), "calls=%u subs=%u", &view.mCalls, &view.mSubs) != 2) {
-    view.mWhy = got;
-    return view;
-  }
-  view.mOk = true;
-  for (std::string l; std::getline(in, l);) view.mBindings.push_back(l);
-  return view;
-}
 
 class TorqSiteCall : public TorqSiteRegister {
  protected:
@@ -102,7 +34,7 @@ class TorqSiteCall : public TorqSiteRegister {
     mPath = path[0];
     mWaitShadow("cmd=1 tbl=\"TBL_PREG_BINDING_1\"");
     // The store holds exactly the UE's binding, registered, and nothing else.
-    mExpectStore({"sip:ue1@ims.test sip:ue1@127.0.0.20:5080 state=4"});
+    mExpectStore({"sip:ue1@ims.test state=4"});
   }
   // The UE de-registers; the store is left empty.
   void mDeregister() {
@@ -111,20 +43,27 @@ class TorqSiteCall : public TorqSiteRegister {
     mWaitShadow("cmd=3 tbl=\"TBL_PREG_BINDING_1\"");
     mExpectStore({});
   }
-  // Within 5 s the store holds no call and no subscription context and
-  // exactly these bindings.
+  // Within 5 s the viewer shows no call and no subscription context and
+  // exactly these bindings ("AOR state=N", the contact the UE's).
   void mExpectStore(const std::vector<std::string>& bindings) {
-    StoreView v;
+    torqsipp::StoreView v;
+    std::vector<std::string> binds;
     for (int i = 0; i < 50; ++i) {
-      v = viewStore();
+      v = torqsipp::viewStore(TORQ_SITE_VIEW);
       if (!v.mOk) break;
-      if (v.mCalls == 0 && v.mSubs == 0 && v.mBindings == bindings) return;
+      binds.clear();
+      for (const auto& l : v.mLines) {
+        if (l.rfind("bind ", 0) != 0) continue;
+        EXPECT_NE(recordField(l, "contact").find("ue1@127.0.0.20:5080"), std::string::npos) << l;
+        binds.push_back(recordField(l, "aor") + " state=" + recordField(l, "state"));
+      }
+      if (v.mCalls == 0 && v.mSubs == 0 && binds == bindings) return;
       usleep(100000);
     }
-    ASSERT_TRUE(v.mOk) << "the viewer could not open the store: " << v.mWhy;
-    EXPECT_EQ(v.mCalls, 0u);
-    EXPECT_EQ(v.mSubs, 0u);
-    EXPECT_EQ(v.mBindings, bindings);
+    ASSERT_TRUE(v.mOk) << "the viewer could not open the store: " << v.mText();
+    EXPECT_EQ(v.mCalls, 0) << v.mText();
+    EXPECT_EQ(v.mSubs, 0) << v.mText();
+    EXPECT_EQ(binds, bindings) << v.mText();
   }
   // A UE and an S-CSCF scenario run to their end (more: extra options of
   // the UE's sipp); what each received and sent in mToUe and mAtScscf.
@@ -287,7 +226,7 @@ TEST_F(TorqSiteCall, OriginatingCallTheUeHangsUp) {
   EXPECT_EQ(recordField(cdrs[2], "mDisconnectReason"), "1") << cdrs[2];  // DisconResType_Orig_Recovery
   EXPECT_EQ(recordField(cdrs[2], "mSIPMethod"), "\"BYE\"") << cdrs[2];
 
-  mExpectStore({"sip:ue1@ims.test sip:ue1@127.0.0.20:5080 state=4"});  // the call is gone, the binding stays
+  mExpectStore({"sip:ue1@ims.test state=4"});  // the call is gone, the binding stays
   ASSERT_NO_FATAL_FAILURE(mDeregister());
   mQuiet();
   mStop();
@@ -354,7 +293,7 @@ TEST_F(TorqSiteCall, PolicyAbortOfAConfirmedCallReleasesBothSides) {
   EXPECT_EQ(recordField(stop, "mPCRFRejectCode"), "0") << stop;
   EXPECT_EQ(recordField(stop, "mDisconnectReason"), "7") << stop;  // DisconResType_QoS
 
-  mExpectStore({"sip:ue1@ims.test sip:ue1@127.0.0.20:5080 state=4"});
+  mExpectStore({"sip:ue1@ims.test state=4"});
   ASSERT_NO_FATAL_FAILURE(mDeregister());
   mQuiet();
   mStop();
@@ -383,7 +322,7 @@ TEST_F(TorqSiteCall, CancelAfterRingingGives487AndACancelRecord) {
   EXPECT_EQ(recordField(cdrs[1], "mQ850Cause"), "16") << cdrs[1];
   EXPECT_TRUE(mCallAuths().empty()) << mQmim();
 
-  mExpectStore({"sip:ue1@ims.test sip:ue1@127.0.0.20:5080 state=4"});
+  mExpectStore({"sip:ue1@ims.test state=4"});
   ASSERT_NO_FATAL_FAILURE(mDeregister());
   mQuiet();
   mStop();
@@ -441,7 +380,7 @@ TEST_F(TorqSiteCall, MessageBothWaysAndFromAnUnregisteredUe) {
   EXPECT_EQ(recordField(cdrs.back(), "mSIPResponse"), "200") << cdrs.back();
   EXPECT_EQ(recordField(cdrs.back(), "mCallDir"), "1") << cdrs.back();
 
-  mExpectStore({"sip:ue1@ims.test sip:ue1@127.0.0.20:5080 state=4"});
+  mExpectStore({"sip:ue1@ims.test state=4"});
   ASSERT_NO_FATAL_FAILURE(mDeregister());
   mQuiet();
   mStop();
