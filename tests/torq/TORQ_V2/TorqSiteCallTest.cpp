@@ -121,7 +121,7 @@ class TorqSiteCall : public TorqSiteRegister {
     return text;
   }
   std::string mQmim() const { return withoutBodies(slurp(mRun + "/qmim0.rec")); }
-  std::string mCdrm() const { return withoutBodies(mCdrm()); }
+  std::string mCdrm() const { return withoutBodies(slurp(mRun + "/cdrm0.rec")); }
   // The policy block's lines of one kind for the call callId ("" for any),
   // once at least n are there (5 s at most); without the bodies' hex.
   std::vector<std::string> mQmimLines(const std::string& head, const std::string& callId, size_t n = 0) const {
