@@ -532,7 +532,8 @@ TEST_F(Connect, ConnectionTimeFailOverWalksTheAlternates) {
   ASSERT_TRUE(sC.start());
   const int sDeadPrimary = deadPort();
   const int sDeadAlternate = deadPort();
-  ASSERT_NE(0, sDeadPrimary * sDeadAlternate);
+  ASSERT_NE(0, sDeadPrimary);
+  ASSERT_NE(0, sDeadAlternate);
   const std::string sString = "DSN=127.0.0.1;PORT_NO=" + std::to_string(sDeadPrimary) +
                               ";UID=SYS;PWD=MANAGER;CONNECTIONRETRYCOUNT=2;ALTERNATE_SERVERS=(127.0.0.1:" +
                               std::to_string(sDeadAlternate) + ",127.0.0.1:" + sB.portText() + ",127.0.0.1:" +
