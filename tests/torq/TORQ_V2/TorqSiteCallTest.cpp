@@ -103,16 +103,6 @@ class TorqSiteCall : public TorqSiteRegister {
     }
     return t;
   }
-  // Nothing reaches any peer during a quiet period longer than the node's
-  // query and policy timers.
-  void mQuiet() {
-    const auto heard = [&] {
-      return std::vector<int>{mCount("nrcm0"), mCount("isdh0"), mCount("qmim0"), mCount("cdrm0"), mCount("dbrm0")};
-    };
-    const auto before = heard();
-    usleep(6000000);
-    EXPECT_EQ(heard(), before);
-  }
 
   // A stand-in's record file without the bodies' hex.
   static std::string withoutBodies(std::string text) {

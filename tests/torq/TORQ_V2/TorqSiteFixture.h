@@ -194,6 +194,16 @@ class TorqSiteRegister : public TorqSite {
     const std::string a = ask(mRun, standin, "count");
     return a.rfind("ok ", 0) == 0 ? atoi(a.c_str() + 3) : -1;
   }
+  // Nothing reaches any peer during a quiet period longer than the node's
+  // query and policy timers.
+  void mQuiet() {
+    const auto heard = [&] {
+      return std::vector<int>{mCount("nrcm0"), mCount("isdh0"), mCount("qmim0"), mCount("cdrm0"), mCount("dbrm0")};
+    };
+    const auto before = heard();
+    usleep(6000000);
+    EXPECT_EQ(heard(), before);
+  }
   // SIGINT ends the process with status 0.
   // The subscription's Subscribed and Refreshed events have no handler
   // yet: those lines are shown, any other unhandled event fails.

@@ -121,16 +121,6 @@ class TorqSiteTerm : public TorqSiteRegister {
     EXPECT_EQ(v.mSubs, 0) << v.mText();
     return v;
   }
-  // Nothing reaches any peer during a quiet period longer than the node's
-  // query and policy timers.
-  void mQuiet() {
-    const auto heard = [&] {
-      return std::vector<int>{mCount("nrcm0"), mCount("isdh0"), mCount("qmim0"), mCount("cdrm0"), mCount("dbrm0")};
-    };
-    const auto before = heard();
-    usleep(6000000);
-    EXPECT_EQ(heard(), before);
-  }
 
   std::string mPath, mVerify;
   bool mSecAgree = false;
