@@ -72,8 +72,10 @@ bool acceptTls(Connection* aConn) {
 }
 
 // Ends a connection: TLS sends its close notification first, except after
-// closemid, which plays a server that dies mid-stream.
+// closemid, which plays a server that dies mid-stream. A second call does
+// nothing.
 void closeConnection(Connection* aConn) {
+  if (aConn->mFd < 0) return;
   if (aConn->mSsl != nullptr) {
     if (gOptions.mFault != "closemid" && SSL_is_init_finished(aConn->mSsl)) SSL_shutdown(aConn->mSsl);
     SSL_free(aConn->mSsl);
@@ -101,6 +103,9 @@ bool readSome(Connection* aConn) {
            errno == EINTR) {
     }
     if (n == 0) {
+      // Closed before the line is printed: whoever reads the line finds the
+      // connection gone, never still open for a moment.
+      closeConnection(aConn);
       fprintf(stderr, "dbsrv conn=%d idle-timeout=%u\n", aConn->mId, sIdle);
       return false;
     }
@@ -127,9 +132,9 @@ void serveWorker(Connection* aConn, Worker* aWorker) {
     while (readSome(aConn) && dbsrv::consume(aConn)) {
     }
   }
-  fprintf(stderr, "dbsrv conn=%d closed\n", aConn->mId);
   dbsrv::sessionEnd(aConn->mId);
   closeConnection(aConn);
+  fprintf(stderr, "dbsrv conn=%d closed\n", aConn->mId);
   aWorker->mDone = true;
 }
 

@@ -66,7 +66,7 @@ TEST(DbsrvUsers, IdleSessionClosed) {
   const auto sStart = std::chrono::steady_clock::now();
   EXPECT_NE(ACI_SUCCESS, cmiRecvNext(&sClient.mCtx, 20000000));
   EXPECT_LT(std::chrono::steady_clock::now() - sStart, std::chrono::seconds(10));
-  EXPECT_NE(std::string::npos, sServer.errors().find("idle-timeout=1"));
+  EXPECT_TRUE(sServer.errorsHave("idle-timeout=1")) << sServer.errors();
 }
 
 // fail=CODE:TEXT answers the execution of a matching statement with CODE;

@@ -189,6 +189,15 @@ struct Server {
     std::ifstream sIn(mErr);
     return std::string(std::istreambuf_iterator<char>(sIn), std::istreambuf_iterator<char>());
   }
+  // Whether standard error holds aText within aMillis: a line the server
+  // prints after an event the client saw may come a moment later.
+  bool errorsHave(const std::string& aText, int aMillis = 5000) const {
+    for (int i = 0; i <= aMillis / 20; ++i) {
+      if (errors().find(aText) != std::string::npos) return true;
+      usleep(20000);
+    }
+    return false;
+  }
   std::vector<std::string> log(const std::string& aPath = "") const {
     std::vector<std::string> sLines;
     std::ifstream sIn(aPath.empty() ? mLog : aPath);
