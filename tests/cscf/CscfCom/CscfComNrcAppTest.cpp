@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CcNrcApp.h"
+#include "CfgSHMMng.h"
 #include "Ipc.h"
 #include "ShmTestUtil.h"
 
@@ -107,7 +108,12 @@ TEST(CcNormalize, RefusalsLeaveTheOutputUntouched) {
 // Without a configured block the instance count is 0: the keyed choice
 // must not divide by it and takes instance 0, the turn stays at 0; without
 // the HA client the cluster is 254; without IPC both tries are refused.
+// The configuration store is looked for under keys nobody uses: a store
+// another test holds at the platform's fixed key would give a block and a
+// log level of its own.
 TEST(CcNrcApp, NoBlockCountGivesInstanceZero) {
+  shmtest::KeyGuard keys;
+  CfgSHMMng::sSetShmKeys(keys.mNew(), keys.mNew());
   ccNrcAppReset();
   shmtest::LogCapture log;
   g_logLev |= L_DEB2;
@@ -127,6 +133,7 @@ TEST(CcNrcApp, NoBlockCountGivesInstanceZero) {
   EXPECT_EQ(nrcAppSend(0x01950E2F, 70000, &m), uFalse);
   EXPECT_EQ(nrcAppSend(0x01950E2F, -1, &m), uFalse);
   ccNrcAppReset();
+  CfgSHMMng::sSetShmKeys(CFGSHM_PLSM_KEY, CFGSHM_PLSM_KEY + 1);
 }
 
 }  // namespace
