@@ -27,6 +27,7 @@
 #include "SipCallTestUtil.h"
 #include "StandinSiteUtil.h"
 #include "TorqAlgIf.h"
+#include "TorqCallDrive.h"
 #include "TorqCallIf.h"
 #include "TorqCallLib.h"
 #include "TorqCtx.h"
@@ -43,6 +44,10 @@ using sippeer::lastSent;
 using sippeer::PeerDialog;
 using sippeer::response;
 using sippeer::sent;
+using torqcalltest::commanded;
+using torqcalltest::has;
+using torqcalltest::policyAccepted;
+using torqcalltest::qmimOn;
 
 constexpr xui8 kClust = standintest::kCluster;  // also the harness's cluster
 constexpr xBlockID kNrcm = 13;
@@ -79,29 +84,10 @@ const std::vector<std::string> kFailRows = {
     "SIP_STATUS_CODE C_SIP_STATUS_CODE=SC_486_Busy_Here C_FAIL_CODE=FC_called_busy C_Q850_CAUSE=17",
 };
 
-std::vector<CdhRow> rowsOf(const std::vector<std::string>& lines) {
-  std::vector<CdhRow> rows;
-  for (const std::string& l : lines) {
-    CdhRow r;
-    std::string err;
-    EXPECT_TRUE(cdhParseLine(l, &r, &err)) << l << ": " << err;
-    rows.push_back(r);
-  }
-  return rows;
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // Policy messages go to the proxy's handler.
 void qmDispatch(IpcEntity* e, IpcConn* c, IpcMsg* m, void* u) {
   const xui32 mid = (m->mHead.mMsgID >> 8) & 0xFFFFu;
   if (mid == 0x950Eu || mid == 0x950Fu) torqQmMsgHandler(e, c, m, u);
-}
-
-// Call-manager events go to the fixture's recorder and to the proxy.
-void sFwd(SipCallId callId, SipCallEvt evt, SipMsgId msgId, SipTpInfo* pTpInfo, char* text, xui32 len) {
-  calltest::callEvtFn(callId, evt, msgId, pTpInfo, text, len);
-  torqCallEvtRcvHdlr(callId, evt, msgId, pTpInfo, text, len);
 }
 
 const char kOffer[] =
@@ -121,21 +107,12 @@ class TorqOrigCall : public calltest::CallFixture {
     sQmim = new scfgtest::ToolProc;
     sCdrm = new scfgtest::ToolProc;
     sMgfm = new scfgtest::ToolProc;
-    sKids = new shmtest::Children;
-    for (auto& p : sPipes) p = new shmtest::Pipe;
+    sSegs = new torqcalltest::SuiteSegments;
     ASSERT_TRUE(sSite->start({{"NRCM", kNrcm, 1}, {"QMIM", kQmim, 1}, {"LCDH", kLcdh, 1}, {"CDRM", kCdrm, 1},
                               {"MGFM", kMgfm, 1}},
                              "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
                                  cctest::segKeys(failKey, ovldKey)));
-    cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
-    cctest::forkFailBuilder(sKids, sPipes[2], sPipes[3], rowsOf(kFailRows), [](T_FailCodeShm*) {});
-    for (int i : {0, 2}) {
-      cctest::BuildReport rep = {0, nullptr};
-      ASSERT_TRUE(sPipes[i]->mRecv(&rep, sizeof(rep)));
-      ASSERT_EQ(rep.mOk, 1);
-    }
-    ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
-    ASSERT_EQ(ccInitFailCodeShm(nullptr, nullptr, uFalse), uTrue);
+    ASSERT_NO_FATAL_FAILURE(sSegs->mBuild(kSysRows, kFailRows));
 
     const std::string nrcmRules = sDir->write("nrcm.rules", "tran ?mNrcReq=2 route 203.0.113.5 5060 scscf.home\n");
     ASSERT_TRUE(sNrcm->start(NRCM_PATH, {"-k", sSite->key(), "-f", nrcmRules}, "nrcm ready"));
@@ -160,10 +137,7 @@ class TorqOrigCall : public calltest::CallFixture {
     ipcSetUnknownMsgMon(qmDispatch);
   }
   static void TearDownTestSuite() {
-    cctest::dropReader();
-    for (int i : {1, 3}) sPipes[i]->mSendByte('x');
-    delete sKids;
-    for (auto& p : sPipes) delete p;
+    delete sSegs;
     delete sNrcm;
     delete sQmim;
     delete sCdrm;
@@ -175,25 +149,13 @@ class TorqOrigCall : public calltest::CallFixture {
 
   void SetUp() override {
     calltest::CallFixture::SetUp();
-    SipCallEntity::sInstance->mCallEvtHandler = sFwd;
+    SipCallEntity::sInstance->mCallEvtHandler = torqcalltest::forwardCallEvt;
     mF = bcmTestFrame();
-    mF->mInstID = 0;
-    mF->mBlkID = standintest::kTorq;
-    mF->mMyIpcID.ipcid_s.mHostID = 1;
-    mF->mMyIpcID.ipcid_s.mBlkID = standintest::kTorq;
-    mF->mMyIpcID.ipcid_s.mInstID = 0;
-    mF->mMyPhyID.value = ipcPhIDOf(mF->mMyIpcID).value;
+    torqcalltest::frameAsTorq(mF, kMyIP);
     g_TorqMain.mCDRM = kCdrm;
     g_TorqMain.mQMIM = kQmim;
     g_TorqMain.mMGFM = kMgfm;
     g_TorqMain.mUseAlg[0] = '\0';
-    snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
-    snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
-    mF->mMyIPVer = ipVer_v4;
-    mF->mMyOrigPort = 5060;
-    mF->mMyTermPort = 5062;
-    mF->mSysType = SysType_pcscf;
-    mF->mSetClust(0, kClust, haStatus_ACTIVE);
     mF->mCBList.mNrcRecvFn = torqNrcRecvHdlr;
     mF->mSipEntity = mE;
     torqTestStoreParam(&mParam, static_cast<xui32>(mStoreKeys.mNew()), 4, 4, 2, kClust);
@@ -391,22 +353,11 @@ class TorqOrigCall : public calltest::CallFixture {
   void mByesAnswered() {
     for (const std::string& b : sent("BYE ")) (void)push(response(b, "200 OK"));
   }
-  // Switches a row of the system information on or off.
-  static void mSetSysInfo(B_systemInfoType type, bool on) {
-    R_CSCF_SYSTEM_INFO* row = cscfDHGetSystemInfo(type);
-    ASSERT_NE(row, nullptr);
-    R_CSCF_SYSTEM_INFO copy = *row;
-    snprintf(copy.C_VALUE, sizeof(copy.C_VALUE), "%s", on ? "yes" : "no");
-    ASSERT_EQ(cscfDHChgSystemInfo(type, &copy), uTrue);
-  }
   // qmim's received messages of a name so far.
   static size_t mQmimGot(const std::string& name) { return sQmim->with("got " + name + " ").size(); }
   // qmim's record lines of the messages of a name it got so far.
   static std::vector<std::string> mQmimRecorded(const std::string& name) {
-    std::vector<std::string> out;
-    for (const std::string& l : standintest::wholeLines(sQmimRecord))
-      if (l.rfind("in " + name + " ", 0) == 0) out.push_back(l);
-    return out;
+    return torqcalltest::recordLines(sQmimRecord, "in " + name + " ");
   }
   // The texts starting with prefix sent to the UE (toUE: its port 5070)
   // or to the next hop, in order.
@@ -447,8 +398,7 @@ class TorqOrigCall : public calltest::CallFixture {
   static scfgtest::ToolProc* sMgfm;
   static std::string sQmimRecord, sCdrmRecord, sMgfmRecord;
   static shmtest::KeyGuard* sKeys;
-  static shmtest::Children* sKids;
-  static shmtest::Pipe* sPipes[4];
+  static torqcalltest::SuiteSegments* sSegs;
 };
 
 standintest::Site* TorqOrigCall::sSite = nullptr;
@@ -461,8 +411,7 @@ std::string TorqOrigCall::sMgfmRecord;
 std::string TorqOrigCall::sQmimRecord;
 std::string TorqOrigCall::sCdrmRecord;
 shmtest::KeyGuard* TorqOrigCall::sKeys = nullptr;
-shmtest::Children* TorqOrigCall::sKids = nullptr;
-shmtest::Pipe* TorqOrigCall::sPipes[4] = {nullptr, nullptr, nullptr, nullptr};
+torqcalltest::SuiteSegments* TorqOrigCall::sSegs = nullptr;
 
 // A plain call the UE hangs up: the next hop sees one Route (the
 // Service-Route), this node's Record-Route at the terminating port, the
@@ -579,7 +528,7 @@ TEST_F(TorqOrigCall, LocalRefusalsAnswerTheUEOnce) {
     SCOPED_TRACE(c.mWhat);
     g_sipHarnessRelayed.clear();
     if (!c.mNrcmRule.empty()) {
-      ASSERT_EQ(sNrcm->cmd("rule " + c.mNrcmRule).rfind("ok", 0), 0u);
+      ASSERT_TRUE(commanded(sNrcm, "rule " + c.mNrcmRule));
     }
     BcmPCallCTX_* b = nullptr;
     if (c.mUnknownCaller) {
@@ -600,8 +549,8 @@ TEST_F(TorqOrigCall, LocalRefusalsAnswerTheUEOnce) {
       EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
     }
     if (!c.mNrcmRule.empty()) {
-      ASSERT_EQ(sNrcm->cmd("rules clear").rfind("ok", 0), 0u);
-      ASSERT_EQ(sNrcm->cmd("rule tran ?mNrcReq=2 route 203.0.113.5 5060 scscf.home").rfind("ok", 0), 0u);
+      ASSERT_TRUE(commanded(sNrcm, "rules clear"));
+      ASSERT_TRUE(commanded(sNrcm, "rule tran ?mNrcReq=2 route 203.0.113.5 5060 scscf.home"));
     }
     if (c.mUnknownCaller) {
       ASSERT_EQ(torqInsertPuidHash(kAor, kClust, mBindId), uTrue);
@@ -674,9 +623,7 @@ TEST_F(TorqOrigCall, PolicyAbortReleasesAnAuthorisedCallAndUnknownSessionGets500
   mHop("180 Ringing");
   ASSERT_FALSE(mToUE("180").empty());
   ASSERT_EQ(ctx->mFlags.mQmAuthed, 0u);
-  char idText[32];
-  snprintf(idText, sizeof(idText), "%lu", static_cast<unsigned long>(ctx->mBcsm.mCtxId));
-  ASSERT_EQ(sQmim->cmd(std::string("release call ") + idText).rfind("ok", 0), 0u);
+  ASSERT_TRUE(qmimOn(sQmim, "release call %lu", ctx->mBcsm.mCtxId));
   std::string rs;
   mUntil([&] {
     rs = sSite->recorded(sQmimRecord, "in CSCF_rsRxReleaseSession", 100);
@@ -697,8 +644,7 @@ TEST_F(TorqOrigCall, PolicyAbortReleasesAnAuthorisedCallAndUnknownSessionGets500
   ASSERT_NE(ctx, nullptr);
   const BcmBcsmId id = ctx->mBcsm.mCtxId;
   ASSERT_EQ(ctx->mFlags.mQmAuthed, 1u);
-  snprintf(idText, sizeof(idText), "%lu", static_cast<unsigned long>(id));
-  ASSERT_EQ(sQmim->cmd(std::string("abort call ") + idText + " mAbortCause=0").rfind("ok", 0), 0u);
+  ASSERT_TRUE(qmimOn(sQmim, "abort call %lu mAbortCause=0", id));
   mUntil([&] { return sent("BYE ").size() >= 2; });
   const std::vector<std::string> byes = sent("BYE ");
   ASSERT_EQ(byes.size(), 2u);
@@ -828,9 +774,9 @@ TEST_F(TorqOrigCall, PolicyReleaseAndAbortOnRxAndSbi) {
     SCOPED_TRACE(c.mWhat);
     g_sipHarnessRelayed.clear();
     if (c.mSbi) {
-      ASSERT_EQ(sQmim->cmd("rule rsauth mIndAscUri=http://pcf.home/notify/1").rfind("ok", 0), 0u);
+      ASSERT_TRUE(commanded(sQmim, torqcalltest::kQmimSbiRule));
     }
-    const char* term = c.mSbi ? "CSCF_rqSbiSessionTermination" : "CSCF_rqRxSessionTermination";
+    const char* term = torqcalltest::sessionTermination(c.mSbi);
     const size_t terms = mQmimGot(term);
     BcmPCallCTX_* ctx = mActiveCall();
     ASSERT_NE(ctx, nullptr);
@@ -838,10 +784,7 @@ TEST_F(TorqOrigCall, PolicyReleaseAndAbortOnRxAndSbi) {
     ASSERT_EQ(ctx->mFlags.mQmAuthed, 1u);
     EXPECT_EQ(ctx->mIndAscUri[0] != '\0', c.mSbi);
     const size_t answers = standintest::wholeLines(sQmimRecord).size();
-    char cmd[96];
-    snprintf(cmd, sizeof(cmd), c.mCommand, static_cast<unsigned long>(id));
-    const std::string r = sQmim->cmd(cmd);
-    ASSERT_EQ(r.rfind("ok", 0), 0u) << r;
+    ASSERT_TRUE(qmimOn(sQmim, c.mCommand, id));
     std::string rs;
     mUntil([&] {
       const std::vector<std::string> l = standintest::wholeLines(sQmimRecord);
@@ -850,11 +793,7 @@ TEST_F(TorqOrigCall, PolicyReleaseAndAbortOnRxAndSbi) {
       return !rs.empty() && sent("BYE ").size() >= 2;
     });
     ASSERT_FALSE(rs.empty());
-    // The SBI event notice's answer carries no body: its coming is the
-    // acceptance.
-    if (has(rs, "mResultCode=")) {
-      EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
-    }
+    EXPECT_TRUE(policyAccepted(rs));
     const std::vector<std::string> byes = sent("BYE ");
     ASSERT_EQ(byes.size(), 2u);
     for (const std::string& b : byes) EXPECT_TRUE(has(b, "Reason: Q.850;cause=58")) << b;
@@ -865,7 +804,7 @@ TEST_F(TorqOrigCall, PolicyReleaseAndAbortOnRxAndSbi) {
     EXPECT_EQ(mQmimGot(term), terms + 1);
     EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
     if (c.mSbi) {
-      ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+      ASSERT_TRUE(commanded(sQmim, "rules clear"));
     }
   }
 }
@@ -1038,18 +977,7 @@ TEST_F(TorqOrigCall, InDialogOffersAreAuthorisedAgainBothWays) {
 // BYE, the policy session is terminated and one STOP closes the call with
 // the protocol-error cause.
 TEST_F(TorqOrigCall, MissingAckAndSessionExpiryReleaseBothLegs) {
-  struct Case {
-    const char* mWhat;
-    std::string mInviteExtra;
-    std::string mOkExtra;
-    bool mAck;
-    xui32 mWaitMs;
-  } cases[] = {
-      {"no ACK to the 2xx", "", "", false, 40000},
-      {"session expired", "Supported: timer\r\nSession-Expires: 90;refresher=uac\r\n",
-       "Require: timer\r\nSession-Expires: 90;refresher=uac\r\n", true, 100000},
-  };
-  for (const Case& c : cases) {
+  for (const torqcalltest::CallExpiry& c : torqcalltest::kCallExpiries) {
     SCOPED_TRACE(c.mWhat);
     ApTestLog log(L_MIN | L_CRIT);
     g_sipHarnessRelayed.clear();
@@ -1074,9 +1002,8 @@ TEST_F(TorqOrigCall, MissingAckAndSessionExpiryReleaseBothLegs) {
     mByesAnswered();
     sipHarnessAdvanceMs(40000);
     EXPECT_TRUE(mGone(id));
-    // The driven time may free the context before qmim got the request.
-    EXPECT_TRUE(mUntil([&] { return mQmimGot("CSCF_rqRxSessionTermination") >= terms + 1; }));
-    EXPECT_EQ(mQmimGot("CSCF_rqRxSessionTermination"), terms + 1);
+    EXPECT_TRUE(
+        torqcalltest::countComesTo(sSite, [] { return mQmimGot("CSCF_rqRxSessionTermination"); }, terms + 1));
     EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
     EXPECT_FALSE(log.mHas("unhandled event")) << log.mText();
   }
@@ -1094,7 +1021,7 @@ TEST_F(TorqOrigCall, UnansweredReInviteIsAnswered408) {
   for (const Case& c : cases) {
     const bool fromUE = c.mFromUE;
     SCOPED_TRACE(fromUE ? "the UE's re-INVITE, 100 on" : "the next hop's re-INVITE, 100 off");
-    mSetSysInfo(systemInfoType_use100Reinvite, c.mUse100);
+    torqcalltest::setSysInfo(systemInfoType_use100Reinvite, c.mUse100);
     g_sipHarnessRelayed.clear();
     BcmPCallCTX_* ctx = mActiveCall();
     ASSERT_NE(ctx, nullptr);
@@ -1119,7 +1046,7 @@ TEST_F(TorqOrigCall, UnansweredReInviteIsAnswered408) {
     EXPECT_TRUE(mGone(id));
     EXPECT_EQ(mCdrTypes(id, 3), (std::vector<std::string>{"ATTEMPT", "START", "STOP"}));
   }
-  mSetSysInfo(systemInfoType_use100Reinvite, false);
+  torqcalltest::setSysInfo(systemInfoType_use100Reinvite, false);
 }
 
 // The policy block ends a session authorised by a 183 while the call is
@@ -1130,27 +1057,16 @@ TEST_F(TorqOrigCall, UnansweredReInviteIsAnswered408) {
 // release there is none left to terminate. One CANCEL record closes the
 // call.
 TEST_F(TorqOrigCall, PolicyAbortAndReleaseWhileRinging) {
-  struct Case {
-    const char* mWhat;
-    bool mSbi;
-    const char* mCommand;
-    const char* mAnswer;  // qmim's record name of the proxy's answer
-    size_t mTerms;
-  } cases[] = {
-      {"Rx abort", false, "abort call %lu mAbortCause=0", "CSCF_rsRxAbortSession", 1},
-      {"Rx release", false, "release call %lu mAbortCause=0", "CSCF_rsRxReleaseSession", 0},
-      {"SBI abort (termination notice)", true, "terminate %lu", "CSCF_rsRxAbortSession", 1},
-      {"SBI release (event notice)", true, "notify %lu", "CSCF_rsHttpNotifyEvent", 0},
-  };
-  for (const Case& c : cases) {
+  auto answers = [](const torqcalltest::PolicyEnd& c) { return torqcalltest::recordLines(sQmimRecord, c.mAnswer); };
+  for (const torqcalltest::PolicyEnd& c : torqcalltest::kPolicyEndsWhileRinging) {
     SCOPED_TRACE(c.mWhat);
     g_sipHarnessRelayed.clear();
     if (c.mSbi) {
-      ASSERT_EQ(sQmim->cmd("rule rsauth mIndAscUri=http://pcf.home/notify/1").rfind("ok", 0), 0u);
+      ASSERT_TRUE(commanded(sQmim, torqcalltest::kQmimSbiRule));
     }
-    const char* term = c.mSbi ? "CSCF_rqSbiSessionTermination" : "CSCF_rqRxSessionTermination";
+    const char* term = torqcalltest::sessionTermination(c.mSbi);
     const size_t terms = mQmimGot(term);
-    const size_t answers = mQmimRecorded(c.mAnswer).size();
+    const size_t answered = answers(c).size();
     BcmPCallCTX_* ctx = mInviteFromUE("Supported: precondition, 100rel\r\n");
     ASSERT_NE(ctx, nullptr);
     const BcmBcsmId id = ctx->mBcsm.mCtxId;
@@ -1159,19 +1075,12 @@ TEST_F(TorqOrigCall, PolicyAbortAndReleaseWhileRinging) {
     ASSERT_FALSE(mToUE("183").empty());
     ASSERT_EQ(ctx->mFlags.mQmAuthed, 1u);
     EXPECT_EQ(ctx->mIndAscUri[0] != '\0', c.mSbi);
-    char cmd[96];
-    snprintf(cmd, sizeof(cmd), c.mCommand, static_cast<unsigned long>(id));
-    ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
+    ASSERT_TRUE(qmimOn(sQmim, c.mCommand, id));
     const std::string refused = mToUE("503");
     ASSERT_FALSE(refused.empty());
     EXPECT_TRUE(has(refused, "Reason: Q.850;cause=58")) << refused;
-    ASSERT_TRUE(mUntil([&] { return mQmimRecorded(c.mAnswer).size() > answers; }));
-    // The SBI event notice's answer carries no body: its coming is the
-    // acceptance.
-    const std::string answer = mQmimRecorded(c.mAnswer).back();
-    if (has(answer, "mResultCode=")) {
-      EXPECT_EQ(standintest::field(answer, "mResultCode"), "2001") << answer;
-    }
+    ASSERT_TRUE(mUntil([&] { return answers(c).size() > answered; }));
+    EXPECT_TRUE(policyAccepted(answers(c).back()));
     const std::string cancel = lastSent("CANCEL ");
     ASSERT_FALSE(cancel.empty());
     ASSERT_EQ(push(response(cancel, "200 OK", "hoptag")), sipRtn_OK);
@@ -1180,12 +1089,10 @@ TEST_F(TorqOrigCall, PolicyAbortAndReleaseWhileRinging) {
     mUeAckFailure(refused);
     sipHarnessAdvanceMs(40000);
     EXPECT_TRUE(mGone(id));
-    // The driven time may free the context before qmim got the request.
-    EXPECT_TRUE(mUntil([&] { return mQmimGot(term) >= terms + c.mTerms; }));
-    EXPECT_EQ(mQmimGot(term), terms + c.mTerms);
+    EXPECT_TRUE(torqcalltest::countComesTo(sSite, [&] { return mQmimGot(term); }, terms + c.mTerms));
     EXPECT_EQ(mCdrTypes(id, 2), (std::vector<std::string>{"ATTEMPT", "CANCEL"}));
     if (c.mSbi) {
-      ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+      ASSERT_TRUE(commanded(sQmim, "rules clear"));
     }
   }
 }

@@ -25,6 +25,7 @@
 #include "IpcUtil.h"
 #include "SipCallTestUtil.h"
 #include "StandinSiteUtil.h"
+#include "TorqCallDrive.h"
 #include "TorqCallIf.h"
 #include "TorqCallLib.h"
 #include "TorqCtx.h"
@@ -42,6 +43,12 @@ using sippeer::PeerDialog;
 using sippeer::response;
 using sippeer::value;
 using sippeer::values;
+using torqcalltest::commanded;
+using torqcalltest::countComesTo;
+using torqcalltest::has;
+using torqcalltest::policyAccepted;
+using torqcalltest::qmimOn;
+using torqcalltest::setSysInfo;
 
 constexpr xui8 kClust = standintest::kCluster;
 constexpr xBlockID kCdrm = 44;
@@ -73,31 +80,12 @@ const std::vector<std::string> kFailRows = {
     "SIP_STATUS_CODE C_SIP_STATUS_CODE=SC_487_Request_Terminated C_FAIL_CODE=FC_temp_fail C_Q850_CAUSE=16",
 };
 
-std::vector<CdhRow> rowsOf(const std::vector<std::string>& lines) {
-  std::vector<CdhRow> rows;
-  for (const std::string& l : lines) {
-    CdhRow r;
-    std::string err;
-    EXPECT_TRUE(cdhParseLine(l, &r, &err)) << l << ": " << err;
-    rows.push_back(r);
-  }
-  return rows;
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // Every IPC message is kept by the site (its waits use them); policy
 // messages then go to the proxy's handler.
 void dispatch(IpcEntity* e, IpcConn* c, IpcMsg* m, void* u) {
   standintest::keep(e, c, m, u);
   const xui32 cls = (m->mHead.mMsgID >> 8) & 0xFFFFu;
   if (cls == 0x950Eu || cls == 0x950Fu) torqQmMsgHandler(e, c, m, u);
-}
-
-// The call manager's events go to its recorder, then to the proxy.
-void sFwd(SipCallId callId, SipCallEvt evt, SipMsgId msgId, SipTpInfo* pTpInfo, char* text, xui32 len) {
-  calltest::callEvtFn(callId, evt, msgId, pTpInfo, text, len);
-  torqCallEvtRcvHdlr(callId, evt, msgId, pTpInfo, text, len);
 }
 
 const char kOffer[] =
@@ -116,20 +104,11 @@ class TorqTermCall : public calltest::CallFixture {
     sDir = new scfgtest::TempDir;
     sCdrm = new scfgtest::ToolProc;
     sQmim = new scfgtest::ToolProc;
-    sKids = new shmtest::Children;
-    for (auto& p : sPipes) p = new shmtest::Pipe;
+    sSegs = new torqcalltest::SuiteSegments;
     ASSERT_TRUE(sSite->start({{"CDRM", kCdrm, 1}, {"QMIM", kQmim, 1}, {"LCDH", kLcdh, 1}},
                              "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
                                  cctest::segKeys(failKey, ovldKey)));
-    cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
-    cctest::forkFailBuilder(sKids, sPipes[2], sPipes[3], rowsOf(kFailRows), [](T_FailCodeShm*) {});
-    for (int i : {0, 2}) {
-      cctest::BuildReport rep = {0, nullptr};
-      ASSERT_TRUE(sPipes[i]->mRecv(&rep, sizeof(rep)));
-      ASSERT_EQ(rep.mOk, 1);
-    }
-    ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
-    ASSERT_EQ(ccInitFailCodeShm(nullptr, nullptr, uFalse), uTrue);
+    ASSERT_NO_FATAL_FAILURE(sSegs->mBuild(kSysRows, kFailRows));
     sCdrmRecord = sDir->file("cdrm.rec");
     ASSERT_TRUE(
         sCdrm->start(CDRM_PATH, {"-k", sSite->key(), "-b", "CDRM", "-i", "0", "-r", sCdrmRecord}, "cdrm ready"));
@@ -155,10 +134,7 @@ class TorqTermCall : public calltest::CallFixture {
     ASSERT_TRUE(answered);
   }
   static void TearDownTestSuite() {
-    cctest::dropReader();
-    for (int i : {1, 3}) sPipes[i]->mSendByte('x');
-    delete sKids;
-    for (auto& p : sPipes) delete p;
+    delete sSegs;
     delete sCdrm;
     delete sQmim;
     delete sSite;
@@ -168,24 +144,12 @@ class TorqTermCall : public calltest::CallFixture {
 
   void SetUp() override {
     calltest::CallFixture::SetUp();
-    SipCallEntity::sInstance->mCallEvtHandler = sFwd;
+    SipCallEntity::sInstance->mCallEvtHandler = torqcalltest::forwardCallEvt;
     mF = bcmTestFrame();
     mF->mSipEntity = mE;
-    mF->mInstID = 0;
-    mF->mBlkID = standintest::kTorq;
-    mF->mMyIpcID.ipcid_s.mHostID = 1;
-    mF->mMyIpcID.ipcid_s.mBlkID = standintest::kTorq;
-    mF->mMyIpcID.ipcid_s.mInstID = 0;
-    mF->mMyPhyID.value = ipcPhIDOf(mF->mMyIpcID).value;
+    torqcalltest::frameAsTorq(mF, kMyIP);
     g_TorqMain.mCDRM = kCdrm;
     g_TorqMain.mQMIM = kQmim;
-    snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
-    snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
-    mF->mMyIPVer = ipVer_v4;
-    mF->mMyOrigPort = 5060;
-    mF->mMyTermPort = 5062;
-    mF->mSysType = SysType_pcscf;
-    mF->mSetClust(0, kClust, haStatus_ACTIVE);
     torqTestStoreParam(&mParam, static_cast<xui32>(mStoreKeys.mNew()), 4, 4, 2, kClust);
     mStore.reset(new BcmPcscfCtxMgr(&mParam));
     ASSERT_EQ(mStore->mIsValid, uTrue);
@@ -220,13 +184,6 @@ class TorqTermCall : public calltest::CallFixture {
   }
 
   static void setQos(bool on) { setSysInfo(systemInfoType_useQos, on); }
-  static void setSysInfo(B_systemInfoType type, bool on) {
-    R_CSCF_SYSTEM_INFO* row = cscfDHGetSystemInfo(type);
-    ASSERT_NE(row, nullptr);
-    R_CSCF_SYSTEM_INFO copy = *row;
-    snprintf(copy.C_VALUE, sizeof(copy.C_VALUE), "%s", on ? "yes" : "no");
-    ASSERT_EQ(cscfDHChgSystemInfo(type, &copy), uTrue);
-  }
   static bool until(const std::function<bool()>& pred, int ms = 5000) { return sSite->run(pred, ms); }
 
   // The network's INVITE for the UE (Route: the binding's Path entry
@@ -351,12 +308,7 @@ class TorqTermCall : public calltest::CallFixture {
   }
 
   // cdrm's records so far, and a wait for n of them.
-  static std::vector<std::string> cdrLines() {
-    std::vector<std::string> out;
-    for (const std::string& l : standintest::wholeLines(sCdrmRecord))
-      if (l.rfind("in CSCF_nfChargingInfo ", 0) == 0) out.push_back(l);
-    return out;
-  }
+  static std::vector<std::string> cdrLines() { return torqcalltest::recordLines(sCdrmRecord, "in CSCF_nfChargingInfo "); }
   static std::vector<std::string> cdrLinesAtLeast(size_t n) {
     std::vector<std::string> got;
     sSite->run([&] {
@@ -400,10 +352,7 @@ class TorqTermCall : public calltest::CallFixture {
     return got.empty() ? "" : got.back();
   }
   static std::vector<std::string> qmimLines(const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& l : standintest::wholeLines(sQmimRecord))
-      if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
-    return out;
+    return torqcalltest::recordLines(sQmimRecord, prefix);
   }
 
   BcmTestFrame* mF = nullptr;
@@ -424,8 +373,7 @@ class TorqTermCall : public calltest::CallFixture {
   static scfgtest::TempDir* sDir;
   static scfgtest::ToolProc* sCdrm;
   static scfgtest::ToolProc* sQmim;
-  static shmtest::Children* sKids;
-  static shmtest::Pipe* sPipes[4];
+  static torqcalltest::SuiteSegments* sSegs;
   static std::string sCdrmRecord;
   static std::string sQmimRecord;
 };
@@ -434,8 +382,7 @@ standintest::Site* TorqTermCall::sSite = nullptr;
 scfgtest::TempDir* TorqTermCall::sDir = nullptr;
 scfgtest::ToolProc* TorqTermCall::sCdrm = nullptr;
 scfgtest::ToolProc* TorqTermCall::sQmim = nullptr;
-shmtest::Children* TorqTermCall::sKids = nullptr;
-shmtest::Pipe* TorqTermCall::sPipes[4] = {nullptr, nullptr, nullptr, nullptr};
+torqcalltest::SuiteSegments* TorqTermCall::sSegs = nullptr;
 std::string TorqTermCall::sCdrmRecord;
 std::string TorqTermCall::sQmimRecord;
 
@@ -754,9 +701,7 @@ TEST_F(TorqTermCall, PolicyHoldsTheAnswerAndItsAbortReleasesTheCall) {
   const size_t aborts = qmimLines("in CSCF_rsRxAbortSession").size();
   const size_t terms = qmimLines("in CSCF_rqRxSessionTermination").size();
   g_sipHarnessRelayed.clear();
-  char cmd[64];
-  snprintf(cmd, sizeof(cmd), "abort call %lu mAbortCause=0", static_cast<unsigned long>(ctxId));  // bearer released
-  ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
+  ASSERT_TRUE(qmimOn(sQmim, "abort call %lu mAbortCause=0", ctxId));  // bearer released
   ASSERT_TRUE(until([] { return sippeer::sent("BYE ").size() == 2; }));
   // qmim writes its record of the answer once it got it.
   ASSERT_TRUE(until([&] { return qmimLines("in CSCF_rsRxAbortSession").size() > aborts; }));
@@ -770,9 +715,7 @@ TEST_F(TorqTermCall, PolicyHoldsTheAnswerAndItsAbortReleasesTheCall) {
   sipHarnessAdvanceMs(40000);
   // The context waits for the answer to the session's termination.
   ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
-  // The driven time may free the context before qmim recorded the request.
-  EXPECT_TRUE(until([&] { return qmimLines("in CSCF_rqRxSessionTermination").size() >= terms + 1; }));
-  EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), terms + 1);
+  EXPECT_TRUE(countComesTo(sSite, [] { return qmimLines("in CSCF_rqRxSessionTermination").size(); }, terms + 1));
   EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
   EXPECT_EQ(lastCdr("mSipStatusCode"), "503");
   EXPECT_EQ(lastCdr("mFailCode"), "59");
@@ -787,9 +730,7 @@ TEST_F(TorqTermCall, PolicyAbortWithoutAuthorizationChangesNothing) {
   BcmPCallCTX_* call = mConfirmed(&net);
   ASSERT_NE(call, nullptr);
   const size_t aborts = qmimLines("in CSCF_rsRxAbortSession").size();
-  char cmd[64];
-  snprintf(cmd, sizeof(cmd), "abort call %lu", static_cast<unsigned long>(call->mBcsm.mCtxId));
-  ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
+  ASSERT_TRUE(qmimOn(sQmim, "abort call %lu", call->mBcsm.mCtxId));
   ASSERT_TRUE(until([&] { return qmimLines("in CSCF_rsRxAbortSession").size() > aborts; }));
   EXPECT_EQ(standintest::field(qmimLines("in CSCF_rsRxAbortSession").back(), "mResultCode"), "5002");
   EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Active);
@@ -872,7 +813,7 @@ TEST_F(TorqTermCall, ReInviteAnswerIsAuthorizedAgain) {
 // block; without its answer the RxQuery timer lets it go.
 TEST_F(TorqTermCall, HeldProvisionalGoesOnWhenThePolicyBlockIsSilent) {
   setQos(true);
-  ASSERT_EQ(sQmim->cmd("rule rsauth silent").rfind("ok", 0), 0u);
+  ASSERT_TRUE(commanded(sQmim, "rule rsauth silent"));
   BcmPCallCTX_* call = mIncoming(
       netInvite("Supported: precondition, 100rel\r\n", "", "sip:alice@192.0.2.7:5070", true, "silent@x"));
   ASSERT_NE(call, nullptr);
@@ -890,7 +831,7 @@ TEST_F(TorqTermCall, HeldProvisionalGoesOnWhenThePolicyBlockIsSilent) {
   EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Alerting);
   torqCallGetKeepMsg(call, &held, nullptr);
   EXPECT_EQ(held, 0u);
-  ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+  ASSERT_TRUE(commanded(sQmim, "rules clear"));
   setQos(false);
 }
 
@@ -899,7 +840,7 @@ TEST_F(TorqTermCall, HeldProvisionalGoesOnWhenThePolicyBlockIsSilent) {
 // released and the session is ended with the SBI termination request.
 TEST_F(TorqTermCall, SbiAbortIsAnsweredAndEndedOnItsInterface) {
   setQos(true);
-  ASSERT_EQ(sQmim->cmd("rule rsauth mIndAscUri=http://pcf.home/notify/1").rfind("ok", 0), 0u);
+  ASSERT_TRUE(commanded(sQmim, torqcalltest::kQmimSbiRule));
   BcmPCallCTX_* call = mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "sbi@x"));
   ASSERT_NE(call, nullptr);
   const BcmBcsmId ctxId = call->mBcsm.mCtxId;
@@ -915,9 +856,7 @@ TEST_F(TorqTermCall, SbiAbortIsAnsweredAndEndedOnItsInterface) {
   };
   const size_t answered = answers();
   g_sipHarnessRelayed.clear();
-  char cmd[64];
-  snprintf(cmd, sizeof(cmd), "terminate %lu", static_cast<unsigned long>(ctxId));
-  ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
+  ASSERT_TRUE(qmimOn(sQmim, "terminate %lu", ctxId));
   ASSERT_TRUE(until([] { return sippeer::sent("BYE ").size() == 2; }));
   for (const std::string& b : sippeer::sent("BYE ")) ASSERT_EQ(push(response(b, "200 OK", "", "", false)), sipRtn_OK);
   sipHarnessAdvanceMs(40000);
@@ -931,7 +870,7 @@ TEST_F(TorqTermCall, SbiAbortIsAnsweredAndEndedOnItsInterface) {
   EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), rxTerms);
   EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
   EXPECT_EQ(lastCdr("mSipStatusCode"), "503");
-  ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+  ASSERT_TRUE(commanded(sQmim, "rules clear"));
   setQos(false);
 }
 
@@ -1007,7 +946,7 @@ TEST_F(TorqTermCall, InDialogOffersAreAuthorisedAgainBothWays) {
 // was never authorised: nothing is terminated at the end.
 TEST_F(TorqTermCall, HeldAnswerGoesOnWithItsStartWhenThePolicyBlockIsSilent) {
   setQos(true);
-  ASSERT_EQ(sQmim->cmd("rule rsauth silent").rfind("ok", 0), 0u);
+  ASSERT_TRUE(commanded(sQmim, "rule rsauth silent"));
   const size_t terms = qmimLines("in CSCF_rqRxSessionTermination").size();
   BcmPCallCTX_* call = mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "silent-2xx@x"));
   ASSERT_NE(call, nullptr);
@@ -1038,7 +977,7 @@ TEST_F(TorqTermCall, HeldAnswerGoesOnWithItsStartWhenThePolicyBlockIsSilent) {
   EXPECT_EQ(mCall(), nullptr);
   EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
   EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), terms);
-  ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+  ASSERT_TRUE(commanded(sQmim, "rules clear"));
   setQos(false);
 }
 
@@ -1049,26 +988,14 @@ TEST_F(TorqTermCall, HeldAnswerGoesOnWithItsStartWhenThePolicyBlockIsSilent) {
 // leaves the session to be terminated on its interface; after a release
 // there is none left. One CANCEL record closes the call.
 TEST_F(TorqTermCall, PolicyAbortAndReleaseWhileRinging) {
-  struct Case {
-    const char* mWhat;
-    bool mSbi;
-    const char* mCommand;
-    const char* mAnswer;  // qmim's record line of the proxy's answer
-    size_t mTerms;
-  } cases[] = {
-      {"Rx abort", false, "abort call %lu mAbortCause=0", "in CSCF_rsRxAbortSession", 1},
-      {"Rx release", false, "release call %lu mAbortCause=0", "in CSCF_rsRxReleaseSession", 0},
-      {"SBI abort (termination notice)", true, "terminate %lu", "in CSCF_rsRxAbortSession", 1},
-      {"SBI release (event notice)", true, "notify %lu", "in CSCF_rsHttpNotifyEvent", 0},
-  };
   setQos(true);
   int n = 0;
-  for (const Case& k : cases) {
+  for (const torqcalltest::PolicyEnd& k : torqcalltest::kPolicyEndsWhileRinging) {
     SCOPED_TRACE(k.mWhat);
     if (k.mSbi) {
-      ASSERT_EQ(sQmim->cmd("rule rsauth mIndAscUri=http://pcf.home/notify/1").rfind("ok", 0), 0u);
+      ASSERT_TRUE(commanded(sQmim, torqcalltest::kQmimSbiRule));
     }
-    const char* term = k.mSbi ? "in CSCF_rqSbiSessionTermination" : "in CSCF_rqRxSessionTermination";
+    const std::string term = std::string("in ") + torqcalltest::sessionTermination(k.mSbi);
     const size_t terms = qmimLines(term).size();
     const size_t answers = qmimLines(k.mAnswer).size();
     BcmPCallCTX_* call = mIncoming(netInvite("Supported: precondition, 100rel\r\n", "", "sip:alice@192.0.2.7:5070",
@@ -1080,17 +1007,10 @@ TEST_F(TorqTermCall, PolicyAbortAndReleaseWhileRinging) {
     ASSERT_EQ(call->mFlags.mQmAuthed, 1u);
     EXPECT_EQ(call->mIndAscUri[0] != '\0', k.mSbi);
     g_sipHarnessRelayed.clear();
-    char cmd[96];
-    snprintf(cmd, sizeof(cmd), k.mCommand, static_cast<unsigned long>(ctxId));
-    ASSERT_EQ(sQmim->cmd(cmd).rfind("ok", 0), 0u);
+    ASSERT_TRUE(qmimOn(sQmim, k.mCommand, ctxId));
     ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 503").empty() && !lastSent("CANCEL ").empty(); }));
     ASSERT_TRUE(until([&] { return qmimLines(k.mAnswer).size() > answers; }));
-    // The SBI event notice's answer carries no body: its coming is the
-    // acceptance.
-    const std::string answer = qmimLines(k.mAnswer).back();
-    if (has(answer, "mResultCode=")) {
-      EXPECT_EQ(standintest::field(answer, "mResultCode"), "2001") << answer;
-    }
+    EXPECT_TRUE(policyAccepted(qmimLines(k.mAnswer).back()));
     const std::string refused = lastSent("SIP/2.0 503");
     EXPECT_TRUE(has(refused, "Reason: Q.850;cause=41")) << refused;
     ASSERT_EQ(push(response(lastSent("CANCEL "), "200 OK", "uetag", "", false)), sipRtn_OK);
@@ -1099,13 +1019,11 @@ TEST_F(TorqTermCall, PolicyAbortAndReleaseWhileRinging) {
     mNetAckError(refused);
     sipHarnessAdvanceMs(40000);
     ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
-    // The driven time may free the context before qmim recorded the request.
-    EXPECT_TRUE(until([&] { return qmimLines(term).size() >= terms + k.mTerms; }));
-    EXPECT_EQ(qmimLines(term).size(), terms + k.mTerms);
+    EXPECT_TRUE(countComesTo(sSite, [&] { return qmimLines(term).size(); }, terms + k.mTerms));
     EXPECT_EQ(cdrTypes(ctxId, 2), (std::vector<std::string>{"5", "6"}));
     EXPECT_EQ(lastCdr("mSipStatusCode"), "503");
     if (k.mSbi) {
-      ASSERT_EQ(sQmim->cmd("rules clear").rfind("ok", 0), 0u);
+      ASSERT_TRUE(commanded(sQmim, "rules clear"));
     }
   }
   setQos(false);
@@ -1116,19 +1034,8 @@ TEST_F(TorqTermCall, PolicyAbortAndReleaseWhileRinging) {
 // Both legs get BYE and one STOP closes the call with the protocol-error
 // cause.
 TEST_F(TorqTermCall, MissingAckAndSessionExpiryReleaseBothLegs) {
-  struct Case {
-    const char* mWhat;
-    std::string mInviteExtra;
-    std::string mOkExtra;
-    bool mAck;
-    xui32 mWaitMs;
-  } cases[] = {
-      {"no ACK to the 2xx", "", "", false, 40000},
-      {"session expired", "Supported: timer\r\nSession-Expires: 90;refresher=uac\r\n",
-       "Require: timer\r\nSession-Expires: 90;refresher=uac\r\n", true, 100000},
-  };
   int n = 0;
-  for (const Case& k : cases) {
+  for (const torqcalltest::CallExpiry& k : torqcalltest::kCallExpiries) {
     SCOPED_TRACE(k.mWhat);
     ApTestLog log(L_MIN | L_CRIT);
     BcmPCallCTX_* call = mIncoming(
