@@ -306,6 +306,29 @@ class TorqTermCall : public calltest::CallFixture {
     EXPECT_EQ(push(pNet->mRequest("ACK", "", 1)), sipRtn_OK);
     return c;
   }
+  // The UE answers the INVITE it got with 200 and its SDP; once the 200
+  // reached the network (after the policy answer when QoS is on) the
+  // network acknowledges it. *pNet: the network's side of the dialog.
+  // Fails fatally when the 200 or the ACK does not pass: call it under
+  // ASSERT_NO_FATAL_FAILURE.
+  void mAnsweredAndAcked(PeerDialog* pNet) {
+    mUE("200 OK", "", kAnswer);
+    ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 200").empty(); }));
+    *pNet = mNetDialog(lastSent("SIP/2.0 200"));
+    ASSERT_EQ(push(pNet->mRequest("ACK", "", 1)), sipRtn_OK);
+  }
+  // A hang-up with the BYE text bye (of either side): the other side
+  // answers the relayed BYE with 200 and the driven time ends the legs'
+  // transactions. Fails fatally when the BYE is refused or not relayed:
+  // call it under ASSERT_NO_FATAL_FAILURE.
+  void mHangUp(const std::string& bye) {
+    g_sipHarnessRelayed.clear();
+    ASSERT_EQ(push(bye), sipRtn_OK);
+    const std::string relayed = lastSent("BYE ");
+    ASSERT_FALSE(relayed.empty());
+    ASSERT_EQ(push(response(relayed, "200 OK", "", "", false)), sipRtn_OK);
+    sipHarnessAdvanceMs(40000);
+  }
 
   // cdrm's records so far, and a wait for n of them.
   static std::vector<std::string> cdrLines() { return torqcalltest::recordLines(sCdrmRecord, "in CSCF_nfChargingInfo "); }
@@ -784,10 +807,8 @@ TEST_F(TorqTermCall, ReInviteAnswerIsAuthorizedAgain) {
   BcmPCallCTX_* call = mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "reinv@x"));
   ASSERT_NE(call, nullptr);
   const BcmBcsmId ctxId = call->mBcsm.mCtxId;
-  mUE("200 OK", "", kAnswer);
-  ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 200").empty(); }));
-  PeerDialog net = mNetDialog(lastSent("SIP/2.0 200"));
-  ASSERT_EQ(push(net.mRequest("ACK", "", 1)), sipRtn_OK);
+  PeerDialog net;
+  ASSERT_NO_FATAL_FAILURE(mAnsweredAndAcked(&net));
   ASSERT_EQ(call->mFlags.mIsINVAcked, 1u);
   g_sipHarnessRelayed.clear();
   ASSERT_EQ(push(net.mRequest("INVITE", "Contact: <sip:bob@203.0.113.9:5060>\r\nContent-Type: application/sdp\r\n", 0,
@@ -897,10 +918,8 @@ TEST_F(TorqTermCall, InDialogOffersAreAuthorisedAgainBothWays) {
         mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "offer-" + std::to_string(++n) + "@x"));
     ASSERT_NE(call, nullptr);
     const BcmBcsmId ctxId = call->mBcsm.mCtxId;
-    mUE("200 OK", "", kAnswer);
-    ASSERT_TRUE(until([] { return !lastSent("SIP/2.0 200").empty(); }));
-    PeerDialog net = mNetDialog(lastSent("SIP/2.0 200"));
-    ASSERT_EQ(push(net.mRequest("ACK", "", 1)), sipRtn_OK);
+    PeerDialog net;
+    ASSERT_NO_FATAL_FAILURE(mAnsweredAndAcked(&net));
     ASSERT_EQ(call->mFlags.mQmAuthed, 1u);
     PeerDialog ue = mUEDialog();
     const size_t auths = qmimLines("in CSCF_rqRxAuth").size();
@@ -928,12 +947,7 @@ TEST_F(TorqTermCall, InDialogOffersAreAuthorisedAgainBothWays) {
       EXPECT_FALSE(lastTo("ACK ", false).empty());
     }
     EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Active);
-    g_sipHarnessRelayed.clear();
-    ASSERT_EQ(push(ue.mRequest("BYE")), sipRtn_OK);
-    const std::string bye = lastSent("BYE ");
-    ASSERT_FALSE(bye.empty());
-    ASSERT_EQ(push(response(bye, "200 OK", "", "", false)), sipRtn_OK);
-    sipHarnessAdvanceMs(40000);
+    ASSERT_NO_FATAL_FAILURE(mHangUp(ue.mRequest("BYE")));
     ASSERT_TRUE(until([&] { return mCall() == nullptr; }));
     EXPECT_EQ(cdrTypes(ctxId, 5), (std::vector<std::string>{"5", "2", "3", "2", "4"}));
   }
@@ -968,12 +982,7 @@ TEST_F(TorqTermCall, HeldAnswerGoesOnWithItsStartWhenThePolicyBlockIsSilent) {
   PeerDialog net = mNetDialog(ok);
   ASSERT_EQ(push(net.mRequest("ACK", "", 1)), sipRtn_OK);
   EXPECT_EQ(call->mFlags.mIsINVAcked, 1u);
-  g_sipHarnessRelayed.clear();
-  ASSERT_EQ(push(net.mRequest("BYE")), sipRtn_OK);
-  const std::string bye = lastSent("BYE ");
-  ASSERT_FALSE(bye.empty());
-  ASSERT_EQ(push(response(bye, "200 OK", "", "", false)), sipRtn_OK);
-  sipHarnessAdvanceMs(40000);
+  ASSERT_NO_FATAL_FAILURE(mHangUp(net.mRequest("BYE")));
   EXPECT_EQ(mCall(), nullptr);
   EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
   EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), terms);
@@ -1096,12 +1105,7 @@ TEST_F(TorqTermCall, UnansweredReInviteIsAnswered408) {
     mAckFailure(reinv, timeout);
     EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Active);
     EXPECT_TRUE(lastSent("BYE ").empty());
-    g_sipHarnessRelayed.clear();
-    ASSERT_EQ(push(ue.mRequest("BYE")), sipRtn_OK);
-    const std::string bye = lastSent("BYE ");
-    ASSERT_FALSE(bye.empty());
-    ASSERT_EQ(push(response(bye, "200 OK", "", "", false)), sipRtn_OK);
-    sipHarnessAdvanceMs(40000);
+    ASSERT_NO_FATAL_FAILURE(mHangUp(ue.mRequest("BYE")));
     EXPECT_EQ(mCall(), nullptr);
     EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
   }
