@@ -48,9 +48,11 @@ inline std::string sdp(const std::string& ip, int port) {
 }
 
 // The UE's INVITE to callee (a SIP URI): the node and the Service-Route
-// as Route, its preferred identity, an SDP offer. Its Via branch is fixed
-// per call (z9hG4bK-[pid]-inv) so that a CANCEL can name the transaction.
-inline std::string ueInvite(const std::string& callee = "sip:callee@ims.test", const std::string& more = "") {
+// as Route, its preferred identity, an SDP offer (offer). Its Via branch is
+// fixed per call (z9hG4bK-[pid]-inv) so that a CANCEL can name the
+// transaction.
+inline std::string ueInvite(const std::string& callee = "sip:callee@ims.test", const std::string& more = "",
+                            const std::string& offer = sdp("127.0.0.20", 40000)) {
   return "<send retrans=\"500\"><![CDATA[\n"
          "INVITE " + callee + " SIP/2.0\n"
          "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=z9hG4bK-[pid]-inv\n"
@@ -63,7 +65,7 @@ inline std::string ueInvite(const std::string& callee = "sip:callee@ims.test", c
          "Contact: <sip:ue1@[local_ip]:[local_port]>\n"
          "P-Preferred-Identity: <sip:ue1@ims.test>\n" + more +
          "Content-Type: application/sdp\n"
-         "Content-Length: [len]\n\n" + sdp("127.0.0.20", 40000) +
+         "Content-Length: [len]\n\n" + offer +
          "]]></send>\n";
 }
 
@@ -251,6 +253,27 @@ inline std::string requestAnswered(const char* method) {
          "[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag02[call_number]\n[last_Call-ID:]\n[last_CSeq:]\n"
          "Content-Length: 0\n\n"
          "]]></send>\n";
+}
+
+// The SDP lines of these types ("c=", "m=", ...) in the body of the first
+// message in a sipp message trace that starts with startLine (from on),
+// in their order, without line endings.
+inline std::vector<std::string> sdpLines(const std::string& trace, const std::string& startLine,
+                                         const std::vector<std::string>& types, size_t from = 0) {
+  std::vector<std::string> lines;
+  const size_t at = trace.find(startLine, from);
+  if (at == std::string::npos) return lines;
+  size_t body = trace.find("\r\n\r\n", at);
+  const size_t lf = trace.find("\n\n", at);
+  if (body == std::string::npos || (lf != std::string::npos && lf < body)) body = lf;
+  if (body == std::string::npos) return lines;
+  std::istringstream in(trace.substr(body, trace.find("\n------", body) - body));
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    for (const auto& t : types)
+      if (l.rfind(t, 0) == 0) lines.push_back(l);
+  }
+  return lines;
 }
 
 // The head (start line and headers) of the first message in a sipp

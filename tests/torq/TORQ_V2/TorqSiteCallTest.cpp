@@ -1,7 +1,8 @@
 // Calls and MESSAGEs through the running process on the whole site: sipp
 // plays the registered UE and the S-CSCF, the policy block (qmim) and the
 // charging block (cdrm) are the site's stand-ins. QoS is on, the media
-// ALG off. Each run registers the UE first (the call needs its binding and
+// ALG off but for one run, which adds the media gateway (mgfm) to the
+// site. Each run registers the UE first (the call needs its binding and
 // the S-CSCF's Service-Route) and ends with the UE de-registered, no call
 // left, nothing more reaching a peer, and no unhandled event.
 #include <regex>
@@ -217,6 +218,85 @@ TEST_F(TorqSiteCall, OriginatingCallTheUeHangsUp) {
   EXPECT_EQ(recordField(cdrs[2], "mSIPMethod"), "\"BYE\"") << cdrs[2];
 
   mExpectStore({"sip:ue1@ims.test state=4"});  // the call is gone, the binding stays
+  ASSERT_NO_FATAL_FAILURE(mDeregister());
+  mQuiet();
+  mStop();
+}
+
+// The same call with the media ALG on and the media gateway (mgfm) on the
+// site: the gateway gets the UE's offer and the S-CSCF's answer, each in a
+// control-termination request, and the SDP that goes on carries its anchor
+// (127.0.0.50, ports from 40000 in pairs) instead of the media addresses of
+// either side; the rest of each SDP goes unchanged. The BYE leads to one
+// subtract request, which removes the gateway's context of the call. The
+// charging records are those of a call without the ALG.
+TEST_F(TorqSiteCall, OriginatingCallWithTheMediaAlgAnchorsBothSdps) {
+  mGateway = true;
+  ASSERT_NO_FATAL_FAILURE(mBootCall());
+  ASSERT_NO_FATAL_FAILURE(mRegister());
+  const size_t cdrsBefore = mCdrs(2).size();
+  mRunPair(torqsipp::scenario("ue", torqsipp::ueInvite("sip:callee@ims.test", "", torqsipp::sdp("127.0.0.20", 49170)) +
+                                        torqsipp::ueAnsweredAndAck() + "<pause milliseconds=\"500\"/>\n" +
+                                        torqsipp::ueBye()),
+           torqsipp::scscfCall());
+
+  // The offer reaches the S-CSCF anchored, the answer reaches the UE
+  // anchored; the origin lines stay the parties' own.
+  const std::vector<std::string> kinds{"o=", "c=", "m="};
+  EXPECT_EQ(torqsipp::sdpLines(mAtScscf, "INVITE sip:callee@ims.test SIP/2.0", kinds),
+            (std::vector<std::string>{"o=- 1 1 IN IP4 127.0.0.20", "c=IN IP4 127.0.0.50", "m=audio 40000 RTP/AVP 0"}))
+      << mAtScscf;
+  const size_t ringing = mToUe.find("SIP/2.0 180");
+  ASSERT_NE(ringing, std::string::npos) << mToUe;
+  EXPECT_EQ(torqsipp::sdpLines(mToUe, "SIP/2.0 200", kinds, ringing),
+            (std::vector<std::string>{"o=- 1 1 IN IP4 127.0.0.30", "c=IN IP4 127.0.0.50", "m=audio 40002 RTP/AVP 0"}))
+      << mToUe;
+
+  // The gateway: the offer (kind 0) and the answer (kind 1) of the one
+  // call as the parties sent them, then the subtract (kind 2) at the BYE,
+  // each checked by mgfm and answered; no context is left.
+  std::vector<std::string> rqs;
+  for (int i = 0; i < 50 && rqs.size() < 3; ++i) {
+    rqs = recordLines(mRun + "/mgfm0.rec", "in ");
+    if (rqs.size() < 3) usleep(100000);
+  }
+  ASSERT_EQ(rqs.size(), 3u) << withoutBodies(slurp(mRun + "/mgfm0.rec"));
+  const char* const names[] = {"CSCF_rqMgco_CtrlTerm", "CSCF_rqMgco_CtrlTerm", "CSCF_rqMgco_SubTerm"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rqs[i].rfind(std::string("in ") + names[i] + " ", 0), 0u) << rqs[i];
+    EXPECT_EQ(recordField(rqs[i], "check"), "ok") << rqs[i];
+    EXPECT_EQ(recordField(rqs[i], "mB_bcsmAlgSdp"), std::to_string(i)) << rqs[i];
+    EXPECT_EQ(recordField(rqs[i], "mCallID"), recordField(rqs[0], "mCallID")) << rqs[i];
+  }
+  EXPECT_NE(rqs[0].find("mSDP=\"v=0\\x0D\\x0Ao=- 1 1 IN IP4 127.0.0.20\\x0D\\x0As=-\\x0D\\x0A"
+                        "c=IN IP4 127.0.0.20\\x0D\\x0At=0 0\\x0D\\x0Am=audio 49170 RTP/AVP 0\\x0D\\x0A"),
+            std::string::npos)
+      << rqs[0];
+  EXPECT_NE(rqs[1].find("c=IN IP4 127.0.0.30\\x0D\\x0At=0 0\\x0D\\x0Am=audio 50000 RTP/AVP 0"), std::string::npos)
+      << rqs[1];
+  EXPECT_EQ(recordLines(mRun + "/mgfm0.rec", "out ").size(), 3u) << withoutBodies(slurp(mRun + "/mgfm0.rec"));
+  EXPECT_EQ(mCount("mgfm0"), 3);
+  EXPECT_EQ(ask(mRun, "mgfm0", "ctxs"), "ok 0");
+
+  // Policy as without the ALG: the answer authorised once, the session
+  // ended at the BYE.
+  const auto auths = mCallAuths();
+  ASSERT_EQ(auths.size(), 1u) << mQmim();
+  EXPECT_EQ(recordField(auths[0], "check"), "ok") << auths[0];
+  EXPECT_EQ(recordField(auths[0], "mAnswerSdpOwner"), "1") << auths[0];
+  const auto ends = mQmimLines("in CSCF_rqRxSessionTermination ", recordField(auths[0], "mCallId"), 1);
+  EXPECT_EQ(ends.size(), 1u) << mQmim();
+
+  // Charging as without the ALG: ATTEMPT, START, STOP.
+  auto cdrs = mCdrs(cdrsBefore + 3);
+  ASSERT_EQ(cdrs.size(), cdrsBefore + 3) << mCdrm();
+  cdrs.erase(cdrs.begin(), cdrs.begin() + static_cast<long>(cdrsBefore));
+  EXPECT_EQ(types(cdrs), (std::vector<std::string>{"5", "2", "4"}));
+  for (const auto& c : cdrs) EXPECT_EQ(recordField(c, "mCtxId"), recordField(cdrs[0], "mCtxId")) << c;
+  EXPECT_EQ(recordField(cdrs[2], "mQ850Cause"), "16") << cdrs[2];
+  EXPECT_EQ(recordField(cdrs[2], "mDisconnectReason"), "1") << cdrs[2];
+
+  mExpectStore({"sip:ue1@ims.test state=4"});
   ASSERT_NO_FATAL_FAILURE(mDeregister());
   mQuiet();
   mStop();

@@ -81,8 +81,8 @@ class TorqSiteRegister : public TorqSite {
   void mBoot() {
     mKeys[0] = 20481;  // the store key the process opens
     const std::string topo = mDir + "/full.topo";
-    bcmsite::writeFullTopo(topo, mKeys, "", torqsipp::peerBlocks(bkt::freePort()), true);
-    ASSERT_TRUE(torqsipp::addPeersToSubsystem(topo)) << slurp(topo);
+    bcmsite::writeFullTopo(topo, mKeys, "", torqsipp::peerBlocks(bkt::freePort(), mGateway), true);
+    ASSERT_TRUE(torqsipp::addPeersToSubsystem(topo, mGateway)) << slurp(topo);
     const std::string rowsFile = mDir + "/site.rows";
     std::ofstream(rowsFile) << torqsipp::kSiteRows << mMoreRows;
     mRun = mDir + "/run";
@@ -198,7 +198,8 @@ class TorqSiteRegister : public TorqSite {
   // query and policy timers.
   void mQuiet() {
     const auto heard = [&] {
-      return std::vector<int>{mCount("nrcm0"), mCount("isdh0"), mCount("qmim0"), mCount("cdrm0"), mCount("dbrm0")};
+      return std::vector<int>{mCount("nrcm0"), mCount("isdh0"), mCount("qmim0"),
+                              mCount("cdrm0"), mCount("dbrm0"), mCount("mgfm0")};
     };
     const auto before = heard();
     usleep(6000000);
@@ -225,6 +226,7 @@ class TorqSiteRegister : public TorqSite {
 
   std::string mRun, mLog, mToUe, mAtScscf;
   std::string mMoreRows;  // rows a test adds to the node's before mBoot
+  bool mGateway = false;  // the media gateway on the site and the media ALG on
   std::unique_ptr<Site> mSite, mTorq;
 };
 

@@ -33,18 +33,21 @@ constexpr const char kSiteRows[] =
 
 // The peers the process talks to besides the routing controller: the
 // IPsec manager, the charging block and the policy block, in the
-// process's cluster (ports from base on).
-inline std::string peerBlocks(unsigned short base) {
+// process's cluster (ports from base on). With gateway, also the media
+// gateway block, and the media ALG on: calls with SDP anchor their media
+// there.
+inline std::string peerBlocks(unsigned short base, bool gateway = false) {
   auto p = [&](int i) { return std::to_string(base + i); };
   return "block 14 ISDH maxinst=1 ports=" + p(0) + "\n"
          "block 15 CDRM maxinst=1 ports=" + p(1) + "\n"
          "block 16 QMIM maxinst=1 ports=" + p(2) + "\n"
-         "inst 1 14 0\ninst 1 15 0\ninst 1 16 0\n";
+         "inst 1 14 0\ninst 1 15 0\ninst 1 16 0\n" +
+         (gateway ? "block 17 MGFM maxinst=1 ports=" + p(3) + "\ninst 1 17 0\nparam ALG_USE yes\n" : "");
 }
 
-// Puts the peer blocks into the process's subsystem of a topology written
-// by bcmsite::writeFullTopo.
-inline bool addPeersToSubsystem(const std::string& topo) {
+// Puts the peer blocks (with gateway the media gateway's too) into the
+// process's subsystem of a topology written by bcmsite::writeFullTopo.
+inline bool addPeersToSubsystem(const std::string& topo, bool gateway = false) {
   std::ifstream in(topo);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -52,7 +55,7 @@ inline bool addPeersToSubsystem(const std::string& topo) {
   const std::string from = "blocks=1,2,6,7,8,9,10,11,12,13\n";
   const size_t at = text.find(from);
   if (at == std::string::npos) return false;
-  text.replace(at, from.size(), "blocks=1,2,6,7,8,9,10,11,12,13,14,15,16\n");
+  text.replace(at, from.size(), std::string("blocks=1,2,6,7,8,9,10,11,12,13,14,15,16") + (gateway ? ",17" : "") + "\n");
   std::ofstream(topo) << text;
   return true;
 }
