@@ -69,16 +69,25 @@ inline std::string ueInvite(const std::string& callee = "sip:callee@ims.test", c
          "]]></send>\n";
 }
 
-// The UE waits for the 180 and the 200 (the 200 may wait for the policy
-// answer), keeping the 200's Contact in $ct and Record-Route in $rr, then
-// acknowledges it through the node.
+// The action of a recv that keeps the dialog's remote target and route
+// set of the message received: its Contact in $ct, its Record-Route in
+// $rr; the scenario fails when either is missing.
+constexpr const char kKeepRouteSet[] =
+    "<action>"
+    "<ereg regexp=\"sip:[^>;]*\" search_in=\"hdr\" header=\"Contact:\" check_it=\"true\" assign_to=\"ct\"/>"
+    "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" check_it=\"true\" assign_to=\"rr\"/>"
+    "</action>";
+
+// The caller of a call (the UE, or the S-CSCF calling the UE) waits for
+// the 180 and the 200 (the 200 may wait for the policy answer), keeping
+// the 200's route set (kKeepRouteSet), then acknowledges it through the
+// node.
 inline std::string ueAnsweredAndAck() {
-  return "<recv response=\"100\" optional=\"true\"/>\n"
-         "<recv response=\"180\" timeout=\"10000\"/>\n"
-         "<recv response=\"200\" timeout=\"10000\"><action>"
-         "<ereg regexp=\"sip:[^>;]*\" search_in=\"hdr\" header=\"Contact:\" check_it=\"true\" assign_to=\"ct\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" check_it=\"true\" assign_to=\"rr\"/>"
-         "</action></recv>\n"
+  return std::string("<recv response=\"100\" optional=\"true\"/>\n"
+                     "<recv response=\"180\" timeout=\"10000\"/>\n"
+                     "<recv response=\"200\" timeout=\"10000\">") +
+         kKeepRouteSet +
+         "</recv>\n"
          "<send><![CDATA[\n"
          "ACK [$ct] SIP/2.0\n"
          "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
@@ -90,18 +99,36 @@ inline std::string ueAnsweredAndAck() {
          "]]></send>\n";
 }
 
-// The UE hangs up: a BYE with CSeq 2 along its route set, answered 200.
-inline std::string ueBye() {
+// A BYE to the remote target ct along the route rr, with the dialog's
+// From, To and Call-ID lines (dialog) and CSeq cseq, answered 200.
+inline std::string byeAlong(const std::string& ct, const std::string& rr, const std::string& dialog, int cseq) {
   return "<send retrans=\"500\"><![CDATA[\n"
-         "BYE [$ct] SIP/2.0\n"
+         "BYE " + ct + " SIP/2.0\n"
          "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
          "Max-Forwards: 70\n"
-         "Route: [$rr]\n"
-         "[last_From:]\n[last_To:]\n[last_Call-ID:]\n"
-         "CSeq: 2 BYE\n"
+         "Route: " + rr + "\n" + dialog +
+         "CSeq: " + std::to_string(cseq) + " BYE\n"
          "Content-Length: 0\n\n"
          "]]></send>\n"
          "<recv response=\"200\" timeout=\"10000\"/>\n";
+}
+
+// The UE hangs up: a BYE with CSeq 2 along its route set, answered 200.
+inline std::string ueBye() { return byeAlong("[$ct]", "[$rr]", "[last_From:]\n[last_To:]\n[last_Call-ID:]\n", 2); }
+
+// The UE acknowledges the final error answer to its INVITE on the
+// INVITE's branch.
+inline std::string ueAckOnInviteBranch() {
+  return "<send><![CDATA[\n"
+         "ACK sip:callee@ims.test SIP/2.0\n"
+         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=z9hG4bK-[pid]-inv\n"
+         "Max-Forwards: 70\n" +
+         std::string(kUeFrom) +
+         "[last_To:]\n"
+         "Call-ID: [call_id]\n"
+         "CSeq: 1 ACK\n"
+         "Content-Length: 0\n\n"
+         "]]></send>\n";
 }
 
 // Either side receives a BYE (within ms) and answers it 200.
@@ -140,17 +167,8 @@ inline std::string ueOrigCancel() {
                       "Content-Length: 0\n\n"
                       "]]></send>\n"
                       "<recv response=\"200\" timeout=\"10000\"/>\n"
-                      "<recv response=\"487\" timeout=\"10000\"/>\n"
-                      "<send><![CDATA[\n"
-                      "ACK sip:callee@ims.test SIP/2.0\n"
-                      "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=z9hG4bK-[pid]-inv\n"
-                      "Max-Forwards: 70\n" +
-                      std::string(kUeFrom) +
-                      "[last_To:]\n"
-                      "Call-ID: [call_id]\n"
-                      "CSeq: 1 ACK\n"
-                      "Content-Length: 0\n\n"
-                      "]]></send>\n");
+                      "<recv response=\"487\" timeout=\"10000\"/>\n" +
+                      ueAckOnInviteBranch());
 }
 
 // The S-CSCF's answer to the request received last, echoing its

@@ -260,19 +260,19 @@ inline std::string scscfNotify(int cseq, const std::string& state, const std::st
          "<recv response=\"200\" timeout=\"8000\"/>\n";
 }
 
-// The registrar of a PBX (run with -m 2: two calls). The REGISTER call:
-// a 401, then a 200 naming a wildcarded profile key. The reg-event call
-// (its own Call-ID): the SUBSCRIBE answered 200 (its Record-Route
-// echoed), a NOTIFY with the contact
-// active, then one with it terminated.
-inline std::string scscfPbx(const std::string& aor, const std::string& contact) {
-  return "<recv request=\"REGISTER\" optional=\"true\" next=\"reg\"/>\n"
-         "<recv request=\"SUBSCRIBE\" timeout=\"8000\"><action>"
+// The S-CSCF takes a reg-event SUBSCRIBE (within timeoutMs) and answers
+// it 200, echoing its Record-Route; the dialog is kept as scscfNotify
+// expects it. With routeRequired the scenario fails when the SUBSCRIBE
+// has no Record-Route.
+inline std::string scscfSubscribeAccepted(int timeoutMs, bool routeRequired) {
+  return "<recv request=\"SUBSCRIBE\" timeout=\"" + std::to_string(timeoutMs) + "\"><action>"
          "<ereg regexp=\"sip:[^>;]*\" search_in=\"hdr\" header=\"Contact:\" assign_to=\"subct\"/>"
          "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"From:\" assign_to=\"subfrom\"/>"
          "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"To:\" assign_to=\"subto\"/>"
          "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Call-ID:\" assign_to=\"subcid\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" assign_to=\"subrr\"/>"
+         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" " +
+         (routeRequired ? "check_it=\"true\" " : "") +
+         "assign_to=\"subrr\"/>"
          "</action></recv>\n"
          "<send><![CDATA[\n"
          "SIP/2.0 200 OK\n"
@@ -280,15 +280,20 @@ inline std::string scscfPbx(const std::string& aor, const std::string& contact) 
          "[last_Record-Route:]\n"
          "Contact: <sip:scscf@[local_ip]:[local_port]>\n"
          "Expires: 600\n"
-         "Content-Length: 0\n\n]]></send>\n" +
+         "Content-Length: 0\n\n]]></send>\n";
+}
+
+// The registrar of a PBX (run with -m 2: two calls). The REGISTER call:
+// a 401, then a 200 naming a wildcarded profile key. The reg-event call
+// (its own Call-ID): the SUBSCRIBE answered 200 (its Record-Route
+// echoed), a NOTIFY with the contact active, then one with it terminated.
+inline std::string scscfPbx(const std::string& aor, const std::string& contact) {
+  return "<recv request=\"REGISTER\" optional=\"true\" next=\"reg\"/>\n" + scscfSubscribeAccepted(8000, false) +
          scscfNotify(1, "active;expires=600", reginfo(aor, contact, "active", "registered", 0)) +
          scscfNotify(2, "terminated;reason=noresource", reginfo(aor, contact, "terminated", "unregistered", 1)) +
          "<nop next=\"end\"/>\n<label id=\"reg\"/>\n" +
-         scscfAnswer("401 Unauthorized",
-                     std::string("WWW-Authenticate: Digest realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
-                                 "algorithm=AKAv1-MD5, qop=\"auth\", ik=\"") +
-                         kIk + "\", ck=\"" + kCk + "\"\n")
-             .substr(std::string("<recv request=\"REGISTER\"/>\n").size()) +
+         // The optional recv above took the REGISTER: the challenge without its own.
+         scscfChallenge().substr(std::string("<recv request=\"REGISTER\"/>\n").size()) +
          scscfRegistered("P-Profile-Key: <sip:!.*!@ims.test>\n") + "<label id=\"end\"/>\n";
 }
 

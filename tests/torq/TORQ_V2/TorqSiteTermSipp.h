@@ -56,39 +56,13 @@ inline std::string scscfTermInvite(const std::string& route) {
 
 // The S-CSCF's set-up: its INVITE, the UE's 180 and 200 (the 200's
 // Contact kept in $ct, its Record-Route in $rr), the ACK along that route.
-inline std::string scscfTermSetup(const std::string& route) {
-  return scscfTermInvite(route) +
-         "<recv response=\"100\" optional=\"true\"/>\n"
-         "<recv response=\"180\" timeout=\"10000\"/>\n"
-         "<recv response=\"200\" timeout=\"10000\"><action>"
-         "<ereg regexp=\"sip:[^>;]*\" search_in=\"hdr\" header=\"Contact:\" check_it=\"true\" assign_to=\"ct\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" check_it=\"true\" assign_to=\"rr\"/>"
-         "</action></recv>\n"
-         "<send><![CDATA[\n"
-         "ACK [$ct] SIP/2.0\n"
-         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-         "Max-Forwards: 70\n"
-         "Route: [$rr]\n"
-         "[last_From:]\n[last_To:]\n[last_Call-ID:]\n"
-         "CSeq: 1 ACK\n"
-         "Content-Length: 0\n\n"
-         "]]></send>\n";
-}
+inline std::string scscfTermSetup(const std::string& route) { return scscfTermInvite(route) + ueAnsweredAndAck(); }
 
 // The S-CSCF hangs up after its set-up: BYE along the route set, 200.
 inline std::string scscfTermBye() {
-  return "<send retrans=\"500\"><![CDATA[\n"
-         "BYE [$ct] SIP/2.0\n"
-         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-         "Max-Forwards: 70\n"
-         "Route: [$rr]\n"
-         "From: <sip:caller@ims.test>;tag=" + std::string(kScscfTag) + "\n"
-         "To: <sip:ue1@ims.test>;tag=" + kUeTag + "\n"
-         "Call-ID: [call_id]\n"
-         "CSeq: 2 BYE\n"
-         "Content-Length: 0\n\n"
-         "]]></send>\n"
-         "<recv response=\"200\" timeout=\"10000\"/>\n";
+  const std::string dialog = "From: <sip:caller@ims.test>;tag=" + std::string(kScscfTag) +
+                             "\nTo: <sip:ue1@ims.test>;tag=" + kUeTag + "\nCall-ID: [call_id]\n";
+  return byeAlong("[$ct]", "[$rr]", dialog, 2);
 }
 
 // The UE's answer to the terminating INVITE: 180 and 200 with the SDP
@@ -99,14 +73,7 @@ inline std::string scscfTermBye() {
 inline std::string ueTermAnswer(bool keepRoute) {
   const std::string head = "[last_Via:]\n[last_Record-Route:]\n[last_From:]\n[last_To:];tag=" + std::string(kUeTag) +
                            "\n[last_Call-ID:]\n[last_CSeq:]\nContact: <sip:ue1@[local_ip]:[local_port]>\n";
-  return std::string("<recv request=\"INVITE\" timeout=\"15000\">") +
-         (keepRoute ? "<action>"
-                      "<ereg regexp=\"sip:[^>;]*\" search_in=\"hdr\" header=\"Contact:\" check_it=\"true\" "
-                      "assign_to=\"ct\"/>"
-                      "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" check_it=\"true\" "
-                      "assign_to=\"rr\"/>"
-                      "</action>"
-                    : "") +
+  return std::string("<recv request=\"INVITE\" timeout=\"15000\">") + (keepRoute ? kKeepRouteSet : "") +
          "</recv>\n"
          "<send><![CDATA[\nSIP/2.0 180 Ringing\n" + head + "Content-Length: 0\n\n]]></send>\n"
          "<pause milliseconds=\"200\"/>\n"
@@ -122,18 +89,9 @@ inline std::string ueTermAnswer(bool keepRoute) {
 // and Record-Route: "[$ct]" and "[$rr]" inside the answering run, their
 // texts in a later run), answered 200.
 inline std::string ueTermBye(const std::string& ct = "[$ct]", const std::string& rr = "[$rr]") {
-  return "<send retrans=\"500\"><![CDATA[\n"
-         "BYE " + ct + " SIP/2.0\n"
-         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-         "Max-Forwards: 70\n"
-         "Route: " + rr + "\n"
-         "From: <sip:ue1@ims.test>;tag=" + kUeTag + "\n"
-         "To: <sip:caller@ims.test>;tag=" + kScscfTag + "\n"
-         "Call-ID: [call_id]\n"
-         "CSeq: 1 BYE\n"
-         "Content-Length: 0\n\n"
-         "]]></send>\n"
-         "<recv response=\"200\" timeout=\"10000\"/>\n";
+  const std::string dialog = "From: <sip:ue1@ims.test>;tag=" + std::string(kUeTag) +
+                             "\nTo: <sip:caller@ims.test>;tag=" + kScscfTag + "\nCall-ID: [call_id]\n";
+  return byeAlong(ct, rr, dialog, 1);
 }
 
 // The UE's reg-event SUBSCRIBE to its own registration, through the node
@@ -173,20 +131,7 @@ inline std::string ueRegSubscribe() {
 // the dialog kept as scscfNotify expects it), then a NOTIFY with the UE's
 // contact terminated.
 inline std::string scscfRegNotifier(const std::string& aor, const std::string& contact) {
-  return "<recv request=\"SUBSCRIBE\" timeout=\"10000\"><action>"
-         "<ereg regexp=\"sip:[^>;]*\" search_in=\"hdr\" header=\"Contact:\" assign_to=\"subct\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"From:\" assign_to=\"subfrom\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"To:\" assign_to=\"subto\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Call-ID:\" assign_to=\"subcid\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" check_it=\"true\" assign_to=\"subrr\"/>"
-         "</action></recv>\n"
-         "<send><![CDATA[\n"
-         "SIP/2.0 200 OK\n"
-         "[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n[last_CSeq:]\n"
-         "[last_Record-Route:]\n"
-         "Contact: <sip:scscf@[local_ip]:[local_port]>\n"
-         "Expires: 600\n"
-         "Content-Length: 0\n\n]]></send>\n" +
+  return scscfSubscribeAccepted(10000, true) +
          scscfNotify(1, "terminated;reason=deactivated", reginfo(aor, contact, "terminated", "deactivated", 0));
 }
 
@@ -195,17 +140,7 @@ inline std::string scscfRegNotifier(const std::string& aor, const std::string& c
 inline std::string ueInviteRefused(int code) {
   return ueInvite() +
          "<recv response=\"100\" optional=\"true\"/>\n"
-         "<recv response=\"" + std::to_string(code) + "\" timeout=\"10000\"/>\n"
-         "<send><![CDATA[\n"
-         "ACK sip:callee@ims.test SIP/2.0\n"
-         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=z9hG4bK-[pid]-inv\n"
-         "Max-Forwards: 70\n" +
-         std::string(kUeFrom) +
-         "[last_To:]\n"
-         "Call-ID: [call_id]\n"
-         "CSeq: 1 ACK\n"
-         "Content-Length: 0\n\n"
-         "]]></send>\n";
+         "<recv response=\"" + std::to_string(code) + "\" timeout=\"10000\"/>\n" + ueAckOnInviteBranch();
 }
 
 // When a sipp trace has a message starting with startLine: the seconds of
