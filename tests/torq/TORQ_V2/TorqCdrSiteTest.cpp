@@ -16,6 +16,7 @@
 #include "ScfgTestUtil.h"
 #include "ShmTestUtil.h"
 #include "StandinSiteUtil.h"
+#include "TorqCallDrive.h"
 #include "TorqCallLib.h"
 #include "TorqCdr.h"
 #include "TorqCtx.h"
@@ -47,12 +48,7 @@ class TorqCdrSite : public ::testing::Test {
   }
   void SetUp() override {
     BcmTestFrame* f = bcmTestFrame();
-    f->mInstID = 0;
-    f->mBlkID = standintest::kTorq;
-    f->mMyIpcID.ipcid_s.mHostID = 1;
-    f->mMyIpcID.ipcid_s.mBlkID = standintest::kTorq;
-    f->mMyIpcID.ipcid_s.mInstID = 0;
-    f->mMyPhyID.value = ipcPhIDOf(f->mMyIpcID).value;
+    torqcalltest::frameAsTorq(f, "127.0.0.10");
     f->mSystemID = 0x12345;
     g_TorqMain.mCDRM = kCdrm;
     torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 4, 4, 2, standintest::kCluster);
@@ -66,12 +62,7 @@ class TorqCdrSite : public ::testing::Test {
     bcmTestFrame();
   }
   // The record lines of cdrm, in order.
-  static std::vector<std::string> lines() {
-    std::vector<std::string> out;
-    for (const std::string& l : standintest::wholeLines(sRecord))
-      if (l.rfind("in CSCF_nfChargingInfo ", 0) == 0) out.push_back(l);
-    return out;
-  }
+  static std::vector<std::string> lines() { return torqcalltest::recordLines(sRecord, "in CSCF_nfChargingInfo "); }
   // The n-th record line (from 1), waited for up to 5 s; "" when none.
   static std::string nth(size_t n) {
     std::string found;

@@ -28,6 +28,7 @@
 #include "SipTrsApi.h"
 #include "SipTrsEntity.h"
 #include "StandinSiteUtil.h"
+#include "TorqCallDrive.h"
 #include "TorqCtx.h"
 #include "TorqAlgIf.h"
 #include "TorqIpscIf.h"
@@ -53,17 +54,6 @@ const std::vector<std::string> kFailRows = {
     "FAIL_CODE C_FAIL_CODE=FC_temp_fail C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
     "C_SIP_STATUS_CODE=SC_503_Service_Unavailable",
 };
-
-std::vector<CdhRow> rowsOf(const std::vector<std::string>& lines) {
-  std::vector<CdhRow> rows;
-  for (const std::string& l : lines) {
-    CdhRow r;
-    std::string err;
-    EXPECT_TRUE(cdhParseLine(l, &r, &err)) << l << ": " << err;
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 std::string hex16(xui64 v) {
   char b[20];
@@ -111,20 +101,11 @@ class TorqPeerSite : public ::testing::Test {
     sDir = new scfgtest::TempDir;
     sIsdh = new scfgtest::ToolProc;
     sMgfm = new scfgtest::ToolProc;
-    sKids = new shmtest::Children;
-    for (auto& p : sPipes) p = new shmtest::Pipe;
+    sSegs = new torqcalltest::SuiteSegments;
     ASSERT_TRUE(sSite->start({{"ISDH", kIsdh, 1}, {"MGFM", kMgfm, 1}, {"LCDH", kLcdh, 1}},
                              "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
                                  cctest::segKeys(failKey, ovldKey)));
-    cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
-    cctest::forkFailBuilder(sKids, sPipes[2], sPipes[3], rowsOf(kFailRows), [](T_FailCodeShm*) {});
-    for (int i : {0, 2}) {
-      cctest::BuildReport rep = {0, nullptr};
-      ASSERT_TRUE(sPipes[i]->mRecv(&rep, sizeof(rep)));
-      ASSERT_EQ(rep.mOk, 1);
-    }
-    ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
-    ASSERT_EQ(ccInitFailCodeShm(nullptr, nullptr, uFalse), uTrue);
+    ASSERT_NO_FATAL_FAILURE(sSegs->mBuild(kSysRows, kFailRows));
 
     sIsdhRecord = sDir->file("isdh.rec");
     const std::string rules = sDir->write("isdh.rules", "# defaults only\n");
@@ -143,10 +124,7 @@ class TorqPeerSite : public ::testing::Test {
     }
   }
   static void TearDownTestSuite() {
-    cctest::dropReader();
-    for (int i : {1, 3}) sPipes[i]->mSendByte('x');
-    delete sKids;  // waits for the builders
-    for (auto& p : sPipes) delete p;
+    delete sSegs;  // waits for the builders
     delete sIsdh;
     delete sMgfm;
     delete sSite;
@@ -295,8 +273,7 @@ class TorqPeerSite : public ::testing::Test {
   static scfgtest::ToolProc* sMgfm;
   static std::string sMgfmRecord;
   static shmtest::KeyGuard* sKeys;
-  static shmtest::Children* sKids;
-  static shmtest::Pipe* sPipes[4];
+  static torqcalltest::SuiteSegments* sSegs;
   static IpscEntity* sEnt;
   static std::string sIsdhRecord;
   static SipMsgId sCopy;
@@ -313,8 +290,7 @@ scfgtest::ToolProc* TorqPeerSite::sIsdh = nullptr;
 scfgtest::ToolProc* TorqPeerSite::sMgfm = nullptr;
 std::string TorqPeerSite::sMgfmRecord;
 shmtest::KeyGuard* TorqPeerSite::sKeys = nullptr;
-shmtest::Children* TorqPeerSite::sKids = nullptr;
-shmtest::Pipe* TorqPeerSite::sPipes[4] = {nullptr, nullptr, nullptr, nullptr};
+torqcalltest::SuiteSegments* TorqPeerSite::sSegs = nullptr;
 IpscEntity* TorqPeerSite::sEnt = nullptr;
 std::string TorqPeerSite::sIsdhRecord;
 SipMsgId TorqPeerSite::sCopy = 0;

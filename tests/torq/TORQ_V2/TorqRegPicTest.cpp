@@ -29,6 +29,7 @@
 #include "SipPeer.h"
 #include "SipTrsApi.h"
 #include "SipTrsEntity.h"
+#include "TorqCallDrive.h"
 #include "TorqCtx.h"
 #include "TorqMain.h"
 #include "TorqNrcIf.h"
@@ -40,6 +41,8 @@
 #include "TorqTrIf.h"
 
 namespace {
+
+using torqcalltest::has;
 
 constexpr xui8 kClust = standintest::kCluster;  // also the harness's cluster
 constexpr xBlockID kIsdh = 11;
@@ -63,17 +66,6 @@ const std::vector<std::string> kFailRows = {
     "FAIL_CODE C_FAIL_CODE=FC_resource_unavailable C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
     "C_SIP_STATUS_CODE=SC_500_Server_Internal_Error",
 };
-
-std::vector<CdhRow> rowsOf(const std::vector<std::string>& lines) {
-  std::vector<CdhRow> rows;
-  for (const std::string& l : lines) {
-    CdhRow r;
-    std::string err;
-    EXPECT_TRUE(cdhParseLine(l, &r, &err)) << l << ": " << err;
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 // The context that waits at SelectRoute (set by the wrapper below).
 BcmPTrCTX_* g_waiting = nullptr;
@@ -112,8 +104,6 @@ std::string registerText(const std::string& extra, const std::string& callId = "
          rest + "Content-Length: 0\r\n\r\n";
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class TorqRegPic : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -125,20 +115,11 @@ class TorqRegPic : public ::testing::Test {
     sIsdh = new scfgtest::ToolProc;
     sNrcm = new scfgtest::ToolProc;
     sCdrm = new scfgtest::ToolProc;
-    sKids = new shmtest::Children;
-    for (auto& p : sPipes) p = new shmtest::Pipe;
+    sSegs = new torqcalltest::SuiteSegments;
     ASSERT_TRUE(sSite->start({{"ISDH", kIsdh, 1}, {"NRCM", kNrcm, 1}, {"LCDH", kLcdh, 1}, {"CDRM", kCdrm, 1}},
                              "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
                                  cctest::segKeys(failKey, ovldKey)));
-    cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
-    cctest::forkFailBuilder(sKids, sPipes[2], sPipes[3], rowsOf(kFailRows), [](T_FailCodeShm*) {});
-    for (int i : {0, 2}) {
-      cctest::BuildReport rep = {0, nullptr};
-      ASSERT_TRUE(sPipes[i]->mRecv(&rep, sizeof(rep)));
-      ASSERT_EQ(rep.mOk, 1);
-    }
-    ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
-    ASSERT_EQ(ccInitFailCodeShm(nullptr, nullptr, uFalse), uTrue);
+    ASSERT_NO_FATAL_FAILURE(sSegs->mBuild(kSysRows, kFailRows));
 
     const std::string isdhRules = sDir->write("isdh.rules", "# defaults only\n");
     ASSERT_TRUE(sIsdh->start(ISDH_PATH, {"-k", sSite->key(), "-r", sDir->file("isdh.rec"), "-f", isdhRules},
@@ -157,10 +138,7 @@ class TorqRegPic : public ::testing::Test {
     ipcRegMsgHandler(&row, sSite->mIpc);
   }
   static void TearDownTestSuite() {
-    cctest::dropReader();
-    for (int i : {1, 3}) sPipes[i]->mSendByte('x');
-    delete sKids;  // waits for the builders
-    for (auto& p : sPipes) delete p;
+    delete sSegs;  // waits for the builders
     delete sIsdh;
     delete sNrcm;
     delete sCdrm;
@@ -172,22 +150,10 @@ class TorqRegPic : public ::testing::Test {
 
   void SetUp() override {
     mF = bcmTestFrame();
-    mF->mInstID = 0;
-    mF->mBlkID = standintest::kTorq;
+    torqcalltest::frameAsTorq(mF, kMyIP);
     // Charging records of transactions go to CDRM on the own host.
-    mF->mMyIpcID.ipcid_s.mHostID = 1;
-    mF->mMyIpcID.ipcid_s.mBlkID = standintest::kTorq;
-    mF->mMyIpcID.ipcid_s.mInstID = 0;
-    mF->mMyPhyID.value = ipcPhIDOf(mF->mMyIpcID).value;
     g_TorqMain.mCDRM = kCdrm;
-    snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
-    snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
-    mF->mMyIPVer = ipVer_v4;
-    mF->mMyOrigPort = 5060;
-    mF->mMyTermPort = 5062;
-    mF->mSysType = SysType_pcscf;
     mF->mRetryAfter = 120;
-    mF->mSetClust(0, kClust, haStatus_ACTIVE);
     mF->mCBList.mNrcRecvFn = torqNrcRecvHdlr;
     g_TorqMain.mIpscEntity = sEnt;
     torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 4, 2, 2, kClust);
@@ -313,10 +279,7 @@ class TorqRegPic : public ::testing::Test {
   static std::string sCdrmRecord;
   // cdrm's decoded charging records so far.
   static std::vector<std::string> cdrLines() {
-    std::vector<std::string> out;
-    for (const std::string& l : standintest::wholeLines(sCdrmRecord))
-      if (l.rfind("in CSCF_nfChargingInfo ", 0) == 0) out.push_back(l);
-    return out;
+    return torqcalltest::recordLines(sCdrmRecord, "in CSCF_nfChargingInfo ");
   }
   // Waits (the site world running) until cdrm has recorded n records.
   static std::vector<std::string> cdrLinesAtLeast(size_t n) {
@@ -328,8 +291,7 @@ class TorqRegPic : public ::testing::Test {
     return got;
   }
   static shmtest::KeyGuard* sKeys;
-  static shmtest::Children* sKids;
-  static shmtest::Pipe* sPipes[4];
+  static torqcalltest::SuiteSegments* sSegs;
   static IpscEntity* sEnt;
 };
 standintest::Site* TorqRegPic::sSite = nullptr;
@@ -339,8 +301,7 @@ scfgtest::ToolProc* TorqRegPic::sNrcm = nullptr;
 scfgtest::ToolProc* TorqRegPic::sCdrm = nullptr;
 std::string TorqRegPic::sCdrmRecord;
 shmtest::KeyGuard* TorqRegPic::sKeys = nullptr;
-shmtest::Children* TorqRegPic::sKids = nullptr;
-shmtest::Pipe* TorqRegPic::sPipes[4] = {nullptr, nullptr, nullptr, nullptr};
+torqcalltest::SuiteSegments* TorqRegPic::sSegs = nullptr;
 IpscEntity* TorqRegPic::sEnt = nullptr;
 
 // The REGISTER toward the registrar: first Supported value gone, "path"

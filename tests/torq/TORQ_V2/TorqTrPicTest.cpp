@@ -28,6 +28,7 @@
 #include "SipTrsApi.h"
 #include "SipTrsEntity.h"
 #include "StandinSiteUtil.h"
+#include "TorqCallDrive.h"
 #include "TorqCtx.h"
 #include "TorqMain.h"
 #include "TorqNrcIf.h"
@@ -38,6 +39,8 @@
 #include "TorqTrIf.h"
 
 namespace {
+
+using torqcalltest::has;
 
 constexpr xui8 kClust = standintest::kCluster;  // also the harness's cluster
 constexpr xBlockID kNrcm = 13;
@@ -64,19 +67,6 @@ const std::vector<std::string> kFailRows = {
     "FAIL_CODE C_FAIL_CODE=FC_interworking_unspecified C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
     "C_SIP_STATUS_CODE=SC_500_Server_Internal_Error",
 };
-
-std::vector<CdhRow> rowsOf(const std::vector<std::string>& lines) {
-  std::vector<CdhRow> rows;
-  for (const std::string& l : lines) {
-    CdhRow r;
-    std::string err;
-    EXPECT_TRUE(cdhParseLine(l, &r, &err)) << l << ": " << err;
-    rows.push_back(r);
-  }
-  return rows;
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The next hop (the S-CSCF) as the distributor reports its packets.
 SipHarnessLinkIn fromNetwork() {
@@ -127,20 +117,11 @@ class TorqTrPic : public ::testing::Test {
     sDir = new scfgtest::TempDir;
     sNrcm = new scfgtest::ToolProc;
     sCdrm = new scfgtest::ToolProc;
-    sKids = new shmtest::Children;
-    for (auto& p : sPipes) p = new shmtest::Pipe;
+    sSegs = new torqcalltest::SuiteSegments;
     ASSERT_TRUE(sSite->start({{"NRCM", kNrcm, 1}, {"LCDH", kLcdh, 1}, {"CDRM", kCdrm, 1}},
                              "shmkey CSCF_SYS_PARAM_SHMKEY " + std::to_string(sysKey) + "\n" +
                                  cctest::segKeys(failKey, ovldKey)));
-    cctest::forkBuilder(sKids, sPipes[0], sPipes[1], rowsOf(kSysRows), [](T_SysParaShm*) {});
-    cctest::forkFailBuilder(sKids, sPipes[2], sPipes[3], rowsOf(kFailRows), [](T_FailCodeShm*) {});
-    for (int i : {0, 2}) {
-      cctest::BuildReport rep = {0, nullptr};
-      ASSERT_TRUE(sPipes[i]->mRecv(&rep, sizeof(rep)));
-      ASSERT_EQ(rep.mOk, 1);
-    }
-    ASSERT_EQ(ccInitSysParaShm(nullptr, nullptr, uFalse), uTrue);
-    ASSERT_EQ(ccInitFailCodeShm(nullptr, nullptr, uFalse), uTrue);
+    ASSERT_NO_FATAL_FAILURE(sSegs->mBuild(kSysRows, kFailRows));
 
     sNrcmRecord = sDir->file("nrcm.rec");
     const std::string rules = sDir->write("nrcm.rules", std::string(kDefRoute).substr(5) + "\n");
@@ -154,10 +135,7 @@ class TorqTrPic : public ::testing::Test {
     ipcRegMsgHandler(&row, sSite->mIpc);
   }
   static void TearDownTestSuite() {
-    cctest::dropReader();
-    for (int i : {1, 3}) sPipes[i]->mSendByte('x');
-    delete sKids;
-    for (auto& p : sPipes) delete p;
+    delete sSegs;  // waits for the builders
     delete sNrcm;
     delete sCdrm;
     delete sSite;
@@ -167,20 +145,8 @@ class TorqTrPic : public ::testing::Test {
 
   void SetUp() override {
     mF = bcmTestFrame();
-    mF->mInstID = 0;
-    mF->mBlkID = standintest::kTorq;
-    mF->mMyIpcID.ipcid_s.mHostID = 1;
-    mF->mMyIpcID.ipcid_s.mBlkID = standintest::kTorq;
-    mF->mMyIpcID.ipcid_s.mInstID = 0;
-    mF->mMyPhyID.value = ipcPhIDOf(mF->mMyIpcID).value;
+    torqcalltest::frameAsTorq(mF, kMyIP);
     g_TorqMain.mCDRM = kCdrm;
-    snprintf(mF->mMyIP, sizeof(mF->mMyIP), "%s", kMyIP);
-    snprintf(mF->mMyIP4URI, sizeof(mF->mMyIP4URI), "%s", kMyIP);
-    mF->mMyIPVer = ipVer_v4;
-    mF->mMyOrigPort = 5060;
-    mF->mMyTermPort = 5062;
-    mF->mSysType = SysType_pcscf;
-    mF->mSetClust(0, kClust, haStatus_ACTIVE);
     mF->mCBList.mNrcRecvFn = torqNrcRecvHdlr;
     torqTestStoreParam(&mParam, static_cast<xui32>(mKeys.mNew()), 4, 2, 2, kClust);
     mStore.reset(new BcmPcscfCtxMgr(&mParam));
@@ -274,14 +240,10 @@ class TorqTrPic : public ::testing::Test {
     ASSERT_EQ(sipHarnessPush(mE, sippeer::response(fwd, status, "hop", extra, true), from), sipRtn_OK);
   }
 
-  static std::vector<std::string> lines(const std::string& path, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& l : standintest::wholeLines(path))
-      if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
+  static std::vector<std::string> cdrLines() {
+    return torqcalltest::recordLines(sCdrmRecord, "in CSCF_nfChargingInfo ");
   }
-  static std::vector<std::string> cdrLines() { return lines(sCdrmRecord, "in CSCF_nfChargingInfo "); }
-  static std::vector<std::string> nrcLines() { return lines(sNrcmRecord, "in CSCF_rqTran "); }
+  static std::vector<std::string> nrcLines() { return torqcalltest::recordLines(sNrcmRecord, "in CSCF_rqTran "); }
   // Waits until cdrm has n records, then a little longer for any extra one.
   static std::vector<std::string> cdrLinesAtLeast(size_t n) {
     std::vector<std::string> got;
@@ -309,8 +271,7 @@ class TorqTrPic : public ::testing::Test {
   static std::string sCdrmRecord;
   static std::string sNrcmRecord;
   static shmtest::KeyGuard* sKeys;
-  static shmtest::Children* sKids;
-  static shmtest::Pipe* sPipes[4];
+  static torqcalltest::SuiteSegments* sSegs;
 };
 standintest::Site* TorqTrPic::sSite = nullptr;
 scfgtest::TempDir* TorqTrPic::sDir = nullptr;
@@ -319,8 +280,7 @@ scfgtest::ToolProc* TorqTrPic::sCdrm = nullptr;
 std::string TorqTrPic::sCdrmRecord;
 std::string TorqTrPic::sNrcmRecord;
 shmtest::KeyGuard* TorqTrPic::sKeys = nullptr;
-shmtest::Children* TorqTrPic::sKids = nullptr;
-shmtest::Pipe* TorqTrPic::sPipes[4] = {nullptr, nullptr, nullptr, nullptr};
+torqcalltest::SuiteSegments* TorqTrPic::sSegs = nullptr;
 
 // A MESSAGE of a registered UE outside a dialog: routed with its
 // Service-Route as the only Route, asserted, with this node's charging
