@@ -53,6 +53,20 @@ const char* sBitName(xui16 bit) {
   }
 }
 
+// len bytes of a plain text and its NUL into the arena: the block and the
+// failure line of the general text copy, without measuring and scanning a
+// text already known to be plain.
+SipRtn sCopy(const char* text, xui32 len, char* slist, char** cell) {
+  char* p = static_cast<char*>(genSlistNextPtr(slist, len + 1));
+  if (p == nullptr) {
+    SIP_CNVT_MIN("sipMsgStr2FS_Str : memory alloc fail. err(%s). for str(%s)", errorData.string, text);
+    return sipRtn_NotAlloc;
+  }
+  memcpy(p, text, len + 1);
+  *cell = p;
+  return sipRtn_OK;
+}
+
 // The received text as choice 2 (IPv6) or 1 (IPv4) with an arena copy.
 SipRtn sReceived(const SipViaValue* s, char* slist, FS_ViaReceived* r) {
   xui32 len = 0;
@@ -72,7 +86,9 @@ SipRtn sReceived(const SipViaValue* s, char* slist, FS_ViaReceived* r) {
     SIP_CNVT_MIN("sipMsgSipViaValue2FS_ViaValue : invalid received parameter");
     return sipRtn_InvalParam;
   }
-  rc = sipMsgStr2FS_Str(s->mReceived, sizeof(s->mReceived), slist, &r->u.mIpv4);
+  // An address the parse accepted is measured already and holds no line
+  // break: copied as the general text copy would.
+  rc = sCopy(s->mReceived, len, slist, &r->u.mIpv4);
   if (rc == sipRtn_OK) SIP_CNVT_DEB0("sipMsgSipViaValue2FS_ViaValue : ViaReceived(%s)", r->u.mIpv4);
   return rc;
 }
@@ -110,6 +126,7 @@ xui16 sChoiceOf(xui16 bit) {
       return FS_ViaPrms_mViaRport_chosen;
   }
 }
+
 
 }  // namespace
 
@@ -221,8 +238,8 @@ SipRtn sipMsgFS_ViaValue2SipViaValue(const FS_ViaValue* fsValue, SipViaValue* pS
 SipRtn sipMsgSipViaValue2FS_ViaValue(const SipViaValue* sipValue, char* slist,
                                      FS_ViaValue* fsValue) {
   FS_SentProtocol& sp = fsValue->mSentProtocol;
-  SipRtn rc = sipMsgStr2FS_Str("SIP", 4, slist, &sp.mProtocolName);
-  if (rc == sipRtn_OK) rc = sipMsgStr2FS_Str("2.0", 4, slist, &sp.mProtocolVersion);
+  SipRtn rc = sCopy("SIP", 3, slist, &sp.mProtocolName);
+  if (rc == sipRtn_OK) rc = sCopy("2.0", 3, slist, &sp.mProtocolVersion);
   if (rc == sipRtn_OK) rc = sipMsgSipProtocol2FS_ViaTrsp(sipValue->mSentProtocol, &sp.mViaTrsp);
   if (rc != sipRtn_OK) return rc;
   if (sipValue->mSentBy.mPort != 0) {
