@@ -325,3 +325,46 @@ TEST(SipMsgCnvtText, HostsAndArenaExhaustion) {
   EXPECT_EQ(sipMsgStr2FS_Host("0123456789", 11, tiny.mPtr(), &h), sipRtn_NotAlloc);
   EXPECT_TRUE(log.mHas("sipMsgStr2FS_Host : fsHost->u.mHostName memory alloc(11) fail. err("));
 }
+
+// A Via record written into arenas one block too small, then two, ...: every
+// refusal is a clean NotAlloc with the text copy's line, and the first arena
+// that holds the whole tree gives the names, sent-by and received in full.
+TEST(SipMsgCnvtText, ViaTreeRefusedUntilTheArenaHoldsIt) {
+  SipViaValue v{};
+  v.mSentProtocol = sipProtocol_udp;
+  v.mSentBy.mHost.mType = sipHostType_Domain;
+  strcpy(v.mSentBy.mHost.mValue, "pc.example.net");
+  v.mSentBy.mPort = 5060;
+  v.bit_mask = SipViaValue_branch_present | SipViaValue_received_present | SipViaValue_rport_present;
+  strcpy(v.mBranch, "z9hG4bK77");
+  strcpy(v.mReceived, "192.0.2.1");
+  v.mRPort = 5061;
+  ApTestLog log(L_MIN);
+  bool held = false;
+  for (xui32 data = 8; data <= 2048 && !held; data += 8) {
+    Arena a(sizeof(GenSlistPrim) + data);
+    FS_ViaValue t{};
+    SipRtn rc = sipMsgSipViaValue2FS_ViaValue(&v, a.mPtr(), &t);
+    if (rc != sipRtn_OK) {
+      ASSERT_EQ(rc, sipRtn_NotAlloc) << data;
+      ASSERT_TRUE(log.mHas("memory alloc")) << data << log.mText();
+      continue;
+    }
+    held = true;
+    EXPECT_STREQ(t.mSentProtocol.mProtocolName, "SIP");
+    EXPECT_STREQ(t.mSentProtocol.mProtocolVersion, "2.0");
+    EXPECT_STREQ(t.mSentBy.mHost.u.mHostName, "pc.example.net");
+    const FS_ViaPrmsList_* n = t.mViaPrmsList;
+    std::vector<std::string> prms;
+    for (; n != nullptr; n = n->next) {
+      if (n->value.choice == FS_ViaPrms_mViaBranch_chosen) prms.push_back(n->value.u.mViaBranch);
+      if (n->value.choice == FS_ViaPrms_mViaReceived_chosen) {
+        EXPECT_EQ(n->value.u.mViaReceived.choice, FS_ViaReceived_mIpv4_chosen);
+        prms.push_back(n->value.u.mViaReceived.u.mIpv4);
+      }
+    }
+    EXPECT_EQ(prms, (std::vector<std::string>{"z9hG4bK77", "192.0.2.1"}));
+  }
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(log.mHas("sipMsgStr2FS_Str : memory alloc fail. err(")) << log.mText();
+}
