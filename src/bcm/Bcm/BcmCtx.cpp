@@ -43,6 +43,17 @@ const char* sLegWord(xi32 dir, Boolean svcLeg) {
   }
 }
 
+// The low `digits` hex digits of v, lower case and zero-filled, at out;
+// returns the position after them.
+char* sHex(char* out, unsigned long v, int digits) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = kDigits[v & 0xF];
+    v >>= 4;
+  }
+  return out + digits;
+}
+
 }  // namespace
 
 Boolean bcmSipMsgMakeUserInfo(const BcmUserInfo* pInfo, char* buff, xui32 buffLen) {
@@ -62,10 +73,20 @@ Boolean bcmSipMsgMakeUserInfo(const BcmUserInfo* pInfo, char* buff, xui32 buffLe
     BCM_LOG(L_MIN, kSrc, "<%s> : unknown direction(%u)", fn, static_cast<xui32>(dir));
     return uFalse;
   }
-  // The word always has four characters: "%s" writes what a width of 4 would.
-  snprintf(buff, buffLen, "v%02xi%02x%s%016lx%02x", static_cast<xui32>(bcmUtilGetClustId(pInfo->mBcsmId)),
-           static_cast<xui32>(pInfo->mInstId), word, static_cast<unsigned long>(pInfo->mBcsmId),
-           static_cast<xui32>(pInfo->mSvcLegId));
+  // "v%02xi%02x%s%016lx%02x": every field has its full width (cluster,
+  // instance and leg id are bytes, the word four characters), so the token
+  // is always BCM_USER_INFO_LEN characters. Every forwarded request and
+  // Record-Route makes one: written directly, without a printf format parse.
+  char* p = buff;
+  *p++ = 'v';
+  p = sHex(p, bcmUtilGetClustId(pInfo->mBcsmId), 2);
+  *p++ = 'i';
+  p = sHex(p, pInfo->mInstId, 2);
+  memcpy(p, word, 4);
+  p += 4;
+  p = sHex(p, static_cast<unsigned long>(pInfo->mBcsmId), 16);
+  p = sHex(p, pInfo->mSvcLegId, 2);
+  *p = '\0';
   BCM_LOG(L_DEB0, kSrc, "<%s> : UserInfo(%s) bcsmId(%lx:%lu) %s instId(%u) %s", fn, buff,
           static_cast<unsigned long>(pInfo->mBcsmId), static_cast<unsigned long>(pInfo->mBcsmId),
           STR_B_bcsmDir(pInfo->mDir), static_cast<xui32>(pInfo->mInstId),
