@@ -336,8 +336,14 @@ Boolean torqNrcSndRqTran(BcmPTrCTX_* pTrCtx, B_nrcReq nrcReq) {
   rq->mBcsmDir = pTrCtx->mBcsm.mBcsmDir;
   rq->mNrcReq = nrcReq;
   if (pTrCtx->mReqURI[0] != '\0') bcmUtilUri2Addr(&pTrCtx->mReqURI, &rq->mCdAddr);
-  if (pTrCtx->mCalledURI[0] != '\0') bcmUtilUri2Addr(&pTrCtx->mCalledURI, &rq->mToAddr);
-  if (pTrCtx->mCallingURI[0] != '\0') bcmUtilUri2Addr(&pTrCtx->mCallingURI, &rq->mCgAddr);
+  const bool toOk = pTrCtx->mCalledURI[0] != '\0' && bcmUtilUri2Addr(&pTrCtx->mCalledURI, &rq->mToAddr) == uTrue;
+  // A REGISTER names the same AOR in From and To: the address decoded for
+  // To is the From address too (a failed decode is repeated, so its line is
+  // written for both, as before).
+  if (toOk && strncmp(pTrCtx->mCallingURI, pTrCtx->mCalledURI, sizeof(pTrCtx->mCalledURI)) == 0)
+    rq->mCgAddr = rq->mToAddr;
+  else if (pTrCtx->mCallingURI[0] != '\0')
+    bcmUtilUri2Addr(&pTrCtx->mCallingURI, &rq->mCgAddr);
   const SipMsgId reg = pTrCtx->mSipMsgId;
   bcmSipMsgGetPAssertedService(reg, sizeof(rq->mPAssertedService), rq->mPAssertedService);
   bcmSipMsgStartLineGetEXT(reg, "rn", sizeof(rq->mRoutingNum), rq->mRoutingNum);
