@@ -110,9 +110,9 @@ IpcMsg* torqCdrBuf(IpcPhysicalID dest, xui32 seq, CSCF_ChargingInfo_NF** ppBody)
   return msg;
 }
 
-void torqCdrNumber(const char* uri, char (&field)[CSCF_TEXT_LEN]) {
-  if (uri == nullptr || uri[0] == '\0') return;
-  (void)bcmUtilGetE164Num(uri, field, static_cast<xui16>(sizeof(field)));
+bool torqCdrNumber(const char* uri, char (&field)[CSCF_TEXT_LEN]) {
+  if (uri == nullptr || uri[0] == '\0') return false;
+  return bcmUtilGetE164Num(uri, field, static_cast<xui16>(sizeof(field))) == uTrue;
 }
 
 void torqCdrFillCtx(CSCF_ChargingInfo_NF* b, B_CallTicketType type, const BcsmCtx& hdr, const SipAddress* inc,

@@ -31,9 +31,9 @@ void torqCdrFillCtx(CSCF_ChargingInfo_NF* b, B_CallTicketType type, const BcsmCt
                     const T_domainAddr& ogt, const BcmRelCauseInd& cause, const CscfICID& icid,
                     const CscfChrgAddr& chrg, const AS_TRC_CALL_ID* trc);
 
-// The E.164 number of uri into a 128-byte field (left empty when the URI
-// has none).
-void torqCdrNumber(const char* uri, char (&field)[CSCF_TEXT_LEN]);
+// The E.164 number of uri into a 128-byte field; true when written, false
+// (field untouched) for an empty URI or one without a number.
+bool torqCdrNumber(const char* uri, char (&field)[CSCF_TEXT_LEN]);
 
 // Copies text into a fixed field, cut to the field and terminated.
 template <size_t N>

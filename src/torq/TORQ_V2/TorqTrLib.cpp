@@ -1,6 +1,8 @@
 // Transaction context operations (TorqTrLib.h).
 #include "TorqTrLib.h"
 
+#include <cstring>
+
 #include "BcmMain.h"
 #include "BcmSipSnd.h"
 #include "BcmUtilChrg.h"
@@ -37,9 +39,14 @@ void torqTrSendCDR(BcmPTrCTX_* pTrCtx, B_CallTicketType callticketType, SipMsgId
   torqCdrFillCtx(b, callticketType, c.mBcsm, &c.mInitRmtAddr, c.mOgtAddr, c.mRelCauseInd, c.mICID, c.mChrgAddr,
                  &c.mTrcJobs);
   b->mUEType = c.mFlags.mIsPBXTr ? UEType_Biz : UEType_SoIP;
-  torqCdrNumber(c.mCallingURI, b->mRxCallingPartyNum);
+  const bool callingOk = torqCdrNumber(c.mCallingURI, b->mRxCallingPartyNum);
   torqCdrText(b->mTxCallingPartyNum, b->mRxCallingPartyNum);
-  torqCdrNumber(c.mCalledURI, b->mRxCalledPartyNum);
+  // A REGISTER's From and To name the same AOR: its number is taken once
+  // (a failed conversion is repeated, so its line is written for both).
+  if (callingOk && strncmp(c.mCallingURI, c.mCalledURI, sizeof(c.mCalledURI)) == 0)
+    memcpy(b->mRxCalledPartyNum, b->mRxCallingPartyNum, sizeof(b->mRxCalledPartyNum));
+  else
+    torqCdrNumber(c.mCalledURI, b->mRxCalledPartyNum);
   torqCdrText(b->mTxCalledPartyNum, b->mRxCalledPartyNum);
   b->mTrsTime[0] = c.mTrTime[0];
   b->mTrsTime[1] = c.mTrTime[1];
