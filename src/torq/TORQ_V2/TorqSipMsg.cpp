@@ -429,6 +429,10 @@ Boolean torqUtilIsDiffContactNRmtAddr(SipMsgId msgId, SipTpInfo* pTpInfo) {
     TORQ_LOG(L_DEB2, kSrc, "%s is NULL", "pTpInfo");
     return uFalse;
   }
+  // The answer is always uFalse: the Contact is decoded only for the two
+  // lines below, and every REGISTER comes here, so with neither level on
+  // the decode is skipped.
+  if (!((g_logLev & (L_MIN | L_DEB3)) && (g_procMask & APP))) return uFalse;
   SipContactValue ct;
   SipRtn rtn = sipMsgGetValue(msgId, sipMsgPDU_Contact, &ct, sizeof(ct), 0);
   if (rtn != sipRtn_OK) {
