@@ -482,7 +482,8 @@ void procReDeRegi(TorqBindEvt_* evt, BcmPBindCTX_* b) {
   SipContactValue cv;
   memset(&cv, 0, sizeof(cv));
   bool star = false;
-  if (sipMsgGetValue(evt->msgId, sipMsgPDU_Contact, &cv, sizeof(cv), 0) != sipRtn_OK)
+  const bool read = sipMsgGetValue(evt->msgId, sipMsgPDU_Contact, &cv, sizeof(cv), 0) == sipRtn_OK;
+  if (!read)
     TORQ_LOG(L_MIN, kSrc, "FAIL sipMsgGetValue(sipMsgPDU_Contact)");
   else
     star = cv.mSTAR == uTrue;
@@ -490,12 +491,16 @@ void procReDeRegi(TorqBindEvt_* evt, BcmPBindCTX_* b) {
   xi32 expires = -1;
   if (!star) {
     (void)expiresHdr(evt->msgId, &expires);
-    memset(&cv, 0, sizeof(cv));
-    if (sipMsgGetValue(evt->msgId, sipMsgPDU_Contact, &cv, sizeof(cv), 0) != sipRtn_OK) {
-      TORQ_LOG(L_MIN, kSrc, "FAIL sipMsgGetValue(sipMsgPDU_Contact)");
-      TORQ_LOG(L_MIN, kSrc, "bindId:0x%lx) FAIL determineExpires(msgId:0x%lx)", idOf(b),
-               static_cast<unsigned long>(evt->msgId));
-      return;
+    // The expires parameter comes from the Contact read above; only a
+    // failed read is tried again, and its failure logged again.
+    if (!read) {
+      memset(&cv, 0, sizeof(cv));
+      if (sipMsgGetValue(evt->msgId, sipMsgPDU_Contact, &cv, sizeof(cv), 0) != sipRtn_OK) {
+        TORQ_LOG(L_MIN, kSrc, "FAIL sipMsgGetValue(sipMsgPDU_Contact)");
+        TORQ_LOG(L_MIN, kSrc, "bindId:0x%lx) FAIL determineExpires(msgId:0x%lx)", idOf(b),
+                 static_cast<unsigned long>(evt->msgId));
+        return;
+      }
     }
     if (cv.mSTAR != uTrue && (cv.bit_mask & SipContactValue_expires_present) != 0) expires = toExpires(cv.mExpires);
     TORQ_LOG(L_DEB3, kSrc, "bindId:0x%lx) expires val(%d)", idOf(b), expires);
