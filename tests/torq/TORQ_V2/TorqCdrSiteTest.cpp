@@ -269,6 +269,32 @@ TEST_F(TorqCdrSite, TransactionAndSubscriptionRecords) {
   EXPECT_EQ(f(u, "mTrsTime[0].tv_sec"), "1700000200");
   EXPECT_EQ(f(u, "mCallTime[0].tv_sec"), "<none>");
   EXPECT_EQ(f(u, "mCtxId"), hex16(s->mBcsm.mCtxId));
+
+  // A REGISTER's From and To name the same AOR: both numbers are its
+  // number; a URI that gives none leaves both empty, with the failure
+  // written once for each.
+  const struct {
+    const char* mAor;
+    const char* mNum;
+    int mFails;
+  } regs[] = {{"sip:+821077778888@ims.example.com;user=phone", "\"+821077778888\"", 0},
+              {"<::>", "\"\"", 2}};
+  size_t next = before + 3;
+  for (const auto& g : regs) {
+    SCOPED_TRACE(g.mAor);
+    snprintf(t->mCallingURI, sizeof(t->mCallingURI), "%s", g.mAor);
+    snprintf(t->mCalledURI, sizeof(t->mCalledURI), "%s", g.mAor);
+    BcmMsg reg(bcmReq("", "", "REGISTER sip:ims.example.com SIP/2.0"));
+    ApTestLog log(L_MIN);
+    torqTrSendCDR(t, CallTicketType_EVENT, reg.mId);
+    EXPECT_EQ(log.mCount("FAIL sipMsgDecode2SipUri(uri:<::>)"), g.mFails) << log.mText();
+    const std::string r2 = nth(next++);
+    ASSERT_FALSE(r2.empty());
+    EXPECT_EQ(f(r2, "check"), "ok") << r2;
+    EXPECT_EQ(f(r2, "mRxCallingPartyNum"), g.mNum) << r2;
+    EXPECT_EQ(f(r2, "mRxCalledPartyNum"), g.mNum);
+    EXPECT_EQ(f(r2, "mTxCalledPartyNum"), g.mNum);
+  }
 }
 
 // A request released for a cause is answered with the cause's final status,

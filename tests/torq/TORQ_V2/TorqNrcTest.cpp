@@ -10,9 +10,12 @@
 #include "BcmEvt.h"
 #include "BcmNrcMsg.h"
 #include "BcmTestFrame.h"
+#include "BcmUtil.h"
 #include "CcNrcApp.h"
+#include "Ipc.h"
 #include "TorqCtx.h"
 #include "TorqNrcIf.h"
+#include "TorqRegPic.h"
 #include "TorqTestStore.h"
 
 namespace {
@@ -117,6 +120,60 @@ TEST_F(TorqNrc, AnswersNobodyTakesAreDropped) {
     EXPECT_TRUE(seen().empty());
     EXPECT_TRUE(log.mHas(c.mLine)) << log.mText();
   }
+}
+
+// The party addresses of a transaction's routing request: a REGISTER's From
+// and To name the same AOR and give the same address, decoded once; a
+// different From is decoded on its own; a URI that does not decode leaves
+// its address empty and writes its line once per field, as before.
+TEST_F(TorqNrc, RoutingRequestPartyAddresses) {
+  BcmPTrCTX_* reg = nullptr;
+  ASSERT_EQ(torqAllocTrCtx(kClust, 0, &reg, uTrue), uTrue);
+  IpcMsg msg;
+  IpcMsg* saved = g_IpcMsg;
+  g_IpcMsg = &msg;
+  const T_addrInfo none{};
+  auto addrOf = [](const char* uri) {
+    T_addrInfo a{};
+    CscfURI text{};
+    snprintf(text, sizeof(text), "%s", uri);
+    EXPECT_EQ(bcmUtilUri2Addr(&text, &a), uTrue) << uri;
+    return a;
+  };
+  const T_addrInfo alice = addrOf("sip:alice@ims.example.net");
+  const T_addrInfo bob = addrOf("sip:+82212345@other.example.net;user=phone");
+  ASSERT_STREQ(alice.mUserInfo, "alice");
+  ASSERT_STREQ(alice.mDomain, "ims.example.net");
+  struct Case {
+    const char* mWhat;
+    const char* mTo;
+    const char* mFrom;
+    const T_addrInfo& mToAddr;
+    const T_addrInfo& mCgAddr;
+    int mDecodeFails;
+  } cases[] = {
+      {"From and To the same AOR", "sip:alice@ims.example.net", "sip:alice@ims.example.net", alice, alice, 0},
+      {"another From", "sip:alice@ims.example.net", "sip:+82212345@other.example.net;user=phone", alice, bob, 0},
+      {"no To", "", "sip:alice@ims.example.net", none, alice, 0},
+      {"no From", "sip:alice@ims.example.net", "", alice, none, 0},
+      {"the same URI that does not decode", "<::>", "<::>", none, none, 2},
+      {"a To that does not decode", "<::>", "sip:alice@ims.example.net", none, alice, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    snprintf(reg->mCalledURI, sizeof(reg->mCalledURI), "%s", c.mTo);
+    snprintf(reg->mCallingURI, sizeof(reg->mCallingURI), "%s", c.mFrom);
+    snprintf(reg->mReqURI, sizeof(reg->mReqURI), "%s", "sip:ims.example.net");
+    memset(&msg, 0xA5, sizeof(msg));
+    ApTestLog log(L_MIN);
+    (void)torqNrcSndRqTran(reg, NrcReq_p_routing);  // no IPC here: only the body is looked at
+    const CSCF_Tran_RQ* rq = reinterpret_cast<const CSCF_Tran_RQ*>(msg.mBody);
+    EXPECT_EQ(memcmp(&rq->mToAddr, &c.mToAddr, sizeof(T_addrInfo)), 0) << rq->mToAddr.mUserInfo;
+    EXPECT_EQ(memcmp(&rq->mCgAddr, &c.mCgAddr, sizeof(T_addrInfo)), 0) << rq->mCgAddr.mUserInfo;
+    EXPECT_STREQ(rq->mCdAddr.mDomain, "ims.example.net");
+    EXPECT_EQ(log.mCount("URI(<::>) Decode fail"), c.mDecodeFails) << log.mText();
+  }
+  g_IpcMsg = saved;
 }
 
 }  // namespace
