@@ -374,6 +374,9 @@ void torqSubs_O_Active(BcsmEvent_* pEvt) {
   BcmPSubsCTX_* ctx = torqPicCtx<BcmPSubsCTX_>(pEvt, kSrc);
   if (BcmBcsm::mIsBasicTransition(pEvt) == uTrue) {
     takeAnswer(ctx, torqPicSipSubsInfo(pEvt));
+    // The mate keeps only accepted subscriptions when it takes over: it
+    // must see this one accepted, not as it was when it was last reported.
+    torqSyncSubsCtx(ctx);
     return;
   }
   switch (pEvt->mEvtId) {

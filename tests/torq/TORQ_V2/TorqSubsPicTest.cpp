@@ -372,6 +372,34 @@ TEST_F(TorqSubsPic, SubscribeTextAndAcceptance) {
   EXPECT_EQ(s->mBcsm.mBcsmPic, BCSM_PIC_O_Active);
 }
 
+// The subscription table's reports, each with the watched context's point
+// in call at the report: a replication client that sends at once copies the
+// element as it is then.
+std::vector<int> gSubsReports;
+const BcmPSubsCTX_* gWatchSubs = nullptr;
+Boolean recordSubsChg(void*, void*) {
+  gSubsReports.push_back(gWatchSubs != nullptr ? static_cast<int>(gWatchSubs->mBcsm.mBcsmPic) : -1);
+  return uTrue;
+}
+
+// The accepted subscription reaches the mate as accepted: a mate that
+// takes over keeps only stable subscriptions, so a copy left at the state
+// before the answer would be ended there.
+TEST_F(TorqSubsPic, AcceptedSubscriptionIsReportedToTheMate) {
+  ASSERT_EQ(mStore->mSubsCtxMgr->mChgNtfyUser(kClust, recordSubsChg, nullptr, nullptr), uTrue);
+  BcmPSubsCTX_* s = waitingForRoute();
+  ASSERT_NE(s, nullptr);
+  gWatchSubs = s;
+  gSubsReports.clear();
+  CSCF_Tran_RS rs = routeTo("192.0.2.7", 5070);
+  answerRoute(s, &rs);
+  ASSERT_EQ(peerAnswer("SUBSCRIBE", "200 OK", "Expires: 1800\r\n"), sipRtn_OK);
+  EXPECT_EQ(s->mBcsm.mBcsmPic, BCSM_PIC_O_Active);
+  ASSERT_FALSE(gSubsReports.empty()) << "the subscription was never reported";
+  EXPECT_EQ(gSubsReports.back(), static_cast<int>(BCSM_PIC_O_Active));
+  gWatchSubs = nullptr;
+}
+
 // A rejected SUBSCRIBE: the answer is taken, the manager's Terminated ends
 // the context; the binding keeps no reference.
 TEST_F(TorqSubsPic, RejectedSubscribeEndsOnTerminated) {
