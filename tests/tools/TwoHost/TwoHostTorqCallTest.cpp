@@ -9,13 +9,15 @@
 // hangs up: the BYE goes through B to the far end and its 200 comes back.
 // Then A's process is started again (standby), twenty calls are set up
 // through B and held while the cluster goes back to A, and A must carry
-// them the same way. The stores of both hosts are read from outside the
-// process (the viewer) before and after each switch.
+// them the same way and keep the subscription B made. The stores of both
+// hosts are read from outside the process (the viewer) before and after
+// each switch.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +135,17 @@ std::string scscfReply(const std::string& status, const std::string& headers) {
          headers + "Content-Length: 0\n\n]]></send>\n";
 }
 
+// What the S-CSCF keeps of a SUBSCRIBE (its Contact, From, To, Call-ID
+// and Record-Route, for the NOTIFYs): the captures of the site's accepting
+// S-CSCF, taken from it (here the SUBSCRIBE is optional and the first one
+// is left unanswered).
+std::string subscribeCaptures() {
+  const std::string pbx = torqsipp::scscfSubscribeAccepted(0, false);
+  const size_t from = pbx.find("<action>"), to = pbx.find("</action>", from);
+  return from == std::string::npos || to == std::string::npos ? std::string()
+                                                               : pbx.substr(from, to + strlen("</action>") - from);
+}
+
 // The S-CSCF of the call rounds, which also plays the far end of every
 // call. REGISTER (the IP-PBX): 401, then 200 with a wildcarded profile key.
 // SUBSCRIBE: the first is left unanswered (a pending subscription when A
@@ -148,13 +161,7 @@ std::string scscfScenario() {
   return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"scscf-calls\">\n"
          "<Global variables=\"subscribes\"/>\n"
          "<recv request=\"REGISTER\" optional=\"true\" next=\"reg\"/>\n"
-         "<recv request=\"SUBSCRIBE\" optional=\"true\" next=\"sub\"><action>"
-         "<ereg regexp=\"sip:[^>;]*\" search_in=\"hdr\" header=\"Contact:\" assign_to=\"subct\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"From:\" assign_to=\"subfrom\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"To:\" assign_to=\"subto\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Call-ID:\" assign_to=\"subcid\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" assign_to=\"subrr\"/>"
-         "</action></recv>\n"
+         "<recv request=\"SUBSCRIBE\" optional=\"true\" next=\"sub\">" + subscribeCaptures() + "</recv>\n"
          "<recv request=\"INVITE\"><action>"
          "<ereg regexp=\"INVITE sip:ringing@\" search_in=\"msg\" check_it=\"false\" assign_to=\"ring\"/>"
          "</action></recv>\n" +
@@ -282,6 +289,20 @@ class TwoHostTorqCall : public TwoHostTorq {
     }
     return false;
   }
+  // Every caller of round c<r> hangs up (Call-IDs "c<r>-<n>", its sipp
+  // "calls-<r>"): the first
+  // alone, whose answered BYE gives the time from `since` returned, then the
+  // others; both sipps must pass.
+  long mHangUpAll(const std::string& phase, int callers, Clock::time_point since, torqsipp::Sipp* calls,
+                  torqsipp::Sipp* scscf, const std::string& log) {
+    EXPECT_TRUE(hangUp(phase, 1));
+    EXPECT_TRUE(mByesAnswered("calls-" + phase.substr(1), 1)) << tail(log, 8000);
+    const long ms = msSince(since);
+    for (int n = 2; n <= callers; ++n) EXPECT_TRUE(hangUp(phase, n));
+    EXPECT_EQ(calls->wait(), 0) << calls->out() << tail(log, 8000);
+    EXPECT_EQ(scscf->wait(), 0) << scscf->out();
+    return ms;
+  }
 };
 
 TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
@@ -343,12 +364,7 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   EXPECT_EQ(afterOnB.mRegistered, kCallers + 1) << text(afterOnB);
 
   // Every UE hangs up through B; the far end answers each BYE.
-  ASSERT_TRUE(hangUp("c1", 1));
-  EXPECT_TRUE(mByesAnswered("calls-1", 1)) << tail(logB, 8000);
-  const long firstAnswerMs = msSince(killed);
-  for (int n = 2; n <= kCallers; ++n) ASSERT_TRUE(hangUp("c1", n));
-  EXPECT_EQ(calls->wait(), 0) << calls->out() << tail(logB, 8000);
-  EXPECT_EQ(scscf->wait(), 0) << scscf->out();
+  const long firstAnswerMs = mHangUpAll("c1", kCallers, killed, calls.get(), scscf.get(), logB);
   const std::string atScscf = scscf->messages(), atCallers = calls->messages();
   calls.reset();
   scscf.reset();
@@ -382,23 +398,21 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   const StoreView copyOnA = viewStore(mPlsmOf["torq-a"], mRunA);
   EXPECT_EQ(copyOnA.mStableCalls, kCalls) << text(copyOnA);
   EXPECT_EQ(copyOnA.mRegistered, kCallers + 1) << text(copyOnA);
+  EXPECT_EQ(copyOnA.mStableSubs, 1) << "A's copy of B's subscription\n" << text(copyOnA);
   const auto back = mSwitchBackToA();
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(logSays(againLog, "@@@ VDN BINDINGs(", 60000)) << tail(againLog, 8000);
   const long backMs = msSince(back);
   EXPECT_EQ(logCount(againLog, "@@@ STALBE BINDINGs:"), kCallers + 1) << tail(againLog, 8000);
   EXPECT_EQ(logCount(againLog, "@@@ CALLs("), kCalls) << "confirmed calls kept by A\n" << tail(againLog, 8000);
-  // Whether A keeps B's subscription is not checked yet: in some runs it
-  // ends it on going active (see the printed count).
+  // A keeps the subscription B made (and the S-CSCF of this round would
+  // fail on a new SUBSCRIBE).
   const long subsKeptOnA = logCount(againLog, "@@@ SUBSs(");
+  EXPECT_EQ(subsKeptOnA, 1) << "A did not keep B's subscription; A's copy before the switch: " << text(copyOnA)
+                            << "\n" << tail(againLog, 8000);
   const StoreView backOnA = viewStore(mPlsmOf["torq-a"], mRunA);
   EXPECT_EQ(backOnA.mStableCalls, kCalls) << text(backOnA);
-  ASSERT_TRUE(hangUp("c2", 1));
-  EXPECT_TRUE(mByesAnswered("calls-2", 1)) << tail(againLog, 8000);
-  const long backAnswerMs = msSince(back);
-  for (int n = 2; n <= kCalls; ++n) ASSERT_TRUE(hangUp("c2", n));
-  EXPECT_EQ(calls->wait(), 0) << calls->out() << tail(againLog, 8000);
-  EXPECT_EQ(scscf->wait(), 0) << scscf->out();
+  const long backAnswerMs = mHangUpAll("c2", kCalls, back, calls.get(), scscf.get(), againLog);
   EXPECT_EQ(receivedWith(scscf->messages(), {"BYE sip:callee@"}), static_cast<size_t>(kCalls)) << "BYEs through A";
   EXPECT_EQ(receivedWith(calls->messages(), {"SIP/2.0 200", "CSeq: 2 BYE"}), static_cast<size_t>(kCalls));
   calls.reset();
@@ -408,6 +422,7 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   const StoreView endedOnA = mViewUntil("torq-a", [](const StoreView& v) { return v.mCalls == 0; });
   EXPECT_EQ(endedOnA.mCalls, 0) << text(endedOnA);
   EXPECT_EQ(endedOnA.mRegistered, kCallers + 1) << text(endedOnA);
+  EXPECT_EQ(endedOnA.mStableSubs, 1) << text(endedOnA);
 
   printf("two hosts, calls: before the kill on A %d (stable %d), on B's copy %d; on B after its take-over %d "
          "(stable %d), after the BYEs %d; subscriptions on B %d (stable %d)\n",
