@@ -32,6 +32,7 @@
 #include "BkCTCPTestUtil.h"
 #include "SiteTestUtil.h"
 #include "TorqSiteSipp.h"
+#include "TwoHostSecAgree.h"
 #include "TwoHostTestUtil.h"
 
 namespace twohosttorq {
@@ -229,18 +230,20 @@ inline std::string users(const std::string& dir, const std::string& name, int fi
   return path;
 }
 
-// One REGISTER of the UE of the injection file's line.
-inline std::string ueRegister(int cseq, const std::string& auth) {
+// One REGISTER of the UE of the injection file's line, sent from `at`
+// with more headers.
+inline std::string ueRegister(int cseq, const std::string& auth, const std::string& more = "",
+                              const std::string& at = "[local_ip]:[local_port]") {
   return "<send retrans=\"500\"><![CDATA[\n"
          "REGISTER sip:ims.test SIP/2.0\n"
-         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+         "Via: SIP/2.0/[transport] " + at + ";branch=[branch]\n"
          "Max-Forwards: 70\n"
          "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
          "To: <sip:[field0]@ims.test>\n"
          "Call-ID: [call_id]\n"
          "CSeq: " + std::to_string(cseq) + " REGISTER\n"
-         "Contact: <sip:[field0]@[local_ip]:[local_port]>\n"
-         "Expires: 600\n"
+         "Contact: <sip:[field0]@" + at + ">\n"
+         "Expires: 600\n" + more +
          "Authorization: Digest username=\"[field0]@ims.test\", realm=\"ims.test\", " + auth + "\n"
          "Content-Length: 0\n\n"
          "]]></send>\n";
@@ -261,6 +264,33 @@ inline std::string ueRegistration() {
 inline std::string ueRefresh() {
   return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue-refresh\">\n" +
          ueRegister(3, kAnswer) + torqsipp::answerOf(200) + "</scenario>\n";
+}
+
+// The node's protected port (plain UDP on this site).
+inline std::string toProtectedPort() {
+  return "<nop><action><setdest host=\"127.0.0.10\" port=\"5062\" protocol=\"udp\"/></action></nop>\n";
+}
+
+// Each UE registers with a security agreement from its own address: its
+// offer challenged (the node's Security-Server kept in $ss), its answer
+// sent to the protected port with $ss as Security-Verify, registered.
+inline std::string ueSecRegistration() {
+  return torqsipp::scenario(
+      "ue-sec-register",
+      ueRegister(1, "nonce=\"\", uri=\"sip:ims.test\", response=\"\"", secOffer(), kSecUeAt) +
+          torqsipp::answerOf(401, "<action><ereg regexp=\"ipsec-3gpp.*\" search_in=\"hdr\" "
+                                  "header=\"Security-Server:\" check_it=\"true\" assign_to=\"ss\"/></action>") +
+          toProtectedPort() + ueRegister(2, kAnswer, secOffer() + "Security-Verify: [$ss]\n", kSecUeAt) +
+          torqsipp::answerOf(200));
+}
+
+// Each sec-agree UE refreshes, repeating its offer and the node's
+// Security-Server (verify: verifyOf's template); sipp sends it to the
+// protected port (kSecUeProtected).
+inline std::string ueSecRefresh(const std::string& verify) {
+  return torqsipp::scenario(
+      "ue-sec-refresh",
+      ueRegister(3, kAnswer, secOffer() + "Security-Verify: " + verify + "\n", kSecUeAt) + torqsipp::answerOf(200));
 }
 
 // The registrar's 200 names the UE's own identities, taken from To.
@@ -295,6 +325,12 @@ inline std::string scscfRefresh() {
 
 inline const std::string kScscf = "-i 127.0.0.30 -p 5090 -r 1000";
 inline const std::string kUe = "-i 127.0.0.20 -p 5080 -r 50 -l 50 127.0.0.10:5060";
+// The sec-agree UEs: a socket per UE address (the injection file's field
+// 1), to the plain port or, for their refreshes, to the protected one (a
+// call's first message cannot follow a setdest with this transport).
+inline const std::string kSecUe = "-t ui -ip_field 1 -max_socket 1024 -p 5080 -r 50 -l 50 127.0.0.10:5060";
+inline const std::string kSecUeProtected =
+    "-t ui -ip_field 1 -max_socket 1024 -p 5080 -r 50 -l 50 127.0.0.10:5062";
 
 class TwoHostTorq : public ::testing::Test {
  protected:
@@ -363,10 +399,19 @@ class TwoHostTorq : public ::testing::Test {
 
     std::vector<std::string> chatty = {mRun + "/sld.out"};
     for (const std::string& h : {mRunA, mRunB})
-      for (const char* name : {"nrcm0", "nrsh0", "cdrm0", "qmim0", "isdh0", "dbrm0", "dbha0", "cdh", "oamm", "trcb0"})
+      for (const char* name : {"nrcm0", "nrsh0", "cdrm0", "qmim0", "dbrm0", "dbha0", "cdh", "oamm", "trcb0"})
         if (access((h + "/" + name + ".out").c_str(), F_OK) == 0) chatty.push_back(h + "/" + name + ".out");
     mDrain.reset(new FifoDrain(chatty));
     ASSERT_EQ(mDrain->size(), chatty.size());
+    // The IPsec managers are asked for their pairs, so nobody else reads
+    // their output; each ask reads past the lines before its answer. Room
+    // for the lines of every UE's pair between two asks.
+    for (const std::string& h : {mRunA, mRunB}) {
+      const int fd = open((h + "/isdh0.out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(fd, 0) << h;
+      EXPECT_GE(fcntl(fd, F_SETPIPE_SZ, 1 << 20), 1 << 20) << h;
+      close(fd);
+    }
   }
 
   // Kills A's process (SIGKILL) and makes B's cluster active; the time of
@@ -421,14 +466,14 @@ class TwoHostTorq : public ::testing::Test {
     long firstMs = -1;
     {
       torqsipp::Sipp first(mDir, "ue-" + phase + "-1", ueScenario,
-                           "-inf " + users(mDir, phase + "-1", 1, 1) + " -cid_str one-%u@%s -m 1 " + kUe);
+                           "-inf " + mUsers(phase + "-1", 1, 1) + " -cid_str one-%u@%s -m 1 " + mUeArgs());
       const int st = first.wait();
       EXPECT_EQ(st, 0) << phase << ": " << first.out() << first.messages();
       if (st == 0) firstMs = msSince(since);
     }
     torqsipp::Sipp rest(mDir, "ue-" + phase, ueScenario,
-                        "-inf " + users(mDir, phase, 2, mUeCount) + " -cid_str all-%u@%s -m " +
-                            std::to_string(mUeCount - 1) + " " + kUe);
+                        "-inf " + mUsers(phase, 2, mUeCount) + " -cid_str all-%u@%s -m " +
+                            std::to_string(mUeCount - 1) + " " + mUeArgs());
     EXPECT_EQ(rest.wait(), 0) << phase << ": " << rest.out();
     EXPECT_EQ(scscf.wait(), 0) << phase << ": " << scscf.out();
     mAtScscf = scscf.messages();
@@ -437,14 +482,27 @@ class TwoHostTorq : public ::testing::Test {
   // Every UE refreshes once; the registrar sees one REGISTER per UE and
   // answers it without a challenge.
   long mRefreshAll(const std::string& phase, Clock::time_point since) {
-    const long ms = mUes(phase, ueRefresh(), scscfRefresh(), since);
+    mRefreshing = true;
+    const long ms = mUes(phase, mSecAgree ? ueSecRefresh(mVerify) : ueRefresh(), scscfRefresh(), since);
+    mRefreshing = false;
     EXPECT_EQ(count(mAtScscf, "REGISTER sip:"), static_cast<size_t>(mUeCount)) << phase;
     // The registrar sees the cluster's address, never a host's own.
     EXPECT_EQ(mAtScscf.find("127.0.0.11"), std::string::npos) << phase;
     return ms;
   }
 
+  // The UEs' injection file and sipp arguments: plain UEs share the UE
+  // address; sec-agree ones have their own.
+  std::string mUsers(const std::string& name, int first, int last) const {
+    return mSecAgree ? secUsers(mDir, name, first, last, mServerSpis) : users(mDir, name, first, last);
+  }
+  const std::string& mUeArgs() const { return !mSecAgree ? kUe : mRefreshing ? kSecUeProtected : kSecUe; }
+
   int mUeCount = kUes;
+  bool mSecAgree = false;
+  bool mRefreshing = false;  // the UEs' REGISTERs are refreshes
+  ServerSpis mServerSpis;  // the node's SPIs of each sec-agree UE
+  std::string mVerify;     // their Security-Verify (verifyOf)
   std::unique_ptr<twohost::TempDir> mTmp;
   std::string mDir, mRun, mRunA, mRunB, mAtScscf;
   std::unique_ptr<SiteRun> mSite;

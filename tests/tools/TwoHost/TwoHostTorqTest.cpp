@@ -8,12 +8,17 @@
 // REGISTER per UE and answers it 200 without a challenge, and B writes no
 // new binding row (a registration it did not know would insert one). Then
 // A's process is started again (standby), the cluster goes back to A and
-// the same holds there. Plain REGISTERs: the IPsec manager stand-in keeps
-// its pairs per host, so a security agreement made on A means nothing to
-// B's. Calls are TwoHostTorqCallTest.cpp's.
+// the same holds there. Every UE registers with a security agreement, from
+// an address of its own (TwoHostSecAgree.h), and refreshes through the
+// node's protected port: the agreement is part of the binding B finds, and
+// the IPsec manager's pairs stay where the registrations made them, on A's
+// manager (a refresh asks for none). Calls are TwoHostTorqCallTest.cpp's.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "TwoHostTorqFixture.h"
@@ -22,6 +27,18 @@ namespace {
 
 using namespace twohosttorq;
 
+// The UE addresses of an IPsec manager's "pairs" answer ("ok N
+// IDX:SPIPC:SPIPS:ADDRESS ..."); the count N in *n (-1 when unreadable).
+std::multiset<std::string> pairAddresses(const std::string& answer, long* n) {
+  std::istringstream in(answer);
+  std::string ok, pair;
+  *n = -1;
+  std::multiset<std::string> at;
+  if (!(in >> ok >> *n) || ok != "ok") return at;
+  while (in >> pair) at.insert(pair.substr(pair.rfind(':') + 1));
+  return at;
+}
+
 TEST_F(TwoHostTorq, BindingsSurviveTheSwitchOverAndTheSwitchBack) {
   ASSERT_NO_FATAL_FAILURE(mBoot(2 * kUes));
   if (IsSkipped()) return;
@@ -29,12 +46,36 @@ TEST_F(TwoHostTorq, BindingsSurviveTheSwitchOverAndTheSwitchBack) {
   const std::string& runB = mRunB;
   const std::string& run = mRun;
 
-  // The UEs register through A.
+  // The UEs register through A, each with a security agreement.
+  mSecAgree = true;
   const auto regStart = Clock::now();
-  ASSERT_GE(mUes("reg", ueRegistration(), scscfRegistration(), regStart), 0)
+  ASSERT_GE(mUes("reg", ueSecRegistration(), scscfRegistration(), regStart), 0)
       << tail(runA + "/torq.log", 3000) << tail(run + "/sld.err", 3000);
   ASSERT_FALSE(HasFailure()) << "the registrations failed\n" << failLines(runA + "/torq.log");
   const long regMs = msSince(regStart);
+
+  // Each UE got a pair of its own from A's IPsec manager, named in the
+  // node's Security-Server; B's manager was asked nothing.
+  std::map<std::string, std::string> servers = securityServers(slurp(mDir + "/ue-reg-1.msg"));
+  for (const auto& s : securityServers(slurp(mDir + "/ue-reg.msg"))) servers.insert(s);
+  ASSERT_EQ(servers.size(), static_cast<size_t>(kUes)) << "a UE without the node's Security-Server";
+  mVerify = verifyOf(servers.begin()->second);
+  std::set<long> serverSpis;
+  for (const auto& s : servers) {
+    EXPECT_EQ(verifyOf(s.second), mVerify) << s.first;
+    mServerSpis[s.first] = spisOf(s.second);
+    serverSpis.insert(mServerSpis[s.first].first);
+    serverSpis.insert(mServerSpis[s.first].second);
+  }
+  EXPECT_EQ(serverSpis.size(), static_cast<size_t>(2 * kUes)) << "two UEs share an SPI of the node";
+  EXPECT_NE(mVerify.find("port-s=5062"), std::string::npos) << mVerify;
+  std::multiset<std::string> ueAddresses;
+  for (int i = 1; i <= kUes; ++i) ueAddresses.insert(ueAddress(i));
+  long pairsA = -1, pairsB = -1;
+  EXPECT_EQ(pairAddresses(ask(runA, "isdh0", "pairs"), &pairsA), ueAddresses);
+  EXPECT_EQ(pairsA, kUes);
+  EXPECT_TRUE(pairAddresses(ask(runB, "isdh0", "pairs"), &pairsB).empty());
+  EXPECT_EQ(pairsB, 0);
   for (int i = 0; i < 100 && rowsInserted(runA) < static_cast<size_t>(kUes); ++i) napMs(100);
   const size_t before = rowsInserted(runA);
   EXPECT_EQ(before, static_cast<size_t>(kUes));
@@ -54,6 +95,10 @@ TEST_F(TwoHostTorq, BindingsSurviveTheSwitchOverAndTheSwitchBack) {
   EXPECT_EQ(removed, 0);
   const long firstAnswerMs = mRefreshAll("on-b", killed);
   EXPECT_EQ(rowsInserted(runB), 0u) << "a re-REGISTER was taken for a new registration on B";
+  // The protected refreshes stood on the agreements made on A: B's IPsec
+  // manager was asked nothing, A's still holds every pair.
+  EXPECT_EQ(ask(runB, "isdh0", "count"), "ok 0");
+  EXPECT_EQ(pairAddresses(ask(runA, "isdh0", "pairs"), &pairsA), ueAddresses);
   const long bindingsOnB = kept;
 
   // A's process again, standby; then the cluster goes back to A.
@@ -68,8 +113,12 @@ TEST_F(TwoHostTorq, BindingsSurviveTheSwitchOverAndTheSwitchBack) {
   const long backAnswerMs = mRefreshAll("back-on-a", back);
   EXPECT_EQ(rowsInserted(runA), before) << "a re-REGISTER was taken for a new registration on A";
   EXPECT_EQ(rowsInserted(runB), 0u);
+  // Only the registrations asked A's IPsec manager for pairs.
+  EXPECT_EQ(ask(runA, "isdh0", "count"), "ok " + std::to_string(kUes));
+  EXPECT_EQ(ask(runB, "isdh0", "count"), "ok 0");
+  EXPECT_EQ(pairAddresses(ask(runA, "isdh0", "pairs"), &pairsA), ueAddresses);
 
-  printf("two hosts: %d UEs registered through A in %ld ms; bindings before %zu, on B after the kill %ld, "
+  printf("two hosts: %d UEs registered with sec-agree through A in %ld ms; bindings before %zu, on B after the kill %ld, "
          "on A after the switch-back %ld\n",
          kUes, regMs, before, bindingsOnB, kept);
   printf("two hosts: kill -9 of A's torq to B's take-over %ld ms, to the first answered re-REGISTER %ld ms; "
