@@ -43,17 +43,6 @@ const char* sLegWord(xi32 dir, Boolean svcLeg) {
   }
 }
 
-// The low `digits` hex digits of v, lower case and zero-filled, at out;
-// returns the position after them.
-char* sHex(char* out, unsigned long v, int digits) {
-  static const char kDigits[] = "0123456789abcdef";
-  for (int i = digits - 1; i >= 0; --i) {
-    out[i] = kDigits[v & 0xF];
-    v >>= 4;
-  }
-  return out + digits;
-}
-
 }  // namespace
 
 Boolean bcmSipMsgMakeUserInfo(const BcmUserInfo* pInfo, char* buff, xui32 buffLen) {
@@ -79,13 +68,13 @@ Boolean bcmSipMsgMakeUserInfo(const BcmUserInfo* pInfo, char* buff, xui32 buffLe
   // Record-Route makes one: written directly, without a printf format parse.
   char* p = buff;
   *p++ = 'v';
-  p = sHex(p, bcmUtilGetClustId(pInfo->mBcsmId), 2);
+  p = bcmHexDigits(p, bcmUtilGetClustId(pInfo->mBcsmId), 2);
   *p++ = 'i';
-  p = sHex(p, pInfo->mInstId, 2);
+  p = bcmHexDigits(p, pInfo->mInstId, 2);
   memcpy(p, word, 4);
   p += 4;
-  p = sHex(p, static_cast<unsigned long>(pInfo->mBcsmId), 16);
-  p = sHex(p, pInfo->mSvcLegId, 2);
+  p = bcmHexDigits(p, static_cast<unsigned long>(pInfo->mBcsmId), 16);
+  p = bcmHexDigits(p, pInfo->mSvcLegId, 2);
   *p = '\0';
   BCM_LOG(L_DEB0, kSrc, "<%s> : UserInfo(%s) bcsmId(%lx:%lu) %s instId(%u) %s", fn, buff,
           static_cast<unsigned long>(pInfo->mBcsmId), static_cast<unsigned long>(pInfo->mBcsmId),

@@ -20,6 +20,18 @@ inline xui32 bcmCopyText(char* buff, xui32 buffLen, const char* text, xui32 n) {
   return n;
 }
 
+// The low `digits` hex digits of v, lower case and zero-filled, at out (no
+// terminator); returns the position after them. Ids written on every
+// transaction go through this instead of a printf format parse per call.
+inline char* bcmHexDigits(char* out, unsigned long v, int digits) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = kDigits[v & 0xF];
+    v >>= 4;
+  }
+  return out + digits;
+}
+
 // A text built in a fixed buffer: every append is bounded by the room left
 // and the text stays terminated; once the buffer is full later appends add
 // nothing. A null buffer or a size of 0 takes no text at all.

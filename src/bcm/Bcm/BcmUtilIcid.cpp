@@ -5,6 +5,7 @@
 
 #include "BcmLog.h"
 #include "BcmMain.h"
+#include "BcmText.h"
 #include "BcmUtilChrg.h"
 
 namespace {
@@ -13,18 +14,6 @@ namespace {
 // process (16 bits: it wraps after 65535).
 struct timeval sIcidTime;
 xui16 sIcidSeq = 0;
-
-// The low `digits` hex digits of v, lower case and zero-filled, at out;
-// returns the position after them. Every transaction of the proxy makes an
-// ICID: written directly, without a printf format parse per call.
-char* sHex(char* out, unsigned long v, int digits) {
-  static const char kDigits[] = "0123456789abcdef";
-  for (int i = digits - 1; i >= 0; --i) {
-    out[i] = kDigits[v & 0xF];
-    v >>= 4;
-  }
-  return out + digits;
-}
 
 }  // namespace
 
@@ -38,13 +27,13 @@ Boolean bcmUtilGenerateICID(CscfICID* pICID, BcmBcsmId bcsmId) {
   // The layout "%02x%08x_%016lx%08x_%04x": 40 characters and the NUL.
   static_assert(sizeof(CscfICID) > BCM_ICID_LEN, "an ICID and its NUL fit the field");
   char* p = *pICID;
-  p = sHex(p, sysType & 0xFF, 2);
-  p = sHex(p, ipcId, 8);
+  p = bcmHexDigits(p, sysType & 0xFF, 2);
+  p = bcmHexDigits(p, ipcId, 8);
   *p++ = '_';
-  p = sHex(p, static_cast<unsigned long>(bcsmId), 16);
-  p = sHex(p, static_cast<xui32>(sIcidTime.tv_usec), 8);
+  p = bcmHexDigits(p, static_cast<unsigned long>(bcsmId), 16);
+  p = bcmHexDigits(p, static_cast<xui32>(sIcidTime.tv_usec), 8);
   *p++ = '_';
-  p = sHex(p, seq, 4);
+  p = bcmHexDigits(p, seq, 4);
   *p = '\0';
   return uTrue;
 }
