@@ -134,8 +134,11 @@ xi32 uLogGen(xui32 lev, const char* pFile, int line, const char* fmt, ...)
 // directories), e.g. "BkWorld".
 #define ULOG(lev, mask, src, ...)                                   \
   do {                                                              \
-    if ((g_logLev & (lev)) && (g_procMask & (mask)))                \
+    if (ULOG_ON((lev), (mask)))                                     \
       uLogGen((lev), (src), __LINE__, __VA_ARGS__);                 \
   } while (0)
+
+// The guard alone, for work done only to feed a log line.
+#define ULOG_ON(lev, mask) ((g_logLev & (lev)) && (g_procMask & (mask)))
 
 #endif  // UTYPE_H

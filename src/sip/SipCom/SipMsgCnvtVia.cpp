@@ -127,7 +127,6 @@ xui16 sChoiceOf(xui16 bit) {
   }
 }
 
-
 }  // namespace
 
 SipRtn sipMsgFS_ViaTrsp2SipProtocol(const FS_ViaTrsp* fsTrsp, SipProtocol* pProtocol) {

@@ -432,7 +432,7 @@ Boolean torqUtilIsDiffContactNRmtAddr(SipMsgId msgId, SipTpInfo* pTpInfo) {
   // The answer is always uFalse: the Contact is decoded only for the two
   // lines below, and every REGISTER comes here, so with neither level on
   // the decode is skipped.
-  if (!((g_logLev & (L_MIN | L_DEB3)) && (g_procMask & APP))) return uFalse;
+  if (!ULOG_ON(L_MIN | L_DEB3, APP)) return uFalse;
   SipContactValue ct;
   SipRtn rtn = sipMsgGetValue(msgId, sipMsgPDU_Contact, &ct, sizeof(ct), 0);
   if (rtn != sipRtn_OK) {
