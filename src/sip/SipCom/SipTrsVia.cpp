@@ -3,9 +3,11 @@
 // the clock, a clock sequence, a counter and the process id, written in the
 // URL-safe Base64 alphabet. A CANCEL and the ACK of a failure reuse the Via
 // their INVITE went out with.
+#include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -28,6 +30,24 @@ const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456
 
 // Counter of every generated id in the process.
 xui32 g_tmpValue = 0;
+
+// The process id, read once: getpid is a system call, and every client
+// transaction's id carries it. A child made by fork forgets it and reads its
+// own on its first id (0 is never a process id).
+std::atomic<pid_t> g_myPid{0};
+
+void sForgetPid() { g_myPid.store(0, std::memory_order_relaxed); }
+
+pid_t sMyPid() {
+  pid_t pid = g_myPid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    static const int sAtFork = pthread_atfork(nullptr, nullptr, sForgetPid);
+    (void)sAtFork;
+    pid = getpid();
+    g_myPid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
 
 void sPut16(uint8_t* p, xui32 v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
@@ -101,7 +121,7 @@ SipRtn sipTrsUtilGenerateGID(xui16* pClockSeq, timeval* pSavedUTCTime, char* pBu
   sPut16(gid + 6, (sec & 0xFFF) << 4);        // version 0 in bits 0-3
   sPut16(gid + 8, (seq & 0x1FFF) << 3);       // variant and reserved bits 0
   sPut32(gid + 10, g_tmpValue++);
-  sPut16(gid + 14, static_cast<xui32>(getpid()) & 0xFFFF);  // ids of two processes differ
+  sPut16(gid + 14, static_cast<xui32>(sMyPid()) & 0xFFFF);  // ids of two processes differ
   uint8_t out[24];
   if (buffLen < sizeof(out) || sipTrsUtilBase64Encode(gid, sizeof(gid), out, sizeof(out)) != uTrue) {
     SIP_STK_MIN(kSrc, "Invalid dstLen(%d), minLen(%d)", buffLen, static_cast<int>(sizeof(out)));

@@ -3,6 +3,8 @@
 // and branch (relay tag, id, user branch, SigComp parameters), the id and
 // its Base64, and the send path's transport choices.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -181,6 +183,48 @@ TEST(SipTrsVia, IdAndBase64) {
   seq = 8192;
   ASSERT_EQ(sipTrsUtilGenerateGID(&seq, &saved, buf, 24, &used), sipRtn_OK);
   EXPECT_EQ(seq, 0);
+}
+
+// The low 16 bits of the process id an id carries (its bytes 14 and 15 sit
+// in characters 18 to 21 of the Base64 text).
+unsigned idPid(const char* id) {
+  auto six = [](char c) -> unsigned {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const char* p = strchr(kAlphabet, c);
+    return p == nullptr || c == '\0' ? 0 : static_cast<unsigned>(p - kAlphabet);
+  };
+  const unsigned lo = ((six(id[18]) & 3u) << 6) | six(id[19]);
+  const unsigned hi = (six(id[20]) << 2) | (six(id[21]) >> 4);
+  return lo | (hi << 8);
+}
+
+// The id carries the process's own id, also in a child made by fork after
+// the parent made ids (the process id is read once, not per id).
+TEST(SipTrsVia, IdCarriesTheProcessIdAcrossFork) {
+  xui16 seq = 0;
+  timeval saved{};
+  char buf[32];
+  xui32 used = 0;
+  ASSERT_EQ(sipTrsUtilGenerateGID(&seq, &saved, buf, sizeof(buf), &used), sipRtn_OK);
+  const unsigned parent = static_cast<unsigned>(getpid()) & 0xFFFF;
+  EXPECT_EQ(idPid(buf), parent);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char cbuf[32];
+    xui16 cseq = 0;
+    timeval csaved{};
+    const unsigned mine = static_cast<unsigned>(getpid()) & 0xFFFF;
+    const bool ok = sipTrsUtilGenerateGID(&cseq, &csaved, cbuf, sizeof(cbuf), nullptr) == sipRtn_OK &&
+                    idPid(cbuf) == mine;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's id carried another process id";
+  ASSERT_EQ(sipTrsUtilGenerateGID(&seq, &saved, buf, sizeof(buf), &used), sipRtn_OK);
+  EXPECT_EQ(idPid(buf), parent);
 }
 
 // Sending: a UDP request over the size limit moves to TCP (its Via says so,
