@@ -8,7 +8,34 @@
 #include "SipMsgParser.h"
 #include "SipMsgParserRule.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// The first byte from p on (before end) that may end an element's run of
+// plain bytes: ',', CR, LF or the double quote; end when there is none.
+// Every element of a Via, Contact or Route list is scanned through here,
+// so sixteen bytes are tested at a time where the machine allows it.
+const uint8_t* sPlainEnd(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i quote = _mm_set1_epi8('"');
+  while (end - p >= 16) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, comma), _mm_cmpeq_epi8(b, cr)),
+                               _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, quote)));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != ',' && *p != '\r' && *p != '\n' && *p != '"') ++p;
+  return p;
+}
 
 inline bool sElemFirst(int c) {
   return c >= 0 && c != '\t' && c != '\n' && c != '\r' && c != ' ' && c != ',';
@@ -32,9 +59,7 @@ xui16 sipMsgParserPayload2(ApGlb* g, FS_Payload2* v) {
   if (!sElemFirst(apGenPeek(g)) || _xdSipMsgParser_FS_Payload2_P_9(g) != 0) return 1;
   for (;;) {
     // Plain bytes are single units; the others go through the unit rule.
-    uint8_t* p = g->mInPtr;
-    while (p < g->mEndPtr && *p != ',' && *p != '\r' && *p != '\n' && *p != '"') ++p;
-    g->mInPtr = p;
+    g->mInPtr = const_cast<uint8_t*>(sPlainEnd(g->mInPtr, g->mEndPtr));
     if (_xdSipMsgParser_FS_Payload2_P_9(g) != 0) break;
   }
   if (apGenCopyOctets(g, &v->length, &v->value, s, static_cast<xui32>(g->mInPtr - s)) != 0) {
