@@ -13,25 +13,28 @@
 
 namespace {
 
-// Writer into the caller's buffer that keeps every piece NUL-terminated
+// Writer into the caller's buffer that keeps what it wrote NUL-terminated
 // strictly below the end. Pieces are copied, not formatted (a message is
 // written for every send): a stored text goes up to its length or its
-// first NUL, whichever comes first.
+// first NUL, whichever comes first. The NUL is written when the writer
+// stops (full, or finish()), not after every piece: every piece is checked
+// to leave room for it.
 struct EncOut {
   char* mBuf;
   xui32 mLen;
   xui32 mUsed = 0;
   bool mFull = false;
+  bool mWrote = false;  // a piece went in (a NUL is owed at mUsed)
 
   void add(const char* p, size_t n) {
     if (mFull) return;
     if (static_cast<xui64>(mUsed) + n >= mLen) {
-      mFull = true;
+      stop();
       return;
     }
     memcpy(mBuf + mUsed, p, n);
     mUsed += static_cast<xui32>(n);
-    mBuf[mUsed] = '\0';
+    mWrote = true;
   }
   // A null text reads as printf would print it.
   void name(const char* s) {
@@ -45,18 +48,38 @@ struct EncOut {
     }
     add(static_cast<const char*>(s), strnlen(static_cast<const char*>(s), len));
   }
+  // A literal of known size: copied without a library call.
   template <size_t N>
   void lit(const char (&s)[N]) {
-    add(s, N - 1);
+    if (mFull) return;
+    if (static_cast<xui64>(mUsed) + (N - 1) >= mLen) {
+      stop();
+      return;
+    }
+    memcpy(mBuf + mUsed, s, N - 1);
+    mUsed += static_cast<xui32>(N - 1);
+    mWrote = true;
+  }
+  void stop() {
+    mFull = true;
+    finish();
+  }
+  void finish() {
+    if (mWrote) mBuf[mUsed] = '\0';
   }
 };
 
-// Names that keep one line per value even when the header is a comma list.
-bool sOneLinePerValue(const char* name) {
-  static const char* const kNames[] = {"Via", "v", "Contact", "m", "Route", "Record-Route"};
-  for (const char* n : kNames)
-    if (strcmp(n, name) == 0) return true;
-  return false;
+// Names that keep one line per value even when the header is a comma list:
+// Via, v, Contact, m, Route, Record-Route (exact bytes; len is the name's).
+bool sOneLinePerValue(const char* name, size_t len) {
+  switch (len) {
+    case 1: return name[0] == 'v' || name[0] == 'm';
+    case 3: return memcmp(name, "Via", 3) == 0;
+    case 5: return memcmp(name, "Route", 5) == 0;
+    case 7: return memcmp(name, "Contact", 7) == 0;
+    case 12: return memcmp(name, "Record-Route", 12) == 0;
+    default: return false;
+  }
 }
 
 xui16 sClamp16(xui32 len) { return len > 0xFFFF ? 0xFFFF : static_cast<xui16>(len); }
@@ -98,11 +121,14 @@ SipRtn SipMsg::mEncode(ApGlb* /*ap*/, char* encBuff, xui32 encBuffLen, xui32* en
       return sipRtn_InternalErr;
     }
     if (hdr->mCount == 0) continue;
-    bool joined = static_cast<SipMsgHeaderKey*>(val)->mIsMValue == uTrue && !sOneLinePerValue(hdr->mHeader);
+    // A null name prints as printf would print it.
+    const char* name = hdr->mHeader != nullptr ? hdr->mHeader : "(null)";
+    const size_t nameLen = strlen(name);
+    bool joined = static_cast<SipMsgHeaderKey*>(val)->mIsMValue == uTrue && !sOneLinePerValue(name, nameLen);
     bool first = true;
     for (SipMsgHdrValueCons* c = hdr->mHead; c != nullptr; c = c->mNext) {
       if (!joined || first) {
-        out.name(hdr->mHeader);
+        out.add(name, nameLen);
         out.lit(": ");
       } else {
         out.lit(", ");
@@ -124,6 +150,7 @@ SipRtn SipMsg::mEncode(ApGlb* /*ap*/, char* encBuff, xui32 encBuffLen, xui32* en
     }
   }
   out.lit("\r\n");
+  if (!out.mFull) out.finish();
   if (out.mFull) {
     SIP_MSG_MIN("%s :  encoded message over encBuffLen(%u)", kFn, encBuffLen);
     return sipRtn_BuffOverflow;
