@@ -14,6 +14,7 @@
 //   that cannot be stored: a proxy must not route a request without the
 //   Route its sender gave. Other values that cannot be stored are left out.
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,14 +33,47 @@ constexpr xui16 kTraceLen = 32768;
 char sTraceBuf[kTraceLen];
 
 
-// A NUL-terminated copy of len bytes in the arena, or null.
-char* sCopyText(char* slist, const void* text, xui32 len) {
-  char* p = static_cast<char*>(genSlistNextPtr(slist, len + 1));
-  if (p == nullptr) return nullptr;
+// A NUL-terminated copy of len bytes at p.
+char* sFillText(char* p, const void* text, xui32 len) {
   if (len > 0) memcpy(p, text, len);
   p[len] = '\0';
   return p;
 }
+
+// A NUL-terminated copy of len bytes in the arena, or null.
+char* sCopyText(char* slist, const void* text, xui32 len) {
+  char* p = static_cast<char*>(genSlistNextPtr(slist, len + 1));
+  if (p == nullptr) return nullptr;
+  return sFillText(p, text, len);
+}
+
+// The arena's size of a block of n bytes (every block is rounded up to 8).
+constexpr xui64 sBlock(xui64 n) { return (n + 7) & ~static_cast<xui64>(7); }
+
+// Bytes the arena has not handed out yet.
+xui32 sArenaFree(const char* slist) {
+  xui32 v;
+  memcpy(&v, slist + offsetof(GenSlistPrim, mFreeSlistSize), sizeof(v));
+  return v;
+}
+
+// Consecutive blocks taken from the arena in one step and handed out in
+// order: the arena's bump allocation puts blocks taken one at a time at
+// exactly these places, so the arena ends up byte for byte the same.
+struct ArenaRun {
+  char* mAt = nullptr;
+  // Takes the blocks of the given sizes when all fit; otherwise takes
+  // nothing and stays empty, leaving the caller to take them one by one
+  // (with each refusal's own line).
+  void take(char* slist, xui64 need) {
+    if (need <= sArenaFree(slist)) mAt = static_cast<char*>(genSlistNextPtr(slist, static_cast<xui32>(need)));
+  }
+  char* next(xui32 n) {
+    char* p = mAt;
+    mAt += sBlock(n);
+    return p;
+  }
+};
 
 // ---------------------------------------------------------------------------
 // NUL bytes in the head of a message.
@@ -146,12 +180,21 @@ SipRtn SipMsg::mInsertKeyed(const SipMsgHeaderKey* key, const char* header, xui3
                             xui32 length, Boolean toLast) {
   xi32 idx = static_cast<xi32>(key->mIndex);
   SipMsgHeader* hdr = mStoredHeader(key->mIndex);
+  // The blocks of one insertion (a new header's name, the cell, the text)
+  // are taken in one step where all fit and no step between them can fail:
+  // a decode inserts every header this way.
+  constexpr xui64 kCell = sBlock(sizeof(SipMsgHdrValueCons));
+  const bool runnable = length < 0xFFFF0000u;
+  ArenaRun run;
   if (hdr == nullptr) {
     if (mHeaderUId->mPreISet(idx, &hdr, nullptr, nullptr, uFalse) != uTrue) {
       SIP_MSG_MIN("mInsertValue : assign header(%u) fail. err(%s)", key->mIndex, errorData.string);
       return sipRtn_NotInit;
     }
-    char* name = sCopyText(mSList, header, nameLen);
+    if (runnable && mUsedHeaderNum < mMaxUsedHeaderNum)
+      run.take(mSList, sBlock(static_cast<xui64>(nameLen) + 1) + kCell + sBlock(static_cast<xui64>(length) + 1));
+    char* name = run.mAt != nullptr ? sFillText(run.next(nameLen + 1), header, nameLen)
+                                    : sCopyText(mSList, header, nameLen);
     if (name == nullptr) {
       SIP_MSG_MIN("mInsertValue : assign memory(%u) fail. err(%s)", nameLen + 1, errorData.string);
       mHeaderUId->mReset(idx);
@@ -182,13 +225,18 @@ SipRtn SipMsg::mInsertKeyed(const SipMsgHeaderKey* key, const char* header, xui3
     SIP_MSG_MIN("mInsertValue] Already Exist Header(%s)", header);
     return sipRtn_Exist;
   }
-  SipMsgHdrValueCons* cell = static_cast<SipMsgHdrValueCons*>(genSlistNextPtr(mSList, sizeof(SipMsgHdrValueCons)));
+  if (run.mAt == nullptr && runnable) run.take(mSList, kCell + sBlock(static_cast<xui64>(length) + 1));
+  SipMsgHdrValueCons* cell =
+      static_cast<SipMsgHdrValueCons*>(run.mAt != nullptr ? run.next(sizeof(SipMsgHdrValueCons))
+                                                          : genSlistNextPtr(mSList, sizeof(SipMsgHdrValueCons)));
   if (cell == nullptr) {
     SIP_MSG_MIN("mInsertValue : assig memory(%u) fail. err(%s)", static_cast<xui32>(sizeof(SipMsgHdrValueCons)),
                 errorData.string);
     return sipRtn_NotAlloc;
   }
-  char* text = (length + 1 != 0) ? sCopyText(mSList, value, length) : nullptr;
+  char* text = run.mAt != nullptr ? sFillText(run.next(length + 1), value, length)
+               : (length + 1 != 0) ? sCopyText(mSList, value, length)
+                                   : nullptr;
   if (text == nullptr) {
     SIP_MSG_MIN("mInsertValue : assign memory(%d) fail. err(%s)", static_cast<int>(length + 1), errorData.string);
     return sipRtn_NotAlloc;
