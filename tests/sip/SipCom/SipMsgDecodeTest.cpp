@@ -2,9 +2,12 @@
 // names as written, unregistered headers, bodies, the mended limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "GenSList.h"
 #include "SipMsgApi.h"
 #include "SipMsgFork.h"
 
@@ -275,6 +278,61 @@ TEST(SipMsgArena, PointerRecordsExhaustedThenSlotReused) {
     EXPECT_EQ(extHeaders(good), "X-One=1");
     EXPECT_EQ(values(good, "CSeq"), "1 OPTIONS");
   });
+}
+
+// An insertion takes, one after the other, a new header's name, the value's
+// cell and its text, each rounded up to 8 bytes. Values are added until the
+// arena is nearly full; the last one is sized so that its cell fits and its
+// text does not: it is refused, and the cell's bytes stay taken.
+TEST(SipMsgArena, InsertionBlocksAndTheRefusalMidway) {
+  SipMsgId id = 0;
+  ASSERT_EQ(sipMsgCreate(&id), sipRtn_OK);
+  SipMsg* m = nullptr;
+  ASSERT_EQ(SipMsgFactory::sGetInstance()->mFindMsg(id, &m), sipRtn_OK);
+  auto prim = [&] {
+    GenSlistPrim p;
+    memcpy(&p, m->mSList, sizeof(p));
+    return p;
+  };
+  auto r8 = [](size_t n) { return static_cast<xui32>((n + 7) / 8 * 8); };
+  const xui32 cell = r8(sizeof(SipMsgHdrValueCons));
+  const char* const names[] = {"Supported", "Require", "Unsupported"};
+  std::vector<std::string> seen;
+  std::string text(4000, 'v');
+  xui32 added = 0;
+  for (xui32 i = 0;; ++i) {
+    const char* name = names[i % 3];
+    const xui32 len = 1 + (i * 397) % 1500;
+    const bool fresh = std::find(seen.begin(), seen.end(), name) == seen.end();
+    const xui32 need = (fresh ? r8(strlen(name) + 1) : 0) + cell + r8(len + 1);
+    const GenSlistPrim before = prim();
+    if (before.mFreeSlistSize < need + cell + 16) break;
+    SCOPED_TRACE(i);
+    text[0] = static_cast<char>('a' + i % 26);
+    ASSERT_EQ(sipMsgAddHdrValue(id, name, SipMsgHdrValue{&text[0], len}, uTrue), sipRtn_OK);
+    EXPECT_EQ(prim().mCurOffset - before.mCurOffset, need);
+    EXPECT_EQ(prim().mFreeSlistSize, before.mFreeSlistSize - need);
+    if (fresh) seen.push_back(name);
+    ++added;
+  }
+  EXPECT_GT(added, 20u);
+  xui32 count = 0;
+  ASSERT_EQ(sipMsgGetHdrValueCount(id, "Require", &count), sipRtn_OK);
+  const GenSlistPrim before = prim();
+  const xui32 len = before.mFreeSlistSize - cell;  // its text block needs len + 1 and more
+  ASSERT_LT(len, text.size());
+  EXPECT_EQ(sipMsgAddHdrValue(id, "Require", SipMsgHdrValue{&text[0], len}, uTrue), sipRtn_NotAlloc);
+  EXPECT_EQ(prim().mCurOffset - before.mCurOffset, cell);
+  xui32 after = 0;
+  ASSERT_EQ(sipMsgGetHdrValueCount(id, "Require", &after), sipRtn_OK);
+  EXPECT_EQ(after, count);
+  // What was stored before reads back whole.
+  SipMsgHdrValue v = {};
+  ASSERT_EQ(sipMsgGetHdrValue(id, "Unsupported", &v, 0), sipRtn_OK);
+  EXPECT_EQ(v.mLength, 1u + (2 * 397) % 1500);
+  EXPECT_EQ(v.mValue[0], 'c');
+  EXPECT_EQ(v.mValue[v.mLength], '\0');
+  sipMsgDelete(id);
 }
 
 }  // namespace
