@@ -106,7 +106,14 @@ xui32 sSelect(ApGlb* g) {
 
 // A header line whose name matched (cursor after it) and that is the one of
 // header h; the consecutive-line repetition of the list headers calls it.
-bool sNameIs(ApGlb* g, xui32 h) { return sSelect(g) == h; }
+// A line whose first letter starts neither h's name nor its compact form
+// cannot be h's: it is left to the next header line's own selection
+// without matching its name here as well.
+bool sNameIs(ApGlb* g, xui32 h) {
+  const int c = sLower(apGenPeek(g));
+  if (c != sLower(kHdrNames[h].mName[0]) && c != sLower(kHdrNames[h].mCompact)) return false;
+  return sSelect(g) == h;
+}
 
 // ---------------------------------------------------------------------------
 // Single headers.
