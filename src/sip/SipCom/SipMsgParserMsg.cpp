@@ -96,10 +96,13 @@ xui32 sSelect(ApGlb* g) {
     }
     const std::string_view name = kHdrNames[e.mHdr].mName;
     xui32 len = static_cast<xui32>(name.size());
-    if (apGenLeft(g) > len && sNameEnd(apGenPeek(g, len)) &&
-        apGenLit(g, name.data(), len, uTrue) == 0) {
+    if (apGenLeft(g) <= len || !sNameEnd(apGenPeek(g, len))) continue;
+    // Names come mostly in their usual case: one compare of the bytes.
+    if (memcmp(g->mInPtr, name.data(), len) == 0) {
+      g->mInPtr += len;
       return e.mHdr;
     }
+    if (apGenLit(g, name.data(), len, uTrue) == 0) return e.mHdr;
   }
   return sipHdr_Count;
 }
