@@ -190,6 +190,10 @@ SipRtn sipMsgSipMethod2FS_Method(SipMethod method, FS_Method* fsMethod) {
 SipRtn sipMsgFS_Value2SipValue(SipMsgPDU pdu, void* fsValue, void* sipValue, xui32 sipValLen) {
   SipRtn rc = sipMsgUtilCheckValue(pdu, sipValue, sipValLen);
   if (rc != sipRtn_OK) return rc;
+  return sipMsgFS_Value2SipValueChecked(pdu, fsValue, sipValue, sipValLen);
+}
+
+SipRtn sipMsgFS_Value2SipValueChecked(SipMsgPDU pdu, void* fsValue, void* sipValue, xui32 sipValLen) {
   switch (pdu) {
     case sipMsgPDU_CallId:
       return sipMsgFS_Value2Str(static_cast<const SipMsgHdrValue*>(fsValue),

@@ -47,6 +47,9 @@
 // sipMsgUtilCheckValue (null InvalParam, kind outside 1..22 InternalErr,
 // size BadArg; nothing written).
 SipRtn sipMsgFS_Value2SipValue(SipMsgPDU pdu, void* fsValue, void* sipValue, xui32 sipValLen);
+// The same for a record the caller has already passed through
+// sipMsgUtilCheckValue with sipRtn_OK (the typed read checks it first).
+SipRtn sipMsgFS_Value2SipValueChecked(SipMsgPDU pdu, void* fsValue, void* sipValue, xui32 sipValLen);
 
 // Record to tree. decMsg: address of the tree pointer; a null decMsg is
 // refused first (InvalParam), then the record check runs. Call-ID, Expires

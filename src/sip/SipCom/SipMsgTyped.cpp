@@ -267,7 +267,7 @@ SipRtn SipMsgFactory::mGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 v
   void* tree = nullptr;
   rtn = mDecodeText("mGetValue", pdu, raw, &rawCopy, &tree, msg, idx);
   if (rtn != sipRtn_OK) return rtn;
-  rtn = sipMsgFS_Value2SipValue(pdu, tree, value, valLen);
+  rtn = sipMsgFS_Value2SipValueChecked(pdu, tree, value, valLen);
   if (rtn != sipRtn_OK) return rtn;
   sCacheStore(msg, pdu, value, valLen);
   if ((g_logLev & L_DEB3) && (g_procMask & SIP_MSG_TRC_MASK))
