@@ -66,7 +66,7 @@ ApGlb* sInit(const void* descriptor, const char* fn) {
 
 // A PDU number must name a row of the grammar (when the grammar tells its
 // count) and, for generated code, a row with the needed function.
-Boolean sPduOk(ApGlb* glb, xui16 pduNum, const char* fn, int which) {
+Boolean sPduRefused(ApGlb* glb, xui16 pduNum, const char* fn, int which) {
   if (glb->mPDUNum != 0 && pduNum >= glb->mPDUNum) {
     ULOG(L_MIN, APP, kSrcGlb, "%s : invalid pduNum(%u) pduCount(%u)", fn, pduNum, glb->mPDUNum);
     return uFalse;
@@ -88,6 +88,16 @@ Boolean sPduOk(ApGlb* glb, xui16 pduNum, const char* fn, int which) {
     }
   }
   return uTrue;
+}
+
+// The same answer; a generated grammar's row with its function, the case
+// of every call, is told without a call.
+inline Boolean sPduOk(ApGlb* glb, xui16 pduNum, const char* fn, int which) {
+  if (glb->mGlbKind == AP_GLB_KIND_GEN && glb->mSrcArr != nullptr && (glb->mPDUNum == 0 || pduNum < glb->mPDUNum)) {
+    const ApGlbSrc& row = glb->mSrcArr[pduNum];
+    if ((which == 0 ? row.mDecFn : which == 1 ? row.mEncFn : row.mTrcFn) != nullptr) return uTrue;
+  }
+  return sPduRefused(glb, pduNum, fn, which);
 }
 
 Boolean sDecodeGen(ApGlb* glb, xui16 pduNum, char* inStr, xui16 inStrLen, char* sList,
