@@ -94,7 +94,9 @@ SipRtn sipMsgStr2FS_QStr(const char* str, xui32 strCap, FS_QStr* fsQStr);
 // Display name, always the quoted form (choice 2 set first); more than 256
 // bytes: BuffOverflow; quoted content only.
 SipRtn sipMsgStr2FS_DisplayName(const char* dn, xui32 strCap, FS_DisplayName* fsDN);
-// Host name (choice 3) with an arena copy of str.
+// Host with an arena copy of str: an IPv6 reference (encoded in brackets)
+// for a text with a colon and no opening bracket, else a host name
+// (choice 3).
 SipRtn sipMsgStr2FS_Host(const char* str, xui32 strCap, char* slist, FS_Host* fsHost);
 // Host of any kind: IPv4, IPv6, Domain give choices 1, 2, 3 with a copy of
 // mValue; another type (unspec included): UnknownType.

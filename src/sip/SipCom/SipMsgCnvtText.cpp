@@ -73,7 +73,11 @@ SipRtn sipMsgStr2FS_Host(const char* str, xui32 strCap, char* slist, FS_Host* fs
   SipRtn rc = sipMsgCnvtTextLen("sipMsgStr2FS_Host", str, strCap, &len);
   if (rc == sipRtn_OK) rc = sipMsgCnvtCheckPlain("sipMsgStr2FS_Host", str, len);
   if (rc != sipRtn_OK) return rc;
-  fsHost->choice = FS_Host_mHostName_chosen;
+  // A reading gives an IPv6 reference without its brackets: written back
+  // as a host name it would lose them, and the grammar refuses the value
+  // from then on. A text already in brackets is written as it stands.
+  const bool bare6 = len != 0 && str[0] != '[' && memchr(str, ':', len) != nullptr;
+  fsHost->choice = bare6 ? FS_Host_mIpv6literal_chosen : FS_Host_mHostName_chosen;
   char* p = static_cast<char*>(
       sipMsgCnvtAlloc(slist, len + 1, "sipMsgStr2FS_Host", "fsHost->u.mHostName"));
   if (p == nullptr) return sipRtn_NotAlloc;

@@ -69,8 +69,8 @@ TEST(SipCnvtUri, UnitRoundTrips) {
   EXPECT_EQ(u.mTransport, sipProtocol_tcp);
   EXPECT_EQ(u.mMethod, sipMethod_INVITE);
   EXPECT_STREQ(u.mMaddr, "::1");
-  EXPECT_EQ(r.mWriteUri(u, true), "sip:h;transport=tcp;method=INVITE;maddr=::1");
-  EXPECT_EQ(r.mWriteUri(u, false), "<sip:h;transport=tcp;method=INVITE;maddr=::1>");
+  EXPECT_EQ(r.mWriteUri(u, true), "sip:h;transport=tcp;method=INVITE;maddr=[::1]");
+  EXPECT_EQ(r.mWriteUri(u, false), "<sip:h;transport=tcp;method=INVITE;maddr=[::1]>");
   ASSERT_EQ(r.mReadUri("sip:h;user=ip;transport=sctp", &u), sipRtn_OK);
   EXPECT_STREQ(u.mUser, "ip");
   EXPECT_EQ(u.mTransport, sipProtocol_sctp);

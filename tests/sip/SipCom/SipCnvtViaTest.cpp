@@ -28,7 +28,7 @@ TEST(SipCnvtVia, ReadAndRoundTrip) {
     const char* written;
   } const rows[] = {
       {"sip/2.0/udp [2001:db8::1]:70000;received=10.1.2.3;ttl=5;foo=1;maddr=[::1];rport=70001",
-       "SIP/2.0/UDP [2001:db8::1]:4464;ttl=5;maddr=::1;received=10.1.2.3;rport=4465"},
+       "SIP/2.0/UDP [2001:db8::1]:4464;ttl=5;maddr=[::1];received=10.1.2.3;rport=4465"},
       {"SIP/2.0/SCTP 1.2.3.4;received=::ffff:10.1.2.3",
        "SIP/2.0/SCTP 1.2.3.4;received=::ffff:10.1.2.3"},
       {"SIP/2.0/TCP h", "SIP/2.0/TCP h"},
@@ -117,12 +117,12 @@ TEST(SipCnvtVia, RecordsThatAreRefused) {
   strcpy(v.mMaddr, "2001:db8::1");
   strcpy(v.mReceived, "::ffff:10.1.2.3");
   EXPECT_EQ(r.mWrite(sipMsgPDU_Via, &v, sizeof(v)),
-            "SIP/2.0/UDP h;maddr=2001:db8::1;received=::ffff:10.1.2.3");
+            "SIP/2.0/UDP h;maddr=[2001:db8::1];received=::ffff:10.1.2.3");
   EXPECT_TRUE(log.mHas("sipMsgSipViaValue2FS_ViaValue : choice(IPv6)"));
   EXPECT_TRUE(log.mHas("sipMsgSipViaValue2FS_ViaValue : ViaReceived(::ffff:10.1.2.3)"));
   strcpy(v.mReceived, "10.1.2.3");
   EXPECT_EQ(r.mWrite(sipMsgPDU_Via, &v, sizeof(v)),
-            "SIP/2.0/UDP h;maddr=2001:db8::1;received=10.1.2.3");
+            "SIP/2.0/UDP h;maddr=[2001:db8::1];received=10.1.2.3");
   EXPECT_EQ(static_cast<FS_ViaValue*>(r.mTree)->mViaPrmsList->next->value.u.mViaReceived.choice,
             FS_ViaReceived_mIpv4_chosen);
   strcpy(v.mReceived, "999.1.1.1");

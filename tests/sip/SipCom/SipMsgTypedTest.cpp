@@ -421,6 +421,56 @@ TEST_F(SipMsgTyped, WritesKeepParametersAndRespectOnlyOne) {
   EXPECT_EQ(raw("Call-ID"), "new-call@x");
 }
 
+// A maddr read from an IPv6 reference comes without its brackets; a write
+// of the record puts them back, so the value stays readable (it was stored
+// bare, and every later read of the header failed). A text given in
+// brackets, a host name and an IPv4 address are written as they stand.
+TEST(SipMsgTypedMaddr, IPv6ReferenceSurvivesAWrite) {
+  struct Case {
+    const char* mVia;    // maddr as received
+    const char* mWrite;  // maddr written (null: as read)
+    const char* mStored;
+    const char* mRead;
+  };
+  const Case cases[] = {
+      {"maddr=[2001:db8::7]", nullptr, "maddr=[2001:db8::7]", "2001:db8::7"},
+      {"maddr=[::1]", nullptr, "maddr=[::1]", "::1"},
+      {"maddr=h.example.com", "[2001:db8::8]", "maddr=[2001:db8::8]", "2001:db8::8"},
+      {"maddr=h.example.com", "fe80::1", "maddr=[fe80::1]", "fe80::1"},
+      {"maddr=224.2.0.1", nullptr, "maddr=224.2.0.1", "224.2.0.1"},
+      {"maddr=h.example.com", nullptr, "maddr=h.example.com", "h.example.com"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mVia) + " / " + (c.mWrite != nullptr ? c.mWrite : "as read"));
+    std::string text = std::string("INVITE sip:b@example.com SIP/2.0\r\nVia: SIP/2.0/UDP h.example.com;branch=z9hG4bKm;") +
+                       c.mVia + "\r\nRoute: <sip:p.example.com;lr;" + c.mVia +
+                       ">\r\nTo: <sip:b@example.com>\r\nFrom: <sip:a@example.com>;tag=1\r\nCall-ID: c1\r\n"
+                       "CSeq: 1 INVITE\r\nContent-Length: 0\r\n\r\n";
+    SipMsgId id = 0;
+    ASSERT_EQ(sipMsgDecode(&id, &text[0], static_cast<xui32>(text.size())), sipRtn_OK);
+    SipViaValue via;
+    ASSERT_EQ(sRead(id, sipMsgPDU_Via, &via), sipRtn_OK);
+    if (c.mWrite != nullptr) strcpy(via.mMaddr, c.mWrite);
+    ASSERT_EQ(sipMsgChgValue(id, sipMsgPDU_Via, &via, sizeof(via), 0), sipRtn_OK);
+    SipUri route;
+    ASSERT_EQ(sRead(id, sipMsgPDU_Route, &route), sipRtn_OK);
+    if (c.mWrite != nullptr) strcpy(route.mMaddr, c.mWrite);
+    ASSERT_EQ(sipMsgChgValue(id, sipMsgPDU_Route, &route, sizeof(route), 0), sipRtn_OK);
+    SipMsgHdrValue raw = {};
+    ASSERT_EQ(sipMsgGetHdrValue(id, "Via", &raw, 0), sipRtn_OK);
+    EXPECT_NE(std::string(raw.mValue, raw.mLength).find(c.mStored), std::string::npos)
+        << std::string(raw.mValue, raw.mLength);
+    ASSERT_EQ(sipMsgGetHdrValue(id, "Route", &raw, 0), sipRtn_OK);
+    EXPECT_NE(std::string(raw.mValue, raw.mLength).find(c.mStored), std::string::npos)
+        << std::string(raw.mValue, raw.mLength);
+    ASSERT_EQ(sRead(id, sipMsgPDU_Via, &via), sipRtn_OK);
+    EXPECT_STREQ(via.mMaddr, c.mRead);
+    ASSERT_EQ(sRead(id, sipMsgPDU_Route, &route), sipRtn_OK);
+    EXPECT_STREQ(route.mMaddr, c.mRead);
+    sipMsgDelete(id);
+  }
+}
+
 TEST_F(SipMsgTyped, ExtensionParameters) {
   const char* v = nullptr;
   xui32 len = 9;
