@@ -110,6 +110,17 @@ SipRtn sipMsgGetValueCount(SipMsgId id, SipMsgPDU pdu, xui32* count);
 SipRtn sipMsgGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 valLen, xui32 idx);
 SipRtn sipMsgChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx);
 SipRtn sipMsgAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, Boolean toLast);
+// sipMsgChgValue of the top Via (idx 0) for the transport and transaction
+// code of this module, which reads the top Via, sets received to an
+// address inet_pton accepted, rport to a port or the sent protocol to a
+// basic transport, and writes it back. Same results and lines; the tree
+// the new text was encoded from then serves the next reads of that text
+// (a stored Via whose decode met a refused member, and any DEB3 run, still
+// decode again). Encoding such a tree and decoding the text gives back the
+// same record, parameters and codec state, which the message tests check
+// over every Via of the codec corpus: a writer of other fields uses
+// sipMsgChgValue.
+SipRtn sipMsgChgOwnVia(SipMsgId id, const SipViaValue* via);
 SipRtn sipMsgDelValue(SipMsgId id, SipMsgPDU pdu, xui32 idx);
 // *pvalue/*pvalLen: the value of parameter pname (exact name) of the idx-th
 // value, quotes removed, in the scratch arena; null and 0 for a parameter

@@ -300,7 +300,9 @@ class SipMsgFactory {
   SipRtn mSetBody(SipMsgId id, SipMsgBody body);
   // Typed access (SipMsgTyped.cpp); results as the plain functions.
   SipRtn mGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 valLen, xui32 idx);
-  SipRtn mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx);
+  // keepTree: the tree the new text was encoded from stands for its decode
+  // (Via only; see sipMsgChgOwnVia).
+  SipRtn mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx, bool keepTree = false);
   SipRtn mAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, Boolean toLast);
   SipRtn mDelValue(SipMsgId id, SipMsgPDU pdu, xui32 idx);
   SipRtn mGetValueCount(SipMsgId id, SipMsgPDU pdu, xui32* count);
@@ -327,9 +329,9 @@ class SipMsgFactory {
   char* mCleanScratch();
   // The raw text of a record: Call-ID measured within its field, Expires
   // and Content-Length printed, the others built onto tree (null: a new
-  // tree) and encoded into mEncBuff.
+  // tree) and encoded into mEncBuff; *built (when given) the tree encoded.
   SipRtn mRecordText(const char* fn, SipMsgPDU pdu, const void* value, xui32 valLen, void* tree,
-                     SipMsgHdrValue* text);
+                     SipMsgHdrValue* text, void** built = nullptr);
   // Encoding (SipMsgEncode.cpp); results as the plain functions. fn names
   // the caller in the log lines; reqUri picks the Request-URI form.
   SipRtn mEncode(SipMsgId id, char* encBuff, xui32 encBuffLen, xui32* encMsgLen);

@@ -119,8 +119,10 @@ SipMsgTreeMemo* sFindSameText(SipMsgFactory* f, SipMsgPDU pdu, const SipMsgHdrVa
   return nullptr;
 }
 
-// Keeps the tree just decoded into mSList for later reads of the same value.
-void sKeepTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, const SipMsgHdrValue& raw, void* tree) {
+// Keeps a tree in mSList for later reads of msg's idx-th value of pdu (raw,
+// its stored text), as though a decode of raw had left errNo in the codec.
+void sKeepTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, const SipMsgHdrValue& raw, void* tree,
+               xui16 errNo) {
   const SipMsgHeader* hdr = msg->mStoredHeader(pdu);
   if (hdr == nullptr) return;
   for (xui32 i = 0; i < f->mTreeMemoNum; ++i) {
@@ -135,7 +137,7 @@ void sKeepTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, co
     m->mRaw = raw.mValue;
     m->mRawLen = raw.mLength;
     m->mTree = tree;
-    m->mErrNo = f->mApGlb->mErrNo;
+    m->mErrNo = errNo;
     sArenaMark(m->mArena, &m->mCurOffset, &m->mUsedPtr);
     return;
   }
@@ -191,12 +193,13 @@ SipRtn SipMsgFactory::mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdr
   sipMsgTraceTree(mApGlb, fs, *tree, fn);
   // A decode that met a refused set member or number logged on its way;
   // its tree is not kept, so a later read logs the same again.
-  if (keep && !forChange && mApGlb->mErrNo == apErrNo_NoMatch) sKeepTree(this, msg, pdu, idx, raw, *tree);
+  if (keep && !forChange && mApGlb->mErrNo == apErrNo_NoMatch)
+    sKeepTree(this, msg, pdu, idx, raw, *tree, mApGlb->mErrNo);
   return sipRtn_OK;
 }
 
 SipRtn SipMsgFactory::mRecordText(const char* fn, SipMsgPDU pdu, const void* value, xui32 valLen, void* tree,
-                                  SipMsgHdrValue* text) {
+                                  SipMsgHdrValue* text, void** built) {
   if (pdu == sipMsgPDU_CallId) {
     // The record is a fixed field: measure within it, never past it.
     const char* s = static_cast<const char*>(value);
@@ -233,6 +236,7 @@ SipRtn SipMsgFactory::mRecordText(const char* fn, SipMsgPDU pdu, const void* val
   }
   text->mValue = mEncBuff;
   text->mLength = used;
+  if (built != nullptr) *built = decMsg;
   SIP_MSG_DEB3("%s : Encoded %s(%u) %.*s", fn, STR_SipMsgPDU(pdu), static_cast<xui32>(used), static_cast<int>(used),
                mEncBuff);
   return sipRtn_OK;
@@ -276,7 +280,8 @@ SipRtn SipMsgFactory::mGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 v
   return sipRtn_OK;
 }
 
-SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx) {
+SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx,
+                                 bool keepTree) {
   SipRtn rtn = sipMsgUtilCheckValue(pdu, value, valLen);
   if (rtn != sipRtn_OK) return rtn;
   const char* name = g_PDU2Header[pdu].mFull;
@@ -288,16 +293,23 @@ SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
                  valLen, idx, STR_SipMsgPDUValue(pdu, value, valLen, nullptr, 0));
   SipMsgHdrValue rawCopy = {};
   void* tree = nullptr;
+  // The tree the new text is encoded from stands for its decode only for
+  // the stack's own Via writes, when the old value decoded cleanly (a
+  // decode that met a refused member logged on its way, and a read of the
+  // new text must log that again) and no DEB3 line would be written.
+  bool keep = keepTree && pdu == sipMsgPDU_Via && (g_logLev & L_DEB3) == 0;
   if (sHasGrammar(pdu)) {
     SipMsg* msg = nullptr;
     if (mFindMsg(id, &msg) != sipRtn_OK) msg = nullptr;
     rtn = mDecodeText("mChgValue", pdu, raw, &rawCopy, &tree, msg, idx, true);
     if (rtn != sipRtn_OK) return rtn;
+    keep = keep && msg != nullptr && mApGlb->mErrNo == apErrNo_NoMatch;
   } else {
     mCleanScratch();
   }
   SipMsgHdrValue text = {};
-  rtn = mRecordText("mChgValue", pdu, value, valLen, tree, &text);
+  void* built = nullptr;
+  rtn = mRecordText("mChgValue", pdu, value, valLen, tree, &text, &built);
   if (rtn != sipRtn_OK) return rtn;
   rtn = mChgHdrValue(id, name, text, idx, pdu);
   if (rtn != sipRtn_OK) return rtn;
@@ -305,6 +317,9 @@ SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   if (mFindMsg(id, &msg) == sipRtn_OK) {
     sCacheStore(msg, pdu, value, valLen);
     if (pdu == sipMsgPDU_CSeq) sCacheCSeqMethod(msg, static_cast<const SipCSeqValue*>(value));
+    SipMsgHdrValue stored = {};
+    if (keep && mGetHdrValue(id, name, &stored, idx, pdu) == sipRtn_OK)
+      sKeepTree(this, msg, pdu, idx, stored, built, apErrNo_NoMatch);
   }
   return sipRtn_OK;
 }
@@ -478,6 +493,11 @@ SipRtn sipMsgGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 valLen, xui
 
 SipRtn sipMsgChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, xui32 idx) {
   return sipMsgApiCall("sipMsgChgValue", [&](SipMsgFactory* f) { return f->mChgValue(id, pdu, value, valLen, idx); });
+}
+
+SipRtn sipMsgChgOwnVia(SipMsgId id, const SipViaValue* via) {
+  return sipMsgApiCall("sipMsgChgValue",
+                       [&](SipMsgFactory* f) { return f->mChgValue(id, sipMsgPDU_Via, via, sizeof(*via), 0, true); });
 }
 
 SipRtn sipMsgAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, xui32 valLen, Boolean toLast) {

@@ -272,7 +272,7 @@ SipRtn SipTpEntity::mSetViaReceived(SipMsgId msgId, char* pRemoteAddr) {
   memset(via.mReceived, 0, sizeof(via.mReceived));
   memcpy(via.mReceived, pRemoteAddr, n);
   via.bit_mask |= SipViaValue_received_present;
-  if (sipMsgChgValue(msgId, sipMsgPDU_Via, &via, sizeof(via), 0) != sipRtn_OK) {
+  if (sipMsgChgOwnVia(msgId, &via) != sipRtn_OK) {
     SIP_STK_MIN(kSrc, "mSetViaReceived] sipMsgChgValue() Fail");
     return sipRtn_InternalErr;
   }

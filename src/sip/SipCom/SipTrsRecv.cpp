@@ -405,7 +405,7 @@ SipRtn SipTrsEntity::mCtrlRecvMsg(SipMsgId msgId, Boolean* pIsContinue, SipTpInf
   if (rtn != sipRtn_OK) return stop(rtn);
   if (via.bit_mask & SipViaValue_rport_present) {
     via.mRPort = trs->mTpInfo.mRemoteAddr.mPort;
-    rtn = sipMsgChgValue(msgId, sipMsgPDU_Via, &via, sizeof(via), 0);
+    rtn = sipMsgChgOwnVia(msgId, &via);
     if (rtn != sipRtn_OK) return stop(rtn);
   }
   rtn = trs->mSaveMsgInfo(msgId, uTrue);

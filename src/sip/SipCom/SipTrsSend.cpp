@@ -160,7 +160,7 @@ SipRtn SipTrs::mSend(SipMsgId msgId, Boolean isRetrans, char** ppEncBuff, xui32*
     rtn = sipMsgGetValue(msgId, sipMsgPDU_Via, &via, sizeof(via), 0);
     if (rtn != sipRtn_OK) return rtn;
     via.mSentProtocol = sipProtocol_tcp;
-    rtn = sipMsgChgValue(msgId, sipMsgPDU_Via, &via, sizeof(via), 0);
+    rtn = sipMsgChgOwnVia(msgId, &via);
     if (rtn != sipRtn_OK) return rtn;
     mTimerCancel4TCP();
     reencode = true;
