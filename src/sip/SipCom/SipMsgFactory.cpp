@@ -123,6 +123,19 @@ char* SipMsgFactory::mCleanScratch() {
   return mSList;
 }
 
+char* SipMsgFactory::mBeginBuild() {
+  char* before = mSList;
+  if (mBuildSList == nullptr) {
+    mCleanScratch();
+    return mSList;
+  }
+  mSList = mBuildSList;
+  genSlistClean(mSList);
+  return before;
+}
+
+void SipMsgFactory::mEndBuild(char* before) { mSList = before; }
+
 void SipMsg::mHeaderUIdGrowNotifyFn(void* table, int oldSize) {
   SipMsgHeaderUId* t = static_cast<SipMsgHeaderUId*>(table);
   SIP_MSG_MAJ("MsgHeaderUId  element grow   (%u) => (%u)", static_cast<xui32>(oldSize), t->mMaxBucketNum);
@@ -182,6 +195,7 @@ SipRtn SipMsgFactory::mInitMem() {
     if (a == nullptr) break;
     mTreeMemo[mTreeMemoNum++].mArena = a;
   }
+  mBuildSList = sNewSList(mSListLen);  // optional, as the kept-tree arenas
   mSList4Dec = sNewSList(mSListLen4Dec);
   if (mSList4Dec == nullptr) {
     SIP_MSG_MIN("mInitMem : malloc(%u) fail. err(%u:%s)", mSListLen4Dec, errno, strerror(errno));

@@ -249,6 +249,10 @@ class SipMsgFactory {
   xui64 mTreeMemoClock = 0;
   xui32 mSListLen4Dec = 0;
   char* mSList4Dec = nullptr;  // scratch arena of sipMsgDecodeMValue, never cleaned
+  // Scratch arena of typed adds (same size as the others): a record built
+  // into it to be encoded is dropped at once, so an add never pushes out a
+  // tree kept for later reads. Null: adds use a kept-tree arena.
+  char* mBuildSList = nullptr;
   char mEncBuff[SIP_MSG_ENC_BUFF_LEN] = {};
   SipMsg* mCachedMsg = nullptr;
   xui32 mGCTmrId = 0;
@@ -327,6 +331,11 @@ class SipMsgFactory {
   // Makes an empty scratch arena mSList: the one whose tree was used least
   // lately, its tree forgotten.
   char* mCleanScratch();
+  // Makes mSList an empty arena for a tree that is built, encoded and
+  // dropped (mBuildSList when there is one, else as mCleanScratch) and
+  // returns the arena mSList was before, for mEndBuild.
+  char* mBeginBuild();
+  void mEndBuild(char* before);
   // The raw text of a record: Call-ID measured within its field, Expires
   // and Content-Length printed, the others built onto tree (null: a new
   // tree) and encoded into mEncBuff; *built (when given) the tree encoded.

@@ -2,9 +2,11 @@
 // records, records encoded into raw values, extension parameters read and
 // appended, and values that no message stores decoded.
 //
-// Every operation that decodes or builds a tree empties the factory's
-// scratch arena first, so texts handed out from it (extension-parameter
-// values) die at the next such operation.
+// Every operation that decodes or builds a tree empties a scratch arena
+// first: a decode the one whose kept tree was used least lately, an add an
+// arena of its own, so that building a new value never pushes out a kept
+// tree. A text handed out from an arena (extension-parameter values) is
+// valid until the next such operation.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -331,9 +333,10 @@ SipRtn SipMsgFactory::mAddValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   if ((g_logLev & L_DEB3) && (g_procMask & SIP_MSG_TRC_MASK))
     SIP_MSG_DEB3("mAddValue : msgID(%u) %s value(%p) length(%u) toLast(%u)\n%s", static_cast<xui32>(id), name, value,
                  valLen, static_cast<xui32>(toLast), STR_SipMsgPDUValue(pdu, value, valLen, nullptr, 0));
-  mCleanScratch();
+  char* before = mBeginBuild();
   SipMsgHdrValue text = {};
   rtn = mRecordText("mAddValue", pdu, value, valLen, nullptr, &text);
+  mEndBuild(before);
   if (rtn != sipRtn_OK) return rtn;
   rtn = mAddHdrValue(id, name, text, toLast, pdu);
   if (rtn != sipRtn_OK) return rtn;
