@@ -59,18 +59,19 @@ SipRtn SipTrs::mInit(xui32 trsIdx, SipTrsEntity* pTrsEntity, SipTpId tpId, Boole
                      void* pUserPtr) {
   // Everything but the send buffer and the rows of the saved Via and route
   // texts is zeroed: the buffer is read only up to mEncMsgLen and a row only
-  // below its count (each row still starts empty). Clearing those 24 KB of
-  // a record last used long ago cost more than the rest of taking a
-  // transaction.
+  // below its count, each written whole with its NUL before the count
+  // grows. Clearing those 24 KB of a record last used long ago cost more
+  // than the rest of taking a transaction, and so would touching the first
+  // byte of every row (a cache line each). Only the top Via row starts
+  // empty: a response's destination is read from it by length alone.
   auto zero = [](void* from, const void* to) {
     memset(from, 0, static_cast<size_t>(static_cast<const char*>(to) - static_cast<char*>(from)));
   };
   SipTrsMsgInfo& mi = mMsgInfo;
   zero(this, mEncBuffer);
   zero(mEncBuffer + sizeof(mEncBuffer), mi.mViaList);
-  for (auto& row : mi.mViaList) row[0] = '\0';
+  mi.mViaList[0][0] = '\0';
   zero(&mi.mViaCnt, mi.mRoute);
-  for (auto& row : mi.mRoute) row[0] = '\0';
   zero(&mi.mRouteCnt, reinterpret_cast<char*>(this) + sizeof(*this));
   mEncBuffer[0] = '\0';
   mTrsIdx = trsIdx;
