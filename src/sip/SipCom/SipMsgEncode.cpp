@@ -114,17 +114,23 @@ SipRtn SipMsg::mEncode(ApGlb* /*ap*/, char* encBuff, xui32 encBuffLen, xui32* en
       continue;
     }
     SIP_MSG_DEB3("[MSG DEBUG] Header(%s) Count(%u) index(%u)", hdr->mHeader, hdr->mCount, mUsedHeader[i]);
-    void* val = nullptr;
-    xui32 valLen = 0;
-    if (table->mFind(hdr->mTrieID, &val, &valLen) != uTrue || valLen != sizeof(SipMsgHeaderKey)) {
-      SIP_MSG_DEB3("mEncode] Not Registered Header:%s", hdr->mHeader);
-      return sipRtn_InternalErr;
-    }
     if (hdr->mCount == 0) continue;
     // A null name prints as printf would print it.
     const char* name = hdr->mHeader != nullptr ? hdr->mHeader : "(null)";
     const size_t nameLen = strlen(name);
-    bool joined = static_cast<SipMsgHeaderKey*>(val)->mIsMValue == uTrue && !sOneLinePerValue(name, nameLen);
+    // One value is written alike joined or not: only a header with more
+    // values asks its key whether they share a line. (Keys are never
+    // removed from the registry, so a stored header always has one.)
+    bool joined = false;
+    if (hdr->mCount > 1) {
+      void* val = nullptr;
+      xui32 valLen = 0;
+      if (table->mFind(hdr->mTrieID, &val, &valLen) != uTrue || valLen != sizeof(SipMsgHeaderKey)) {
+        SIP_MSG_DEB3("mEncode] Not Registered Header:%s", hdr->mHeader);
+        return sipRtn_InternalErr;
+      }
+      joined = static_cast<SipMsgHeaderKey*>(val)->mIsMValue == uTrue && !sOneLinePerValue(name, nameLen);
+    }
     bool first = true;
     for (SipMsgHdrValueCons* c = hdr->mHead; c != nullptr; c = c->mNext) {
       if (!joined || first) {
