@@ -296,7 +296,9 @@ class SipMsgFactory {
   // another value is the key index itself (header then only names it in
   // log lines). Results as the plain functions of SipMsgApi.h.
   SipRtn mGetHdrValue(SipMsgId id, const char* header, SipMsgHdrValue* pValue, xui32 idx, xui32 hdrIdx = 0);
-  SipRtn mChgHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, xui32 idx, xui32 hdrIdx = 0);
+  // *stored (when given): the value as now stored, as mGetHdrValue gives it.
+  SipRtn mChgHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, xui32 idx, xui32 hdrIdx = 0,
+                      SipMsgHdrValue* stored = nullptr);
   SipRtn mAddHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, Boolean toLast, xui32 hdrIdx = 0);
   SipRtn mDelHdrValue(SipMsgId id, const char* header, xui32 idx, xui32 hdrIdx = 0);
   SipRtn mGetHdrValueCount(SipMsgId id, const char* header, xui32* count, xui32 hdrIdx = 0);

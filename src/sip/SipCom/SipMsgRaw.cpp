@@ -119,7 +119,8 @@ SipRtn SipMsgFactory::mGetHdrValue(SipMsgId id, const char* header, SipMsgHdrVal
 }
 
 SipRtn SipMsgFactory::mChgHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, xui32 idx,
-                                   xui32 hdrIdx) {
+                                   xui32 hdrIdx,
+                                   SipMsgHdrValue* stored) {
   static const char* const kFn = "mChgHdrValue";
   if (id == 0) return sZero(kFn, "id");
   if (header == nullptr) return sipMsgNull(kFn, "header");
@@ -159,6 +160,7 @@ SipRtn SipMsgFactory::mChgHdrValue(SipMsgId id, const char* header, SipMsgHdrVal
   c->mValue.mValue = text;
   c->mValue.mLength = value.mLength;
   msg->mDropCache(index);
+  if (stored != nullptr) *stored = c->mValue;
   return sipRtn_OK;
 }
 

@@ -313,15 +313,14 @@ SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   void* built = nullptr;
   rtn = mRecordText("mChgValue", pdu, value, valLen, tree, &text, &built);
   if (rtn != sipRtn_OK) return rtn;
-  rtn = mChgHdrValue(id, name, text, idx, pdu);
+  SipMsgHdrValue stored = {};
+  rtn = mChgHdrValue(id, name, text, idx, pdu, &stored);
   if (rtn != sipRtn_OK) return rtn;
   SipMsg* msg = nullptr;
   if (mFindMsg(id, &msg) == sipRtn_OK) {
     sCacheStore(msg, pdu, value, valLen);
     if (pdu == sipMsgPDU_CSeq) sCacheCSeqMethod(msg, static_cast<const SipCSeqValue*>(value));
-    SipMsgHdrValue stored = {};
-    if (keep && mGetHdrValue(id, name, &stored, idx, pdu) == sipRtn_OK)
-      sKeepTree(this, msg, pdu, idx, stored, built, apErrNo_NoMatch);
+    if (keep) sKeepTree(this, msg, pdu, idx, stored, built, apErrNo_NoMatch);
   }
   return sipRtn_OK;
 }
