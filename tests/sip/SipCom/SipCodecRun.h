@@ -141,5 +141,8 @@ class SipCodecRun {
 
 // Reads a file of the test corpus (bytes as stored).
 std::string sipTestData(const std::string& name);
+// The corpus's messages: every .sip file of the data directory and of its
+// rfc4475/ directory, as names for sipTestData, sorted.
+std::vector<std::string> sipTestCorpus();
 
 #endif  // SIPCODECRUN_H

@@ -9,46 +9,18 @@
 // text (as the transaction layer decodes its saved top Via). Run over every
 // Via of the codec corpus, each made the top value in turn, and over Via
 // forms chosen for their parameters and spellings.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ApGlb.h"
+#include "SipCodecRun.h"
 #include "SipMsgApi.h"
 #include "SipMsgFactory.h"
 
 namespace {
-
-std::string sRead(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> sCorpusTexts() {
-  std::vector<std::string> texts;
-  for (const char* sub : {"", "rfc4475/"}) {
-    std::string dir = std::string(SIPCOM_DATA_DIR) + "/" + sub;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) continue;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".sip") == 0) names.push_back(dir + n);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) texts.push_back(sRead(n));
-  }
-  return texts;
-}
 
 xui16 sErrNo() { return SipMsgFactory::sGetInstance()->mApGlb->mErrNo; }
 
@@ -196,10 +168,10 @@ void sCompareAll(const std::string& text, int* compared) {
 }
 
 TEST(SipMsgOwnVia, KeptTreeAnswersAsTheDecodeOfTheCorpusVias) {
-  std::vector<std::string> texts = sCorpusTexts();
-  ASSERT_FALSE(texts.empty());
+  std::vector<std::string> names = sipTestCorpus();
+  ASSERT_FALSE(names.empty());
   int compared = 0;
-  for (const std::string& t : texts) sCompareAll(t, &compared);
+  for (const std::string& n : names) sCompareAll(sipTestData(n), &compared);
   EXPECT_GT(compared, 0);
 }
 

@@ -14,7 +14,6 @@
 // After a deliberate change of an answer, write a new table with
 //   SIP_ROUNDTRIP_WRITE=<file> ./SipMsg_test --gtest_filter='SipMsgRoundTrip*'
 // and review its diff before committing it.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,34 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "SipCodecRun.h"
 #include "SipMsgApi.h"
 #include "SipMsgPrint.h"
 
 namespace {
-
-std::string sRead(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-// Corpus files by name relative to the data directory, sorted.
-std::vector<std::string> sCorpus() {
-  std::vector<std::string> names;
-  for (const char* sub : {"", "rfc4475/"}) {
-    std::string dir = std::string(SIPCOM_DATA_DIR) + "/" + sub;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) continue;
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".sip") == 0) names.push_back(sub + n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 xui64 sDigest(const void* p, size_t n) {
   const unsigned char* b = static_cast<const unsigned char*>(p);
@@ -147,16 +123,16 @@ std::vector<std::string> sLines(const std::string& s) {
 }
 
 TEST(SipMsgRoundTrip, CorpusAnswersMatchTheRecordedTable) {
-  std::vector<std::string> names = sCorpus();
+  std::vector<std::string> names = sipTestCorpus();
   ASSERT_FALSE(names.empty());
   std::string now;
-  for (const std::string& n : names) now += sAnswers(n, sRead(std::string(SIPCOM_DATA_DIR) + "/" + n));
+  for (const std::string& n : names) now += sAnswers(n, sipTestData(n));
 
   if (const char* w = getenv("SIP_ROUNDTRIP_WRITE")) {
     std::ofstream(w, std::ios::binary) << now;
     GTEST_SKIP() << "table written to " << w;
   }
-  std::vector<std::string> want = sLines(sRead(std::string(SIPCOM_DATA_DIR) + "/roundtrip.txt"));
+  std::vector<std::string> want = sLines(sipTestData("roundtrip.txt"));
   std::vector<std::string> got = sLines(now);
   ASSERT_FALSE(want.empty()) << "no recorded table";
   std::string where;
@@ -171,13 +147,13 @@ TEST(SipMsgRoundTrip, CorpusAnswersMatchTheRecordedTable) {
 // The same answers twice in one process: nothing a read leaves behind in
 // the factory (caches, scratch arena, reused slots) changes a later answer.
 TEST(SipMsgRoundTrip, AnswersDoNotDependOnEarlierMessages) {
-  std::vector<std::string> names = sCorpus();
+  std::vector<std::string> names = sipTestCorpus();
   ASSERT_FALSE(names.empty());
   std::string first, second;
-  for (const std::string& n : names) first += sAnswers(n, sRead(std::string(SIPCOM_DATA_DIR) + "/" + n));
+  for (const std::string& n : names) first += sAnswers(n, sipTestData(n));
   std::reverse(names.begin(), names.end());
   std::vector<std::string> back;
-  for (const std::string& n : names) back.push_back(sAnswers(n, sRead(std::string(SIPCOM_DATA_DIR) + "/" + n)));
+  for (const std::string& n : names) back.push_back(sAnswers(n, sipTestData(n)));
   for (auto it = back.rbegin(); it != back.rend(); ++it) second += *it;
   EXPECT_EQ(first, second);
 }
