@@ -38,6 +38,13 @@ int listenOn(const sockaddr_in& a, int type) {
   int fd = socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  if (type == SOCK_DGRAM) {
+    // Every UE's datagrams land on this one socket: a burst of answers from
+    // the stack must not overflow the kernel's default queue (the kernel
+    // caps the size at net.core.rmem_max).
+    int size = 4 * 1024 * 1024;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+  }
   if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0 ||
       (type == SOCK_STREAM && listen(fd, 64) != 0)) {
     close(fd);

@@ -91,7 +91,11 @@ TEST_F(SipStackLoad, Run) {
                                    "-r", std::to_string(rate),
                                    "-m", std::to_string(static_cast<long>(rate) * seconds),
                                    "-d", "10", "-nostdin", "-timeout", std::to_string(seconds + 60),
-                                   "-timeout_error", "-trace_stat", "-stf", stat, "-fd", "1"};
+                                   "-timeout_error", "-trace_stat", "-stf", stat, "-fd", "1", "-buff_size", "4194304"};
+  // sipp reads its answers from one socket with a 64 KB queue by default; a
+  // burst of answers then overflows it and every drop is counted as the
+  // stack's retransmission or failure. 4 MB (the machine's rmem_max) keeps
+  // the figures about the stack.
   pid_t sipp = startSipp(args, std::string(mDir.dir()) + "/sipp.log");
   if (core >= 0) {
     cpu_set_t set;
