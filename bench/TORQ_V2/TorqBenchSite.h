@@ -42,7 +42,7 @@ struct PeerSite {
     const std::string rules = mDir.write("nrcm.rules", "tran ?mNrcReq=1 route 203.0.113.5 5060 scscf.home\n");
     if (!mNrcm.start(NRCM_PATH, {"-k", mSite.key(), "-f", rules}, "nrcm ready") || !mSite.reach(kNrcm, 0)) return;
     if (mNrcm.cmd("silence on") != "ok") return;
-    if (!mCdrm.start(CDRM_PATH, {"-k", mSite.key(), "-b", "CDRM", "-i", "0", "-r", "/dev/null"}, "cdrm ready") ||
+    if (!mCdrm.start(CDRM_PATH, {"-k", mSite.key(), "-b", "CDRM", "-i", "0"}, "cdrm ready") ||
         !mSite.reach(kCdrm, 0))
       return;
     mOk = true;

@@ -85,13 +85,13 @@ void onMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
   const IpcMsgHead& h = m->mHead;
   g_peer.mHeard(h);
   if (h.mMsgID != kCdrNfChargingInfo) {
-    g_peer.mRecord(StandinPeer::sMsgText("in", "msg", h, "id", nullptr, m->mBody));
+    g_peer.mRecordMsg("in", "msg", h, "id", nullptr, m->mBody);
     standinSay("got msg id=%08X seq=%u len=%u", h.mMsgID, h.mSeqNum, h.mBodyLen);
     return;
   }
   ++g_count;
   const std::string check = checkRecord(m);
-  g_peer.mRecord(StandinPeer::sMsgText("in", "CSCF_nfChargingInfo", h, check, &kCdrChargingInfo, m->mBody));
+  g_peer.mRecordMsg("in", "CSCF_nfChargingInfo", h, check, &kCdrChargingInfo, m->mBody);
   const StandinLayout& l = kCdrChargingInfo;
   const uint8_t* b = m->mBody;
   const size_t len = h.mBodyLen;

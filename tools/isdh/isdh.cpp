@@ -164,7 +164,7 @@ void onMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
   const IpcMsgHead& h = m->mHead;
   g_peer.mHeard(h);
   if (h.mMsgID != kIsdhRqCtrlSa) {
-    g_peer.mRecord(StandinPeer::sMsgText("in", "msg", h, "id", nullptr, m->mBody));
+    g_peer.mRecordMsg("in", "msg", h, "id", nullptr, m->mBody);
     return;
   }
   ++g_count;
@@ -173,7 +173,7 @@ void onMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
   const StandinLayout* l = type == kTypeCreate ? &kCreateRq : type == kTypeDelete ? &kDeleteRq : nullptr;
   const char* check = h.mBodyLen < 8 || (l != nullptr && h.mBodyLen != l->mSize) ? "len" : l == nullptr ? "type" : nullptr;
   const std::string checked = check != nullptr ? check : checkRequest(m, *l);
-  g_peer.mRecord(StandinPeer::sMsgText("in", "CSCF_rqCtrlSa", h, checked, l, m->mBody));
+  g_peer.mRecordMsg("in", "CSCF_rqCtrlSa", h, checked, l, m->mBody);
   if (check != nullptr) {
     standinSay("drop CSCF_rqCtrlSa len=%u type=%u", h.mBodyLen, type);
     return;

@@ -291,8 +291,8 @@ void onMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
   g_peer.mHeard(h);
   const MgMsg* q = msgOf(h.mMsgID);
   const std::string check = checkMsg(m, q);
-  g_peer.mRecord(StandinPeer::sMsgText("in", q != nullptr ? q->mName : "msg", h, check,
-                                       q != nullptr ? &kMgCtrl : nullptr, m->mBody));
+  g_peer.mRecordMsg("in", q != nullptr ? q->mName : "msg", h, check,
+                    q != nullptr ? &kMgCtrl : nullptr, m->mBody);
   uint64_t callId = 0;
   if (h.mBodyLen >= 8) memcpy(&callId, m->mBody, 8);
   standinSay("got %s seq=%u len=%u check=%s callid=%016llX", q != nullptr ? q->mName : "msg", h.mSeqNum, h.mBodyLen,

@@ -138,8 +138,8 @@ void onMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
                            : h.mMsgID == kNrcRsDomSts ? &kDomStsRs
                                                       : nullptr;
   const bool whole = l != nullptr && h.mBodyLen == l->mSize;
-  g_peer.mRecord(StandinPeer::sMsgText("in", l != nullptr ? l->mName : "msg", h,
-                                       l == nullptr ? "id" : whole ? "ok" : "len", l, m->mBody));
+  g_peer.mRecordMsg("in", l != nullptr ? l->mName : "msg", h, l == nullptr ? "id" : whole ? "ok" : "len", l,
+                    m->mBody);
   if (l == nullptr) return;
   if (!whole) {
     standinSay("drop %s len=%u", l->mName, h.mBodyLen);

@@ -172,8 +172,8 @@ void onMsg(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
   g_peer.mHeard(h);
   const QmMsg* q = msgOf(h.mMsgID);
   const std::string check = checkHead(m, q);
-  g_peer.mRecord(StandinPeer::sMsgText("in", q != nullptr ? q->mName : "msg", h, check,
-                                       q != nullptr ? q->mLayout : nullptr, m->mBody));
+  g_peer.mRecordMsg("in", q != nullptr ? q->mName : "msg", h, check,
+                    q != nullptr ? q->mLayout : nullptr, m->mBody);
   uint64_t callId = 0;
   if (h.mBodyLen >= 8) memcpy(&callId, m->mBody, 8);
   std::string result;

@@ -219,20 +219,14 @@ IpcAddrID StandinPeer::mAnswerSrc(IpcAddrID dest) const {
   return a;
 }
 
-void StandinPeer::mRecord(const std::string& line) {
+void StandinPeer::mRecordMsg(const char* dir, const char* name, const IpcMsgHead& h, const std::string& check,
+                             const StandinLayout* l, const uint8_t* body) {
   if (mFile == nullptr) return;
-  fprintf(mFile, "%s\n", line.c_str());
+  fprintf(mFile, "%s %s seq=%u src=%08X dst=%08X user=%08X len=%u check=%s", dir, name, h.mSeqNum, h.mSrcID.value,
+          h.mDestID.value, h.mUserParm, h.mBodyLen, check.c_str());
+  if (l != nullptr) fputs(standinDecode(*l, body, h.mBodyLen).c_str(), mFile);
+  fprintf(mFile, " body=%s\n", standinHex(body, h.mBodyLen).c_str());
   fflush(mFile);
-}
-
-std::string StandinPeer::sMsgText(const char* dir, const char* name, const IpcMsgHead& h, const std::string& check,
-                                  const StandinLayout* l, const uint8_t* body) {
-  char head[200];
-  snprintf(head, sizeof(head), "%s %s seq=%u src=%08X dst=%08X user=%08X len=%u check=%s", dir, name, h.mSeqNum,
-           h.mSrcID.value, h.mDestID.value, h.mUserParm, h.mBodyLen, check.c_str());
-  std::string out = head;
-  if (l != nullptr) out += standinDecode(*l, body, h.mBodyLen);
-  return out + " body=" + standinHex(body, h.mBodyLen);
 }
 
 void StandinPeer::mSendNow(const char* name, const StandinLayout* l, IpcMsg* msg, std::string* answer) {
@@ -244,7 +238,7 @@ void StandinPeer::mSendNow(const char* name, const StandinLayout* l, IpcMsg* msg
     if (answer != nullptr) *answer = "err send " + std::to_string(static_cast<int>(rtn));
     return;
   }
-  mRecord(sMsgText("out", name, msg->mHead, "sent", l, msg->mBody));
+  mRecordMsg("out", name, msg->mHead, "sent", l, msg->mBody);
   standinSay("sent %s seq=%u len=%u dst=%08X rdm=%d", name, seq, msg->mHead.mBodyLen, msg->mHead.mDestID.value, rdm);
   if (answer != nullptr) *answer = "ok rdm=" + std::to_string(rdm);
 }

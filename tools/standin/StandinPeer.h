@@ -113,12 +113,12 @@ class StandinPeer {
   // The sequence number of the stand-in's next own request (from 1).
   xui32 mNextSeq() { return mSeq++; }
 
-  // Appends one line to the record file (nothing without one).
-  void mRecord(const std::string& line);
-  // "DIR NAME seq=N src=H dst=H user=H len=N check=C<decoded> body=HEX": a
-  // message as recorded (DIR "in" or "out"; decoded by `l` when given).
-  static std::string sMsgText(const char* dir, const char* name, const IpcMsgHead& h, const std::string& check,
-                              const StandinLayout* l, const uint8_t* body);
+  // Appends one message to the record file as "DIR NAME seq=N src=H dst=H
+  // user=H len=N check=C<decoded> body=HEX" (DIR "in" or "out"; decoded by
+  // `l` when given). Without a record file nothing is formatted: a charging
+  // record is 11.8 KB, and its hex is costly work on a peer's core.
+  void mRecordMsg(const char* dir, const char* name, const IpcMsgHead& h, const std::string& check,
+                  const StandinLayout* l, const uint8_t* body);
 
   // Sends msg (head filled but for what the IPC layer sets) at once or
   // after delayMs, records it as "out" and prints "sent NAME seq=N len=N
