@@ -413,10 +413,11 @@ void torqCallSendCDR(BcmPCallCTX_* pCallCtx, B_CallTicketType callticketType, Si
   torqCdrFillCtx(b, callticketType, c.mBcsm, &c.mInitRmtAddr, c.mOgtAddr, c.mRelCauseInd, c.mICID, c.mChrgAddr,
                  c.mFlags.mIsTrc ? &c.mTrcJobs : nullptr);
   b->mUEType = c.mFlags.mIsPBXCall ? UEType_Biz : UEType_SoIP;
-  torqCdrNumber(c.mCallingURI, b->mRxCallingPartyNum);
-  torqCdrNumber(c.mTxCallingURI, b->mTxCallingPartyNum);
-  torqCdrNumber(c.mCalledURI, b->mRxCalledPartyNum);
-  torqCdrNumber(c.mTxCalledURI, b->mTxCalledPartyNum);
+  // The sent URIs are mostly the received ones: each number is taken once.
+  const bool callingOk = torqCdrNumber(c.mCallingURI, b->mRxCallingPartyNum);
+  torqCdrNumberAs(c.mTxCallingURI, c.mCallingURI, callingOk, b->mRxCallingPartyNum, b->mTxCallingPartyNum);
+  const bool calledOk = torqCdrNumber(c.mCalledURI, b->mRxCalledPartyNum);
+  torqCdrNumberAs(c.mTxCalledURI, c.mCalledURI, calledOk, b->mRxCalledPartyNum, b->mTxCalledPartyNum);
   for (xui32 i = 0; i < sipCallTimeId_Max; ++i) b->mCallTime[i] = c.mCallTime[i];
   b->mPCRFRejectCode = static_cast<xui32>(c.mRxAbortCause);
   if (c.mANCIDNum != 0) torqCdrText(b->mCvInfo.mGCID, c.mANCID[0].mAccessNetworkChargingIDValue);

@@ -115,6 +115,15 @@ bool torqCdrNumber(const char* uri, char (&field)[CSCF_TEXT_LEN]) {
   return bcmUtilGetE164Num(uri, field, static_cast<xui16>(sizeof(field))) == uTrue;
 }
 
+bool torqCdrNumberAs(const char* uri, const char* doneUri, bool doneOk, const char (&done)[CSCF_TEXT_LEN],
+                     char (&field)[CSCF_TEXT_LEN]) {
+  if (doneOk && uri != nullptr && doneUri != nullptr && strncmp(uri, doneUri, sizeof(CscfURI)) == 0) {
+    memcpy(field, done, sizeof(field));
+    return true;
+  }
+  return torqCdrNumber(uri, field);
+}
+
 void torqCdrFillCtx(CSCF_ChargingInfo_NF* b, B_CallTicketType type, const BcsmCtx& hdr, const SipAddress* inc,
                     const T_domainAddr& ogt, const BcmRelCauseInd& cause, const CscfICID& icid,
                     const CscfChrgAddr& chrg, const AS_TRC_CALL_ID* trc) {

@@ -35,6 +35,15 @@ void torqCdrFillCtx(CSCF_ChargingInfo_NF* b, B_CallTicketType type, const BcsmCt
 // (field untouched) for an empty URI or one without a number.
 bool torqCdrNumber(const char* uri, char (&field)[CSCF_TEXT_LEN]);
 
+// torqCdrNumber of uri, taken from `done` (the field already written from
+// doneUri) when uri is the same text and that conversion succeeded. A URI
+// that failed is converted again, so its failure line is written for each
+// field as before. Both URIs are CscfURI texts; the fields are those of one
+// record, cleared by torqCdrBuf, so the copy leaves the same bytes a second
+// conversion would.
+bool torqCdrNumberAs(const char* uri, const char* doneUri, bool doneOk, const char (&done)[CSCF_TEXT_LEN],
+                     char (&field)[CSCF_TEXT_LEN]);
+
 // Copies text into a fixed field, cut to the field and terminated.
 template <size_t N>
 void torqCdrText(char (&field)[N], const char* text) {

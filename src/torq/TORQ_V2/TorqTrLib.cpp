@@ -41,12 +41,8 @@ void torqTrSendCDR(BcmPTrCTX_* pTrCtx, B_CallTicketType callticketType, SipMsgId
   b->mUEType = c.mFlags.mIsPBXTr ? UEType_Biz : UEType_SoIP;
   const bool callingOk = torqCdrNumber(c.mCallingURI, b->mRxCallingPartyNum);
   torqCdrText(b->mTxCallingPartyNum, b->mRxCallingPartyNum);
-  // A REGISTER's From and To name the same AOR: its number is taken once
-  // (a failed conversion is repeated, so its line is written for both).
-  if (callingOk && strncmp(c.mCallingURI, c.mCalledURI, sizeof(c.mCalledURI)) == 0)
-    memcpy(b->mRxCalledPartyNum, b->mRxCallingPartyNum, sizeof(b->mRxCalledPartyNum));
-  else
-    torqCdrNumber(c.mCalledURI, b->mRxCalledPartyNum);
+  // A REGISTER's From and To name the same AOR: its number is taken once.
+  torqCdrNumberAs(c.mCalledURI, c.mCallingURI, callingOk, b->mRxCallingPartyNum, b->mRxCalledPartyNum);
   torqCdrText(b->mTxCalledPartyNum, b->mRxCalledPartyNum);
   b->mTrsTime[0] = c.mTrTime[0];
   b->mTrsTime[1] = c.mTrTime[1];
