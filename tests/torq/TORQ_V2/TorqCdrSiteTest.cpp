@@ -174,6 +174,51 @@ TEST_F(TorqCdrSite, CallRecordsDecodeToTheContextAndFollowTheInstanceThatTookThe
   torqCallSendCDR(nullptr, CallTicketType_STOP, 0);
 }
 
+// The sent URIs of a call are mostly the received ones: each sent number
+// equals its received one, and a URI that gives none leaves both empty with
+// the failure written for each field. A different sent URI keeps its own.
+TEST_F(TorqCdrSite, CallRecordNumbersOfSentUrisThatAreTheReceivedOnes) {
+  const struct {
+    const char* mCalling;
+    const char* mTxCalling;
+    const char* mCalled;
+    const char* mTxCalled;
+    const char* mRxCg;
+    const char* mTxCg;
+    const char* mRxCd;
+    const char* mTxCd;
+    int mFails;
+  } rows[] = {
+      {"tel:+821012345678", "tel:+821012345678", "sip:+82212345@ims.example.com;user=phone",
+       "sip:+82212345@ims.example.com;user=phone", "\"+821012345678\"", "\"+821012345678\"", "\"+82212345\"",
+       "\"+82212345\"", 0},
+      {"<::>", "<::>", "tel:+82212345", "tel:+82299999", "\"\"", "\"\"", "\"+82212345\"", "\"+82299999\"", 2},
+      {"tel:+821012345678", "tel:+821087654321", "<::>", "<::>", "\"+821012345678\"", "\"+821087654321\"", "\"\"",
+       "\"\"", 2},
+  };
+  size_t next = lines().size() + 1;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.mCalling) + " / " + r.mCalled);
+    BcmPCallCTX_* c = filledCall();
+    ASSERT_NE(c, nullptr);
+    snprintf(c->mCallingURI, sizeof(c->mCallingURI), "%s", r.mCalling);
+    snprintf(c->mTxCallingURI, sizeof(c->mTxCallingURI), "%s", r.mTxCalling);
+    snprintf(c->mCalledURI, sizeof(c->mCalledURI), "%s", r.mCalled);
+    snprintf(c->mTxCalledURI, sizeof(c->mTxCalledURI), "%s", r.mTxCalled);
+    ApTestLog log(L_MIN);
+    torqCallSendCDR(c, CallTicketType_ATTEMPT, 0);
+    EXPECT_EQ(log.mCount("FAIL sipMsgDecode2SipUri(uri:<::>)"), r.mFails) << log.mText();
+    const std::string a = nth(next++);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(f(a, "check"), "ok") << a;
+    EXPECT_EQ(f(a, "mRxCallingPartyNum"), r.mRxCg) << a;
+    EXPECT_EQ(f(a, "mTxCallingPartyNum"), r.mTxCg);
+    EXPECT_EQ(f(a, "mRxCalledPartyNum"), r.mRxCd);
+    EXPECT_EQ(f(a, "mTxCalledPartyNum"), r.mTxCd);
+    torqFreeCallCtx(c);
+  }
+}
+
 TEST_F(TorqCdrSite, AFailedFirstSendIsRetriedToAnyInstanceWithTheSameNumber) {
   BcmPCallCTX_* c = filledCall();
   ASSERT_NE(c, nullptr);
