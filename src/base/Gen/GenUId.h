@@ -3,8 +3,10 @@
 //
 // Ids are handed out in rotation (a freed id waits until the search has gone
 // once around the table); a full table grows by its step, and an indexed set
-// beyond the window grows the window to reach the id. Entries are allocated
-// one by one and never move. One definition serves every value type;
+// beyond the window grows the window to reach the id. Entries never move:
+// the entries a construction or a growth creates are carved from one zeroed
+// block, so a growth copies only the pointer table. One definition serves
+// every value type;
 // instances are aliases named by their owners, e.g.
 //   using SipTrsUID = GenUId<SipTrs>;
 //   using SipTrsUIDEntry = GenUIdEntry<SipTrs>;
@@ -12,9 +14,12 @@
 #ifndef GENUID_H
 #define GENUID_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "GenErr.h"
 #include "UType.h"
@@ -28,6 +33,10 @@ class GenUIdEntry {
   void* mUserPtr;  // owner's pointer, set by the entry callback; kept on free
 
   explicit GenUIdEntry(xui32 entryId) : mEntryId(entryId), mIsUsed(uFalse), mBase(), mUserPtr(nullptr) {}
+  // Trivial for a plain value type, so that such an entry can live in zeroed
+  // storage without being constructed: there zero bytes are exactly "free,
+  // value zero, no user pointer".
+  GenUIdEntry() = default;
   GenUIdEntry(const GenUIdEntry&) = delete;
   GenUIdEntry& operator=(const GenUIdEntry&) = delete;
 
@@ -93,6 +102,7 @@ class GenUId {
   GenUserGrowNotifyFn mGrowNotify;
   GenUserPtrNewFn mUserPtrNewFn;  // (new entry, this table)
   Entry** mEntry;
+  void* mBlock;           // blocks the entries live in, newest first
 
   GenUId(xi32 minBIndex, xui32 maxBNum, const char* lable, xi32 growNum, GenUserPtrNewFn userPtrNewFn = nullptr,
          void* userPtr = nullptr, GenUserGrowNotifyFn growNotify = nullptr)
@@ -107,7 +117,8 @@ class GenUId {
         mUserPtr(userPtr),
         mGrowNotify(nullptr),
         mUserPtrNewFn(userPtrNewFn),
-        mEntry(nullptr) {
+        mEntry(nullptr),
+        mBlock(nullptr) {
     mLable[0] = '\0';
     xui32 num = (maxBNum == 0) ? 128 : maxBNum;
     mGrowNum = (growNum < 0) ? num : static_cast<xui32>(growNum);
@@ -123,15 +134,13 @@ class GenUId {
       genErrSet("new name2(GenUId,Entry) * [%d] Fail", num);
       return;
     }
-    mMaxBucketNum = num;
-    for (xui32 i = 0; i < num; ++i) {
-      mEntry[i] = new (std::nothrow) Entry(i);
-      if (mEntry[i] == nullptr) {
-        genErrSet("mEntry[%d] = new name2(GenUId,Entry)(%d) Fail", i, i);
-        return;  // the destructor frees what exists
-      }
-      if (mUserPtrNewFn) mUserPtrNewFn(mEntry[i], this);
+    if (!mMakeEntries(mEntry, 0, num)) {
+      genErrSet("mEntry[%d] = new name2(GenUId,Entry)(%d) Fail", 0, 0);
+      return;  // the destructor frees what exists
     }
+    mMaxBucketNum = num;
+    if (mUserPtrNewFn)
+      for (xui32 i = 0; i < num; ++i) mUserPtrNewFn(mEntry[i], this);
     if (lable != nullptr) {
       strncpy(mLable, lable, sizeof(mLable) - 1);
       mLable[sizeof(mLable) - 1] = '\0';
@@ -141,10 +150,14 @@ class GenUId {
   }
 
   ~GenUId() {
-    if (mEntry != nullptr) {
-      for (xui32 i = 0; i < mMaxBucketNum; ++i) delete mEntry[i];
-      delete[] mEntry;
+    if (!sZeroIsFree && mEntry != nullptr)
+      for (xui32 i = 0; i < mMaxBucketNum; ++i) mEntry[i]->~Entry();
+    while (mBlock != nullptr) {
+      void* next = *static_cast<void**>(mBlock);
+      free(mBlock);
+      mBlock = next;
     }
+    delete[] mEntry;
     mEntry = nullptr;
   }
 
@@ -379,6 +392,38 @@ class GenUId {
   }
 
  protected:
+  // A value type whose zero bytes are its zero value and that needs no
+  // constructor or destructor: its entries are not written at creation
+  // beyond their position. Storage fresh from the kernel reads as zero
+  // without being touched, so a large table costs memory only where its
+  // entries are used.
+  static constexpr bool sZeroIsFree = std::is_trivially_default_constructible<T>::value &&
+                                      std::is_trivially_destructible<T>::value;
+  // Room for the block chain's link in front of the entries.
+  static constexpr size_t sBlockHead = (sizeof(void*) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
+
+  // Creates the k entries of positions first .. first + k - 1 into tbl[first
+  // ..] from one zeroed block; nothing changes on failure.
+  bool mMakeEntries(Entry** tbl, xui32 first, xui32 k) {
+    static_assert(alignof(Entry) <= alignof(std::max_align_t), "entry alignment beyond the allocator's");
+    if (k == 0) return true;
+    if (static_cast<xui64>(k) > (SIZE_MAX - sBlockHead) / sizeof(Entry)) return false;
+    // calloc hands out large blocks as fresh pages without writing them.
+    char* block = static_cast<char*>(calloc(1, sBlockHead + static_cast<size_t>(k) * sizeof(Entry)));
+    if (block == nullptr) return false;
+    *reinterpret_cast<void**>(block) = mBlock;
+    mBlock = block;
+    char* at = block + sBlockHead;
+    for (xui32 i = 0; i < k; ++i, at += sizeof(Entry)) {
+      // A plain entry already exists in the zeroed block (it needs no
+      // construction); only its position is written.
+      Entry* e = sZeroIsFree ? std::launder(reinterpret_cast<Entry*>(at)) : new (at) Entry(first + i);
+      e->mEntryId = first + i;
+      tbl[first + i] = e;
+    }
+    return true;
+  }
+
   xui32 mPos(xi32 uid) const { return static_cast<xui32>(uid) - static_cast<xui32>(mMinBucketIndex); }
 
   bool mInWindow(xi32 uid) const {
@@ -402,14 +447,10 @@ class GenUId {
       genErrSet("malloc Fail");
       return uFalse;
     }
-    for (xui64 i = mMaxBucketNum; i < newNum; ++i) {
-      tbl[i] = new (std::nothrow) Entry(static_cast<xui32>(i));
-      if (tbl[i] == nullptr) {
-        for (xui64 j = mMaxBucketNum; j < i; ++j) delete tbl[j];
-        delete[] tbl;
-        genErrSet("malloc Fail");
-        return uFalse;
-      }
+    if (!mMakeEntries(tbl, mMaxBucketNum, k)) {
+      delete[] tbl;
+      genErrSet("malloc Fail");
+      return uFalse;
     }
     if (mUserPtrNewFn)
       for (xui64 i = mMaxBucketNum; i < newNum; ++i) mUserPtrNewFn(tbl[i], this);

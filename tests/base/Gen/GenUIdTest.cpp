@@ -1,8 +1,11 @@
 // Growable id table family: rotation, growth, indexed sets and iteration.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 #include "GenUId.h"
@@ -281,6 +284,86 @@ TEST_F(GenUIdTest, PointerInstanceStartsNull) {
   void** got = a.mSet(&id, &p, nullptr);
   ASSERT_NE(nullptr, got);
   EXPECT_EQ(&a, *got);
+}
+
+// Resident bytes of this process.
+long sResidentBytes() {
+  long size = 0, resident = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f == nullptr) return -1;
+  int n = fscanf(f, "%ld %ld", &size, &resident);
+  fclose(f);
+  return n == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
+}
+
+struct Big {
+  char mText[64 * 1024];
+  xui32 mTail;
+};
+
+// Entries of a large plain value are created without writing their values:
+// a table of 64 such entries grown to 128 stays far below the 8 MB its values
+// span, yet every entry reads as new (free, value zero, no user pointer) and
+// a value survives its id's release.
+TEST_F(GenUIdTest, PlainValuesCostMemoryOnlyWhereUsed) {
+  long before = sResidentBytes();
+  ASSERT_GT(before, 0);
+  auto* a = new GenUId<Big>(1, 64, "big", 64, nullptr, nullptr, growNotify);
+  ASSERT_EQ(uTrue, a->mIsValid);
+  ASSERT_EQ(uTrue, a->mGrowBucket());
+  ASSERT_EQ(128u, a->mMaxBucketNum);
+  long grown = sResidentBytes() - before;
+  EXPECT_LT(grown, 3 * 1024 * 1024) << "values written at creation";
+  static const Big kZero = {};
+  for (xui32 i = 0; i < a->mMaxBucketNum; ++i) {
+    GenUIdEntry<Big>* e = a->mEntry[i];
+    ASSERT_EQ(i, e->mEntryId);
+    ASSERT_EQ(uFalse, e->mIsUsed);
+    ASSERT_EQ(nullptr, e->mUserPtr);
+    ASSERT_EQ(0, memcmp(&kZero, &e->mBase, sizeof(Big))) << "entry " << i;
+    if (i > 0) ASSERT_GE(std::labs(reinterpret_cast<char*>(e) - reinterpret_cast<char*>(a->mEntry[i - 1])),
+                         static_cast<long>(sizeof(*e)));
+  }
+  xi32 id = 0;
+  Big* v = nullptr;
+  ASSERT_EQ(uTrue, a->mPreSet(&id, &v, nullptr, nullptr));
+  v->mText[100] = 'x';
+  v->mTail = 9;
+  ASSERT_EQ(uTrue, a->mReset(id));
+  EXPECT_EQ('x', a->mEntry[id - 1]->mBase.mText[100]);
+  EXPECT_EQ(9u, a->mEntry[id - 1]->mBase.mTail);
+  // A full table still grows by its step and notifies.
+  for (xui32 i = 0; i < 128; ++i) ASSERT_EQ(uTrue, a->mPreSet(&id, &v, nullptr, nullptr));
+  ASSERT_EQ(uTrue, a->mPreSet(&id, &v, nullptr, nullptr));
+  EXPECT_EQ(192u, a->mMaxBucketNum);
+  EXPECT_EQ(std::vector<int>({128}), g_notified);
+  EXPECT_EQ(0, memcmp(&kZero, v, sizeof(Big)));
+  delete a;
+}
+
+// A value type with a constructor and a destructor gets both, once per
+// entry, for the entries of the construction and of every growth.
+struct Counted {
+  static int sMade, sGone;
+  int mVal;
+  Counted() : mVal(7) { ++sMade; }
+  ~Counted() { ++sGone; }
+};
+int Counted::sMade = 0;
+int Counted::sGone = 0;
+
+TEST_F(GenUIdTest, ValuesWithConstructorsAreBuiltAndDestroyedPerEntry) {
+  Counted::sMade = Counted::sGone = 0;
+  {
+    GenUId<Counted> a(1, 3, "counted", 2);
+    xi32 id;
+    Counted* c;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(uTrue, a.mPreSet(&id, &c, nullptr, nullptr));
+    EXPECT_EQ(5u, a.mMaxBucketNum);
+    EXPECT_EQ(5, Counted::sMade);
+    for (xui32 i = 0; i < 5; ++i) EXPECT_EQ(7, a.mEntry[i]->mBase.mVal);
+  }
+  EXPECT_EQ(5, Counted::sGone);
 }
 
 TEST_F(GenUIdTest, RandomOperationsAgainstAModel) {
