@@ -68,10 +68,12 @@ class SipTrs {
   Boolean mIsHold;
   void* mUserPtr;
   void* mUserPtr4Trace;
-  char mEncBuffer[SIP_TRS_ENC_BUFF_LEN];  // the last message sent
+  // The fields every transaction uses lie together at the front, the rows
+  // of the saved Via and route texts and the send buffer (23 KB, used only
+  // as far as their counts and length) at the end: a new transaction
+  // touches a few cache lines and pages of its record, not all of it.
   xui32 mEncMsgLen;
   Boolean mIsSetVia;
-  SipTrsMsgInfo mMsgInfo;
   SipTrsId mOrigReq;  // a CANCEL transaction: the INVITE it cancels
   Boolean mIsNormTerm;
   Boolean m2XXRcvd;
@@ -87,6 +89,8 @@ class SipTrs {
   timeval mUsedTime;
   Boolean mIsUsed;
   Boolean mIsChgTp;
+  SipTrsMsgInfo mMsgInfo;  // its rows last
+  char mEncBuffer[SIP_TRS_ENC_BUFF_LEN];  // the last message sent
 
   // --- initialisation and summary (SipTrsInfo.cpp) ---
   // Clears the record, stores id, entity, transport and side, state Idle,

@@ -49,11 +49,13 @@ SipRtn sCopyRaw(SipMsgId msgId, const char* name, char* table, xui32 width, xui3
 
 }  // namespace
 
-// mInit clears the saved-message record around its rows in field order.
-static_assert(offsetof(SipTrsMsgInfo, mViaList) < offsetof(SipTrsMsgInfo, mViaCnt) &&
-                  offsetof(SipTrsMsgInfo, mViaCnt) < offsetof(SipTrsMsgInfo, mRoute) &&
-                  offsetof(SipTrsMsgInfo, mRoute) < offsetof(SipTrsMsgInfo, mRouteCnt),
-              "row order of SipTrsMsgInfo");
+// mInit clears everything in front of the rows of the saved Via and route
+// texts, which with the send buffer end the record.
+static_assert(offsetof(SipTrsMsgInfo, mViaList) + sizeof(SipTrsMsgInfo::mViaList) == offsetof(SipTrsMsgInfo, mRoute) &&
+                  offsetof(SipTrsMsgInfo, mRoute) + sizeof(SipTrsMsgInfo::mRoute) == sizeof(SipTrsMsgInfo) &&
+                  offsetof(SipTrs, mMsgInfo) + sizeof(SipTrsMsgInfo) == offsetof(SipTrs, mEncBuffer) &&
+                  offsetof(SipTrs, mEncBuffer) + sizeof(SipTrs::mEncBuffer) + alignof(SipTrs) > sizeof(SipTrs),
+              "rows and send buffer end SipTrs");
 
 SipRtn SipTrs::mInit(xui32 trsIdx, SipTrsEntity* pTrsEntity, SipTpId tpId, Boolean isClientTrs, SipTpInfo* pTpInfo,
                      void* pUserPtr) {
@@ -64,15 +66,8 @@ SipRtn SipTrs::mInit(xui32 trsIdx, SipTrsEntity* pTrsEntity, SipTpId tpId, Boole
   // than the rest of taking a transaction, and so would touching the first
   // byte of every row (a cache line each). Only the top Via row starts
   // empty: a response's destination is read from it by length alone.
-  auto zero = [](void* from, const void* to) {
-    memset(from, 0, static_cast<size_t>(static_cast<const char*>(to) - static_cast<char*>(from)));
-  };
-  SipTrsMsgInfo& mi = mMsgInfo;
-  zero(this, mEncBuffer);
-  zero(mEncBuffer + sizeof(mEncBuffer), mi.mViaList);
-  mi.mViaList[0][0] = '\0';
-  zero(&mi.mViaCnt, mi.mRoute);
-  zero(&mi.mRouteCnt, reinterpret_cast<char*>(this) + sizeof(*this));
+  memset(static_cast<void*>(this), 0, offsetof(SipTrs, mMsgInfo) + offsetof(SipTrsMsgInfo, mViaList));
+  mMsgInfo.mViaList[0][0] = '\0';
   mEncBuffer[0] = '\0';
   mTrsIdx = trsIdx;
   mTrsEntity = pTrsEntity;

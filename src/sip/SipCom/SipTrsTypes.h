@@ -67,20 +67,21 @@ struct SipTrsCfgTime {
   xui32 mValue[sipTrsTimerMax];
 };
 
-// Summary of a transaction's messages.
+// Summary of a transaction's messages. The rows come last: a row is read
+// only below its count, so a record in use touches only the rows it fills.
 struct SipTrsMsgInfo {
   SipMsgType mMsgType;
   SipMethod mMethod;  // of the request, or of a response's CSeq
   SipStartLineValue mStartLine;
   SipFromValue mFrom;
   SipToValue mTo;
-  char mViaList[10][512];  // raw Via values, top first
   xui32 mViaCnt;
   SipCallIdValue mCallId;
   SipCSeqValue mCSeq;
-  char mRoute[10][128];  // raw route set values
   xui32 mRouteCnt;
-  char mPTrcInfo[128];  // raw "P-Trc-Info", when present
+  char mPTrcInfo[128];     // raw "P-Trc-Info", when present
+  char mViaList[10][512];  // raw Via values, top first
+  char mRoute[10][128];    // raw route set values
 };
 
 // Kind of a transaction's matching key.
