@@ -7,6 +7,10 @@
 #include "SipMsgCnvtKinds.h"
 #include "SipMsgCnvtLog.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const char* const g_sipMsgCnvtSrc = "SipMsgCnvt";
 
 // ---------------------------------------------------------------------------
@@ -25,8 +29,38 @@ void* sipMsgCnvtAlloc(char* slist, xui32 size, const char* fn, const char* membe
   return p;
 }
 
+namespace {
+
+// The first of the cap bytes at text that is a NUL (or, with kBreaks, a CR
+// or LF); cap when there is none. Every text a record puts into a tree is
+// measured here, most of them a few bytes long: sixteen bytes are tested at
+// a time while all sixteen lie within the member, without a library call.
+template <bool kBreaks>
+xui32 sFirstStop(const char* text, xui32 cap) {
+  xui32 i = 0;
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; cap - i >= 16; i += 16) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    __m128i hit = _mm_cmpeq_epi8(b, nul);
+    if (kBreaks) hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return i + static_cast<xui32>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < cap; ++i) {
+    char c = text[i];
+    if (c == '\0' || (kBreaks && (c == '\r' || c == '\n'))) break;
+  }
+  return i;
+}
+
+}  // namespace
+
 SipRtn sipMsgCnvtTextLen(const char* fn, const char* text, xui32 cap, xui32* len) {
-  size_t n = strnlen(text, cap);
+  xui32 n = sFirstStop<false>(text, cap);
   if (n >= cap) {
     SIP_CNVT_MIN("%s : text without NUL within %u bytes", fn, cap);
     return sipRtn_InvalParam;
@@ -41,6 +75,19 @@ SipRtn sipMsgCnvtCheckPlain(const char* fn, const char* text, xui32 len) {
     return sipRtn_InvalParam;
   }
   return sipRtn_OK;
+}
+
+SipRtn sipMsgCnvtPlainLen(const char* fn, const char* text, xui32 cap, xui32* len) {
+  xui32 n = sFirstStop<true>(text, cap);
+  if (n < cap && text[n] == '\0') {
+    *len = n;
+    return sipRtn_OK;
+  }
+  // No NUL, or a line break before it: the two checks give their own
+  // results and lines.
+  SipRtn rc = sipMsgCnvtTextLen(fn, text, cap, len);
+  if (rc == sipRtn_OK) rc = sipMsgCnvtCheckPlain(fn, text, *len);
+  return rc;
 }
 
 // The units of a quoted string's content, as the grammar reads them back: a

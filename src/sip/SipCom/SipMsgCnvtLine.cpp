@@ -47,8 +47,7 @@ SipRtn sMethodIn(const char* fn, const char* member, SipMethod method, xui16 bit
                  const char (&ext)[33], char* slist, FS_Method* m) {
   if (bitMask != 1) return sipMsgSipMethod2FS_Method(method, m);
   xui32 len = 0;
-  SipRtn rc = sipMsgCnvtTextLen(fn, ext, sizeof(ext), &len);
-  if (rc == sipRtn_OK) rc = sipMsgCnvtCheckPlain(fn, ext, len);
+  SipRtn rc = sipMsgCnvtPlainLen(fn, ext, sizeof(ext), &len);
   if (rc != sipRtn_OK) return rc;
   char* t = static_cast<char*>(sipMsgCnvtAlloc(slist, len + 1, fn, member));
   if (t == nullptr) return sipRtn_NotAlloc;

@@ -32,6 +32,10 @@ SipRtn sipMsgCnvtTextLen(const char* fn, const char* text, xui32 cap, xui32* len
 SipRtn sipMsgCnvtCheckPlain(const char* fn, const char* text, xui32 len);
 SipRtn sipMsgCnvtCheckQuoted(const char* fn, const char* text, xui32 len);
 
+// sipMsgCnvtTextLen followed by sipMsgCnvtCheckPlain, with their results and
+// lines, in one pass over the member for the usual text that passes both.
+SipRtn sipMsgCnvtPlainLen(const char* fn, const char* text, xui32 cap, xui32* len);
+
 // Measures and checks a plain member, then copies it into the arena. `fn`
 // names the caller in every line; an allocation failure logs the
 // "sipMsgStr2FS_Str : memory alloc fail" line when member is null, else

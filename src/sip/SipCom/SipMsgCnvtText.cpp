@@ -10,8 +10,7 @@
 SipRtn sipMsgCnvtCopyPlain(const char* fn, const char* str, xui32 strCap, char* slist, char** cell,
                            const char* member) {
   xui32 len = 0;
-  SipRtn rc = sipMsgCnvtTextLen(fn, str, strCap, &len);
-  if (rc == sipRtn_OK) rc = sipMsgCnvtCheckPlain(fn, str, len);
+  SipRtn rc = sipMsgCnvtPlainLen(fn, str, strCap, &len);
   if (rc != sipRtn_OK) return rc;
   char* p = nullptr;
   if (member != nullptr) {
@@ -70,8 +69,7 @@ SipRtn sipMsgStr2FS_DisplayName(const char* dn, xui32 strCap, FS_DisplayName* fs
 
 SipRtn sipMsgStr2FS_Host(const char* str, xui32 strCap, char* slist, FS_Host* fsHost) {
   xui32 len = 0;
-  SipRtn rc = sipMsgCnvtTextLen("sipMsgStr2FS_Host", str, strCap, &len);
-  if (rc == sipRtn_OK) rc = sipMsgCnvtCheckPlain("sipMsgStr2FS_Host", str, len);
+  SipRtn rc = sipMsgCnvtPlainLen("sipMsgStr2FS_Host", str, strCap, &len);
   if (rc != sipRtn_OK) return rc;
   // A reading gives an IPv6 reference without its brackets: written back
   // as a host name it would lose them, and the grammar refuses the value
