@@ -10,6 +10,7 @@
 #include "ApTestLog.h"
 #include "GenSList.h"
 #include "SipMsgCnvt.h"
+#include "SipMsgCnvtLog.h"
 
 namespace {
 
@@ -294,6 +295,45 @@ TEST(SipMsgCnvtText, BuildersCopyMeasureAndRefuse) {
   EXPECT_EQ(sipMsgStr2FS_DisplayName(t257.c_str(), 300, &dn), sipRtn_BuffOverflow);
   EXPECT_TRUE(log.mHas("sipMsgStr2FS_DisplayName : too long string(257) > max(256)"));
   EXPECT_TRUE(log.mHas("sipMsgStr2FS_QStr : too long string(" + t257 + ") length(257) > max(256)"));
+}
+
+// A member is measured sixteen bytes at a time while they lie within it:
+// every place of the NUL, of a line break before or after it, and a member
+// without NUL, for sizes around the step, against a byte-by-byte reading.
+// Each member is a heap block of exactly its size, so a read past it fails
+// under the address sanitizer.
+TEST(SipMsgCnvtText, MeasureAgreesWithByteReadingAtEveryPlace) {
+  ApTestLog log(L_MIN);
+  int unterminated = 0, broken = 0;
+  for (xui32 cap : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 65u, 129u}) {
+    for (xui32 nul = 0; nul <= cap; ++nul) {  // nul == cap: none
+      for (int brk = -1; brk < static_cast<int>(cap); brk += (cap > 33 ? 5 : 1)) {
+        for (char b : {'\r', '\n'}) {
+          std::vector<char> m(cap, 'a');
+          if (brk >= 0) m[static_cast<size_t>(brk)] = b;
+          if (nul < cap) m[nul] = '\0';
+          size_t len = strnlen(m.data(), cap);
+          bool terminated = len < cap;
+          bool plain = terminated && memchr(m.data(), '\r', len) == nullptr && memchr(m.data(), '\n', len) == nullptr;
+          unterminated += terminated ? 0 : 2;
+          broken += terminated && !plain ? 1 : 0;
+          std::string where = "cap " + std::to_string(cap) + " nul " + std::to_string(nul) + " break " +
+                              std::to_string(brk);
+          xui32 got = 0xFFFF;
+          SipRtn rtn = sipMsgCnvtTextLen("m", m.data(), cap, &got);
+          EXPECT_EQ(rtn, terminated ? sipRtn_OK : sipRtn_InvalParam) << where;
+          if (terminated) EXPECT_EQ(got, len) << where;
+          got = 0xFFFF;
+          rtn = sipMsgCnvtPlainLen("m", m.data(), cap, &got);
+          EXPECT_EQ(rtn, plain ? sipRtn_OK : sipRtn_InvalParam) << where;
+          if (plain) EXPECT_EQ(got, len) << where;
+        }
+      }
+    }
+  }
+  // Every refusal wrote its line, and only refusals did.
+  EXPECT_EQ(log.mCount("m : text without NUL within"), unterminated);
+  EXPECT_EQ(log.mCount("m : CR or LF in text("), broken);
 }
 
 TEST(SipMsgCnvtText, HostsAndArenaExhaustion) {
