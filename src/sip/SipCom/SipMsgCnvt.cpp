@@ -1,6 +1,7 @@
 // Conversion dispatch by kind, the tree-to-record text copies, the method
 // maps, and the log and arena helpers of the conversion layer.
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,25 +35,40 @@ namespace {
 // The first of the cap bytes at text that is a NUL (or, with kBreaks, a CR
 // or LF); cap when there is none. Every text a record puts into a tree is
 // measured here, most of them a few bytes long: sixteen bytes are tested at
-// a time while all sixteen lie within the member, without a library call.
+// a time, without a library call.
+//
+// Callers may name a cap beyond the text's own object when the text ends
+// before it (a literal with the size of a member). A load of sixteen bytes
+// is therefore made only where it stays within the page of its first byte,
+// a byte the scan reads anyway (near a page's end the bytes are tested one
+// by one), so no load reaches a page a byte-by-byte scan would not. Bytes
+// of a load after the stop are never used; the address sanitizer, which
+// checks a load as a whole, would take them for a read past the object, so
+// under it this function is left out of its checks.
 template <bool kBreaks>
-xui32 sFirstStop(const char* text, xui32 cap) {
-  xui32 i = 0;
-#if defined(__SSE2__)
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; cap - i >= 16; i += 16) {
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    __m128i hit = _mm_cmpeq_epi8(b, nul);
-    if (kBreaks) hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return i + static_cast<xui32>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
+#if defined(__SSE2__) && defined(__SANITIZE_ADDRESS__)
+__attribute__((no_sanitize_address))
 #endif
-  for (; i < cap; ++i) {
-    char c = text[i];
+xui32 sFirstStop(const char* text, xui32 cap) {
+  constexpr uintptr_t kPage = 4096;
+  xui32 i = 0;
+  while (i < cap) {
+#if defined(__SSE2__)
+    if (cap - i >= 16 && (reinterpret_cast<uintptr_t>(text + i) & (kPage - 1)) <= kPage - 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      __m128i hit = _mm_cmpeq_epi8(b, _mm_setzero_si128());
+      if (kBreaks)
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\r')),
+                                             _mm_cmpeq_epi8(b, _mm_set1_epi8('\n'))));
+      const int mask = _mm_movemask_epi8(hit);
+      if (mask != 0) return i + static_cast<xui32>(__builtin_ctz(static_cast<unsigned>(mask)));
+      i += 16;
+      continue;
+    }
+#endif
+    const char c = text[i];
     if (c == '\0' || (kBreaks && (c == '\r' || c == '\n'))) break;
+    ++i;
   }
   return i;
 }

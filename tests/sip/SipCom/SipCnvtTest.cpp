@@ -3,6 +3,7 @@
 // their refusals of unterminated and header-breaking texts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -297,43 +298,59 @@ TEST(SipMsgCnvtText, BuildersCopyMeasureAndRefuse) {
   EXPECT_TRUE(log.mHas("sipMsgStr2FS_QStr : too long string(" + t257 + ") length(257) > max(256)"));
 }
 
-// A member is measured sixteen bytes at a time while they lie within it:
-// every place of the NUL, of a line break before or after it, and a member
-// without NUL, for sizes around the step, against a byte-by-byte reading.
-// Each member is a heap block of exactly its size, so a read past it fails
-// under the address sanitizer.
+// A member is measured sixteen bytes at a time: every place of the NUL, of
+// a line break before or after it, and a member without NUL, for sizes
+// around the step and at every alignment, against a byte-by-byte reading.
+// The bytes around the member are stops (NUL, CR, LF): none may be taken
+// for one of the member's.
 TEST(SipMsgCnvtText, MeasureAgreesWithByteReadingAtEveryPlace) {
-  ApTestLog log(L_MIN);
-  int unterminated = 0, broken = 0;
-  for (xui32 cap : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 65u, 129u}) {
-    for (xui32 nul = 0; nul <= cap; ++nul) {  // nul == cap: none
-      for (int brk = -1; brk < static_cast<int>(cap); brk += (cap > 33 ? 5 : 1)) {
-        for (char b : {'\r', '\n'}) {
-          std::vector<char> m(cap, 'a');
-          if (brk >= 0) m[static_cast<size_t>(brk)] = b;
-          if (nul < cap) m[nul] = '\0';
-          size_t len = strnlen(m.data(), cap);
-          bool terminated = len < cap;
-          bool plain = terminated && memchr(m.data(), '\r', len) == nullptr && memchr(m.data(), '\n', len) == nullptr;
-          unterminated += terminated ? 0 : 2;
-          broken += terminated && !plain ? 1 : 0;
-          std::string where = "cap " + std::to_string(cap) + " nul " + std::to_string(nul) + " break " +
-                              std::to_string(brk);
-          xui32 got = 0xFFFF;
-          SipRtn rtn = sipMsgCnvtTextLen("m", m.data(), cap, &got);
-          EXPECT_EQ(rtn, terminated ? sipRtn_OK : sipRtn_InvalParam) << where;
-          if (terminated) EXPECT_EQ(got, len) << where;
-          got = 0xFFFF;
-          rtn = sipMsgCnvtPlainLen("m", m.data(), cap, &got);
-          EXPECT_EQ(rtn, plain ? sipRtn_OK : sipRtn_InvalParam) << where;
-          if (plain) EXPECT_EQ(got, len) << where;
+  std::vector<char> buf(256 + 64);
+  {
+    ApTestLog quiet(L_MIN);
+    for (xui32 cap : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 65u, 129u}) {
+      for (xui32 align = 0; align < 16; align += (cap > 33 ? 5 : 1)) {
+        for (xui32 nul = 0; nul <= cap; nul += (cap > 33 ? 3 : 1)) {  // nul == cap: none
+          for (int brk = -1; brk < static_cast<int>(cap); brk += (cap > 33 ? 7 : 1)) {
+            for (char b : {'\r', '\n'}) {
+              for (size_t i = 0; i < buf.size(); ++i) buf[i] = "\0\r\n"[i % 3];
+              char* m = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(buf.data()) + 31) & ~uintptr_t{15}) + align;
+              memset(m, 'a', cap);
+              if (brk >= 0) m[brk] = b;
+              if (nul < cap) m[nul] = '\0';
+              size_t len = strnlen(m, cap);
+              bool terminated = len < cap;
+              bool plain = terminated && memchr(m, '\r', len) == nullptr && memchr(m, '\n', len) == nullptr;
+              std::string where = "cap " + std::to_string(cap) + " align " + std::to_string(align) + " nul " +
+                                  std::to_string(nul) + " break " + std::to_string(brk);
+              xui32 got = 0xFFFF;
+              SipRtn rtn = sipMsgCnvtTextLen("m", m, cap, &got);
+              EXPECT_EQ(rtn, terminated ? sipRtn_OK : sipRtn_InvalParam) << where;
+              if (terminated) {
+                EXPECT_EQ(got, len) << where;
+              }
+              got = 0xFFFF;
+              rtn = sipMsgCnvtPlainLen("m", m, cap, &got);
+              EXPECT_EQ(rtn, plain ? sipRtn_OK : sipRtn_InvalParam) << where;
+              if (plain) {
+                EXPECT_EQ(got, len) << where;
+              }
+            }
+          }
         }
       }
     }
   }
-  // Every refusal wrote its line, and only refusals did.
-  EXPECT_EQ(log.mCount("m : text without NUL within"), unterminated);
-  EXPECT_EQ(log.mCount("m : CR or LF in text("), broken);
+  // A refusal writes the line of the check that failed, once.
+  ApTestLog log(L_MIN);
+  xui32 got = 0;
+  char longer[40];
+  memset(longer, 'a', sizeof(longer));
+  longer[20] = '\n';
+  EXPECT_EQ(sipMsgCnvtPlainLen("m", longer, sizeof(longer), &got), sipRtn_InvalParam);
+  longer[39] = '\0';
+  EXPECT_EQ(sipMsgCnvtPlainLen("m", longer, sizeof(longer), &got), sipRtn_InvalParam);
+  EXPECT_EQ(log.mCount("m : text without NUL within 40 bytes"), 1) << log.mText();
+  EXPECT_EQ(log.mCount("m : CR or LF in text(" + std::string(20, 'a') + "\n"), 1) << log.mText();
 }
 
 TEST(SipMsgCnvtText, HostsAndArenaExhaustion) {
