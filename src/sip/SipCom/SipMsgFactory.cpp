@@ -99,6 +99,7 @@ SipRtn SipMsg::mInit(SipMsgId id) {
   mBody.mLength = 0;
   mGetTypeCache = 0;
   mStamp = sipMsgNextStamp();
+  mTreeKinds = 0;
   SipMsgFactory* f = SipMsgFactory::sFactory;
   SipMsgClockFn clk = (f != nullptr && f->mClock != nullptr) ? f->mClock : sMonotonic;
   if (clk(&mStartTime) != 0) return sipRtn_InternalErr;

@@ -104,6 +104,7 @@ constexpr xui32 SIP_MSG_CACHE_START = 0x4;    // mStartLine
 constexpr xui32 SIP_MSG_CACHE_FROM = 0x8;     // mFrom
 constexpr xui32 SIP_MSG_CACHE_TO = 0x10;      // mTo
 constexpr xui32 SIP_MSG_CACHE_CSEQ = 0x20;    // mCSeqMethod
+constexpr xui32 SIP_MSG_CACHE_VIA = 0x40;     // mVia, the first Via as a clean read gave it
 
 // Size of every message arena and scratch arena, and its pointer records.
 constexpr xui32 SIP_MSG_SLIST_LEN = 32768;
@@ -127,6 +128,11 @@ class SipMsg {
   SipStartLineValue mStartLine = {};
   SipToValue mTo = {};
   SipFromValue mFrom = {};
+  // The transport and transaction layers read the top Via several times
+  // between two writes of it: the record of a read whose decode wrote no
+  // line is kept for the next reads (never a written record, whose text
+  // may read back otherwise).
+  SipViaValue mVia = {};
   xui32 mGetTypeCache = 0;
   // The base method of the last typed CSeq write: it reads back as itself,
   // so a response's type needs no decode of that text.
@@ -139,6 +145,11 @@ class SipMsg {
   // Changes with every new message in the record (each header carries its
   // own stamp for changes of its values); never repeats.
   xui64 mStamp = 0;
+  // Kinds (bit 1 << kind) for which the factory kept a parse tree of this
+  // message since mStamp last changed: a typed read of any other kind has
+  // no kept tree to look for. Bookkeeping of the factory's trees, not of
+  // the message's values, so it changes on reads of a const message.
+  mutable xui32 mTreeKinds = 0;
 
   // Gives the record its storage: an arena of slistLen bytes, a header
   // store of headerNum entries (23 when 0) and a used-header list of 30.

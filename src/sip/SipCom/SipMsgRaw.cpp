@@ -78,6 +78,9 @@ void SipMsg::mDropCache(xui32 keyIdx) {
     case sipMsgPDU_CSeq:
       mGetTypeCache &= ~(SIP_MSG_CACHE_METHOD | SIP_MSG_CACHE_CSEQ);
       break;
+    case sipMsgPDU_Via:
+      mGetTypeCache &= ~SIP_MSG_CACHE_VIA;
+      break;
     default:
       break;
   }

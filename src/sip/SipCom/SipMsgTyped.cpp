@@ -71,6 +71,45 @@ void sCacheCSeqMethod(SipMsg* msg, const SipCSeqValue* cseq) {
   msg->mGetTypeCache |= SIP_MSG_CACHE_CSEQ;
 }
 
+// A text of the kept record and its NUL, as the conversion copies it: the
+// bytes after the NUL stay the caller's.
+void sViaText(char* to, const char* from, size_t cap) { memcpy(to, from, strnlen(from, cap - 1) + 1); }
+
+// The top Via's kept record stands for a read only where the read would
+// write no line, as a kept tree does; it leaves the codec as the clean
+// decode it was made from. Only what a conversion of the tree writes is
+// written (the fields the record's bits name, each text up to its NUL), so
+// the caller's other bytes stay as they were. Out of line: the typed read
+// stays small.
+__attribute__((noinline)) bool sKeptVia(const SipMsg* msg, ApGlb* ap, void* value) {
+  if ((g_logLev & L_DEB3) != 0) return false;
+  const SipViaValue& k = msg->mVia;
+  SipViaValue* v = static_cast<SipViaValue*>(value);
+  v->mSentProtocol = k.mSentProtocol;
+  v->mSentBy.mHost.mType = k.mSentBy.mHost.mType;
+  sViaText(v->mSentBy.mHost.mValue, k.mSentBy.mHost.mValue, sizeof(k.mSentBy.mHost.mValue));
+  v->mSentBy.mPort = k.mSentBy.mPort;
+  v->bit_mask = k.bit_mask;
+  if (k.bit_mask & SipViaValue_ttl_present) v->mTtl = k.mTtl;
+  if (k.bit_mask & SipViaValue_maddr_present) sViaText(v->mMaddr, k.mMaddr, sizeof(k.mMaddr));
+  if (k.bit_mask & SipViaValue_received_present) sViaText(v->mReceived, k.mReceived, sizeof(k.mReceived));
+  if (k.bit_mask & SipViaValue_branch_present) sViaText(v->mBranch, k.mBranch, sizeof(k.mBranch));
+  if (k.bit_mask & SipViaValue_rport_present) v->mRPort = k.mRPort;
+  if (ap != nullptr) {
+    ap->mErrNo = apErrNo_NoMatch;
+    ap->mErrPtr = ap->mErrMsg;
+  }
+  return true;
+}
+
+// Keeps the record of a read of the top Via whose decode was clean: one
+// that met a refused member logged on its way, and so must every read.
+__attribute__((noinline)) void sKeepVia(SipMsg* msg, xui16 errNo, const void* value, xui32 valLen) {
+  if ((g_logLev & L_DEB3) != 0 || errNo != apErrNo_NoMatch) return;
+  memcpy(&msg->mVia, value, valLen);
+  msg->mGetTypeCache |= SIP_MSG_CACHE_VIA;
+}
+
 // The arena's next block and its count of pointer records.
 void sArenaMark(const char* arena, xui32* curOffset, xui32* usedPtr) {
   memcpy(curOffset, arena + offsetof(GenSlistPrim, mCurOffset), sizeof(*curOffset));
@@ -95,6 +134,8 @@ bool sTreeLive(SipMsgTreeMemo* m) {
 // The kept tree of msg's idx-th value of pdu (raw), when its arena still
 // holds that tree alone.
 SipMsgTreeMemo* sFindTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, const SipMsgHdrValue& raw) {
+  static_assert(sipMsgPDU_Max <= 32, "a kind's bit in SipMsg::mTreeKinds");
+  if ((msg->mTreeKinds & (1u << pdu)) == 0) return nullptr;
   for (xui32 i = 0; i < f->mTreeMemoNum; ++i) {
     SipMsgTreeMemo* m = &f->mTreeMemo[i];
     if (!m->mValid || m->mMsg != msg || m->mStamp != msg->mStamp || m->mPdu != pdu || m->mIdx != idx ||
@@ -141,6 +182,7 @@ void sKeepTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, co
     m->mTree = tree;
     m->mErrNo = errNo;
     sArenaMark(m->mArena, &m->mCurOffset, &m->mUsedPtr);
+    msg->mTreeKinds |= 1u << pdu;
     return;
   }
 }
@@ -260,6 +302,9 @@ SipRtn SipMsgFactory::mGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 v
     memcpy(value, sCacheRec(msg, pdu), valLen);
     return sipRtn_OK;
   }
+  const bool topVia = pdu == sipMsgPDU_Via && idx == 0;
+  if (topVia && (msg->mGetTypeCache & SIP_MSG_CACHE_VIA) != 0 && sKeptVia(msg, mApGlb, value))
+    return sipRtn_OK;
   SipMsgHdrValue raw = {};
   rtn = mGetHdrValue(id, g_PDU2Header[pdu].mFull, &raw, idx, pdu);
   if (rtn != sipRtn_OK) {
@@ -273,9 +318,11 @@ SipRtn SipMsgFactory::mGetValue(SipMsgId id, SipMsgPDU pdu, void* value, xui32 v
   void* tree = nullptr;
   rtn = mDecodeText("mGetValue", pdu, raw, &rawCopy, &tree, msg, idx);
   if (rtn != sipRtn_OK) return rtn;
+  const xui16 errNo = topVia ? mApGlb->mErrNo : 0;  // the decode's, before the conversion
   rtn = sipMsgFS_Value2SipValueChecked(pdu, tree, value, valLen);
   if (rtn != sipRtn_OK) return rtn;
   sCacheStore(msg, pdu, value, valLen);
+  if (topVia) sKeepVia(msg, errNo, value, valLen);
   if ((g_logLev & L_DEB3) && (g_procMask & SIP_MSG_TRC_MASK))
     SIP_MSG_DEB3("mGetValue: msgID(%u) PDU(%s) idx(%u)\n%s", static_cast<xui32>(id), STR_SipMsgPDU(pdu), idx,
                  STR_SipMsgPDUValue(pdu, value, valLen, nullptr, 0));

@@ -269,6 +269,36 @@ TEST(SipMsgTypedKept, RepeatedReadsFollowTheStore) {
   for (int i = 0; i < 6; ++i) sipMsgDelete(ids[i]);
 }
 
+// A repeated read of the top Via writes what a conversion writes and no
+// other byte of the caller's record: every byte of a patterned record is
+// what a decode of the same text into the same pattern leaves, for Vias
+// with and without each parameter.
+TEST(SipMsgTypedKept, RepeatedTopViaReadsLeaveTheCallersOtherBytes) {
+  for (const char* via : {"SIP/2.0/UDP h.example.com;branch=z9hG4bK1",
+                          "SIP/2.0/TCP 10.0.0.1:5070;branch=z9hG4bK2;received=10.9.8.7;rport=5071",
+                          "SIP/2.0/UDP [2001:db8::1];rport;ttl=3;maddr=m.example.com;x=y",
+                          "SIP/2.0/TLS h.example.com"}) {
+    SCOPED_TRACE(via);
+    std::string text = std::string("OPTIONS sip:b@example.com SIP/2.0\r\nVia: ") + via +
+                       "\r\nTo: <sip:b@example.com>\r\nFrom: <sip:a@example.com>;tag=1\r\nCall-ID: c\r\n"
+                       "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+    SipMsgId id = 0;
+    ASSERT_EQ(sipMsgDecode(&id, &text[0], static_cast<xui32>(text.size())), sipRtn_OK);
+    for (int pattern : {0x11, 0x5A, 0x00, 0xFF}) {
+      SipViaValue got, want;
+      memset(&got, pattern, sizeof(got));
+      memset(&want, pattern, sizeof(want));
+      ASSERT_EQ(sipMsgGetValue(id, sipMsgPDU_Via, &got, sizeof(got), 0), sipRtn_OK);
+      std::string v = via;
+      ASSERT_EQ(sipMsgDecodePDU(SipMsgHdrValue{&v[0], static_cast<xui32>(v.size())}, sipMsgPDU_Via, &want,
+                                sizeof(want)),
+                sipRtn_OK);
+      EXPECT_EQ(memcmp(&got, &want, sizeof(got)), 0) << "pattern " << pattern;
+    }
+    sipMsgDelete(id);
+  }
+}
+
 // A value decoded once is handed to a decode of the same bytes outside the
 // store (a copy, as the transaction layer keeps the top Via): never to
 // other bytes of the same length, never after the tree was given out for a
