@@ -6,6 +6,10 @@
 #include "SipMsgApi.h"
 #include "SipMsgLog.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 SipRtn sZero(const char* fn, const char* what) {
@@ -14,6 +18,24 @@ SipRtn sZero(const char* fn, const char* what) {
 }
 
 bool sIsWsp(char c) { return c == ' ' || c == '\t'; }
+
+// The first CR or LF of the len bytes at text, or len. Every value written
+// passes here and nearly none holds a line break: sixteen bytes are tested
+// at a time, all within the value.
+xui32 sNextBreak(const char* text, xui32 from, xui32 len) {
+  xui32 i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; len - i >= 16; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
+    if (mask != 0) return i + static_cast<xui32>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (i < len && text[i] != '\r' && text[i] != '\n') ++i;
+  return i;
+}
 
 // The message of id, or sipRtn_BadArg after the caller's line.
 SipRtn sFind(SipMsgFactory* f, SipMsgId id, SipMsg** msg) { return f->mFindMsg(id, msg); }
@@ -41,16 +63,9 @@ SipMsgHdrValueCons* sCell(SipMsgHeader* hdr, xui32 idx) {
 }  // namespace
 
 SipRtn sipMsgCheckLineBreaks(const char* fn, const char* text, xui32 len) {
-  // Every value written passes here and nearly none holds a line break:
-  // library scans find the next CR or LF.
   xui32 i = 0;
   while (i < len) {
-    const char* from = text + i;
-    const void* cr = memchr(from, '\r', len - i);
-    xui32 span = cr != nullptr ? static_cast<xui32>(static_cast<const char*>(cr) - from) : len - i;
-    const void* lf = memchr(from, '\n', span);
-    if (lf != nullptr) span = static_cast<xui32>(static_cast<const char*>(lf) - from);
-    i += span;
+    i = sNextBreak(text, i, len);
     if (i >= len) break;
     if (text[i] == '\r' && i + 2 < len && text[i + 1] == '\n' && sIsWsp(text[i + 2])) {
       i += 3;
