@@ -81,6 +81,12 @@ SipRtn sipMsgAddHdrValue(SipMsgId id, const char* header, SipMsgHdrValue value, 
 SipRtn sipMsgDelHdrValue(SipMsgId id, const char* header, xui32 idx);
 // *count = number of values; 0 (sipRtn_OK) when the message lacks the header.
 SipRtn sipMsgGetHdrValueCount(SipMsgId id, const char* header, xui32* count);
+// The two reads above for the header of a kind (its full name,
+// sipMsgPDU2HeaderName), found without looking the name up: the same
+// results and lines as the reads by that name. A value outside the kinds is
+// sipRtn_BadArg.
+SipRtn sipMsgGetHdrValue(SipMsgId id, SipMsgPDU pdu, SipMsgHdrValue* pValue, xui32 idx);
+SipRtn sipMsgGetHdrValueCount(SipMsgId id, SipMsgPDU pdu, xui32* count);
 
 // *body = the body (null and 0 when none).
 SipRtn sipMsgGetBody(SipMsgId id, SipMsgBody* body);

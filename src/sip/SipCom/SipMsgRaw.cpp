@@ -336,6 +336,31 @@ SipRtn sipMsgGetHdrValueCount(SipMsgId id, const char* header, xui32* count) {
   return sipMsgApiCall("sipMsgGetHdrValueCount", [&](SipMsgFactory* f) { return f->mGetHdrValueCount(id, header, count); });
 }
 
+namespace {
+
+// The full name of a kind, or null after the line of a value outside them.
+const char* sKindName(const char* fn, SipMsgPDU pdu) {
+  if (pdu >= sipMsgPDU_StartLine && pdu < sipMsgPDU_Max) return g_PDU2Header[pdu].mFull;
+  SIP_MSG_MIN("%s : invalid pdu(%u)", fn, static_cast<xui32>(pdu));
+  return nullptr;
+}
+
+}  // namespace
+
+SipRtn sipMsgGetHdrValue(SipMsgId id, SipMsgPDU pdu, SipMsgHdrValue* pValue, xui32 idx) {
+  return sipMsgApiCall("sipMsgGetHdrValue", [&](SipMsgFactory* f) {
+    const char* name = sKindName("mGetHdrValue", pdu);
+    return name != nullptr ? f->mGetHdrValue(id, name, pValue, idx, pdu) : sipRtn_BadArg;
+  });
+}
+
+SipRtn sipMsgGetHdrValueCount(SipMsgId id, SipMsgPDU pdu, xui32* count) {
+  return sipMsgApiCall("sipMsgGetHdrValueCount", [&](SipMsgFactory* f) {
+    const char* name = sKindName("mGetHdrValueCount", pdu);
+    return name != nullptr ? f->mGetHdrValueCount(id, name, count, pdu) : sipRtn_BadArg;
+  });
+}
+
 SipRtn sipMsgGetBody(SipMsgId id, SipMsgBody* body) {
   return sipMsgApiCall("sipMsgGetBody", [&](SipMsgFactory* f) { return f->mGetBody(id, body); });
 }

@@ -20,16 +20,16 @@ constexpr xui32 SIP_TRS_MAX_ROUTE_NUM = 10;
 // of them and each shorter than `width`. *pCnt ends at the number copied
 // (never above maxCnt). More values: sipRtn_ResourceLimit after the first
 // maxCnt; a value too long: sipRtn_InternalErr.
-SipRtn sCopyRaw(SipMsgId msgId, const char* name, char* table, xui32 width, xui32 maxCnt, xui32* pCnt,
+SipRtn sCopyRaw(SipMsgId msgId, SipMsgPDU kind, char* table, xui32 width, xui32 maxCnt, xui32* pCnt,
                 const char* tooMany, const char* tooLong) {
   *pCnt = 0;
   xui32 n = 0;
-  SipRtn rtn = sipMsgGetHdrValueCount(msgId, name, &n);
+  SipRtn rtn = sipMsgGetHdrValueCount(msgId, kind, &n);
   if (rtn != sipRtn_OK) return rtn;
   xui32 take = n > maxCnt ? maxCnt : n;
   for (xui32 i = 0; i < take; ++i) {
     SipMsgHdrValue v;
-    rtn = sipMsgGetHdrValue(msgId, name, &v, i);
+    rtn = sipMsgGetHdrValue(msgId, kind, &v, i);
     if (rtn != sipRtn_OK) return rtn;
     if (v.mLength >= width) {
       SIP_STK_MIN(kSrc, tooLong, static_cast<int>(v.mLength), static_cast<int>(width));
@@ -114,7 +114,7 @@ SipRtn SipTrs::mSaveMsgInfo(SipMsgId msgId, Boolean isRecv) {
   if (rtn != sipRtn_OK) return fail("sipMsgGetValue(CallId)", rtn);
   rtn = sipMsgGetValue(msgId, sipMsgPDU_CSeq, &mi.mCSeq, sizeof(mi.mCSeq), 0);
   if (rtn != sipRtn_OK) return fail("sipMsgGetValue(CSeq)", rtn);
-  rtn = sCopyRaw(msgId, "Via", &mi.mViaList[0][0], sizeof(mi.mViaList[0]), SIP_MAX_VIA_COUNT, &mi.mViaCnt,
+  rtn = sCopyRaw(msgId, sipMsgPDU_Via, &mi.mViaList[0][0], sizeof(mi.mViaList[0]), SIP_MAX_VIA_COUNT, &mi.mViaCnt,
                  "SipTrs::mSaveMsgInfo] mMsgInfo.mViaCnt(%d) > SIP_MAX_VIA_COUNT(%d)",
                  "SipTrs::mSaveMsgInfo] Via len(%d) >= max(%d)");
   if (rtn != sipRtn_OK) return rtn;
@@ -128,12 +128,13 @@ SipRtn SipTrs::mSaveMsgInfo(SipMsgId msgId, Boolean isRecv) {
       SIP_STK_MIN(kSrc, "SipTrs::mSaveMsgInfo] P-Trc-Info len(%u) too long, not kept", trc.mLength);
     }
   }
-  const char* routes = nullptr;
+  SipMsgPDU routes;
   if (isRecv == uTrue)
-    routes = "Record-Route";
+    routes = sipMsgPDU_RecRoute;
   else if (method == sipMethod_INVITE)
-    routes = "Route";
-  if (routes == nullptr) return sipRtn_OK;
+    routes = sipMsgPDU_Route;
+  else
+    return sipRtn_OK;
   return sCopyRaw(msgId, routes, &mi.mRoute[0][0], sizeof(mi.mRoute[0]), SIP_TRS_MAX_ROUTE_NUM, &mi.mRouteCnt,
                   "SipTrs::mSaveMsgInfo] route Cnt(%d) > SIP_TRS_MAX_ROUTE_NUM(%d)",
                   "SipTrs::mSaveMsgInfo] hdrValue.mLength(%d) >= SIP_TRS_MAX_ROUTE_LEN(%d)");
