@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ApTestLog.h"
 #include "GenSList.h"
 #include "SipMsgApi.h"
 #include "SipMsgFork.h"
@@ -202,6 +203,61 @@ TEST_F(SipMsgDecode, RawWrites) {
   EXPECT_EQ(sipMsgDelHdrValue(id, "Via", 99), sipRtn_BadArg);
   EXPECT_EQ(sipMsgDelHdrValue(id, "Route", 0), sipRtn_NotExist);
   EXPECT_EQ(sipMsgGetHdrValue(id + 1000, "To", &v, 0), sipRtn_BadArg);
+}
+
+// A line break is found wherever it stands in a value, also past the
+// first sixteen bytes: refused with its offset, a fold taken.
+TEST_F(SipMsgDecode, LineBreaksFoundAtEveryOffset) {
+  for (xui32 len = 1; len <= 40; ++len) {
+    SipMsgId id = 0;  // a message per length: accepted writes take its arena
+    ASSERT_EQ(decode(kInvite, &id), sipRtn_OK);
+    for (xui32 at = 0; at < len; ++at) {
+      for (const char* brk : {"\n", "\r", "\r\nX", "\r\n\t"}) {
+        size_t n = std::min<size_t>(strlen(brk), len - at);
+        std::string v(len, 'a');
+        v.replace(at, n, brk, n);
+        // A fold is CR LF and a blank or tab, all three within the value.
+        bool fold = v.compare(at, 3, "\r\n\t") == 0;
+        std::string where = "len " + std::to_string(len) + " at " + std::to_string(at);
+        ApTestLog log(L_MIN);
+        EXPECT_EQ(sipMsgChgHdrValue(id, "Supported", SipMsgHdrValue{&v[0], len}, 0) == sipRtn_InvalParam, !fold)
+            << where;
+        if (!fold) {
+          EXPECT_TRUE(log.mHas("mChgHdrValue : CR or LF outside a fold at offset(" + std::to_string(at) + ")"))
+              << where << log.mText();
+        }
+      }
+    }
+    sipMsgDelete(id);
+  }
+}
+
+// Raw reads of a kind's header give what the reads by its full name give,
+// for every kind; a value outside the kinds is refused with a line.
+TEST_F(SipMsgDecode, ReadsByKindMatchReadsByName) {
+  SipMsgId id = 0;
+  ASSERT_EQ(decode(kInvite, &id), sipRtn_OK);
+  for (xui32 k = sipMsgPDU_StartLine; k < sipMsgPDU_Max; ++k) {
+    SipMsgPDU pdu = static_cast<SipMsgPDU>(k);
+    const char* name = sipMsgPDU2HeaderName(pdu);
+    SCOPED_TRACE(name);
+    xui32 byName = 99, byKind = 77;
+    ASSERT_EQ(sipMsgGetHdrValueCount(id, pdu, &byKind), sipMsgGetHdrValueCount(id, name, &byName));
+    EXPECT_EQ(byKind, byName);
+    for (xui32 i = 0; i <= byName; ++i) {  // one past the last as well
+      SipMsgHdrValue a = {}, b = {};
+      ASSERT_EQ(sipMsgGetHdrValue(id, pdu, &a, i), sipMsgGetHdrValue(id, name, &b, i));
+      EXPECT_EQ(a.mValue, b.mValue);
+      EXPECT_EQ(a.mLength, b.mLength);
+    }
+  }
+  xui32 n = 0;
+  SipMsgHdrValue v = {};
+  ApTestLog log(L_MIN);
+  EXPECT_EQ(sipMsgGetHdrValue(id, static_cast<SipMsgPDU>(0), &v, 0), sipRtn_BadArg);
+  EXPECT_EQ(sipMsgGetHdrValueCount(id, sipMsgPDU_Max, &n), sipRtn_BadArg);
+  EXPECT_TRUE(log.mHas("mGetHdrValue : invalid pdu(0)")) << log.mText();
+  EXPECT_TRUE(log.mHas("mGetHdrValueCount : invalid pdu(" + std::to_string(sipMsgPDU_Max) + ")")) << log.mText();
 }
 
 TEST_F(SipMsgDecode, Body) {
