@@ -19,20 +19,27 @@ SipRtn sZero(const char* fn, const char* what) {
 
 bool sIsWsp(char c) { return c == ' ' || c == '\t'; }
 
-// The first CR or LF of the len bytes at text, or len. Every value written
-// passes here and nearly none holds a line break: sixteen bytes are tested
-// at a time, all within the value.
+// The first CR or LF of the len bytes at text from `from` on, or len.
+// Every value written passes here and nearly none holds a line break:
+// sixteen bytes are tested at a time, all within the value (the last
+// sixteen overlap the ones before); a value shorter than sixteen bytes is
+// tested byte by byte.
 xui32 sNextBreak(const char* text, xui32 from, xui32 len) {
-  xui32 i = from;
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; len - i >= 16; i += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
-    if (mask != 0) return i + static_cast<xui32>(__builtin_ctz(static_cast<unsigned>(mask)));
+  if (len - from >= 16) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    xui32 i = from;
+    for (;;) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
+      if (mask != 0) return i + static_cast<xui32>(__builtin_ctz(static_cast<unsigned>(mask)));
+      if (i == len - 16) return len;
+      i = len - i >= 32 ? i + 16 : len - 16;
+    }
   }
 #endif
+  xui32 i = from;
   while (i < len && text[i] != '\r' && text[i] != '\n') ++i;
   return i;
 }
