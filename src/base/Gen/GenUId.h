@@ -29,10 +29,15 @@ class GenUIdEntry {
  public:
   xui32 mEntryId;  // position in the table (0 for the first id)
   Boolean mIsUsed;
+  // The owning table's used-flag array (by position), which a lookup reads
+  // instead of this entry's head; null for an entry outside a table. Kept
+  // equal to mIsUsed by every operation that changes it.
+  uint8_t* const* mUsedFlags;
   T mBase;         // value stored under the id; zero at creation
   void* mUserPtr;  // owner's pointer, set by the entry callback; kept on free
 
-  explicit GenUIdEntry(xui32 entryId) : mEntryId(entryId), mIsUsed(uFalse), mBase(), mUserPtr(nullptr) {}
+  explicit GenUIdEntry(xui32 entryId)
+      : mEntryId(entryId), mIsUsed(uFalse), mUsedFlags(nullptr), mBase(), mUserPtr(nullptr) {}
   // Trivial for a plain value type, so that such an entry can live in zeroed
   // storage without being constructed: there zero bytes are exactly "free,
   // value zero, no user pointer".
@@ -52,6 +57,7 @@ class GenUIdEntry {
       return uFalse;
     }
     mIsUsed = uTrue;
+    mMarkUsed(1);
     mCopy(base);
     if (ptr != nullptr) *ptr = mUserPtr;
     return uTrue;
@@ -77,7 +83,12 @@ class GenUIdEntry {
       return uFalse;
     }
     mIsUsed = uFalse;
+    mMarkUsed(0);
     return uTrue;
+  }
+
+  void mMarkUsed(uint8_t used) {
+    if (mUsedFlags != nullptr && *mUsedFlags != nullptr) (*mUsedFlags)[mEntryId] = used;
   }
 
   // A set copies the whole value, byte for byte.
@@ -103,6 +114,10 @@ class GenUId {
   GenUserPtrNewFn mUserPtrNewFn;  // (new entry, this table)
   Entry** mEntry;
   void* mBlock;           // blocks the entries live in, newest first
+  // mEntry[i]->mIsUsed of every position, packed: finding an id reads one
+  // byte of a small array instead of the head of an entry that may be tens
+  // of kilobytes from its neighbours (a cache and page-table miss each).
+  uint8_t* mUsed;
 
   GenUId(xi32 minBIndex, xui32 maxBNum, const char* lable, xi32 growNum, GenUserPtrNewFn userPtrNewFn = nullptr,
          void* userPtr = nullptr, GenUserGrowNotifyFn growNotify = nullptr)
@@ -118,7 +133,8 @@ class GenUId {
         mGrowNotify(nullptr),
         mUserPtrNewFn(userPtrNewFn),
         mEntry(nullptr),
-        mBlock(nullptr) {
+        mBlock(nullptr),
+        mUsed(nullptr) {
     mLable[0] = '\0';
     xui32 num = (maxBNum == 0) ? 128 : maxBNum;
     mGrowNum = (growNum < 0) ? num : static_cast<xui32>(growNum);
@@ -129,7 +145,8 @@ class GenUId {
     }
     mMaxBucketIndex = static_cast<xi32>(static_cast<xi64>(minBIndex) + num - 1);
     mLastBucket = num - 1;
-    mEntry = new (std::nothrow) Entry*[num]();
+    mUsed = static_cast<uint8_t*>(calloc(num, 1));
+    mEntry = mUsed != nullptr ? new (std::nothrow) Entry*[num]() : nullptr;
     if (mEntry == nullptr) {
       genErrSet("new name2(GenUId,Entry) * [%d] Fail", num);
       return;
@@ -159,6 +176,8 @@ class GenUId {
     }
     delete[] mEntry;
     mEntry = nullptr;
+    free(mUsed);
+    mUsed = nullptr;
   }
 
   GenUId(const GenUId&) = delete;
@@ -192,12 +211,13 @@ class GenUId {
       genErrSet("Out of Range uid(%d)", pos);
       return nullptr;
     }
-    Entry* e = mEntry[pos];
-    if (e->mIsUsed == uTrue) {
+    if (mUsed[pos] != 0) {
       genErrSet("mEntry[%d] is Already used", uid);
       return nullptr;
     }
+    Entry* e = mEntry[pos];
     e->mIsUsed = uTrue;
+    mUsed[pos] = 1;
     e->mCopy(base);
     if (ptr != nullptr) *ptr = e->mUserPtr;
     ++mHoldBucket;
@@ -216,6 +236,7 @@ class GenUId {
     mLastBucket = pos;
     Entry* e = mEntry[pos];
     e->mIsUsed = uTrue;
+    mUsed[pos] = 1;
     *base = &e->mBase;
     if (entry != nullptr) *entry = e;
     if (uptr != nullptr) *uptr = e->mUserPtr;
@@ -260,11 +281,11 @@ class GenUId {
       genErrSet("Out of Range uid(%d)", pos);
       return uFalse;
     }
-    Entry* e = mEntry[pos];
-    if (e->mIsUsed != uTrue) {
+    if (mUsed[pos] == 0) {
       genErrSet("Not Used");
       return uFalse;
     }
+    Entry* e = mEntry[pos];
     e->mCopy(base);
     if (ptr != nullptr) *ptr = e->mUserPtr;
     return uTrue;
@@ -279,11 +300,12 @@ class GenUId {
       genErrSet("Out of Range uid(%d)/(%d,%d)", uid, mMinBucketIndex, mMaxBucketIndex);
       return uFalse;
     }
-    Entry* e = mEntry[mPos(uid)];
-    if (e->mIsUsed != uTrue) {
+    xui32 pos = mPos(uid);
+    if (mUsed[pos] == 0) {
       genErrSet("entry(%d) is Not Used", uid);
       return uFalse;
     }
+    Entry* e = mEntry[pos];
     *base = &e->mBase;
     if (ptr != nullptr) *ptr = e->mUserPtr;
     return uTrue;
@@ -295,12 +317,13 @@ class GenUId {
       genErrSet("Out of Range uid(%d)", uid);
       return uFalse;
     }
-    Entry* e = mEntry[mPos(uid)];
-    if (e->mIsUsed != uTrue) {
+    xui32 pos = mPos(uid);
+    if (mUsed[pos] == 0) {
       genErrSet("Not Used");
       return uFalse;
     }
-    e->mIsUsed = uFalse;
+    mEntry[pos]->mIsUsed = uFalse;
+    mUsed[pos] = 0;
     --mHoldBucket;
     return uTrue;
   }
@@ -310,7 +333,7 @@ class GenUId {
       genErrSet("Out of Range uid(%d)", uid);
       return uFalse;
     }
-    return mEntry[mPos(uid)]->mIsUsed;
+    return mUsed[mPos(uid)] != 0 ? uTrue : uFalse;
   }
 
   // The id the next rotating take would use (growing when full); not taken.
@@ -355,8 +378,8 @@ class GenUId {
   Boolean mNext(T** base, xi32* uid, Entry** entry) {
     if (base == nullptr || uid == nullptr) return uFalse;
     for (; mCurrent < mMaxBucketNum; ++mCurrent) {
+      if (mUsed[mCurrent] == 0) continue;
       Entry* e = mEntry[mCurrent];
-      if (e->mIsUsed != uTrue) continue;
       *base = &e->mBase;
       *uid = mMinBucketIndex + static_cast<xi32>(mCurrent);
       if (entry != nullptr) *entry = e;
@@ -381,8 +404,9 @@ class GenUId {
     xui32 last = 0;
     bool any = false;
     for (xui32 i = 0; i < mMaxBucketNum; ++i) {
-      if (mEntry[i]->mIsUsed != uTrue) continue;
+      if (mUsed[i] == 0) continue;
       mEntry[i]->mIsUsed = uFalse;
+      mUsed[i] = 0;
       --mHoldBucket;
       last = i;
       any = true;
@@ -419,6 +443,7 @@ class GenUId {
       // construction); only its position is written.
       Entry* e = sZeroIsFree ? std::launder(reinterpret_cast<Entry*>(at)) : new (at) Entry(first + i);
       e->mEntryId = first + i;
+      e->mUsedFlags = &mUsed;
       tbl[first + i] = e;
     }
     return true;
@@ -443,15 +468,21 @@ class GenUId {
       return uFalse;
     }
     Entry** tbl = new (std::nothrow) Entry*[newNum]();
-    if (tbl == nullptr) {
-      genErrSet("malloc Fail");
-      return uFalse;
-    }
-    if (!mMakeEntries(tbl, mMaxBucketNum, k)) {
+    uint8_t* used = tbl != nullptr ? static_cast<uint8_t*>(calloc(static_cast<size_t>(newNum), 1)) : nullptr;
+    if (used == nullptr) {
       delete[] tbl;
       genErrSet("malloc Fail");
       return uFalse;
     }
+    if (!mMakeEntries(tbl, mMaxBucketNum, k)) {
+      free(used);
+      delete[] tbl;
+      genErrSet("malloc Fail");
+      return uFalse;
+    }
+    memcpy(used, mUsed, mMaxBucketNum);
+    free(mUsed);
+    mUsed = used;
     if (mUserPtrNewFn)
       for (xui64 i = mMaxBucketNum; i < newNum; ++i) mUserPtrNewFn(tbl[i], this);
     for (xui32 i = 0; i < mMaxBucketNum; ++i) tbl[i] = mEntry[i];
@@ -482,7 +513,7 @@ class GenUId {
     }
     xui32 p = (mLastBucket + 1) % mMaxBucketNum;
     for (xui64 tries = 0; tries <= mMaxBucketNum; ++tries) {
-      if (mEntry[p]->mIsUsed != uTrue) {
+      if (mUsed[p] == 0) {
         *pos = p;
         return true;
       }
@@ -512,12 +543,13 @@ class GenUId {
       return nullptr;
     }
     Entry* e = mEntry[pos];
-    bool wasUsed = (e->mIsUsed == uTrue);
+    bool wasUsed = (mUsed[pos] != 0);
     if (wasUsed && isForced != uTrue) {
       genErrSet("Already Used uid(%d)", uid);
       return nullptr;
     }
     e->mIsUsed = uTrue;
+    mUsed[pos] = 1;
     if (uptr != nullptr) *uptr = e->mUserPtr;
     if (entry != nullptr) *entry = e;
     if (!wasUsed) ++mHoldBucket;
