@@ -366,6 +366,57 @@ TEST_F(GenUIdTest, ValuesWithConstructorsAreBuiltAndDestroyedPerEntry) {
   EXPECT_EQ(5, Counted::sGone);
 }
 
+// Every way of taking or freeing an id, the entry's own operations and
+// growth included, must leave the table's lookups agreeing with each
+// entry's mIsUsed.
+TEST_F(GenUIdTest, LookupsAgreeWithTheEntriesThroughEveryOperation) {
+  GenUIntUId a(1, 3, nullptr, 2);
+  auto agree = [&a]() {
+    for (xui32 p = 0; p < a.mMaxBucketNum; ++p) {
+      xi32 id = a.mMinBucketIndex + static_cast<xi32>(p);
+      GenUInt* b = nullptr;
+      Boolean used = a.mEntry[p]->mIsUsed;
+      if (a.mIsUsed(id) != used || a.mFind(id, &b, nullptr) != used) return false;
+    }
+    return true;
+  };
+  std::mt19937 rng(11);
+  for (int i = 0; i < 3000; ++i) {
+    GenUInt v(rng());
+    xi32 id = 0;
+    xui32 pos = static_cast<xui32>(rng() % a.mMaxBucketNum);
+    GenUIntUIdEntry* e = a.mEntry[pos];
+    GenUInt* b = nullptr;
+    switch (rng() % 8) {
+      case 0: a.mSet(&id, &v, nullptr); break;
+      case 1: a.mPreSet(&id, &b, nullptr, nullptr); break;
+      case 2: a.mReset(a.mMinBucketIndex + static_cast<xi32>(pos)); break;
+      case 3: e->mSet(&v, nullptr); break;
+      case 4: e->mReset(); break;
+      case 5: a.mISet(a.mMaxBucketIndex + 1 + static_cast<xi32>(rng() % 3), &v, nullptr, nullptr, uFalse); break;
+      case 6: a.mPreISet(a.mMinBucketIndex + static_cast<xi32>(pos), &b, nullptr, nullptr, uTrue); break;
+      default:
+        if (rng() % 16 == 0) a.mClean();
+        break;
+    }
+    ASSERT_TRUE(agree()) << "after step " << i;
+  }
+  // The iteration and the rotating take see an entry freed by itself.
+  GenUIntUId t(1, 3, nullptr, 0);
+  GenUInt v(1);
+  xi32 id = 0;
+  for (int k = 0; k < 3; ++k) ASSERT_NE(nullptr, t.mSet(&id, &v, nullptr));
+  ASSERT_EQ(uTrue, t.mReset(3));
+  ASSERT_EQ(uTrue, t.mEntry[0]->mReset());
+  t.mRewind();
+  GenUInt* b = nullptr;
+  ASSERT_EQ(uTrue, t.mNext(&b, &id, nullptr));
+  EXPECT_EQ(2, id);
+  EXPECT_EQ(uFalse, t.mNext(&b, &id, nullptr));
+  ASSERT_NE(nullptr, t.mSet(&id, &v, nullptr));  // after id 3 the search wraps to 1
+  EXPECT_EQ(1, id);
+}
+
 TEST_F(GenUIdTest, RandomOperationsAgainstAModel) {
   GenUIntUId a(1, 4, nullptr, 3);
   std::map<xi32, xui32> model;
