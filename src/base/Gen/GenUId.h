@@ -18,26 +18,67 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
 #include "GenErr.h"
 #include "UType.h"
 
+// The entries' own set and reset reach their table's packed used marks
+// through the blocks the tables carve entries from: an entry's layout stays
+// its four fields. Only blocks are registered (at creation and freeing) and
+// only the entries' own operations look one up, which no table path does.
+namespace genuid_detail {
+struct Block {
+  uintptr_t mEnd;
+  uint8_t* const* mUsed;  // the owning table's mark array, which moves on growth
+};
+inline std::mutex& sLock() {
+  static std::mutex sM;
+  return sM;
+}
+inline std::map<uintptr_t, Block>& sBlocks() {
+  static std::map<uintptr_t, Block> sB;
+  return sB;
+}
+// False when the registry cannot take the block (out of memory).
+inline bool sAdd(const void* start, size_t bytes, uint8_t* const* used) {
+  std::lock_guard<std::mutex> g(sLock());
+  try {
+    uintptr_t a = reinterpret_cast<uintptr_t>(start);
+    sBlocks()[a] = Block{a + bytes, used};
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+inline void sRemove(const void* start) {
+  std::lock_guard<std::mutex> g(sLock());
+  sBlocks().erase(reinterpret_cast<uintptr_t>(start));
+}
+inline void sMark(const void* entry, xui32 pos, uint8_t used) {
+  std::lock_guard<std::mutex> g(sLock());
+  uintptr_t a = reinterpret_cast<uintptr_t>(entry);
+  auto it = sBlocks().upper_bound(a);
+  if (it == sBlocks().begin()) return;
+  --it;
+  if (a >= it->second.mEnd || *it->second.mUsed == nullptr) return;
+  (*it->second.mUsed)[pos] = used;
+}
+}  // namespace genuid_detail
+
 template <class T>
 class GenUIdEntry {
  public:
   xui32 mEntryId;  // position in the table (0 for the first id)
   Boolean mIsUsed;
-  // The owning table's used-flag array (by position), which a lookup reads
-  // instead of this entry's head; null for an entry outside a table. Kept
-  // equal to mIsUsed by every operation that changes it.
-  uint8_t* const* mUsedFlags;
   T mBase;         // value stored under the id; zero at creation
   void* mUserPtr;  // owner's pointer, set by the entry callback; kept on free
 
   explicit GenUIdEntry(xui32 entryId)
-      : mEntryId(entryId), mIsUsed(uFalse), mUsedFlags(nullptr), mBase(), mUserPtr(nullptr) {}
+      : mEntryId(entryId), mIsUsed(uFalse), mBase(), mUserPtr(nullptr) {}
   // Trivial for a plain value type, so that such an entry can live in zeroed
   // storage without being constructed: there zero bytes are exactly "free,
   // value zero, no user pointer".
@@ -87,9 +128,9 @@ class GenUIdEntry {
     return uTrue;
   }
 
-  void mMarkUsed(uint8_t used) {
-    if (mUsedFlags != nullptr && *mUsedFlags != nullptr) (*mUsedFlags)[mEntryId] = used;
-  }
+  // Keeps the owning table's packed mark of this position equal to mIsUsed
+  // (an entry outside any table has none).
+  void mMarkUsed(uint8_t used) { genuid_detail::sMark(this, mEntryId, used); }
 
   // A set copies the whole value, byte for byte.
   void mCopy(const T* base) { memcpy(static_cast<void*>(&mBase), static_cast<const void*>(base), sizeof(T)); }
@@ -171,6 +212,7 @@ class GenUId {
       for (xui32 i = 0; i < mMaxBucketNum; ++i) mEntry[i]->~Entry();
     while (mBlock != nullptr) {
       void* next = *static_cast<void**>(mBlock);
+      genuid_detail::sRemove(mBlock);
       free(mBlock);
       mBlock = next;
     }
@@ -433,8 +475,13 @@ class GenUId {
     if (k == 0) return true;
     if (static_cast<xui64>(k) > (SIZE_MAX - sBlockHead) / sizeof(Entry)) return false;
     // calloc hands out large blocks as fresh pages without writing them.
-    char* block = static_cast<char*>(calloc(1, sBlockHead + static_cast<size_t>(k) * sizeof(Entry)));
+    const size_t bytes = sBlockHead + static_cast<size_t>(k) * sizeof(Entry);
+    char* block = static_cast<char*>(calloc(1, bytes));
     if (block == nullptr) return false;
+    if (!genuid_detail::sAdd(block, bytes, &mUsed)) {
+      free(block);
+      return false;
+    }
     *reinterpret_cast<void**>(block) = mBlock;
     mBlock = block;
     char* at = block + sBlockHead;
@@ -443,7 +490,6 @@ class GenUId {
       // construction); only its position is written.
       Entry* e = sZeroIsFree ? std::launder(reinterpret_cast<Entry*>(at)) : new (at) Entry(first + i);
       e->mEntryId = first + i;
-      e->mUsedFlags = &mUsed;
       tbl[first + i] = e;
     }
     return true;
