@@ -35,13 +35,14 @@ struct Block {
   uintptr_t mEnd;
   uint8_t* const* mUsed;  // the owning table's mark array, which moves on growth
 };
+// Never destroyed: a table freed at exit may outlive any static.
 inline std::mutex& sLock() {
-  static std::mutex sM;
-  return sM;
+  static std::mutex* sM = new std::mutex;
+  return *sM;
 }
 inline std::map<uintptr_t, Block>& sBlocks() {
-  static std::map<uintptr_t, Block> sB;
-  return sB;
+  static std::map<uintptr_t, Block>* sB = new std::map<uintptr_t, Block>;
+  return *sB;
 }
 // False when the registry cannot take the block (out of memory).
 inline bool sAdd(const void* start, size_t bytes, uint8_t* const* used) {
