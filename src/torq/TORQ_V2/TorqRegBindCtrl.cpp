@@ -205,20 +205,15 @@ Boolean findInActive(const char* puid, Match match, BcmPBindCTX_** ppBindCtx) {
 }
 
 // The request's expiry: the Expires header, replaced by an expires
-// parameter of the first Contact. *pParamZero: that parameter is 0.
-xi64 requestExpires(SipMsgId msgId, bool* pParamZero) {
+// parameter of the first Contact cv, which the caller has already read
+// from the same request. *pParamZero: that parameter is 0.
+xi64 requestExpires(SipMsgId msgId, const SipContactValue& cv, bool* pParamZero) {
   xi64 expires = -1;
   *pParamZero = false;
   SipMsgHdrValue h{};
   if (sipMsgGetHdrValue(msgId, "Expires", &h, 0) == sipRtn_OK && h.mValue != nullptr) {
     const std::string v(h.mValue, h.mLength);
     expires = atoll(v.c_str());
-  }
-  SipContactValue cv;
-  memset(&cv, 0, sizeof(cv));
-  if (sipMsgGetValue(msgId, sipMsgPDU_Contact, &cv, sizeof(cv), 0) != sipRtn_OK) {
-    TORQ_LOG(L_MIN, kSrc, "FAIL sipMsgGetValue(sipMsgPDU_Contact)");
-    return expires == 0 ? -1 : expires;  // never a de-registration then
   }
   if (cv.mSTAR != uTrue && (cv.bit_mask & SipContactValue_expires_present) != 0) {
     expires = cv.mExpires;
@@ -521,7 +516,7 @@ Boolean torqRegBindCtrl(BcsmEvent_* event, BcmPBindCTX_** ppBindCtx, B_sipStatus
                STR_BcmPRegState(b->mBindState));
   }
   bool paramZero = false;
-  const bool isDereg = requestExpires(msgId, &paramZero) == 0;
+  const bool isDereg = requestExpires(msgId, cv, &paramZero) == 0;
 
   BcmBcsmId replaceId = 0;
   const BcmMain* bcm = BcmMain::sInstance;
