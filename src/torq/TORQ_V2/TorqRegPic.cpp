@@ -169,8 +169,11 @@ Boolean sRelayAnswer(BcmPTrCTX_* ctx, BcsmEvent_* event, const BcmSipTrEvtInfo_*
     sCause(ctx, SC_500_Server_Internal_Error, FC_temp_fail);
     return uFalse;
   }
-  // The record reads the answer as the registrar sent it.
-  torqTrSendCDR(ctx, CallTicketType_EVENT, answer);
+  // The record reads the answer as the registrar sent it: the received
+  // message itself, which holds the same text as the copy but whose From,
+  // To and Via the stack has already decoded while matching it (the copy
+  // would decode them again). Nothing has changed either message yet.
+  torqTrSendCDR(ctx, CallTicketType_EVENT, info->mMsgId);
   torqUtilRemovePHdr(answer);
   if (code == 401) torqMsgDelIkCkParam(answer);
   if (wasVDN) torqMsgRemoveHdrVal(answer, "P-Associated-URI");
