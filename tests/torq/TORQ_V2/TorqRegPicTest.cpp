@@ -364,6 +364,12 @@ TEST_F(TorqRegPic, ForwardedRegisterCarriesPathChargingAndRequire) {
     EXPECT_EQ(standintest::field(recs.back(), "check"), "ok") << recs.back();
     EXPECT_EQ(standintest::field(recs.back(), "mCallTicketType"), "1") << recs.back();
     EXPECT_EQ(standintest::field(recs.back(), "mSIPMethod"), "\"REGISTER\"") << recs.back();
+    // The SIP part is the registrar's answer as it arrived: its status,
+    // Contact and P-Associated-URI, and the charging headers the UE never
+    // sees.
+    EXPECT_EQ(standintest::field(recs.back(), "mSIPResponse"), "200") << recs.back();
+    EXPECT_EQ(standintest::field(recs.back(), "mContact"), "\"sip:alice@192.0.2.7:5070\"") << recs.back();
+    EXPECT_EQ(standintest::field(recs.back(), "mPAssociatedURINum"), "1") << recs.back();
     torqRegDelBind(bindId, uFalse);
   }
 }
