@@ -207,6 +207,16 @@ SipRtn sipMsgFS_ViaValue2SipViaValue(const FS_ViaValue* fsValue, SipViaValue* pS
 // a received text that is neither IPv6 nor IPv4 gives InvalParam.
 SipRtn sipMsgSipViaValue2FS_ViaValue(const SipViaValue* sipValue, char* slist,
                                      FS_ViaValue* fsValue);
+// For a tree that `was` was laid onto last: true when laying `now` onto it
+// would change the rport value alone (every field the laying reads is equal
+// except mRPort, and both carry rport), with *arenaBytes the bytes the
+// laying would take from the arena (its text copies, each rounded to 8).
+// False for any other difference, or a text without NUL within its member.
+bool sipMsgViaRportOnly(const SipViaValue* was, const SipViaValue* now, xui32* arenaBytes);
+// Writes rport (0: without value) into the one rport parameter of a tree
+// that a record was laid onto; false, tree untouched, when it has none or
+// more than one.
+bool sipMsgViaSetRport(FS_ViaValue* fsValue, xui16 rport);
 // The transport maps alone.
 SipRtn sipMsgFS_ViaTrsp2SipProtocol(const FS_ViaTrsp* fsTrsp, SipProtocol* pProtocol);
 SipRtn sipMsgSipProtocol2FS_ViaTrsp(SipProtocol protocol, FS_ViaTrsp* fsTrsp);

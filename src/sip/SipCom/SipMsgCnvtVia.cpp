@@ -264,3 +264,60 @@ SipRtn sipMsgSipViaValue2FS_ViaValue(const SipViaValue* sipValue, char* slist,
         return sFill(sipValue, slist, bit, &v);
       });
 }
+
+namespace {
+
+// The measured length of a text member (to its NUL), false without one.
+bool sTextLen(const char* text, size_t cap, xui32* len) {
+  const void* nul = memchr(text, '\0', cap);
+  if (nul == nullptr) return false;
+  *len = static_cast<xui32>(static_cast<const char*>(nul) - text);
+  return true;
+}
+
+// Equal texts (each to its NUL within cap); *bytes grows by the arena block
+// of the copy the laying makes of it.
+bool sSameText(const char* a, const char* b, size_t cap, xui32* bytes) {
+  xui32 la = 0, lb = 0;
+  if (!sTextLen(a, cap, &la) || !sTextLen(b, cap, &lb) || la != lb || memcmp(a, b, la) != 0) return false;
+  *bytes += (lb + 1 + 7) & ~7u;
+  return true;
+}
+
+}  // namespace
+
+bool sipMsgViaRportOnly(const SipViaValue* was, const SipViaValue* now, xui32* arenaBytes) {
+  const xui16 bits = static_cast<xui16>(now->bit_mask & 0x1F);
+  if (bits != (was->bit_mask & 0x1F) || (bits & SipViaValue_rport_present) == 0) return false;
+  if (now->mSentProtocol != was->mSentProtocol || now->mSentBy.mHost.mType != was->mSentBy.mHost.mType ||
+      now->mSentBy.mPort != was->mSentBy.mPort)
+    return false;
+  // "SIP" and "2.0", then the host.
+  xui32 bytes = 16;
+  if (!sSameText(was->mSentBy.mHost.mValue, now->mSentBy.mHost.mValue, sizeof(now->mSentBy.mHost.mValue), &bytes))
+    return false;
+  if ((bits & SipViaValue_ttl_present) && now->mTtl != was->mTtl) return false;
+  if ((bits & SipViaValue_maddr_present) && !sSameText(was->mMaddr, now->mMaddr, sizeof(now->mMaddr), &bytes))
+    return false;
+  if ((bits & SipViaValue_received_present) &&
+      !sSameText(was->mReceived, now->mReceived, sizeof(now->mReceived), &bytes))
+    return false;
+  if ((bits & SipViaValue_branch_present) && !sSameText(was->mBranch, now->mBranch, sizeof(now->mBranch), &bytes))
+    return false;
+  *arenaBytes = bytes;
+  return true;
+}
+
+bool sipMsgViaSetRport(FS_ViaValue* fsValue, xui16 rport) {
+  if ((fsValue->bit_mask & FS_ViaValue_mViaPrmsList_present) == 0) return false;
+  FS_ViaPrms* found = nullptr;
+  for (FS_ViaPrmsList_* n = fsValue->mViaPrmsList; n != nullptr; n = n->next) {
+    if (n->value.choice != FS_ViaPrms_mViaRport_chosen) continue;
+    if (found != nullptr) return false;
+    found = &n->value;
+  }
+  if (found == nullptr) return false;
+  found->u.mViaRport.bit_mask = rport != 0 ? FS_ViaRport_mPort_present : 0;
+  found->u.mViaRport.mPort = rport;
+  return true;
+}

@@ -105,6 +105,7 @@ constexpr xui32 SIP_MSG_CACHE_FROM = 0x8;     // mFrom
 constexpr xui32 SIP_MSG_CACHE_TO = 0x10;      // mTo
 constexpr xui32 SIP_MSG_CACHE_CSEQ = 0x20;    // mCSeqMethod
 constexpr xui32 SIP_MSG_CACHE_VIA = 0x40;     // mVia, the first Via as a clean read gave it
+constexpr xui32 SIP_MSG_CACHE_OWNVIA = 0x80;  // mOwnVia, mOwnViaKeep
 
 // Size of every message arena and scratch arena, and its pointer records.
 constexpr xui32 SIP_MSG_SLIST_LEN = 32768;
@@ -133,6 +134,11 @@ class SipMsg {
   // line is kept for the next reads (never a written record, whose text
   // may read back otherwise).
   SipViaValue mVia = {};
+  // The record of the stack's last own-Via write and the keep id of the
+  // tree it was laid onto (kept for the next reads): a next own write that
+  // changes rport alone updates that tree instead of laying the record again.
+  SipViaValue mOwnVia = {};
+  xui64 mOwnViaKeep = 0;
   xui32 mGetTypeCache = 0;
   // The base method of the last typed CSeq write: it reads back as itself,
   // so a response's type needs no decode of that text.
@@ -233,6 +239,7 @@ struct SipMsgTreeMemo {
   xui32 mUsedPtr = 0;
   xui16 mErrNo = 0;  // the codec's error number the decode left
   xui64 mLastUse = 0;
+  xui64 mKeepId = 0;  // never repeats: which keep left the tree
 };
 // Scratch arenas of typed access (mSList is always one of them).
 constexpr xui32 SIP_MSG_TREE_MEMO_NUM = 4;
@@ -258,6 +265,7 @@ class SipMsgFactory {
   SipMsgTreeMemo mTreeMemo[SIP_MSG_TREE_MEMO_NUM];
   xui32 mTreeMemoNum = 0;
   xui64 mTreeMemoClock = 0;
+  xui64 mTreeKeepSerial = 0;  // the last keep id handed out
   xui32 mSListLen4Dec = 0;
   char* mSList4Dec = nullptr;  // scratch arena of sipMsgDecodeMValue, never cleaned
   // Scratch arena of typed adds (same size as the others): a record built
@@ -338,9 +346,11 @@ class SipMsgFactory {
   // writes still appears). Without msg, raw may get a kept tree decoded
   // from the same bytes while the value it came from is still stored
   // unchanged. forChange marks a tree the caller will modify:
-  // it is never handed out again.
+  // it is never handed out again. *keepId (when given): the keep id of a
+  // kept tree handed out, 0 after a decode.
   SipRtn mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdrValue& raw, SipMsgHdrValue* rawCopy,
-                     void** tree, const SipMsg* msg = nullptr, xui32 idx = 0, bool forChange = false);
+                     void** tree, const SipMsg* msg = nullptr, xui32 idx = 0, bool forChange = false,
+                     xui64* keepId = nullptr);
   // Makes an empty scratch arena mSList: the one whose tree was used least
   // lately, its tree forgotten.
   char* mCleanScratch();
@@ -354,6 +364,9 @@ class SipMsgFactory {
   // tree) and encoded into mEncBuff; *built (when given) the tree encoded.
   SipRtn mRecordText(const char* fn, SipMsgPDU pdu, const void* value, xui32 valLen, void* tree,
                      SipMsgHdrValue* text, void** built = nullptr);
+  // Encodes a tree of a grammar kind into mEncBuff (*text), with the lines
+  // of mRecordText.
+  SipRtn mTreeText(const char* fn, SipMsgPDU pdu, void* tree, SipMsgHdrValue* text);
   // Encoding (SipMsgEncode.cpp); results as the plain functions. fn names
   // the caller in the log lines; reqUri picks the Request-URI form.
   SipRtn mEncode(SipMsgId id, char* encBuff, xui32 encBuffLen, xui32* encMsgLen);

@@ -164,10 +164,11 @@ SipMsgTreeMemo* sFindSameText(SipMsgFactory* f, SipMsgPDU pdu, const SipMsgHdrVa
 
 // Keeps a tree in mSList for later reads of msg's idx-th value of pdu (raw,
 // its stored text), as though a decode of raw had left errNo in the codec.
-void sKeepTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, const SipMsgHdrValue& raw, void* tree,
-               xui16 errNo) {
+// Its keep id, 0 when it was not kept.
+xui64 sKeepTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, const SipMsgHdrValue& raw, void* tree,
+                xui16 errNo) {
   const SipMsgHeader* hdr = msg->mStoredHeader(pdu);
-  if (hdr == nullptr) return;
+  if (hdr == nullptr) return 0;
   for (xui32 i = 0; i < f->mTreeMemoNum; ++i) {
     SipMsgTreeMemo* m = &f->mTreeMemo[i];
     if (m->mArena != f->mSList) continue;
@@ -181,10 +182,114 @@ void sKeepTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, co
     m->mRawLen = raw.mLength;
     m->mTree = tree;
     m->mErrNo = errNo;
+    m->mKeepId = ++f->mTreeKeepSerial;
     sArenaMark(m->mArena, &m->mCurOffset, &m->mUsedPtr);
     msg->mTreeKinds |= 1u << pdu;
+    return m->mKeepId;
+  }
+  return 0;
+}
+
+// The end of a ";rport" parameter starting at p (before end): past its
+// "=digits" when it has them; null when the text there is not a whole
+// rport parameter (followed by the end or the next ';').
+const char* sRportEnd(const char* p, const char* end) {
+  static const char kName[] = ";rport";
+  const size_t n = sizeof(kName) - 1;
+  if (static_cast<size_t>(end - p) < n || memcmp(p, kName, n) != 0) return nullptr;
+  const char* q = p + n;
+  if (q < end && *q == '=') {
+    const char* d = ++q;
+    while (q < end && *q >= '0' && *q <= '9') ++q;
+    if (q == d) return nullptr;
+  }
+  return (q == end || *q == ';') ? q : nullptr;
+}
+
+// The text of a Via after its one rport parameter changed to rport (0:
+// without value), from old, the encoding of the tree before the change,
+// into buf (cap bytes, NUL-terminated as an encoding is). The encoder
+// writes every parameter as ';' and its text and ends the value after the
+// last one, so the tree's rport parameter is one whole ";rport[=digits]"
+// in old; only where exactly one such run is found (a text written from a
+// record, a branch or host, may hold another) is it the parameter.
+// False (buf untouched) otherwise, or when the text would not leave the
+// encoder its room.
+bool sSpliceRport(const SipMsgHdrValue& old, xui16 rport, char* buf, size_t cap, SipMsgHdrValue* text) {
+  const char* begin = old.mValue;
+  const char* end = begin + old.mLength;
+  const char* at = nullptr;
+  const char* atEnd = nullptr;
+  for (const char* p = begin; p < end;) {
+    const char* semi = static_cast<const char*>(memchr(p, ';', static_cast<size_t>(end - p)));
+    if (semi == nullptr) break;
+    const char* e = sRportEnd(semi, end);
+    if (e != nullptr) {
+      if (at != nullptr) return false;
+      at = semi;
+      atEnd = e;
+    }
+    p = semi + 1;
+  }
+  if (at == nullptr) return false;
+  char digits[8];
+  size_t nd = 0;
+  if (rport != 0) {
+    char rev[8];
+    size_t k = 0;
+    for (xui32 v = rport; v != 0; v /= 10) rev[k++] = static_cast<char>('0' + v % 10);
+    digits[nd++] = '=';
+    while (k != 0) digits[nd++] = rev[--k];
+  }
+  const size_t head = static_cast<size_t>(at - begin) + 6;
+  const size_t tail = static_cast<size_t>(end - atEnd);
+  const size_t len = head + nd + tail;
+  // The encoder asks ten bytes of room for a number and one for its NUL.
+  if (len + 16 > cap) return false;
+  memcpy(buf, begin, head);
+  memcpy(buf + head, digits, nd);
+  memcpy(buf + head + nd, atEnd, tail);
+  buf[len] = '\0';
+  text->mValue = buf;
+  text->mLength = static_cast<xui32>(len);
+  return true;
+}
+
+// Remembers the record of an own-Via write whose tree was kept (keepId),
+// forgets it otherwise.
+void sOwnVia(SipMsg* msg, const SipViaValue* via, xui64 keepId) {
+  if (keepId == 0) {
+    msg->mGetTypeCache &= ~SIP_MSG_CACHE_OWNVIA;
     return;
   }
+  memcpy(&msg->mOwnVia, via, sizeof(*via));
+  msg->mOwnViaKeep = keepId;
+  msg->mGetTypeCache |= SIP_MSG_CACHE_OWNVIA;
+}
+
+// An own write of the top Via (via) onto tree, the kept tree keepId of its
+// stored value: when that tree is the one the last own write laid its
+// record onto and via differs from that record in rport alone, the rport
+// parameter is set in the tree and the arena gives up the bytes laying the
+// record would take, so the tree, the arena and the text encoded from them
+// are what laying the record would leave. False (nothing touched) where
+// laying the record is needed: another difference, another tree, too few
+// bytes left (laying then writes its refusal), or a line laying would log.
+bool sRportOnly(SipMsgFactory* f, SipMsgId id, xui32 idx, xui64 keepId, const SipViaValue* via, void* tree) {
+  if (idx != 0 || keepId == 0 || (g_logLev & (L_DEB0 | L_DEB3)) != 0) return false;
+  SipMsg* msg = nullptr;
+  if (f->mFindMsg(id, &msg) != sipRtn_OK || (msg->mGetTypeCache & SIP_MSG_CACHE_OWNVIA) == 0 ||
+      msg->mOwnViaKeep != keepId)
+    return false;
+  xui32 bytes = 0;
+  if (!sipMsgViaRportOnly(&msg->mOwnVia, via, &bytes)) return false;
+  xui32 freeBytes = 0;
+  memcpy(&freeBytes, f->mSList + offsetof(GenSlistPrim, mFreeSlistSize), sizeof(freeBytes));
+  if (bytes > freeBytes) return false;
+  // The rport written here is the one laying the record writes, so a tree
+  // left set when the arena still refuses is laid over alike.
+  if (!sipMsgViaSetRport(static_cast<FS_ViaValue*>(tree), via->mRPort)) return false;
+  return genSlistNextPtr(f->mSList, bytes) != nullptr;
 }
 
 }  // namespace
@@ -193,7 +298,8 @@ void sKeepTree(SipMsgFactory* f, const SipMsg* msg, SipMsgPDU pdu, xui32 idx, co
 // Shared steps.
 
 SipRtn SipMsgFactory::mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdrValue& raw, SipMsgHdrValue* rawCopy,
-                                  void** tree, const SipMsg* msg, xui32 idx, bool forChange) {
+                                  void** tree, const SipMsg* msg, xui32 idx, bool forChange, xui64* keepId) {
+  if (keepId != nullptr) *keepId = 0;
   // A kept tree stands for a decode only where that decode would write no
   // line: with DEB3 on, the grammar and the dump write theirs.
   const bool quiet = sHasGrammar(pdu) && (g_logLev & L_DEB3) == 0;
@@ -208,6 +314,7 @@ SipRtn SipMsgFactory::mDecodeText(const char* fn, SipMsgPDU pdu, const SipMsgHdr
       mApGlb->mErrNo = hit->mErrNo;
       mApGlb->mErrPtr = mApGlb->mErrMsg;
       *tree = hit->mTree;
+      if (keepId != nullptr) *keepId = hit->mKeepId;
       return sipRtn_OK;
     }
   }
@@ -269,18 +376,23 @@ SipRtn SipMsgFactory::mRecordText(const char* fn, SipMsgPDU pdu, const void* val
   void* decMsg = tree;
   SipRtn rtn = sipMsgSipValue2FS_Value(pdu, value, valLen, mSList, &decMsg);
   if (rtn != sipRtn_OK) return rtn;
+  rtn = mTreeText(fn, pdu, decMsg, text);
+  if (rtn == sipRtn_OK && built != nullptr) *built = decMsg;
+  return rtn;
+}
+
+SipRtn SipMsgFactory::mTreeText(const char* fn, SipMsgPDU pdu, void* tree, SipMsgHdrValue* text) {
   xui16 fs = 0;
   sipMsgUtilSipPDU2FS_PDU(pdu, &fs);
   char* enc = mEncBuff;
   xui16 used = 0;
-  if (apGlbEncode(mApGlb, fs, decMsg, &enc, &used, static_cast<xui16>(sizeof(mEncBuff))) != uTrue) {
+  if (apGlbEncode(mApGlb, fs, tree, &enc, &used, static_cast<xui16>(sizeof(mEncBuff))) != uTrue) {
     SIP_MSG_MIN("%s() : SipMsgParser error(%u:%s)", fn, mApGlb->mErrNo, mApGlb->mErrMsg);
     SIP_MSG_MIN("%s() : %s", fn, STR_SipMsgPDU(pdu));
     return sipRtn_InternalErr;
   }
   text->mValue = mEncBuff;
   text->mLength = used;
-  if (built != nullptr) *built = decMsg;
   SIP_MSG_DEB3("%s : Encoded %s(%u) %.*s", fn, STR_SipMsgPDU(pdu), static_cast<xui32>(used), static_cast<int>(used),
                mEncBuff);
   return sipRtn_OK;
@@ -347,10 +459,11 @@ SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   // decode that met a refused member logged on its way, and a read of the
   // new text must log that again) and no DEB3 line would be written.
   bool keep = keepTree && pdu == sipMsgPDU_Via && (g_logLev & L_DEB3) == 0;
+  xui64 keepId = 0;
   if (sHasGrammar(pdu)) {
     SipMsg* msg = nullptr;
     if (mFindMsg(id, &msg) != sipRtn_OK) msg = nullptr;
-    rtn = mDecodeText("mChgValue", pdu, raw, &rawCopy, &tree, msg, idx, true);
+    rtn = mDecodeText("mChgValue", pdu, raw, &rawCopy, &tree, msg, idx, true, &keepId);
     if (rtn != sipRtn_OK) return rtn;
     keep = keep && msg != nullptr && mApGlb->mErrNo == apErrNo_NoMatch;
   } else {
@@ -358,7 +471,22 @@ SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   }
   SipMsgHdrValue text = {};
   void* built = nullptr;
-  rtn = mRecordText("mChgValue", pdu, value, valLen, tree, &text, &built);
+  if (keep && sRportOnly(this, id, idx, keepId, static_cast<const SipViaValue*>(value), tree)) {
+    built = tree;
+    // The tree is the stored text's with its rport alone changed: the text
+    // is the stored one with that parameter rewritten, as its encoding
+    // would write it; the codec is left as that encoding leaves it.
+    if (sSpliceRport(raw, static_cast<const SipViaValue*>(value)->mRPort, mEncBuff, sizeof(mEncBuff), &text)) {
+      mApGlb->mErrNo = apErrNo_NoMatch;
+      mApGlb->mErrPtr = mApGlb->mErrMsg;
+      mApGlb->mErrMsg[0] = '\0';
+      rtn = sipRtn_OK;
+    } else {
+      rtn = mTreeText("mChgValue", pdu, tree, &text);
+    }
+  } else {
+    rtn = mRecordText("mChgValue", pdu, value, valLen, tree, &text, &built);
+  }
   if (rtn != sipRtn_OK) return rtn;
   SipMsgHdrValue stored = {};
   rtn = mChgHdrValue(id, name, text, idx, pdu, &stored);
@@ -367,7 +495,8 @@ SipRtn SipMsgFactory::mChgValue(SipMsgId id, SipMsgPDU pdu, const void* value, x
   if (mFindMsg(id, &msg) == sipRtn_OK) {
     sCacheStore(msg, pdu, value, valLen);
     if (pdu == sipMsgPDU_CSeq) sCacheCSeqMethod(msg, static_cast<const SipCSeqValue*>(value));
-    if (keep) sKeepTree(this, msg, pdu, idx, stored, built, apErrNo_NoMatch);
+    if (keep) sOwnVia(msg, static_cast<const SipViaValue*>(value),
+                      sKeepTree(this, msg, pdu, idx, stored, built, apErrNo_NoMatch));
   }
   return sipRtn_OK;
 }

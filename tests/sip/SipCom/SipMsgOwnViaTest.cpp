@@ -11,6 +11,7 @@
 // forms chosen for their parameters and spellings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,10 +35,12 @@ void sFlush() {
   }
 }
 
-// One write the stack makes to a record read from the top Via.
+// One write the stack makes to a record read from the top Via; with mRaw,
+// a raw write of that text instead, as another layer may make between two.
 struct Write {
   const char* mName;
   void (*mApply)(SipViaValue* v);
+  const char* mRaw;
 };
 
 void sReceived(SipViaValue* v, const char* addr) {
@@ -47,17 +50,58 @@ void sReceived(SipViaValue* v, const char* addr) {
 }
 
 const Write kWrites[] = {
-    {"received IPv4", [](SipViaValue* v) { sReceived(v, "10.1.2.3"); }},
-    {"received IPv6", [](SipViaValue* v) { sReceived(v, "2001:db8::1"); }},
-    {"received IPv6 loopback", [](SipViaValue* v) { sReceived(v, "::1"); }},
-    {"received IPv4-mapped", [](SipViaValue* v) { sReceived(v, "::ffff:10.1.2.3"); }},
-    {"received IPv6 full", [](SipViaValue* v) { sReceived(v, "fe80:0:0:0:a:b:c:d"); }},
-    {"rport", [](SipViaValue* v) { v->mRPort = 5062; }},
+    {"received IPv4", [](SipViaValue* v) { sReceived(v, "10.1.2.3"); }, nullptr},
+    {"received IPv6", [](SipViaValue* v) { sReceived(v, "2001:db8::1"); }, nullptr},
+    {"received IPv6 loopback", [](SipViaValue* v) { sReceived(v, "::1"); }, nullptr},
+    {"received IPv4-mapped", [](SipViaValue* v) { sReceived(v, "::ffff:10.1.2.3"); }, nullptr},
+    {"received IPv6 full", [](SipViaValue* v) { sReceived(v, "fe80:0:0:0:a:b:c:d"); }, nullptr},
+    {"rport", [](SipViaValue* v) { v->mRPort = 5062; }, nullptr},
     {"rport added", [](SipViaValue* v) {
        v->mRPort = 65535;
        v->bit_mask |= SipViaValue_rport_present;
-     }},
-    {"sent protocol TCP", [](SipViaValue* v) { v->mSentProtocol = sipProtocol_tcp; }},
+     },
+     nullptr},
+    {"sent protocol TCP", [](SipViaValue* v) { v->mSentProtocol = sipProtocol_tcp; }, nullptr},
+};
+
+// Pairs where the second write changes rport alone after an own write, which
+// then takes the written text and rewrites its rport parameter, and pairs
+// that differ elsewhere too, or meet a raw write between, which must not.
+const Write kRportWrites[] = {
+    {"rport 1", [](SipViaValue* v) {
+       v->mRPort = 1;
+       v->bit_mask |= SipViaValue_rport_present;
+     },
+     nullptr},
+    {"rport 5060", [](SipViaValue* v) { v->mRPort = 5060; }, nullptr},
+    {"rport without value", [](SipViaValue* v) { v->mRPort = 0; }, nullptr},
+    {"branch holding ;rport and received", [](SipViaValue* v) {
+       strcpy(v->mBranch, "z9hG4bKx;rport=7");
+       v->bit_mask |= SipViaValue_branch_present | SipViaValue_rport_present;
+       sReceived(v, "10.9.9.9");
+     },
+     nullptr},
+    {"host holding ;rport", [](SipViaValue* v) {
+       strcpy(v->mSentBy.mHost.mValue, "h;rport");
+       v->bit_mask |= SipViaValue_rport_present;
+     },
+     nullptr},
+    {"rport 6000 and branch", [](SipViaValue* v) {
+       v->mRPort = 6000;
+       strcpy(v->mBranch, "z9hG4bKother");
+       v->bit_mask |= SipViaValue_branch_present;
+     },
+     nullptr},
+    {"rport 7000 and no received", [](SipViaValue* v) {
+       v->mRPort = 7000;
+       v->bit_mask &= ~SipViaValue_received_present;
+     },
+     nullptr},
+    {"raw Via", nullptr, "SIP/2.0/UDP raw.example.com:5080;rport;branch=z9hG4bKraw;received=10.7.7.7"},
+    {"raw Via with rport value", nullptr, "SIP/2.0/UDP raw.example.com;branch=z9hG4bKraw;rport=12"},
+    // Reads as the record "received IPv4" writes on the first chosen form,
+    // in a spelling that laying a record does not keep.
+    {"raw Via in lower case", nullptr, "sip/2.0/udp 10.1.1.1:5060;branch=z9hG4bKreg1;rport;received=10.1.2.3"},
 };
 
 // Everything a reader can learn from the top Via after the writes.
@@ -89,6 +133,11 @@ Answers sRun(const std::string& text, xui32 drop, const std::vector<const Write*
   }
   *usable = true;
   for (const Write* w : writes) {
+    if (w->mRaw != nullptr) {
+      std::string t = w->mRaw;
+      a.mWriteRc.push_back(sipMsgChgHdrValue(id, "Via", SipMsgHdrValue{&t[0], static_cast<xui32>(t.size())}, 0));
+      continue;
+    }
     memset(&v, 0, sizeof(v));
     SipRtn rc = sipMsgGetValue(id, sipMsgPDU_Via, &v, sizeof(v), 0);
     if (rc == sipRtn_OK) {
@@ -167,6 +216,69 @@ void sCompareAll(const std::string& text, int* compared) {
   }
 }
 
+// An own write that changes rport alone after an own write rewrites the
+// written text instead of laying the record onto the tree again; with a
+// DEB0 line that laying would write, it lays. Both must answer alike, also
+// where the record's texts do not read back as written.
+void sCompareLaid(const std::string& text, const std::vector<const Write*>& writes, int* compared) {
+  bool usableA = false, usableB = false;
+  const xui32 lev = g_logLev;
+  g_logLev = L_DEB0;  // the level alone: formatted, written nowhere
+  Answers want = sRun(text, 0, writes, true, &usableB);
+  g_logLev = lev;
+  Answers got = sRun(text, 0, writes, true, &usableA);
+  ASSERT_EQ(usableA, usableB);
+  if (!usableA) return;
+  std::string what;
+  for (const Write* w : writes) what += std::string(w->mName) + "; ";
+  SCOPED_TRACE("laid, top Via of\n" + text + "\nwrites: " + what);
+  EXPECT_EQ(got.mWriteRc, want.mWriteRc);
+  EXPECT_EQ(got.mStored, want.mStored);
+  EXPECT_TRUE(got.mText == want.mText) << "rewritten:\n" << got.mText << "laid:\n" << want.mText;
+  ++*compared;
+}
+
+// The received-then-rport pairs and their spoilers on the top Via.
+void sCompareRport(const std::string& text, int* compared) {
+  const Write* received = &kWrites[0];
+  const Write& r1 = kRportWrites[0];
+  const Write& r5060 = kRportWrites[1];
+  const Write& rBare = kRportWrites[2];
+  const Write& branch = kRportWrites[3];
+  const Write& host = kRportWrites[4];
+  const Write& rBranch = kRportWrites[5];
+  const Write& rNoRcv = kRportWrites[6];
+  const Write& raw = kRportWrites[7];
+  const Write& rawValue = kRportWrites[8];
+  const Write& rawLower = kRportWrites[9];
+  const std::vector<std::vector<const Write*>> runs = {
+      {received, &r1},
+      {received, &r1, &r5060},
+      {received, &r1, &r5060, &rBare},
+      {&r1, &r5060, &r5060},
+      {received, &r1, &rBranch},
+      {received, &r1, &rNoRcv, &r5060},
+      {received, &raw, &r5060},
+      {received, &r1, &raw, &r5060},
+      {received, &rawValue, &r5060, &rBare},
+      {received, &rawLower, &r5060},
+      {received, &r1, &rawLower, &r5060},
+  };
+  for (const std::vector<const Write*>& run : runs) {
+    sCompare(text, 0, run, compared);
+    sCompareLaid(text, run, compared);
+  }
+  // A branch or host holding ";rport" leaves a written text with a second
+  // rport run: the parameter is not told apart there, so the tree is laid.
+  // (Such texts do not read back as written, so only laying is the oracle.)
+  const std::vector<std::vector<const Write*>> odd = {
+      {received, &branch, &r5060},
+      {&branch, &r5060, &rBare},
+      {&host, &r5060},
+  };
+  for (const std::vector<const Write*>& run : odd) sCompareLaid(text, run, compared);
+}
+
 TEST(SipMsgOwnVia, KeptTreeAnswersAsTheDecodeOfTheCorpusVias) {
   std::vector<std::string> names = sipTestCorpus();
   ASSERT_FALSE(names.empty());
@@ -197,8 +309,85 @@ TEST(SipMsgOwnVia, KeptTreeAnswersAsTheDecodeOfChosenForms) {
                        "\r\nVia: SIP/2.0/UDP low.example.com;branch=z9hG4bKlow\r\nTo: <sip:b@example.com>\r\n"
                        "From: <sip:a@example.com>;tag=1\r\nCall-ID: c1\r\nCSeq: 1 INVITE\r\nContent-Length: 0\r\n\r\n";
     sCompareAll(text, &compared);
+    sCompareRport(text, &compared);
   }
   EXPECT_GT(compared, 20);
+}
+
+// Two messages of one text written in turn: each message's rport write
+// follows its own received write, never the other's.
+TEST(SipMsgOwnVia, RportWritesOfTwoMessagesKeepTheirOwnTexts) {
+  const std::string text =
+      "REGISTER sip:example.com SIP/2.0\r\nVia: SIP/2.0/UDP 10.1.1.1:5060;branch=z9hG4bKreg1;rport\r\n"
+      "To: <sip:a@example.com>\r\nFrom: <sip:a@example.com>;tag=1\r\nCall-ID: c2\r\nCSeq: 1 REGISTER\r\n"
+      "Content-Length: 0\r\n\r\n";
+  SipMsgId ids[2] = {0, 0};
+  std::string bufs[2] = {text, text};
+  const char* const addrs[2] = {"10.2.2.2", "10.3.3.3"};
+  const xui16 ports[2] = {5071, 5072};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(sipMsgDecode(&ids[i], &bufs[i][0], static_cast<xui32>(text.size())), sipRtn_OK);
+  SipViaValue v;
+  for (int i = 0; i < 2; ++i) {
+    memset(&v, 0, sizeof(v));
+    ASSERT_EQ(sipMsgGetValue(ids[i], sipMsgPDU_Via, &v, sizeof(v), 0), sipRtn_OK);
+    sReceived(&v, addrs[i]);
+    ASSERT_EQ(sipMsgChgOwnVia(ids[i], &v), sipRtn_OK);
+  }
+  for (int i = 1; i >= 0; --i) {
+    memset(&v, 0, sizeof(v));
+    ASSERT_EQ(sipMsgGetValue(ids[i], sipMsgPDU_Via, &v, sizeof(v), 0), sipRtn_OK);
+    v.mRPort = ports[i];
+    ASSERT_EQ(sipMsgChgOwnVia(ids[i], &v), sipRtn_OK);
+  }
+  for (int i = 0; i < 2; ++i) {
+    SipMsgHdrValue raw = {};
+    ASSERT_EQ(sipMsgGetHdrValue(ids[i], "Via", &raw, 0), sipRtn_OK);
+    EXPECT_EQ(std::string(raw.mValue, raw.mLength), std::string("SIP/2.0/UDP 10.1.1.1:5060;branch=z9hG4bKreg1;rport=") +
+                                                         std::to_string(ports[i]) + ";received=" + addrs[i]);
+    sipMsgDelete(ids[i]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Own writes laid onto one kept tree take arena bytes each time, until the
+// arena refuses one. Rewriting an rport takes the bytes laying would take,
+// so the same write is refused, with the same text left and the same reads.
+TEST(SipMsgOwnVia, RportRewritesMeetTheArenaLimitAsLayingDoes) {
+  const Write longTexts = {"long branch, maddr and received", [](SipViaValue* v) {
+                             memset(v->mBranch, 'b', sizeof(v->mBranch) - 1);
+                             v->mBranch[sizeof(v->mBranch) - 1] = '\0';
+                             memset(v->mMaddr, 'm', sizeof(v->mMaddr) - 1);
+                             v->mMaddr[sizeof(v->mMaddr) - 1] = '\0';
+                             v->bit_mask |= SipViaValue_branch_present | SipViaValue_maddr_present |
+                                            SipViaValue_rport_present;
+                             sReceived(v, "10.100.200.250");
+                           },
+                           nullptr};
+  std::vector<const Write*> writes = {&longTexts};
+  for (int i = 0; i < 150; ++i) writes.push_back(&kRportWrites[i % 2]);
+  // Short generic parameters: each a few bytes of text, a list cell in the
+  // tree, so the kept tree takes far more of its arena than the text takes
+  // of the message's.
+  std::string via = "SIP/2.0/UDP 10.1.1.1:5060;branch=z9hG4bKreg1;rport";
+  for (int i = 0; i < 60; ++i) via += ";g";
+  const std::string text = "INVITE sip:b@example.com SIP/2.0\r\nVia: " + via +
+                           "\r\nTo: <sip:b@example.com>\r\nFrom: <sip:a@example.com>;tag=1\r\nCall-ID: c1\r\n"
+                           "CSeq: 1 INVITE\r\nContent-Length: 0\r\n\r\n";
+  bool usableA = false, usableB = false;
+  const xui32 lev = g_logLev;
+  g_logLev = L_DEB0;
+  Answers want = sRun(text, 0, writes, true, &usableB);
+  g_logLev = lev;
+  Answers got = sRun(text, 0, writes, true, &usableA);
+  ASSERT_TRUE(usableA && usableB);
+  EXPECT_EQ(got.mWriteRc, want.mWriteRc);
+  EXPECT_EQ(got.mStored, want.mStored);
+  EXPECT_TRUE(got.mText == want.mText);
+  EXPECT_NE(std::find(want.mWriteRc.begin(), want.mWriteRc.end(), sipRtn_NotAlloc), want.mWriteRc.end())
+      << "the writes never reached the arena's limit";
 }
 
 }  // namespace
