@@ -190,8 +190,17 @@ TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
     // ACTIVE for its own cluster's); the monitoring client of both.
     EXPECT_EQ(ask(run + "/torq-b", "hamgr", "status 2 ACTIVE").rfind("ok", 0), 0u);
     EXPECT_EQ(ask(run + "/torq-b", "hamgr", "status 1 STANDBY").rfind("ok", 0), 0u);
-    for (const char* host : {"torq-a", "torq-b"})
-      EXPECT_EQ(ask(run + "/" + host, "hamgr", "view"), "ok 1:vs-a=STANDBY 2:vs-b=ACTIVE") << host;
+    // Host B answers before its mate has applied what it forwarded, so
+    // host A's view may take a moment to follow.
+    const std::string switched = "ok 1:vs-a=STANDBY 2:vs-b=ACTIVE";
+    for (const char* host : {"torq-a", "torq-b"}) {
+      std::string view;
+      for (int i = 0; i < 100 && (view = ask(run + "/" + host, "hamgr", "view")) != switched; ++i) {
+        pollfd none = {-1, 0, 0};
+        poll(&none, 0, 100);
+      }
+      EXPECT_EQ(view, switched) << host;
+    }
     const std::string changed = std::to_string(haEventType_HA_STATUS_CHANGED) + " ";
     EXPECT_EQ(process.next(), changed + "1 2");
     EXPECT_EQ(watcher.next(), changed + "2 1");
