@@ -48,17 +48,11 @@ struct EncOut {
     }
     add(static_cast<const char*>(s), strnlen(static_cast<const char*>(s), len));
   }
-  // A literal of known size: copied without a library call.
+  // A literal of known size: inlined, the copy has a constant length and
+  // needs no library call.
   template <size_t N>
   void lit(const char (&s)[N]) {
-    if (mFull) return;
-    if (static_cast<xui64>(mUsed) + (N - 1) >= mLen) {
-      stop();
-      return;
-    }
-    memcpy(mBuf + mUsed, s, N - 1);
-    mUsed += static_cast<xui32>(N - 1);
-    mWrote = true;
+    add(s, N - 1);
   }
   void stop() {
     mFull = true;
