@@ -81,9 +81,11 @@ char* bcmUtilGetTimeStr(struct timeval tv, char* oBuff) {
 namespace {
 
 // The idx-th raw value of a header into a field (cut); uFalse, the field
-// left as it is, when the header is absent or cannot be read.
-template <size_t N>
-Boolean sRaw(SipMsgId msgId, const char* header, char (&field)[N], xui32 idx = 0) {
+// left as it is, when the header is absent or cannot be read. The header is
+// a name or, for a header with a kind of its own, that kind: the same value
+// without looking the name up.
+template <typename Header, size_t N>
+Boolean sRaw(SipMsgId msgId, Header header, char (&field)[N], xui32 idx = 0) {
   SipMsgHdrValue v = {nullptr, 0};
   if (sipMsgGetHdrValue(msgId, header, &v, idx) != sipRtn_OK || v.mValue == nullptr) return uFalse;
   bcmCopyText(field, N, v.mValue, v.mLength);
@@ -91,7 +93,7 @@ Boolean sRaw(SipMsgId msgId, const char* header, char (&field)[N], xui32 idx = 0
 }
 
 // The decimal number of the first value of a header; 0 when it is absent.
-xui32 sNumber(SipMsgId msgId, const char* header) {
+xui32 sNumber(SipMsgId msgId, SipMsgPDU header) {
   char text[32] = "";
   if (sRaw(msgId, header, text) != uTrue) return 0;
   return static_cast<xui32>(strtoul(text, nullptr, 10));
@@ -187,13 +189,13 @@ void bcmUtilFillCDRSipInfo(CSCF_ChargingInfo_NF* pCharInfo, B_CallTicketType cal
   const char* token = STR_SipMethod(method, uTrue);
   bcmCopyText(p->mSIPMethod, sizeof(p->mSIPMethod), token, static_cast<xui32>(strlen(token)));
   p->mSIPResponse = code;
-  sRaw(msgId, "Event", p->mEvent);
-  p->mExpires = sNumber(msgId, "Expires");
-  sRaw(msgId, "Content-Type", p->mContentType);
-  p->mContentLength = sNumber(msgId, "Content-Length");
+  sRaw(msgId, sipMsgPDU_Event, p->mEvent);
+  p->mExpires = sNumber(msgId, sipMsgPDU_Expires);
+  sRaw(msgId, sipMsgPDU_ContType, p->mContentType);
+  p->mContentLength = sNumber(msgId, sipMsgPDU_ContLength);
   sRaw(msgId, "Content-Disposition", p->mContentDisposition);
   if (cls == sipRspCls_none) sUri(bcmSipMsgGetReqURI, msgId, uFalse, p->mReqUri);
-  sRaw(msgId, "Call-ID", p->mUserSessionID);
+  sRaw(msgId, sipMsgPDU_CallId, p->mUserSessionID);
   sUri(bcmSipMsgGetFromURI, msgId, uTrue, p->mFrom);
   sUri(bcmSipMsgGetToURI, msgId, uTrue, p->mTo);
   sContact(msgId, p->mContact);
