@@ -211,7 +211,7 @@ xi64 requestExpires(SipMsgId msgId, const SipContactValue& cv, bool* pParamZero)
   xi64 expires = -1;
   *pParamZero = false;
   SipMsgHdrValue h{};
-  if (sipMsgGetHdrValue(msgId, "Expires", &h, 0) == sipRtn_OK && h.mValue != nullptr) {
+  if (sipMsgGetHdrValue(msgId, sipMsgPDU_Expires, &h, 0) == sipRtn_OK && h.mValue != nullptr) {
     const std::string v(h.mValue, h.mLength);
     expires = atoll(v.c_str());
   }
@@ -481,7 +481,7 @@ Boolean torqRegBindCtrl(BcsmEvent_* event, BcmPBindCTX_** ppBindCtx, B_sipStatus
   }
   // Call-ID, cut as the binding keeps it.
   SipMsgHdrValue hv{};
-  r = sipMsgGetHdrValue(msgId, "Call-ID", &hv, 0);
+  r = sipMsgGetHdrValue(msgId, sipMsgPDU_CallId, &hv, 0);
   if (r != sipRtn_OK || hv.mValue == nullptr || hv.mLength == 0) {
     TORQ_LOG(L_MIN, kSrc, "FAIL sipMsgGetHdrValue(Call-ID rtn:%s)", STR_SipRtn(r));
     return uFalse;

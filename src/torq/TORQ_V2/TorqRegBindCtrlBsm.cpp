@@ -102,8 +102,10 @@ xi32 toExpires(long long v) {
   return static_cast<xi32>(v);
 }
 
-// The first raw value of a header as text; false when absent.
-bool rawValue(SipMsgId msgId, const char* hdr, xui32 idx, std::string* out) {
+// The idx-th raw value of a header (a name, or a kind of its own, read
+// without looking the name up) as text; false when absent.
+template <typename Header>
+bool rawValue(SipMsgId msgId, Header hdr, xui32 idx, std::string* out) {
   SipMsgHdrValue h{};
   if (sipMsgGetHdrValue(msgId, hdr, &h, idx) != sipRtn_OK || h.mValue == nullptr) return false;
   out->assign(h.mValue, h.mLength);
@@ -113,7 +115,7 @@ bool rawValue(SipMsgId msgId, const char* hdr, xui32 idx, std::string* out) {
 // The Expires header read as atol does; false when there is none.
 bool expiresHdr(SipMsgId msgId, xi32* pExp) {
   std::string v;
-  if (!rawValue(msgId, "Expires", 0, &v)) return false;
+  if (!rawValue(msgId, sipMsgPDU_Expires, 0, &v)) return false;
   *pExp = toExpires(atoll(v.c_str()));
   return true;
 }
