@@ -215,8 +215,10 @@ Boolean sipMsgGarbageHandle(BkTTm* ttm);
 // the body (empty name), then every stored value in header order (the
 // start line as "StartLine"), then the unregistered headers.
 
-// A new message with the same raw contents (own arena, empty caches, own
-// age); *copyID written at once. On failure no copy remains.
+// A new message with the same raw contents (own arena, own age); *copyID
+// written at once. Of the caches only the top Via's record kept from a clean
+// read goes across (a read of the copy's text gives that record again); the
+// others start empty. On failure no copy remains.
 SipRtn sipMsgCopy(SipMsgId id, SipMsgId* copyID);
 // Writes the buffer form; *usedLen = bytes written. sipRtn_ResourceLimit
 // when a record does not fit (buffer partly written, *usedLen untouched).

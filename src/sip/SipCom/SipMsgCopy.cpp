@@ -125,6 +125,15 @@ SipRtn SipMsgFactory::mCopy(SipMsgId id, SipMsgId* copyID) {
     mDelete(*copyID);
     return rtn;
   }
+  // The copy holds the same Via texts in the same order, so the record a
+  // clean read kept of the source's top Via is what a read of the copy's
+  // would give: a handler reading the top Via of its copy of a request the
+  // stack has read takes the record instead of decoding the text again.
+  // Written records are never kept there, so nothing else may go across.
+  if ((src->mGetTypeCache & SIP_MSG_CACHE_VIA) != 0) {
+    dst->mVia = src->mVia;
+    dst->mGetTypeCache |= SIP_MSG_CACHE_VIA;
+  }
   SIP_MSG_DEB3("mCopy : copy messageID(%u)", static_cast<xui32>(*copyID));
   return sipRtn_OK;
 }

@@ -299,6 +299,77 @@ TEST(SipMsgTypedKept, RepeatedTopViaReadsLeaveTheCallersOtherBytes) {
   }
 }
 
+// A copy of a message whose top Via was read reads its own top Via: what a
+// decode of the copy's text gives, byte for byte, whatever was read or
+// written in the source before or after the copy, and whatever is written
+// in the copy after it.
+TEST(SipMsgTypedKept, ACopyReadsItsOwnTopVia) {
+  const std::string kOld = "SIP/2.0/UDP 192.0.2.7:5070;branch=z9hG4bK-old;rport";
+  const std::string kNew = "SIP/2.0/TCP [2001:db8::9]:5072;branch=z9hG4bK-new;received=10.9.8.7";
+  auto setTop = [](SipMsgId id, const std::string& via) {
+    std::string v = via;
+    return sipMsgChgHdrValue(id, "Via", SipMsgHdrValue{&v[0], static_cast<xui32>(v.size())}, 0);
+  };
+  auto addTop = [](SipMsgId id, const std::string& via) {
+    std::string v = via;
+    return sipMsgAddHdrValue(id, "Via", SipMsgHdrValue{&v[0], static_cast<xui32>(v.size())}, uFalse);
+  };
+  struct Case {
+    const char* mName;
+    std::function<SipRtn(SipMsgId)> mBefore;  // on the source, after its read, before the copy
+    std::function<SipRtn(SipMsgId, SipMsgId)> mAfter;  // on source and copy, after the copy
+    std::string mCopyTop;
+    std::string mSourceTop;
+  };
+  const Case cases[] = {
+      {"nothing written", nullptr, nullptr, kOld, kOld},
+      {"source changed before the copy", [&](SipMsgId s) { return setTop(s, kNew); }, nullptr, kNew, kNew},
+      {"source given a new top before the copy", [&](SipMsgId s) { return addTop(s, kNew); }, nullptr, kNew, kNew},
+      {"source top removed before the copy", [](SipMsgId s) { return sipMsgDelHdrValue(s, "Via", 0); }, nullptr,
+       "SIP/2.0/UDP 192.0.2.1;branch=z9hG4bK-second", "SIP/2.0/UDP 192.0.2.1;branch=z9hG4bK-second"},
+      {"source changed after the copy", nullptr, [&](SipMsgId s, SipMsgId) { return setTop(s, kNew); }, kOld, kNew},
+      {"copy changed", nullptr, [&](SipMsgId, SipMsgId c) { return setTop(c, kNew); }, kNew, kOld},
+      {"copy given a new top", nullptr, [&](SipMsgId, SipMsgId c) { return addTop(c, kNew); }, kNew, kOld},
+      {"source deleted", nullptr, [](SipMsgId s, SipMsgId) { return sipMsgDelete(s); }, kOld, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    std::string text = "REGISTER sip:ims.example.net SIP/2.0\r\nVia: " + kOld +
+                       "\r\nVia: SIP/2.0/UDP 192.0.2.1;branch=z9hG4bK-second\r\nTo: <sip:a@example.com>\r\n"
+                       "From: <sip:a@example.com>;tag=1\r\nCall-ID: c\r\nCSeq: 1 REGISTER\r\n"
+                       "Content-Length: 0\r\n\r\n";
+    SipMsgId src = 0, copy = 0;
+    ASSERT_EQ(sipMsgDecode(&src, &text[0], static_cast<xui32>(text.size())), sipRtn_OK);
+    SipViaValue first;
+    ASSERT_EQ(sipMsgGetValue(src, sipMsgPDU_Via, &first, sizeof(first), 0), sipRtn_OK);  // kept
+    if (c.mBefore) {
+      ASSERT_EQ(c.mBefore(src), sipRtn_OK);
+    }
+    ASSERT_EQ(sipMsgCopy(src, &copy), sipRtn_OK);
+    if (c.mAfter) {
+      ASSERT_EQ(c.mAfter(src, copy), sipRtn_OK);
+    }
+    for (SipMsgId id : {copy, src}) {
+      const std::string& top = id == copy ? c.mCopyTop : c.mSourceTop;
+      if (top.empty()) continue;
+      SCOPED_TRACE(id == copy ? "copy" : "source");
+      for (int pattern : {0x11, 0x00, 0xFF}) {
+        SipViaValue got, want;
+        memset(&got, pattern, sizeof(got));
+        memset(&want, pattern, sizeof(want));
+        ASSERT_EQ(sipMsgGetValue(id, sipMsgPDU_Via, &got, sizeof(got), 0), sipRtn_OK);
+        std::string v = top;
+        ASSERT_EQ(sipMsgDecodePDU(SipMsgHdrValue{&v[0], static_cast<xui32>(v.size())}, sipMsgPDU_Via, &want,
+                                  sizeof(want)),
+                  sipRtn_OK);
+        EXPECT_EQ(memcmp(&got, &want, sizeof(got)), 0) << "pattern " << pattern;
+      }
+    }
+    sipMsgDelete(copy);
+    if (!c.mSourceTop.empty()) sipMsgDelete(src);
+  }
+}
+
 // A value decoded once is handed to a decode of the same bytes outside the
 // store (a copy, as the transaction layer keeps the top Via): never to
 // other bytes of the same length, never after the tree was given out for a
