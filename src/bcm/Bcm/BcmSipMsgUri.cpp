@@ -4,6 +4,7 @@
 
 #include "BcmLog.h"
 #include "BcmSipMsg.h"
+#include "BcmText.h"
 #include "SipMsgApi.h"
 #include "SipMsgPrint.h"
 #include "SipUtil.h"
@@ -189,17 +190,16 @@ Boolean bcmSipMsgGetViaDomain(SipMsgId msgId, T_domainAddr* pAddr) {
     return uFalse;
   }
   const SipHost& h = via.mSentBy.mHost;
-  int len = static_cast<int>(strnlen(h.mValue, sizeof(h.mValue)));
+  const xui32 len = static_cast<xui32>(strnlen(h.mValue, sizeof(h.mValue)));
+  // Cut to the field and terminated, the rest of the field left as it was.
   switch (h.mType) {
     case sipHostType_IPv4:
-    case sipHostType_IPv6: snprintf(pAddr->mIP, sizeof(pAddr->mIP), "%.*s", len, h.mValue); break;
-    case sipHostType_Domain:
-      snprintf(pAddr->mDomain, sizeof(pAddr->mDomain), "%.*s", len, h.mValue);
-      break;
+    case sipHostType_IPv6: bcmCopyText(pAddr->mIP, sizeof(pAddr->mIP), h.mValue, len); break;
+    case sipHostType_Domain: bcmCopyText(pAddr->mDomain, sizeof(pAddr->mDomain), h.mValue, len); break;
     default: break;
   }
   pAddr->mPort = via.mSentBy.mPort;
-  BCM_LOG(L_DEB3, kSrc, "<%s> : msgId(%lx) via domain(%.*s) via type(%d)", kFn, sUl(msgId), len,
+  BCM_LOG(L_DEB3, kSrc, "<%s> : msgId(%lx) via domain(%.*s) via type(%d)", kFn, sUl(msgId), static_cast<int>(len),
           h.mValue, static_cast<int>(h.mType));
   BCM_END(kSrc, kFn);
   return uTrue;

@@ -172,6 +172,40 @@ TEST(BcmSipMsg, CorpusAccessorTable) {
   }
 }
 
+// The top Via's host goes into its field cut to the field's 63 characters
+// and terminated; the bytes after the terminator and the other field stay
+// as the caller left them.
+TEST(BcmSipMsg, TopViaHostIsCutToItsField) {
+  const std::string longHost = "h" + std::string(59, 'x') + ".com";  // 64 characters
+  struct Case {
+    std::string mVia;
+    bool mDomain;
+    std::string mHost;
+    xui16 mPort;
+  };
+  const Case cases[] = {
+      {"SIP/2.0/UDP " + longHost + ":5090;branch=z9hG4bK-7", true, longHost.substr(0, 63), 5090},
+      {"SIP/2.0/UDP 192.0.2.77;branch=z9hG4bK-7", false, "192.0.2.77", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mVia);
+    std::string text = bcmReq("");
+    const size_t at = text.find("Via: ") + 5;
+    text.replace(at, text.find("\r\n", at) - at, c.mVia);
+    BcmMsg m(text);
+    ASSERT_EQ(m.mRtn, sipRtn_OK);
+    T_domainAddr a;
+    memset(&a, 'q', sizeof(a));
+    ASSERT_EQ(bcmSipMsgGetViaDomain(m.mId, &a), uTrue);
+    char* field = c.mDomain ? a.mDomain : a.mIP;
+    const char* other = c.mDomain ? a.mIP : a.mDomain;
+    EXPECT_EQ(std::string(field), c.mHost);
+    for (size_t i = c.mHost.size() + 1; i < sizeof(a.mIP); ++i) EXPECT_EQ(field[i], 'q') << i;
+    EXPECT_EQ(std::string(other, sizeof(a.mIP)), std::string(sizeof(a.mIP), 'q'));
+    EXPECT_EQ(a.mPort, c.mPort);
+  }
+}
+
 TEST(BcmSipMsg, ChangedMessagesEncodeWhole) {
   BcmMsg inv(bcmTestData("invite_tel_rn.sip"));
   const std::string before = inv.mEncode();
