@@ -174,9 +174,13 @@ TEST(BcmChrgFill, LongTextsAreCutAndAnUntypableMessageOnlyClears) {
   // A session description longer than its field is cut, not dropped.
   std::string sdp = "v=0\r\nm=audio 4000 RTP/AVP 0\r\n";
   while (sdp.size() < 5000) sdp += "a=x-padding:0123456789abcdef\r\n";
-  std::string callId = std::string(200, 'c') + "@h";
-  BcmMsg m(bcmReq("Content-Type: application/sdp\r\nContact: <sip:" + std::string(80, 'u') + "@10.0.0.1>\r\n", sdp,
-                  "INVITE sip:bob@example.com SIP/2.0"));
+  // A Call-ID longer than its field is cut as well.
+  const std::string callId = std::string(200, 'c') + "@h";
+  std::string text = bcmReq("Content-Type: application/sdp\r\nContact: <sip:" + std::string(80, 'u') + "@10.0.0.1>\r\n",
+                            sdp, "INVITE sip:bob@example.com SIP/2.0");
+  const std::string kCallId = "Call-ID: c1@10.0.0.1";
+  text.replace(text.find(kCallId), kCallId.size(), "Call-ID: " + callId);
+  BcmMsg m(text);
   Record rec;
   CSCF_ChargingInfo_NF& r = rec.mR;
   bcmUtilFillCDRSipInfo(&r, CallTicketType_ATTEMPT, m.mId);
@@ -185,6 +189,7 @@ TEST(BcmChrgFill, LongTextsAreCutAndAnUntypableMessageOnlyClears) {
   EXPECT_EQ(r.mSdpMediaType, MediaType_Audio);
   EXPECT_EQ(std::string(r.mContact), ("sip:" + std::string(80, 'u')).substr(0, 63));
   EXPECT_EQ(r.mContentLength, sdp.size());
+  EXPECT_EQ(std::string(r.mUserSessionID), callId.substr(0, sizeof(r.mUserSessionID) - 1));
 
   // A message that no longer exists: cleared fields, a MIN line, the media
   // kind left as it was.
