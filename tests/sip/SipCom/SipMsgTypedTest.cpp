@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,22 @@ TEST(SipMsgTypedKept, RepeatedReadsFollowTheStore) {
   for (int i = 0; i < 6; ++i) sipMsgDelete(ids[i]);
 }
 
+// The top Via of message id, read into records pre-filled with each
+// pattern, equals byte for byte a decode of the text `via` into the same
+// fill: every byte of the record is written or left alike.
+void sExpectTopViaReadsAsDecoded(SipMsgId id, const std::string& via, std::initializer_list<int> patterns) {
+  for (int pattern : patterns) {
+    SipViaValue got, want;
+    memset(&got, pattern, sizeof(got));
+    memset(&want, pattern, sizeof(want));
+    ASSERT_EQ(sipMsgGetValue(id, sipMsgPDU_Via, &got, sizeof(got), 0), sipRtn_OK);
+    std::string v = via;
+    ASSERT_EQ(sipMsgDecodePDU(SipMsgHdrValue{&v[0], static_cast<xui32>(v.size())}, sipMsgPDU_Via, &want, sizeof(want)),
+              sipRtn_OK);
+    EXPECT_EQ(memcmp(&got, &want, sizeof(got)), 0) << "pattern " << pattern;
+  }
+}
+
 // A repeated read of the top Via writes what a conversion writes and no
 // other byte of the caller's record: every byte of a patterned record is
 // what a decode of the same text into the same pattern leaves, for Vias
@@ -284,17 +301,7 @@ TEST(SipMsgTypedKept, RepeatedTopViaReadsLeaveTheCallersOtherBytes) {
                        "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
     SipMsgId id = 0;
     ASSERT_EQ(sipMsgDecode(&id, &text[0], static_cast<xui32>(text.size())), sipRtn_OK);
-    for (int pattern : {0x11, 0x5A, 0x00, 0xFF}) {
-      SipViaValue got, want;
-      memset(&got, pattern, sizeof(got));
-      memset(&want, pattern, sizeof(want));
-      ASSERT_EQ(sipMsgGetValue(id, sipMsgPDU_Via, &got, sizeof(got), 0), sipRtn_OK);
-      std::string v = via;
-      ASSERT_EQ(sipMsgDecodePDU(SipMsgHdrValue{&v[0], static_cast<xui32>(v.size())}, sipMsgPDU_Via, &want,
-                                sizeof(want)),
-                sipRtn_OK);
-      EXPECT_EQ(memcmp(&got, &want, sizeof(got)), 0) << "pattern " << pattern;
-    }
+    sExpectTopViaReadsAsDecoded(id, via, {0x11, 0x5A, 0x00, 0xFF});
     sipMsgDelete(id);
   }
 }
@@ -353,17 +360,7 @@ TEST(SipMsgTypedKept, ACopyReadsItsOwnTopVia) {
       const std::string& top = id == copy ? c.mCopyTop : c.mSourceTop;
       if (top.empty()) continue;
       SCOPED_TRACE(id == copy ? "copy" : "source");
-      for (int pattern : {0x11, 0x00, 0xFF}) {
-        SipViaValue got, want;
-        memset(&got, pattern, sizeof(got));
-        memset(&want, pattern, sizeof(want));
-        ASSERT_EQ(sipMsgGetValue(id, sipMsgPDU_Via, &got, sizeof(got), 0), sipRtn_OK);
-        std::string v = top;
-        ASSERT_EQ(sipMsgDecodePDU(SipMsgHdrValue{&v[0], static_cast<xui32>(v.size())}, sipMsgPDU_Via, &want,
-                                  sizeof(want)),
-                  sipRtn_OK);
-        EXPECT_EQ(memcmp(&got, &want, sizeof(got)), 0) << "pattern " << pattern;
-      }
+      sExpectTopViaReadsAsDecoded(id, top, {0x11, 0x00, 0xFF});
     }
     sipMsgDelete(copy);
     if (!c.mSourceTop.empty()) sipMsgDelete(src);
