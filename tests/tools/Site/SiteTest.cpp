@@ -152,6 +152,18 @@ TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
   SiteRun stale({"--stop", "-d", mRun});
   EXPECT_EQ(stale.wait(), 1);
   EXPECT_NE(stale.errors().find("no site"), std::string::npos);
+
+  // A pid file left by a site that was killed hard names a process that is
+  // gone: the one line that says so, no shell complaint about its /proc
+  // entry beside it.
+  const pid_t gone = fork();
+  ASSERT_NE(gone, -1);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  std::ofstream(mRun + "/site.pid") << gone << "\n";
+  SiteRun killed({"--stop", "-d", mRun});
+  EXPECT_EQ(killed.wait(), 1);
+  EXPECT_EQ(killed.errors(), "site: no site running in " + mRun + " (stale pid " + std::to_string(gone) + ")\n");
 }
 
 // Boots that stop short: what they print, how they end, what they started.
