@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cerrno>
 #include <fstream>
@@ -164,6 +165,30 @@ TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
   SiteRun killed({"--stop", "-d", mRun});
   EXPECT_EQ(killed.wait(), 1);
   EXPECT_EQ(killed.errors(), "site: no site running in " + mRun + " (stale pid " + std::to_string(gone) + ")\n");
+
+  // A site that ends on SIGTERM without writing its status (killed hard
+  // while stopping): "site down", status 1, and nothing on standard error.
+  const std::string fake = mDir + "/fake/site";
+  ASSERT_EQ(system(("mkdir -p " + mDir + "/fake").c_str()), 0);
+  // It naps on the run directory's FIFO, as a site does.
+  std::ofstream(fake) << "trap 'exit 0' TERM\nwhile :; do read -r -t 0.1 _ <>" << mRun << "/.nap; done\n";
+  // Started through a shell that ends at once, so init reaps it when it goes.
+  const std::string pidFile = mDir + "/fake/pid";
+  ASSERT_EQ(system(("mkfifo " + mRun + "/.nap && (bash " + fake + " </dev/null >/dev/null 2>&1 & echo $! >" +
+                    pidFile + ")")
+                       .c_str()),
+            0);
+  pid_t fakePid = 0;
+  std::ifstream(pidFile) >> fakePid;
+  ASSERT_GT(fakePid, 0);
+  // A site clears the status of its run before it starts.
+  std::remove((mRun + "/site.status").c_str());
+  std::ofstream(mRun + "/site.pid") << fakePid << "\n";
+  SiteRun unfinished({"--stop", "-d", mRun});
+  EXPECT_TRUE(unfinished.until("site down")) << unfinished.errors();
+  EXPECT_EQ(unfinished.wait(), 1);
+  EXPECT_EQ(unfinished.errors(), "");
+  EXPECT_FALSE(kill(fakePid, 0) == 0);
 }
 
 // Boots that stop short: what they print, how they end, what they started.
