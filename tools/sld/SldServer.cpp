@@ -140,7 +140,8 @@ bool SldServer::mStart(std::string* err) {
   return true;
 }
 
-void SldServer::mPass(int waitMs) {
+void SldServer::mPass(int waitMs, int cmdFd, bool* cmdReady) {
+  if (cmdReady != nullptr) *cmdReady = false;
   std::vector<pollfd> pf;
   for (auto& l : mListeners) pf.push_back({l.mFd, POLLIN, 0});
   for (auto& lk : mLinks) pf.push_back({lk->mFd, POLLIN, 0});
@@ -149,7 +150,10 @@ void SldServer::mPass(int waitMs) {
   mHa.mStartDue();
   const size_t haAt = pf.size();
   mHa.mAddPolls(&pf);
+  const size_t cmdAt = pf.size();
+  if (cmdFd >= 0) pf.push_back({cmdFd, POLLIN, 0});
   if (poll(pf.data(), pf.size(), waitMs) <= 0) return;
+  if (cmdFd >= 0 && cmdReady != nullptr) *cmdReady = pf[cmdAt].revents != 0;
   // The HA view first: a message that came with an event goes by it.
   mHa.mServe(&pf[haAt]);
   size_t i = 0;
@@ -243,6 +247,8 @@ bool SldServer::mSendFrame(Link* lk, SldMsgType type, SldPrcAddr dest, const std
 void SldServer::mOnFrame(Link* lk, const SldMsgHeader& h, const char* body) {
   const xi32 type = sldRawInt(h.mMsgType);
   ++mRecv[type];
+  ++mFrames;
+  if (type != sldMsgTypePrcInfo) lk->mHeardAt = mFrames;
   switch (type) {
     case sldMsgTypePrcInfo: mOnPrcInfo(lk, h, body); return;
     case sldMsgTypeWatchdog:
@@ -299,7 +305,7 @@ void SldServer::mOnPrcInfo(Link* lk, const SldMsgHeader& h, const char* body) {
         break;
       }
     }
-  if (mOpt.mAnswerPrcInfo) mAnswerPrcInfo(lk, h, info);
+  if (mOpt.mAnswerPrcInfo && mAnswerPrcInfo(lk, h, info)) lk->mAnsweredAt = mFrames;
   // Printed after the answer went out, so a reader of the line knows it is
   // on its way.
   printf("PRCINFO %s %d %s %u/%u\n", lk->mSlot < 0 ? "hub" : "lp", lk->mSlot, blk.c_str(), h.mSrc.mVC,
@@ -307,14 +313,15 @@ void SldServer::mOnPrcInfo(Link* lk, const SldMsgHeader& h, const char* body) {
   fflush(stdout);
 }
 
-void SldServer::mAnswerPrcInfo(Link* lk, const SldMsgHeader& h, const SldPrcInfo& info) {
+bool SldServer::mAnswerPrcInfo(Link* lk, const SldMsgHeader& h, const SldPrcInfo& info) {
   SldPrcInfo res;
   memset(&res, 0, sizeof(res));
   res.mPrcType = sldPrcTypeSIPLD;
   res.mIMSEntType = info.mIMSEntType;
   res.mHostID = mSite.mHostID;
   snprintf(res.mBlkName, sizeof(res.mBlkName), "%s", mOpt.mBlk.c_str());
-  mSendFrame(lk, sldMsgTypePrcInfoRes, h.mSrc, std::string(reinterpret_cast<const char*>(&res), sizeof(res)));
+  return mSendFrame(lk, sldMsgTypePrcInfoRes, h.mSrc,
+                    std::string(reinterpret_cast<const char*>(&res), sizeof(res)));
 }
 
 void SldServer::mOnCtrlTbl(Link* lk, const SldMsgHeader& h, const char* body) {
@@ -521,4 +528,35 @@ std::string SldServer::mStatus() const {
   s << " links hub=" << hub << " lp=" << lp << " keys=" << mKeys.size() << " regs=" << mRegs.size();
   if (mHa.mPollCount() != 0) s << " ha=" << mHa.mUp() << "/" << mHa.mPollCount();
   return s.str();
+}
+
+const char* SldServer::mServiceOf(size_t i) const {
+  unsigned long answered = 0;  // the latest answer on an open hub link of its own
+  bool linked = false;
+  for (const auto& lk : mLinks) {
+    if (lk->mFd < 0 || lk->mPrc != static_cast<int>(i)) continue;
+    linked = true;
+    if (lk->mSlot < 0 && lk->mAnsweredAt > answered) answered = lk->mAnsweredAt;
+  }
+  if (answered != 0)
+    for (const auto& lk : mLinks)
+      if (lk->mFd >= 0 && lk->mPrc == static_cast<int>(i) && lk->mHeardAt > answered) return "in";
+  return linked ? "linked" : "down";
+}
+
+std::string SldServer::mServed() const {
+  std::string out;
+  for (size_t i = 0; i < mSite.mPrcs.size(); ++i) {
+    const SldSite::Prc& p = mSite.mPrcs[i];
+    if (!out.empty()) out += ' ';
+    out += std::to_string(p.mHost) + "/" + std::to_string(p.mVC) + "/" + std::to_string(p.mInst) + "=" +
+           mServiceOf(i);
+  }
+  return out;
+}
+
+int SldServer::mPrcOf(unsigned host, unsigned inst) const {
+  for (size_t i = 0; i < mSite.mPrcs.size(); ++i)
+    if (mSite.mPrcs[i].mHost == host && mSite.mPrcs[i].mInst == inst) return static_cast<int>(i);
+  return -1;
 }

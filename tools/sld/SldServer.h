@@ -39,13 +39,27 @@ class SldServer {
   // Opens every listener and SIP socket and takes the HA managers (linked
   // from the first pass on); false with *err.
   bool mStart(std::string* err);
-  // One pass: waits up to waitMs, then serves what is ready.
-  void mPass(int waitMs);
+  // One pass: waits up to waitMs, then serves what is ready. With cmdFd
+  // (>= 0) that descriptor is polled too: *cmdReady says whether it is
+  // readable (or at its end); reading it is the caller's.
+  void mPass(int waitMs, int cmdFd = -1, bool* cmdReady = nullptr);
   // Closes the hub links (lp false) or the LP links.
   void mDrop(bool lp);
   // One status line: counts per type, violations, links, keys, registrations.
   std::string mStatus() const;
   unsigned mViolations() const;
+  // Where served process i (topology order) stands with the distributor:
+  // "down" (no open link of its own), "linked" (a link, but nothing heard
+  // from it since its hub PrcInfo was answered), "in" (its hub PrcInfo was
+  // answered and a later frame other than a PrcInfo came from it: the
+  // client starts its watchdogs, and sends anything but PrcInfo, only once
+  // it has taken the answer and is in service).
+  const char* mServiceOf(size_t i) const;
+  // Each served process as "<host>/<vc>/<inst>=<state>", blank-separated.
+  std::string mServed() const;
+  // The index of the served process of that host and instance, -1 when
+  // none.
+  int mPrcOf(unsigned host, unsigned inst) const;
 
  private:
   struct Link {
@@ -53,6 +67,8 @@ class SldServer {
     int mSlot;  // -1 hub
     SldFrameReader mReader;
     int mPrc = -1;  // index in the site's processes, -1 before its PrcInfo
+    unsigned long mAnsweredAt = 0;  // frame number of its last PrcInfo answered (0: none)
+    unsigned long mHeardAt = 0;     // frame number of its last frame other than PrcInfo
   };
   struct SipTcp {
     int mFd;
@@ -74,7 +90,7 @@ class SldServer {
   void mReadLink(Link* lk);
   void mOnFrame(Link* lk, const SldMsgHeader& h, const char* body);
   void mOnPrcInfo(Link* lk, const SldMsgHeader& h, const char* body);
-  void mAnswerPrcInfo(Link* lk, const SldMsgHeader& h, const SldPrcInfo& info);
+  bool mAnswerPrcInfo(Link* lk, const SldMsgHeader& h, const SldPrcInfo& info);
   void mOnCtrlTbl(Link* lk, const SldMsgHeader& h, const char* body);
   void mOnOutSip(const char* body);
   void mReadUdp(int fd);
@@ -104,6 +120,7 @@ class SldServer {
   unsigned mRecv[sldMsgType_MAX] = {};
   unsigned mViolClosed[sldViol_MAX] = {};  // of links already closed
   unsigned mInSip = 0, mOutSip = 0, mNoLink = 0, mNotSent = 0, mBadTcp = 0;
+  unsigned long mFrames = 0;  // frames received on all links, numbering them
 };
 
 // "ip:port" with the ip in 127.0.0.0/8; false otherwise.

@@ -3,8 +3,10 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "PlsmTopo.h"
@@ -22,6 +24,39 @@ void onSignal(int sig) {
   else if (sig == SIGUSR1) sDropHub = 1;
   else if (sig == SIGUSR2) sDropLp = 1;
   else sStop = 1;
+}
+
+// One command line of standard input; its answer line.
+std::string answer(const SldServer& server, const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd, extra;
+  in >> cmd;
+  if (cmd.empty()) return "err empty";
+  if (cmd == "ping") return "ok";
+  if (cmd == "served") {
+    unsigned host = 0, inst = 0;
+    if (!(in >> host)) return "ok " + server.mServed();
+    if (!(in >> inst) || in >> extra) return "err usage: served [HOST INSTANCE]";
+    const int i = server.mPrcOf(host, inst);
+    if (i < 0) return "err no served process on host " + std::to_string(host) + " instance " + std::to_string(inst);
+    return std::string("ok ") + server.mServiceOf(static_cast<size_t>(i));
+  }
+  return "err unknown command " + cmd;
+}
+
+// Reads what standard input has and answers each whole line; false at its
+// end (or on an error), after which it is not read again.
+bool serveCommands(const SldServer& server, std::string* pending) {
+  char buf[4096];
+  const ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
+  if (n <= 0) return n < 0 && errno == EINTR;
+  pending->append(buf, static_cast<size_t>(n));
+  for (size_t nl; (nl = pending->find('\n')) != std::string::npos; pending->erase(0, nl + 1))
+    printf("%s\n", answer(server, pending->substr(0, nl)).c_str());
+  // A line that never ends is not kept without bound.
+  if (pending->size() > 4096) pending->clear();
+  fflush(stdout);
+  return true;
 }
 
 int usage() {
@@ -74,8 +109,13 @@ int main(int argc, char** argv) {
   printf("sld ready hub=%s:%u lp=%u+%d clust=%u\n", site.mVip.c_str(), site.mHubPort, site.mLpBase, site.mLpNum,
          site.mClust);
   fflush(stdout);
+  // Commands come on standard input until its end; then sld goes on serving.
+  int cmdFd = STDIN_FILENO;
+  std::string pending;
   while (!sStop) {
-    server.mPass(100);
+    bool cmdReady = false;
+    server.mPass(100, cmdFd, &cmdReady);
+    if (cmdReady && !serveCommands(server, &pending)) cmdFd = -1;
     if (sStatus) {
       sStatus = 0;
       printf("%s\n", server.mStatus().c_str());

@@ -228,5 +228,52 @@ TEST_F(SldScenario, DroppedLinksComeBackAndOnlyTheHubMovesTheServiceState) {
   EXPECT_NE(st.find(" violations=0 "), std::string::npos) << st;
 }
 
+// sld's own view of the client, asked on its standard input: "linked" once
+// the client's PrcInfos are answered, "in" only once the client has said
+// something else after the hub's answer (its first watchdog, sent on the
+// first tick of its 1 s timer), "linked" again after the hub is dropped
+// and answered anew, until the next watchdog; unknown processes and
+// commands are refused.
+TEST_F(SldScenario, ServedIsInOnlyOnceTheClientSpokeAfterTheHubAnswer) {
+  startSite();
+  EXPECT_EQ(mSld.cmd("ping"), "ok");
+  const std::string all = mSld.cmd("served");
+  ASSERT_EQ(all.rfind("ok ", 0), 0u) << all;
+  // The one served process: "<host>/<vc>/<inst>=<state>".
+  unsigned host = 0, vc = 0, inst = 0;
+  char state[16] = "";
+  ASSERT_EQ(sscanf(all.c_str(), "ok %u/%u/%u=%15s", &host, &vc, &inst, state), 4) << all;
+  EXPECT_STREQ(state, "linked");
+  const std::string one = "served " + std::to_string(host) + " " + std::to_string(inst);
+  EXPECT_EQ(mSld.cmd(one), "ok linked");
+  auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      mTick100->mUnitTickHandle();
+      bkt::runFor(mWorld, 10);
+    }
+  };
+  ticks(9);
+  EXPECT_EQ(mSld.cmd(one), "ok linked");  // no tick of the 1 s timer yet
+  ticks(2);
+  std::string now;
+  for (int i = 0; i < 50 && (now = mSld.cmd(one)) != "ok in"; ++i) bkt::runFor(mWorld, 20);
+  EXPECT_EQ(now, "ok in");
+  EXPECT_EQ(mSld.cmd("served"), "ok " + std::to_string(host) + "/" + std::to_string(vc) + "/" +
+                                    std::to_string(inst) + "=in");
+
+  kill(mSld.pid(), SIGUSR1);
+  ASSERT_TRUE(bkt::runUntil(
+      mWorld, [&] { return mSld.count("LINK hub open") == 2 && mResp.mEvents.size() == 3; }, 10000));
+  bkt::runFor(mWorld, 100);
+  EXPECT_EQ(mSld.cmd(one), "ok linked");
+  ticks(11);
+  for (int i = 0; i < 50 && (now = mSld.cmd(one)) != "ok in"; ++i) bkt::runFor(mWorld, 20);
+  EXPECT_EQ(now, "ok in");
+
+  EXPECT_EQ(mSld.cmd("served " + std::to_string(host) + " 99").rfind("err no served process", 0), 0u);
+  EXPECT_EQ(mSld.cmd("served 1").rfind("err usage", 0), 0u);
+  EXPECT_EQ(mSld.cmd("what"), "err unknown command what");
+}
+
 }  // namespace
 }  // namespace sldctest
