@@ -19,6 +19,7 @@ namespace {
 
 IpcEntity* g_ipc = nullptr;
 std::string g_recordPath;
+unsigned long long g_recordCap = StandinRecord::kDefaultCap;
 unsigned long g_count = 0;  // charging records received
 
 // No answers to shape: the peer gives the record file and the addresses.
@@ -115,16 +116,17 @@ int main(int argc, char** argv) {
   StandinBlock b;
   b.mName = "cdrm";
   b.mDefaultBlk = "CDRM";
-  b.mMoreOpts = "r";
-  b.mMoreUsage = " [-r <record file>]";
+  b.mMoreOpts = "rm";
+  b.mMoreUsage = " [-r <record file>] [-m <record cap>]";
   b.mOnOpt = [](int opt, const char* arg) {
+    if (opt == 'm') return standinParseCap(arg, &g_recordCap);
     g_recordPath = arg;
     return opt == 'r';
   };
   b.mOnMsg = onMsg;
   b.mOnStart = [](IpcEntity* e) {
     g_peer.mStart(e);
-    return g_recordPath.empty() || g_peer.mOpenRecord(g_recordPath);
+    return g_recordPath.empty() || g_peer.mOpenRecord(g_recordPath, g_recordCap);
   };
   b.mCommand = command;
   return standinBlockMain(argc, argv, b, &g_ipc);

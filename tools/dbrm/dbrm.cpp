@@ -17,6 +17,7 @@
 #include "BkWorld.h"
 #include "Ipc.h"
 #include "Standin.h"
+#include "StandinRecord.h"
 
 namespace {
 
@@ -59,15 +60,13 @@ std::string quoted(const uint8_t* p, size_t width) {
 // State.
 
 IpcEntity* g_ipc = nullptr;
-FILE* g_record = nullptr;
+StandinRecord g_record;
 IpcConn* g_conn = nullptr;  // the last direct connection that came up
 unsigned long g_count = 0;  // DB_rqExecSql received
 bool g_apply = false;       // -s given: changes go into the database file
 
 void record(const std::string& line) {
-  if (g_record == nullptr) return;
-  fprintf(g_record, "%s\n", line.c_str());
-  fflush(g_record);
+  g_record.mWrite(line);
 }
 
 std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
@@ -167,12 +166,14 @@ std::string command(const std::vector<std::string>& a) {
 
 int main(int argc, char** argv) {
   std::string path, dbPath;
+  unsigned long long cap = StandinRecord::kDefaultCap;
   StandinBlock b;
   b.mName = "dbrm";
   b.mDefaultBlk = "DBRM";
-  b.mMoreOpts = "rs";
-  b.mMoreUsage = " -r <record file> [-s <database file>]";
+  b.mMoreOpts = "rsm";
+  b.mMoreUsage = " -r <record file> [-m <record cap>] [-s <database file>]";
   b.mOnOpt = [&](int opt, const char* arg) {
+    if (opt == 'm') return standinParseCap(arg, &cap);
     if (opt == 's') {
       dbPath = arg;
       return true;
@@ -183,8 +184,7 @@ int main(int argc, char** argv) {
   b.mOptsDone = [&] { return !path.empty(); };
   b.mOnMsg = onMsg;
   b.mOnStart = [&](IpcEntity* e) {
-    g_record = fopen(path.c_str(), "a");
-    if (g_record == nullptr) {
+    if (!g_record.mOpen(path, cap)) {
       standinSay("dbrm error record file %s", path.c_str());
       return false;
     }
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   };
   b.mCommand = command;
   int rc = standinBlockMain(argc, argv, b, &g_ipc);
-  if (g_record != nullptr) fclose(g_record);
+  g_record.mClose();
   dbrmApplyClose();
   return rc;
 }

@@ -21,6 +21,7 @@ namespace {
 
 IpcEntity* g_ipc = nullptr;
 std::string g_recordPath, g_rulesPath;
+unsigned long long g_recordCap = StandinRecord::kDefaultCap;
 unsigned long g_count = 0;  // requests received
 
 // "create" shapes the create answer, "delete" the delete answer.
@@ -205,9 +206,10 @@ int main(int argc, char** argv) {
   StandinBlock b;
   b.mName = "isdh";
   b.mDefaultBlk = "ISDH";
-  b.mMoreOpts = "rf";
-  b.mMoreUsage = " [-r <record file>] [-f <rules file>]";
+  b.mMoreOpts = "rfm";
+  b.mMoreUsage = " [-r <record file>] [-m <record cap>] [-f <rules file>]";
   b.mOnOpt = [](int opt, const char* arg) {
+    if (opt == 'm') return standinParseCap(arg, &g_recordCap);
     (opt == 'r' ? g_recordPath : g_rulesPath) = arg;
     return opt == 'r' || opt == 'f';
   };
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
   b.mOnMsg = onMsg;
   b.mOnStart = [](IpcEntity* e) {
     g_peer.mStart(e);
-    return g_recordPath.empty() || g_peer.mOpenRecord(g_recordPath);
+    return g_recordPath.empty() || g_peer.mOpenRecord(g_recordPath, g_recordCap);
   };
   b.mCommand = command;
   return standinBlockMain(argc, argv, b, &g_ipc);

@@ -44,6 +44,7 @@ const MgMsg* msgOf(uint32_t id) {
 
 IpcEntity* g_ipc = nullptr;
 std::string g_recordPath, g_rulesPath;
+unsigned long long g_recordCap = StandinRecord::kDefaultCap;
 unsigned long g_count = 0;  // messages received
 
 // "ctrlterm" shapes the control-termination answer, "subterm" the subtract
@@ -362,6 +363,7 @@ std::string command(const std::vector<std::string>& w) {
 bool takeOpt(int opt, const char* arg) {
   switch (opt) {
     case 'r': g_recordPath = arg; return true;
+    case 'm': return standinParseCap(arg, &g_recordCap);
     case 'f': g_rulesPath = arg; return true;
     case 'a': {
       unsigned char buf[16];
@@ -380,15 +382,16 @@ int main(int argc, char** argv) {
   StandinBlock b;
   b.mName = "mgfm";
   b.mDefaultBlk = "MGFM";
-  b.mMoreOpts = "rfap";
-  b.mMoreUsage = " [-r <record file>] [-f <rules file>] [-a <anchor address>] [-p <anchor port base>]";
+  b.mMoreOpts = "rfapm";
+  b.mMoreUsage =
+      " [-r <record file>] [-m <record cap>] [-f <rules file>] [-a <anchor address>] [-p <anchor port base>]";
   b.mOnOpt = takeOpt;
   // A rules file that does not read is a bad option: its line, then usage.
   b.mOptsDone = [] { return g_rulesPath.empty() || g_peer.mLoadRules(g_rulesPath); };
   b.mOnMsg = onMsg;
   b.mOnStart = [](IpcEntity* e) {
     g_peer.mStart(e);
-    return g_recordPath.empty() || g_peer.mOpenRecord(g_recordPath);
+    return g_recordPath.empty() || g_peer.mOpenRecord(g_recordPath, g_recordCap);
   };
   b.mCommand = command;
   return standinBlockMain(argc, argv, b, &g_ipc);

@@ -64,6 +64,7 @@ StandinPeer g_peer("qmim", {{"rsauth", &kRsAuth, &kRqAuth},
                             {"rssbisessterm", &kRsSbiSessTerm, &kRqSbiSessTerm}});
 IpcEntity* g_ipc = nullptr;
 std::string g_recordPath, g_rulesPath;
+unsigned long long g_recordCap = StandinRecord::kDefaultCap;
 unsigned long g_count = 0;    // messages received
 unsigned long g_sessions = 0;  // session ids handed out
 
@@ -253,9 +254,10 @@ int main(int argc, char** argv) {
   StandinBlock b;
   b.mName = "qmim";
   b.mDefaultBlk = "QMIM";
-  b.mMoreOpts = "rf";
-  b.mMoreUsage = " -r <record file> [-f <rules file>]";
+  b.mMoreOpts = "rfm";
+  b.mMoreUsage = " -r <record file> [-m <record cap>] [-f <rules file>]";
   b.mOnOpt = [](int opt, const char* arg) {
+    if (opt == 'm') return standinParseCap(arg, &g_recordCap);
     (opt == 'r' ? g_recordPath : g_rulesPath) = arg;
     return opt == 'r' || opt == 'f';
   };
@@ -264,7 +266,7 @@ int main(int argc, char** argv) {
   b.mOnMsg = onMsg;
   b.mOnStart = [](IpcEntity* e) {
     g_peer.mStart(e);
-    return g_peer.mOpenRecord(g_recordPath);
+    return g_peer.mOpenRecord(g_recordPath, g_recordCap);
   };
   b.mCommand = command;
   return standinBlockMain(argc, argv, b, &g_ipc);

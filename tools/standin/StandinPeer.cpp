@@ -107,9 +107,8 @@ const StandinAnswer* StandinPeer::mFindAnswer(const std::string& name) const {
   return nullptr;
 }
 
-bool StandinPeer::mOpenRecord(const std::string& path) {
-  mFile = fopen(path.c_str(), "a");
-  if (mFile == nullptr) {
+bool StandinPeer::mOpenRecord(const std::string& path, unsigned long long cap) {
+  if (!mRecord.mOpen(path, cap)) {
     standinSay("%s error record file %s", mName, path.c_str());
     return false;
   }
@@ -221,12 +220,14 @@ IpcAddrID StandinPeer::mAnswerSrc(IpcAddrID dest) const {
 
 void StandinPeer::mRecordMsg(const char* dir, const char* name, const IpcMsgHead& h, const std::string& check,
                              const StandinLayout* l, const uint8_t* body) {
-  if (mFile == nullptr) return;
-  fprintf(mFile, "%s %s seq=%u src=%08X dst=%08X user=%08X len=%u check=%s", dir, name, h.mSeqNum, h.mSrcID.value,
-          h.mDestID.value, h.mUserParm, h.mBodyLen, check.c_str());
-  if (l != nullptr) fputs(standinDecode(*l, body, h.mBodyLen).c_str(), mFile);
-  fprintf(mFile, " body=%s\n", standinHex(body, h.mBodyLen).c_str());
-  fflush(mFile);
+  if (!mRecord.mIsOpen()) return;
+  char head[160];
+  snprintf(head, sizeof(head), " seq=%u src=%08X dst=%08X user=%08X len=%u check=", h.mSeqNum, h.mSrcID.value,
+           h.mDestID.value, h.mUserParm, h.mBodyLen);
+  std::string line = std::string(dir) + " " + name + head + check;
+  if (l != nullptr) line += standinDecode(*l, body, h.mBodyLen);
+  line += " body=" + standinHex(body, h.mBodyLen);
+  mRecord.mWrite(line);
 }
 
 void StandinPeer::mSendNow(const char* name, const StandinLayout* l, IpcMsg* msg, std::string* answer) {

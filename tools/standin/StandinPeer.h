@@ -31,6 +31,7 @@
 #include "IpcEntity.h"
 #include "IpcMsg.h"
 #include "StandinBody.h"
+#include "StandinRecord.h"
 
 struct StandinRule {
   std::string mAnswer;
@@ -83,9 +84,9 @@ class StandinPeer {
   // shape.
   StandinPeer(const char* name, std::vector<StandinAnswer> answers);
 
-  // Opens the record file for appending; false (and a "<name> error" line)
-  // when it cannot be opened.
-  bool mOpenRecord(const std::string& path);
+  // Opens the record file for appending under a cap (StandinRecord.h; 0:
+  // none); false (and a "<name> error" line) when it cannot be opened.
+  bool mOpenRecord(const std::string& path, unsigned long long cap = StandinRecord::kDefaultCap);
   // Reads a rules file; false (and a "<name> error rules FILE:LINE REASON"
   // line) at the first bad line.
   bool mLoadRules(const std::string& path);
@@ -145,7 +146,7 @@ class StandinPeer {
   const char* mName;
   std::vector<StandinAnswer> mAnswers;
   std::vector<StandinRule> mRules;
-  FILE* mFile = nullptr;
+  StandinRecord mRecord;
   IpcEntity* mIpc = nullptr;
   bool mSilence = false;
   bool mHaveTarget = false, mTargetByCommand = false;

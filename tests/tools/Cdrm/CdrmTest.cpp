@@ -4,7 +4,9 @@
 // host). The record file is read back field by field; nothing ever comes
 // back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 
 #include "StandinSiteUtil.h"
@@ -201,6 +203,47 @@ TEST_F(CdrmSite, WhatThePCscfSendsIsChecked) {
   EXPECT_EQ(field(sSite->recorded(sRecord, "in msg seq=200 "), "body"), "0102");
   EXPECT_EQ(sCdrm->cmd("count"), before);
   EXPECT_EQ(sCdrm->cmd("rule x silent"), "err unknown command");
+}
+
+// Under a cap the record file never passes it: cdrm started again with a
+// 64 KiB cap takes charging records of some 30 KB each; after every record
+// the file is within the cap and ends with that record, the one before it
+// is in the moved file (RECORD_FILE.1), and every record is counted.
+TEST_F(CdrmSite, UnderACapTheRecordFileStaysWithinIt) {
+  sCdrm->stop();
+  const std::string capped = sDir->file("capped.rec");
+  ASSERT_TRUE(sCdrm->start(CDRM_PATH, {"-k", sSite->key(), "-r", capped, "-m", "64k"}, "cdrm ready"))
+      << sCdrm->mReady;
+  ASSERT_TRUE(sSite->reach(kCdrm, 0));
+  const std::string before = sCdrm->cmd("count");
+  ASSERT_EQ(before.rfind("ok ", 0), 0u) << before;
+  auto sizeOf = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+  };
+  auto lastLine = [](const std::string& path) {
+    std::ifstream f(path);
+    std::string l, last;
+    while (std::getline(f, l)) last = l;
+    return last;
+  };
+  for (xui32 seq = 1; seq <= 20; ++seq) {
+    SCOPED_TRACE(seq);
+    ASSERT_GE(toCdrm(record(), seq), 0);
+    const std::string head = "in CSCF_nfChargingInfo seq=" + std::to_string(seq) + " ";
+    ASSERT_FALSE(sSite->recorded(capped, head).empty());
+    EXPECT_LE(sizeOf(capped), 64 << 10);
+    EXPECT_EQ(lastLine(capped).rfind(head, 0), 0u);
+    EXPECT_LE(sizeOf(capped + ".1"), 64 << 10);
+    if (seq > 1) {
+      const std::string prev = "in CSCF_nfChargingInfo seq=" + std::to_string(seq - 1) + " ";
+      const bool inFile = !sSite->recorded(capped, prev, 0).empty();
+      const bool moved = lastLine(capped + ".1").rfind(prev, 0) == 0;
+      EXPECT_TRUE(inFile || moved);
+    }
+  }
+  EXPECT_GT(sizeOf(capped + ".1"), 0);  // it was moved at least once
+  EXPECT_EQ(sCdrm->cmd("count"), "ok " + std::to_string(std::stoul(before.substr(3)) + 20));
 }
 
 }  // namespace
