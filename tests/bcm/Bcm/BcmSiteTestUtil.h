@@ -41,7 +41,10 @@ class Site {
     if (mPid == 0) {
       dup2(mIn[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
+      // The script stays the site (its input held here) rather than
+      // detaching.
       std::vector<std::string> all = {program};
+      if (mScript) all.push_back("--foreground");
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(&a[0]);

@@ -65,8 +65,8 @@ class Lines {
   std::string mBuf;
 };
 
-// One run of scripts/site: standard input held open by the test, standard
-// output and error read by it.
+// One run of scripts/site in the foreground: standard input held open by
+// the test, standard output and error read by it.
 class SiteRun {
  public:
   explicit SiteRun(const std::vector<std::string>& args) {
@@ -77,7 +77,9 @@ class SiteRun {
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
-      std::vector<std::string> all = {SITE_SCRIPT};
+      // The script stays the site (its input held here) rather than
+      // detaching.
+      std::vector<std::string> all = {SITE_SCRIPT, "--foreground"};
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(&a[0]);
