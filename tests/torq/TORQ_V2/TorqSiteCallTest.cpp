@@ -1,10 +1,10 @@
-// Calls and MESSAGEs through the running process on the whole site: sipp
-// plays the registered UE and the S-CSCF, the policy block (qmim) and the
-// charging block (cdrm) are the site's stand-ins. QoS is on, the media
-// ALG off but for one run, which adds the media gateway (mgfm) to the
-// site. Each run registers the UE first (the call needs its binding and
-// the S-CSCF's Service-Route) and ends with the UE de-registered, no call
-// left, nothing more reaching a peer, and no unhandled event.
+// Calls and MESSAGEs through the running process on the example site: sipp
+// plays the registered UE and the S-CSCF (the scenarios of scripts/sipp),
+// the policy block (qmim), the charging block (cdrm) and the media gateway
+// (mgfm) are the site's stand-ins; QoS and the media ALG are on. Each run
+// registers the UE first (the call needs its binding and the S-CSCF's
+// Service-Route) and ends with the UE de-registered, no call left, nothing
+// more reaching a peer, and no unhandled event.
 #include <regex>
 
 #include "TorqSiteCallSipp.h"
@@ -20,29 +20,24 @@ using torqsipp::recordLines;
 
 class TorqSiteCall : public TorqSiteRegister {
  protected:
-  void mBootCall() {
-    mMoreRows = torqsipp::kCallRows;
-    mBoot();
-  }
   // The UE registers (plain) with a fixed Call-ID, so that mDeregister
   // names the same binding; mPath is the Path the S-CSCF got.
-  void mRegister() {
-    mRunPair(torqsipp::scenario("ue", torqsipp::ueRegistration(false)),
-             torqsipp::scenario("scscf", torqsipp::scscfChallenge() + torqsipp::scscfRegistered()), kRegCid);
-    const std::string reg = headOf(mAtScscf, "REGISTER ", mAtScscf.find("REGISTER ") + 1);
-    const auto path = headerValues(reg, "Path");
-    ASSERT_EQ(path.size(), 1u) << mAtScscf;
-    mPath = path[0];
+  void mRegisterUe() {
+    ASSERT_NO_FATAL_FAILURE(mRegister(false, kRegCid));
     mWaitShadow("cmd=1 tbl=\"TBL_PREG_BINDING_1\"");
     // The store holds exactly the UE's binding, registered, and nothing else.
     mExpectStore({"sip:ue1@ims.test state=4"});
   }
   // The UE de-registers; the store is left empty.
   void mDeregister() {
-    mRunPair(torqsipp::scenario("ue", torqsipp::ueAgain(3, 0, "")),
-             torqsipp::scenario("scscf", torqsipp::scscfAnswer("200 OK", "")), kRegCid);
+    mRegisterAgain(3, 0, kRegCid);
     mWaitShadow("cmd=3 tbl=\"TBL_PREG_BINDING_1\"");
     mExpectStore({});
+  }
+  // A call of the registered UE (ue: its scenario) with the S-CSCF's
+  // scenario scscf.
+  void mCall(const char* ue, const char* scscf) {
+    mRunPair(file(ue), kUe + std::string(kPlain), file(scscf), kScscf);
   }
   // Within 5 s the viewer shows no call and no subscription context and
   // exactly these bindings ("AOR state=N", the contact the UE's).
@@ -65,16 +60,6 @@ class TorqSiteCall : public TorqSiteRegister {
     EXPECT_EQ(v.mCalls, 0) << v.mText();
     EXPECT_EQ(v.mSubs, 0) << v.mText();
     EXPECT_EQ(binds, bindings) << v.mText();
-  }
-  // A UE and an S-CSCF scenario run to their end (more: extra options of
-  // the UE's sipp); what each received and sent in mToUe and mAtScscf.
-  void mRunPair(const std::string& ue, const std::string& scscf, const std::string& more = "") {
-    torqsipp::Sipp s(mDir, "scscf", scscf, "-i 127.0.0.30 -p 5090");
-    torqsipp::Sipp u(mDir, "ue", ue, more + "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
-    EXPECT_EQ(u.wait(), 0) << u.out() << u.messages() << slurp(mLog);
-    EXPECT_EQ(s.wait(), 0) << s.out() << s.messages();
-    mToUe = u.messages();
-    mAtScscf = s.messages();
   }
   // Waits up to 5 s for text in the shadow database's record.
   void mWaitShadow(const std::string& text) {
@@ -135,7 +120,6 @@ class TorqSiteCall : public TorqSiteRegister {
   }
 
   static constexpr const char kRegCid[] = "-cid_str 'reg-%u@%s' ";
-  std::string mPath;
 };
 
 // An originating call the UE hangs up. The S-CSCF gets the INVITE with the
@@ -148,11 +132,11 @@ class TorqSiteCall : public TorqSiteRegister {
 // ends at the BYE; the charging block gets ATTEMPT (sent to "this host"),
 // START and STOP.
 TEST_F(TorqSiteCall, OriginatingCallTheUeHangsUp) {
-  ASSERT_NO_FATAL_FAILURE(mBootCall());
-  ASSERT_NO_FATAL_FAILURE(mRegister());
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  ASSERT_NO_FATAL_FAILURE(mRegisterUe());
   const size_t cdrsBefore = mCdrs(2).size();  // the registration's EVENT records
   ASSERT_EQ(ask(mRun, "qmim0", "rule rsauth ?mUeMsgType=2 delay=1500").rfind("ok", 0), 0u);
-  mRunPair(torqsipp::ueOrigCall(true), torqsipp::scscfCall());
+  mCall("ue-call.xml", "scscf-call.xml");
   const double rang = torqsipp::tracedAt(mToUe, "SIP/2.0 180"), answered = torqsipp::tracedAt(mToUe, "SIP/2.0 200");
   ASSERT_GE(rang, 0) << mToUe;
   EXPECT_GE(answered - rang, 1.4) << mToUe;
@@ -223,22 +207,18 @@ TEST_F(TorqSiteCall, OriginatingCallTheUeHangsUp) {
   mStop();
 }
 
-// The same call with the media ALG on and the media gateway (mgfm) on the
-// site: the gateway gets the UE's offer and the S-CSCF's answer, each in a
-// control-termination request, and the SDP that goes on carries its anchor
-// (127.0.0.50, ports from 40000 in pairs) instead of the media addresses of
-// either side; the rest of each SDP goes unchanged. The BYE leads to one
-// subtract request, which removes the gateway's context of the call. The
-// charging records are those of a call without the ALG.
+// The same call, what the media ALG does with it: the media gateway (mgfm)
+// gets the UE's offer and the S-CSCF's answer, each in a control-termination
+// request, and the SDP that goes on carries its anchor (127.0.0.50, ports
+// from 40000 in pairs) instead of the media addresses of either side; the
+// rest of each SDP goes unchanged. The BYE leads to one subtract request,
+// which removes the gateway's context of the call. The policy and charging
+// records are those of the call above.
 TEST_F(TorqSiteCall, OriginatingCallWithTheMediaAlgAnchorsBothSdps) {
-  mGateway = true;
-  ASSERT_NO_FATAL_FAILURE(mBootCall());
-  ASSERT_NO_FATAL_FAILURE(mRegister());
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  ASSERT_NO_FATAL_FAILURE(mRegisterUe());
   const size_t cdrsBefore = mCdrs(2).size();
-  mRunPair(torqsipp::scenario("ue", torqsipp::ueInvite("sip:callee@ims.test", "", torqsipp::sdp("127.0.0.20", 49170)) +
-                                        torqsipp::ueAnsweredAndAck() + "<pause milliseconds=\"500\"/>\n" +
-                                        torqsipp::ueBye()),
-           torqsipp::scscfCall());
+  mCall("ue-call.xml", "scscf-call.xml");
 
   // The offer reaches the S-CSCF anchored, the answer reaches the UE
   // anchored; the origin lines stay the parties' own.
@@ -278,7 +258,7 @@ TEST_F(TorqSiteCall, OriginatingCallWithTheMediaAlgAnchorsBothSdps) {
   EXPECT_EQ(mCount("mgfm0"), 3);
   EXPECT_EQ(ask(mRun, "mgfm0", "ctxs"), "ok 0");
 
-  // Policy as without the ALG: the answer authorised once, the session
+  // Policy as above: the answer authorised once, the session
   // ended at the BYE.
   const auto auths = mCallAuths();
   ASSERT_EQ(auths.size(), 1u) << mQmim();
@@ -287,7 +267,7 @@ TEST_F(TorqSiteCall, OriginatingCallWithTheMediaAlgAnchorsBothSdps) {
   const auto ends = mQmimLines("in CSCF_rqRxSessionTermination ", recordField(auths[0], "mCallId"), 1);
   EXPECT_EQ(ends.size(), 1u) << mQmim();
 
-  // Charging as without the ALG: ATTEMPT, START, STOP.
+  // Charging as above: ATTEMPT, START, STOP.
   auto cdrs = mCdrs(cdrsBefore + 3);
   ASSERT_EQ(cdrs.size(), cdrsBefore + 3) << mCdrm();
   cdrs.erase(cdrs.begin(), cdrs.begin() + static_cast<long>(cdrsBefore));
@@ -308,13 +288,13 @@ TEST_F(TorqSiteCall, OriginatingCallWithTheMediaAlgAnchorsBothSdps) {
 // failure, ends the policy session and closes the call with a STOP of 503
 // whose release location is the policy.
 TEST_F(TorqSiteCall, PolicyAbortOfAConfirmedCallReleasesBothSides) {
-  ASSERT_NO_FATAL_FAILURE(mBootCall());
-  ASSERT_NO_FATAL_FAILURE(mRegister());
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  ASSERT_NO_FATAL_FAILURE(mRegisterUe());
   const size_t cdrsBefore = mCdrs(2).size();
   std::string callId;
   {
-    torqsipp::Sipp s(mDir, "scscf", torqsipp::scscfCall(), "-i 127.0.0.30 -p 5090");
-    torqsipp::Sipp u(mDir, "ue", torqsipp::ueOrigCall(false, 0), "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
+    torqsipp::Sipp s(mDir, "scscf", file("scscf-call.xml"), kScscf);
+    torqsipp::Sipp u(mDir, "ue", file("ue-call-released.xml"), kUe + std::string(kPlain));
     // The call is confirmed once the S-CSCF has the UE's ACK.
     bool acked = false;
     for (int i = 0; i < 150 && !acked; ++i) {
@@ -374,10 +354,10 @@ TEST_F(TorqSiteCall, PolicyAbortOfAConfirmedCallReleasesBothSides) {
 // 487 after the CANCEL record adds none), and the policy block hears
 // nothing of a call that never got an answer.
 TEST_F(TorqSiteCall, CancelAfterRingingGives487AndACancelRecord) {
-  ASSERT_NO_FATAL_FAILURE(mBootCall());
-  ASSERT_NO_FATAL_FAILURE(mRegister());
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  ASSERT_NO_FATAL_FAILURE(mRegisterUe());
   const size_t cdrsBefore = mCdrs(2).size();
-  mRunPair(torqsipp::ueOrigCancel(), torqsipp::scscfCancelled());
+  mCall("ue-cancel.xml", "scscf-cancel.xml");
   EXPECT_FALSE(headOf(mAtScscf, "CANCEL sip:callee@ims.test").empty()) << mAtScscf;
   EXPECT_FALSE(headOf(mToUe, "SIP/2.0 487").empty()) << mToUe;
   EXPECT_TRUE(headOf(mToUe, "SIP/2.0 200").find("CANCEL") != std::string::npos) << mToUe;
@@ -404,9 +384,8 @@ TEST_F(TorqSiteCall, CancelAfterRingingGives487AndACancelRecord) {
 // charging headers reach the UE). A MESSAGE from a UE that is not
 // registered is routed and then refused 403 (calling barred).
 TEST_F(TorqSiteCall, MessageBothWaysAndFromAnUnregisteredUe) {
-  ASSERT_NO_FATAL_FAILURE(mBootCall());
-  mRunUe(torqsipp::scenario("ue", torqsipp::ueMessage("From: <sip:ue2@ims.test>;tag=[pid]SIPpTag00[call_number]\n") +
-                                      torqsipp::answerOf(403)));
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  mRunUe(file("ue-message-unregistered.xml"));
   auto cdrs = mCdrs(1);
   ASSERT_EQ(cdrs.size(), 1u) << mCdrm();
   EXPECT_EQ(types(cdrs), std::vector<std::string>{"1"});
@@ -414,10 +393,9 @@ TEST_F(TorqSiteCall, MessageBothWaysAndFromAnUnregisteredUe) {
   EXPECT_EQ(recordField(cdrs[0], "mFailCode"), "17") << cdrs[0];
   EXPECT_EQ(recordField(cdrs[0], "mSIPResponse"), "403") << cdrs[0];
 
-  ASSERT_NO_FATAL_FAILURE(mRegister());
+  ASSERT_NO_FATAL_FAILURE(mRegisterUe());
   size_t before = mCdrs(3).size();
-  mRunPair(torqsipp::scenario("ue", torqsipp::ueMessage() + torqsipp::answerOf(200)),
-           torqsipp::scenario("scscf", torqsipp::requestAnswered("MESSAGE")));
+  mCall("ue-message.xml", "scscf-message.xml");
   const std::string out = headOf(mAtScscf, "MESSAGE sip:callee@ims.test");
   ASSERT_FALSE(out.empty()) << mAtScscf;
   EXPECT_EQ(headerValues(out, "Route"), std::vector<std::string>{torqsipp::kServiceRoute}) << out;
@@ -431,15 +409,8 @@ TEST_F(TorqSiteCall, MessageBothWaysAndFromAnUnregisteredUe) {
   EXPECT_EQ(recordField(cdrs.back(), "mCallDir"), "0") << cdrs.back();
 
   before = cdrs.size();
-  {
-    torqsipp::Sipp u(mDir, "ue-in", torqsipp::scenario("ue", torqsipp::requestAnswered("MESSAGE")),
-                     "-i 127.0.0.20 -p 5080");
-    torqsipp::Sipp s(mDir, "scscf-out", torqsipp::scenario("scscf", torqsipp::scscfMessage(mPath)),
-                     "-i 127.0.0.30 -p 5090 127.0.0.10:5070");
-    EXPECT_EQ(s.wait(), 0) << s.out() << s.messages() << slurp(mLog);
-    EXPECT_EQ(u.wait(), 0) << u.out() << u.messages();
-    mToUe = u.messages();
-  }
+  mRunPair(file("ue-message-in.xml"), kUe, file("scscf-message-out.xml"),
+           "-key path '" + mPath + "' " + kScscf + kTerm, true);
   const std::string in = headOf(mToUe, "MESSAGE sip:ue1@127.0.0.20:5080");
   ASSERT_FALSE(in.empty()) << mToUe;
   EXPECT_TRUE(headerValues(in, "Route").empty()) << in;

@@ -1,11 +1,9 @@
 // The fixtures of the tests that run the P-CSCF process on a whole site:
-// the site booted by scripts/site, sipp as the UE and the S-CSCF.
+// the README's example site booted by scripts/site, sipp as the UE and the
+// S-CSCF running the scenarios of scripts/sipp.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/ipc.h>
-#include <sys/sem.h>
-#include <sys/shm.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,36 +21,31 @@
 #include <vector>
 
 #include "BcmSiteTestUtil.h"
-#include "TorqSiteSipp.h"
+#include "TorqSiteCallSipp.h"
 #include "XdiConn.h"
 #include "XdiVuvuzure.h"
 
 namespace torqsite {
 
 using bcmsite::ask;
-using bcmsite::ldInService;
 using bcmsite::Site;
 using bcmsite::sippOptions;
 using bcmsite::slurp;
+using torqsipp::file;
 
+// The example site of scripts/torq-site.topo and .rows (TORQ_SITE_TOPO,
+// TORQ_SITE_ROWS), the README's: its configuration store at the key the
+// process opens (20481), its fixed segment keys and ports. A case may add
+// topology lines and rows (mMoreTopo, mMoreRows) before it boots.
 class TorqSite : public ::testing::Test {
  protected:
   void SetUp() override {
     char dir[] = "/tmp/torqsiteXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     mDir = dir;
-    const unsigned base = 0x5D000000u | ((static_cast<unsigned>(getpid()) & 0xFFFFu) << 8);
-    for (unsigned i = 0; i < kKeys; ++i) mKeys[i] = static_cast<key_t>(base | i);
+    mRun = mDir + "/run";
   }
-  void TearDown() override {
-    for (unsigned i = 0; i < kKeys; ++i) {
-      const int shm = shmget(mKeys[i], 0, 0);
-      if (shm >= 0) shmctl(shm, IPC_RMID, nullptr);
-      const int sem = semget(mKeys[i], 0, 0);
-      if (sem >= 0) semctl(sem, 0, IPC_RMID);
-    }
-    EXPECT_EQ(system(("rm -rf '" + mDir + "'").c_str()), 0);
-  }
+  void TearDown() override { EXPECT_EQ(system(("rm -rf '" + mDir + "'").c_str()), 0); }
   // The table answers a query on the server at host.
   static bool exists(const char* host, unsigned short port, const char* table) {
     char conn[] = "PROBE", h[16], u[] = "torq", p[] = "secret";
@@ -62,34 +55,54 @@ class TorqSite : public ::testing::Test {
     xdiVuvuzureDisconnect(conn);
     return ok;
   }
-  static constexpr unsigned kKeys = 14;  // 0 the store, the others the topology's
-  key_t mKeys[kKeys];
-  std::string mDir;
+  // The example topology and rows with the case's additions, written to the
+  // test's directory; the arguments of scripts/site that boot them, the
+  // routing controller taking the rule of scripts/torq-site.nrcm.
+  std::vector<std::string> mSiteArgs() {
+    const std::string topo = mDir + "/site.topo", rows = mDir + "/site.rows";
+    std::ofstream(topo) << slurp(TORQ_SITE_TOPO) << mMoreTopo;
+    std::ofstream(rows) << slurp(TORQ_SITE_ROWS) << mMoreRows;
+    return {"-f", topo, "-k", "20481", "-d", mRun, "-b", BUILD_DIR, "--rows", rows, "--rules", "nrcm=" TORQ_SITE_NRCM};
+  }
+  // The value of one of the example topology's "param NAME VALUE" lines.
+  static int param(const std::string& name) {
+    std::istringstream in(slurp(TORQ_SITE_TOPO));
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("param " + name + " ", 0) == 0) return atoi(l.c_str() + 7 + name.size());
+    return -1;
+  }
+  // sld says the process on host 1 is in service: its hub PrcInfo answered
+  // and a frame heard from it since (within 60 s).
+  bool mInService() const {
+    for (int i = 0; i < 600; ++i) {
+      if (ask(mRun, "sld", "served 1 0") == "ok in") return true;
+      usleep(100000);
+    }
+    return false;
+  }
+
+  std::string mDir, mRun;
+  std::string mMoreTopo, mMoreRows;  // what a case adds to the example site
 };
 
-// REGISTER carried end to end: sipp plays the UE (127.0.0.20:5080) and the
-// S-CSCF (127.0.0.30:5090), the routing controller routes to the S-CSCF.
-// The node takes 5060 (plain), 5070 (terminating) and 5062 (protected:
-// plain UDP here, no ESP). The registrar's challenge carries the integrity
-// and cipher keys, which must never reach the UE; the registrar must see
-// this node's Path on the terminating port; each run ends with the UE's
-// de-registration.
+// sipp as the UE ue1 (127.0.0.20:5080) and as the S-CSCF (127.0.0.30:5060,
+// where the routing rule sends). The node takes 5060 (plain), 5070
+// (terminating) and 5062 (protected: plain UDP here, no ESP).
+constexpr const char kUe[] = "-i 127.0.0.20 -p 5080 ";
+constexpr const char kScscf[] = "-i 127.0.0.30 -p 5060 ";
+constexpr const char kPlain[] = "127.0.0.10:5060", kTerm[] = "127.0.0.10:5070", kProtected[] = "127.0.0.10:5062";
+
+// The process on the example site, its cluster made active. The
+// registrar's challenge carries the integrity and cipher keys, which must
+// never reach the UE; the registrar must see this node's Path on the
+// terminating port.
 class TorqSiteRegister : public TorqSite {
  protected:
-  // Boots the site with the peers, starts the process and makes its cluster
+  // Boots the example site, starts the process and makes its cluster
   // active.
   void mBoot() {
-    mKeys[0] = 20481;  // the store key the process opens
-    const std::string topo = mDir + "/full.topo";
-    bcmsite::writeFullTopo(topo, mKeys, "", torqsipp::peerBlocks(bkt::freePort(), mGateway), true);
-    ASSERT_TRUE(torqsipp::addPeersToSubsystem(topo, mGateway)) << slurp(topo);
-    const std::string rowsFile = mDir + "/site.rows";
-    std::ofstream(rowsFile) << torqsipp::kSiteRows << mMoreRows;
-    mRun = mDir + "/run";
-    mSite.reset(new Site({"-f", topo, "-k", std::to_string(mKeys[0]), "-d", mRun, "-b", BUILD_DIR, "--rows", rowsFile,
-                          "--sip", "127.0.0.10:5060", "--sip", "127.0.0.10:5070", "--sip", "127.0.0.10:5062"}));
+    mSite.reset(new Site(mSiteArgs()));
     ASSERT_TRUE(mSite->until("site ready")) << mSite->mSeen;
-    ASSERT_EQ(ask(mRun, "nrcm0", "rule tran route 127.0.0.30 5090 scscf.ims.test").rfind("ok", 0), 0u);
     mLog = mDir + "/torq.log";
     std::ofstream(mDir + "/log.ini") << "[TORQ_0]\nloglevel: LOG_INFO LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
                                         "destfile: " << mLog << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
@@ -98,7 +111,7 @@ class TorqSiteRegister : public TorqSite {
     setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
     const std::string before = ask(mRun, "hamgr", "clients");
     mTorq.reset(new Site({"-i", "0"}, TORQ_EXE, SIGINT));
-    ASSERT_TRUE(ldInService(mLog)) << slurp(mLog);
+    ASSERT_TRUE(mInService()) << ask(mRun, "sld", "served") << slurp(mLog);
     // The distributor link can be in service before the process has
     // registered with the HA manager: a status sent then reaches nobody.
     std::string now = before;
@@ -121,14 +134,48 @@ class TorqSiteRegister : public TorqSite {
     unsetenv("QZ_LOG_LEVEL");
     TorqSite::TearDown();
   }
-  // The UE's and the S-CSCF's scenarios run to their end.
-  void mRunSipp(const std::string& ueScenario, const std::string& scscfScenario = torqsipp::scscfScenario()) {
-    torqsipp::Sipp scscf(mDir, "scscf", scscfScenario, "-i 127.0.0.30 -p 5090");
-    torqsipp::Sipp ue(mDir, "ue", ueScenario, "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
-    EXPECT_EQ(ue.wait(), 0) << ue.out() << ue.messages() << slurp(mLog);
-    EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages();
-    mToUe = ue.messages();
-    mAtScscf = scscf.messages();
+  // The two sides of a flow run to their end: the waiting side started
+  // first (the S-CSCF, or the UE when ueWaits), then the other. What each
+  // received and sent in mToUe and mAtScscf.
+  void mRunPair(const torqsipp::ScenarioFile& ue, const std::string& ueArgs, const torqsipp::ScenarioFile& scscf,
+                const std::string& scscfArgs, bool ueWaits = false) {
+    std::unique_ptr<torqsipp::Sipp> u, s;
+    if (ueWaits) u.reset(new torqsipp::Sipp(mDir, "ue", ue, ueArgs));
+    s.reset(new torqsipp::Sipp(mDir, "scscf", scscf, scscfArgs));
+    if (!ueWaits) u.reset(new torqsipp::Sipp(mDir, "ue", ue, ueArgs));
+    EXPECT_EQ(u->wait(), 0) << u->out() << u->messages() << slurp(mLog);
+    EXPECT_EQ(s->wait(), 0) << s->out() << s->messages();
+    mToUe = u->messages();
+    mAtScscf = s->messages();
+  }
+  // The UE registers (with a security agreement when secAgree) under the
+  // Call-ID given by cid (-cid_str ...): mVerify is the node's
+  // Security-Server it got (for its later protected REGISTERs, "" without
+  // an agreement), mPath the Path the S-CSCF got.
+  void mRegister(bool secAgree, const std::string& cid = "") {
+    mRunPair(file(secAgree ? "ue-register-secagree.xml" : "ue-register.xml"), cid + kUe + kPlain,
+             file("scscf-register.xml"), kScscf);
+    const size_t second = mAtScscf.find("REGISTER ", mAtScscf.find("REGISTER ") + 1);
+    const auto path = torqsipp::headerValues(torqsipp::headOf(mAtScscf, "REGISTER ", second), "Path");
+    ASSERT_EQ(path.size(), 1u) << mAtScscf;
+    mPath = path[0];
+    mVerify.clear();
+    if (secAgree) {
+      const auto ss = torqsipp::headerValues(torqsipp::headOf(mToUe, "SIP/2.0 401"), "Security-Server");
+      ASSERT_EQ(ss.size(), 1u) << mToUe;
+      mVerify = ss[0];
+    }
+  }
+  // The UE's REGISTER with CSeq n and these expires under the Call-ID given
+  // by cid, answered 200 by the S-CSCF (a refresh; the de-registration for
+  // 0): on the protected port with the Security-Verify of the agreement
+  // when there is one, else on the plain port.
+  void mRegisterAgain(int n, int expires, const std::string& cid = "") {
+    const bool sec = !mVerify.empty();
+    mRunPair(file(sec ? "ue-reregister-secagree.xml" : "ue-reregister.xml"),
+             cid + "-key reg_cseq " + std::to_string(n) + " -key expires " + std::to_string(expires) +
+                 (sec ? " -key verify '" + mVerify + "' " : " ") + kUe + (sec ? kProtected : kPlain),
+             file(expires == 0 ? "scscf-deregister.xml" : "scscf-reregister.xml"), kScscf);
   }
   // The head of the first message the UE received with this start line.
   std::string mUeGot(const std::string& startLine) const {
@@ -145,14 +192,14 @@ class TorqSiteRegister : public TorqSite {
     for (const char* gone : {"ik=", "ck=", torqsipp::kIk, torqsipp::kCk})
       EXPECT_EQ(c401.find(gone), std::string::npos) << gone << " in " << c401;
   }
-  // Every REGISTER the S-CSCF got carries this node's Path: a token on the
-  // terminating port.
-  void mCheckPath(size_t registers) {
+  // Every REGISTER the S-CSCF got (in these traces) carries this node's
+  // Path: a token on the terminating port.
+  static void sCheckPath(const std::string& atScscf, size_t registers) {
     const std::regex path("Path: *<sip:v01i00TERM[0-9a-f]+@127\\.0\\.0\\.10:5070;lr>");
     size_t withPath = 0;
-    for (auto it = std::sregex_iterator(mAtScscf.begin(), mAtScscf.end(), path); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(atScscf.begin(), atScscf.end(), path); it != std::sregex_iterator(); ++it)
       ++withPath;
-    EXPECT_EQ(withPath, registers) << mAtScscf;
+    EXPECT_EQ(withPath, registers) << atScscf;
   }
   // The binding's row reached the shadow copy at registration and left it
   // at de-registration.
@@ -170,14 +217,20 @@ class TorqSiteRegister : public TorqSite {
     }
     EXPECT_TRUE(deleted) << shadow;
   }
-  // The UE's scenario alone (nothing reaches a registrar); sipp's exit
-  // status, what the UE received in mToUe.
-  int mRunUe(const std::string& ueScenario, const std::string& more = "") {
-    torqsipp::Sipp ue(mDir, "ue", ueScenario, more + "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
+  // The UE's scenario alone (nothing reaches a registrar), to the plain
+  // port; sipp's exit status, what the UE received in mToUe.
+  int mRunUe(const torqsipp::ScenarioFile& ueScenario, const std::string& more = "") {
+    torqsipp::Sipp ue(mDir, "ue", ueScenario, more + kUe + kPlain);
     const int rc = ue.wait();
     mToUe = ue.messages();
     if (rc != 0) ADD_FAILURE() << ue.out() << mToUe << slurp(mLog);
     return rc;
+  }
+  // A scenario the case makes up (a request of its own), written to the
+  // test's directory.
+  torqsipp::ScenarioFile mWritten(const std::string& name, const std::string& text) const {
+    std::ofstream(mDir + "/" + name) << text;
+    return {mDir + "/" + name};
   }
   // Waits up to 10 s for text in the process's log after its first `from`
   // bytes; where it starts, npos when it did not come.
@@ -228,9 +281,8 @@ class TorqSiteRegister : public TorqSite {
     EXPECT_EQ(WEXITSTATUS(st), 0);
   }
 
-  std::string mRun, mLog, mToUe, mAtScscf;
-  std::string mMoreRows;  // rows a test adds to the node's before mBoot
-  bool mGateway = false;  // the media gateway on the site and the media ALG on
+  std::string mLog, mToUe, mAtScscf;
+  std::string mPath, mVerify;  // of the UE's registration (mRegister)
   std::unique_ptr<Site> mSite, mTorq;
 };
 

@@ -1,6 +1,7 @@
-// sipp runs of the process's site test: the UE and the S-CSCF as sipp
-// processes with scenarios written by the test, the peer blocks the site
-// starts for the process, and the configuration rows of its node.
+// sipp runs of the process's site tests: the UE and the S-CSCF as sipp
+// processes running the scenario files of scripts/sipp (SIPP_DIR), or, for
+// the requests a case makes up (refusals, silent peers, the two-host
+// site's own), scenarios written by the test from the pieces below.
 #ifndef TORQSITESIPP_H
 #define TORQSITESIPP_H
 
@@ -19,8 +20,9 @@ namespace torqsipp {
 constexpr const char kIk[] = "00112233445566778899aabbccddeeff";
 constexpr const char kCk[] = "ffeeddccbbaa99887766554433221100";
 
-// The node (127.0.0.10: plain 5060, terminating 5070, protected 5062) and
-// the failure codes its refusals use.
+// The rows of the two-host site's node (127.0.0.10: plain 5060,
+// terminating 5070, protected 5062) and the failure codes its refusals use.
+// The one-host site takes scripts/torq-site.rows.
 constexpr const char kSiteRows[] =
     "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=127.0.0.10 C_PORT=5060 C_TERM_PORT=5070 C_IPSEC_PORT=5062 "
     "C_SYSTEM_DOMAIN=pcscf.ims.test\n"
@@ -31,44 +33,22 @@ constexpr const char kSiteRows[] =
     "FAIL_CODE C_FAIL_CODE=FC_no_answer C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
     "C_SIP_STATUS_CODE=SC_408_Request_Timeout\n";
 
-// The peers the process talks to besides the routing controller: the
-// IPsec manager, the charging block and the policy block, in the
-// process's cluster (ports from base on). With gateway, also the media
-// gateway block, and the media ALG on: calls with SDP anchor their media
-// there.
-inline std::string peerBlocks(unsigned short base, bool gateway = false) {
-  auto p = [&](int i) { return std::to_string(base + i); };
-  return "block 14 ISDH maxinst=1 ports=" + p(0) + "\n"
-         "block 15 CDRM maxinst=1 ports=" + p(1) + "\n"
-         "block 16 QMIM maxinst=1 ports=" + p(2) + "\n"
-         "inst 1 14 0\ninst 1 15 0\ninst 1 16 0\n" +
-         (gateway ? "block 17 MGFM maxinst=1 ports=" + p(3) + "\ninst 1 17 0\nparam ALG_USE yes\n" : "");
-}
+// A scenario file: one of scripts/sipp by its name, or another by its path.
+struct ScenarioFile {
+  std::string mPath;
+};
+#ifdef SIPP_DIR
+inline ScenarioFile file(const std::string& name) { return {std::string(SIPP_DIR) + "/" + name}; }
+#endif
 
-// Puts the peer blocks (with gateway the media gateway's too) into the
-// process's subsystem of a topology written by bcmsite::writeFullTopo.
-inline bool addPeersToSubsystem(const std::string& topo, bool gateway = false) {
-  std::ifstream in(topo);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
-  const std::string from = "blocks=1,2,6,7,8,9,10,11,12,13\n";
-  const size_t at = text.find(from);
-  if (at == std::string::npos) return false;
-  text.replace(at, from.size(), std::string("blocks=1,2,6,7,8,9,10,11,12,13,14,15,16") + (gateway ? ",17" : "") + "\n");
-  std::ofstream(topo) << text;
-  return true;
-}
-
-// One sipp process (-m 1) started at construction: its scenario written to
-// DIR/NAME.xml, what it received and sent to DIR/NAME.msg, its output to
-// DIR/NAME.out.
+// One sipp process (-m 1) started at construction, running a scenario file
+// or a scenario text (written to DIR/NAME.xml), what it received and sent
+// going to DIR/NAME.msg, its output to DIR/NAME.out.
 class Sipp {
  public:
-  Sipp(const std::string& dir, const std::string& name, const std::string& scenario, const std::string& args)
+  Sipp(const std::string& dir, const std::string& name, const ScenarioFile& scenario, const std::string& args)
       : mBase(dir + "/" + name) {
-    std::ofstream(mBase + ".xml") << scenario;
-    const std::string cmd = "exec timeout 45 sipp -sf '" + mBase + ".xml' -m 1 -nostdin -timeout 40 -trace_msg "
+    const std::string cmd = "exec timeout 45 sipp -sf '" + scenario.mPath + "' -m 1 -nostdin -timeout 40 -trace_msg "
                             "-message_file '" + mBase + ".msg' -trace_err -error_file '" + mBase + ".err' " +
                             args + " > '" + mBase + ".out' 2>&1";
     mPid = fork();
@@ -77,6 +57,8 @@ class Sipp {
       _exit(127);
     }
   }
+  Sipp(const std::string& dir, const std::string& name, const std::string& scenario, const std::string& args)
+      : Sipp(dir, name, written(dir + "/" + name + ".xml", scenario), args) {}
   ~Sipp() {
     if (mPid > 0) {
       kill(mPid, SIGTERM);
@@ -95,6 +77,10 @@ class Sipp {
   std::string messages() const { return slurp(mBase + ".msg"); }
 
  private:
+  static ScenarioFile written(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+    return {path};
+  }
   static std::string slurp(const std::string& path) {
     std::ifstream f(path);
     std::stringstream ss;
@@ -151,48 +137,6 @@ inline std::string ueInitial(const std::string& more, const std::string& from = 
 // The headers of a UE that offers a security agreement.
 inline std::string ueSecAgree() { return std::string("Require: sec-agree\nProxy-Require: sec-agree\n") + kSecClient; }
 
-// The UE's answer to the challenge.
-constexpr const char kUeAnswer[] =
-    "Authorization: Digest username=\"ue1@ims.test\", realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
-    "uri=\"sip:ims.test\", response=\"0123456789abcdef0123456789abcdef\", algorithm=AKAv1-MD5, qop=auth, "
-    "nc=00000001, cnonce=\"c1\"\n";
-
-// The UE's registration steps: REGISTER, challenged; REGISTER with its
-// answer, registered. With secAgree it offers a security agreement, keeps
-// the node's Security-Server of the challenge in $ss and sends the second
-// REGISTER to the protected port with it as Security-Verify.
-inline std::string ueRegistration(bool secAgree) {
-  const std::string sec = secAgree ? ueSecAgree() : "";
-  return ueInitial(sec) +
-         answerOf(401, secAgree ? "<action><ereg regexp=\"ipsec-3gpp.*\" search_in=\"hdr\" header=\"Security-Server:\" "
-                                  "check_it=\"true\" assign_to=\"ss\"/></action>"
-                                : "") +
-         (secAgree ? "<nop><action><setdest host=\"127.0.0.10\" port=\"5062\" protocol=\"udp\"/></action></nop>\n"
-                   : "") +
-         ueRegister(2, "Contact: <sip:ue1@[local_ip]:[local_port]>\nExpires: 600\n" +
-                           (secAgree ? sec + "Security-Verify: [$ss]\n" : std::string()) + kUeAnswer) +
-         answerOf(200);
-}
-
-// A later REGISTER of the registered UE with CSeq n, answered 200: a
-// refresh, or the de-registration when expires is 0. verify is the
-// Security-Verify value of a protected one ("" for a plain one).
-inline std::string ueAgain(int n, int expires, const std::string& verify) {
-  const std::string sec = verify.empty() ? "" : ueSecAgree() + "Security-Verify: " + verify + "\n";
-  const std::string contact = "Contact: <sip:ue1@[local_ip]:[local_port]>";
-  return ueRegister(n, (expires == 0 ? contact + ";expires=0\nExpires: 0\n" : contact + "\nExpires: 600\n") + sec +
-                           kUeAnswer) +
-         answerOf(200);
-}
-
-// The UE: registration, then `refreshes` refreshes and the de-registration.
-inline std::string ueScenario(bool secAgree, int refreshes = 0) {
-  std::string steps = ueRegistration(secAgree) + "<pause milliseconds=\"300\"/>\n";
-  int n = 3;
-  for (int i = 0; i < refreshes; ++i) steps += ueAgain(n++, 600, secAgree ? "[$ss]" : "");
-  return scenario("ue", steps + ueAgain(n, 0, secAgree ? "[$ss]" : ""));
-}
-
 inline std::string scscfAnswer(const std::string& status, const std::string& headers) {
   return "<recv request=\"REGISTER\"/>\n<send><![CDATA[\n"
          "SIP/2.0 " + status + "\n"
@@ -206,24 +150,6 @@ inline std::string scscfChallenge() {
                      std::string("WWW-Authenticate: Digest realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
                                  "algorithm=AKAv1-MD5, qop=\"auth\", ik=\"") +
                          kIk + "\", ck=\"" + kCk + "\"\n");
-}
-
-// The S-CSCF's 200 to a registration or refresh: the contact for 600 s,
-// the associated identities, the service route and more headers.
-inline std::string scscfRegistered(const std::string& more = "") {
-  return scscfAnswer("200 OK",
-                     "[last_Contact:];expires=600\n"
-                     "P-Associated-URI: <sip:ue1@ims.test>, <tel:+15550001>\n"
-                     "Service-Route: <sip:orig@127.0.0.30:5090;lr>\n" + more);
-}
-
-// The S-CSCF: a 401 with an AKA challenge and its keys; a 200 with the
-// associated identities and the service route (and as many to the
-// refreshes); a 200 to the de-registration.
-inline std::string scscfScenario(int refreshes = 0) {
-  std::string steps = scscfChallenge() + scscfRegistered();
-  for (int i = 0; i < refreshes; ++i) steps += scscfRegistered();
-  return scenario("scscf", steps + scscfAnswer("200 OK", ""));
 }
 
 // A reginfo document of one registration with one contact in a state.
@@ -281,20 +207,6 @@ inline std::string scscfSubscribeAccepted(int timeoutMs, bool routeRequired) {
          "Contact: <sip:scscf@[local_ip]:[local_port]>\n"
          "Expires: 600\n"
          "Content-Length: 0\n\n]]></send>\n";
-}
-
-// The registrar of a PBX (run with -m 2: two calls). The REGISTER call:
-// a 401, then a 200 naming a wildcarded profile key. The reg-event call
-// (its own Call-ID): the SUBSCRIBE answered 200 (its Record-Route
-// echoed), a NOTIFY with the contact active, then one with it terminated.
-inline std::string scscfPbx(const std::string& aor, const std::string& contact) {
-  return "<recv request=\"REGISTER\" optional=\"true\" next=\"reg\"/>\n" + scscfSubscribeAccepted(8000, false) +
-         scscfNotify(1, "active;expires=600", reginfo(aor, contact, "active", "registered", 0)) +
-         scscfNotify(2, "terminated;reason=noresource", reginfo(aor, contact, "terminated", "unregistered", 1)) +
-         "<nop next=\"end\"/>\n<label id=\"reg\"/>\n" +
-         // The optional recv above took the REGISTER: the challenge without its own.
-         scscfChallenge().substr(std::string("<recv request=\"REGISTER\"/>\n").size()) +
-         scscfRegistered("P-Profile-Key: <sip:!.*!@ims.test>\n") + "<label id=\"end\"/>\n";
 }
 
 }  // namespace torqsipp

@@ -1,7 +1,8 @@
 // Terminating calls, the UE's reg-event subscription and a take-over of a
-// confirmed call, through the running process on the whole site: sipp
-// plays the UE and the S-CSCF, qmim the policy block, cdrm the charging
-// block, hamgr the HA manager. QoS is on, the media ALG off. Every run
+// confirmed call, through the running process on the example site: sipp
+// plays the UE and the S-CSCF (the scenarios of scripts/sipp), qmim the
+// policy block, cdrm the charging block, mgfm the media gateway, hamgr the
+// HA manager. QoS and the media ALG are on. Every run
 // ends with no call or subscription context left in the process's store
 // (the tests-only viewer), nothing more reaching a peer for longer than
 // the node's query and policy timers, and no unhandled event logged.
@@ -19,50 +20,18 @@ constexpr const char kRegCid[] = "-cid_str 'reg-ue1' ";
 
 class TorqSiteTerm : public TorqSiteRegister {
  protected:
-  void mBootTerm() {
-    mMoreRows = torqsipp::kCallRows;
-    mBoot();
-  }
   // The UE registers (with a security agreement when secAgree) under the
   // fixed Call-ID kRegCid; mPath is the Path the S-CSCF got, mVerify the
   // node's Security-Server the UE echoes in its later protected REGISTERs.
-  void mRegister(bool secAgree) {
-    mSecAgree = secAgree;
-    mRunPair(torqsipp::scenario("ue", torqsipp::ueRegistration(secAgree)),
-             torqsipp::scenario("scscf", torqsipp::scscfChallenge() + torqsipp::scscfRegistered()),
-             kRegCid + std::string("-i 127.0.0.20 -p 5080 127.0.0.10:5060"));
-    const std::string reg = headOf(mAtScscf, "REGISTER ", mAtScscf.find("REGISTER ") + 1);
-    const auto path = headerValues(reg, "Path");
-    ASSERT_EQ(path.size(), 1u) << mAtScscf;
-    mPath = path[0];
-    if (secAgree) {
-      const auto ss = headerValues(headOf(mToUe, "SIP/2.0 401"), "Security-Server");
-      ASSERT_EQ(ss.size(), 1u) << mToUe;
-      mVerify = ss[0];
-    }
+  void mRegisterUe(bool secAgree) {
+    ASSERT_NO_FATAL_FAILURE(mRegister(secAgree, kRegCid));
     mWaitShadow("cmd=1 tbl=\"TBL_PREG_BINDING_1\"", 1);
   }
-  // The UE's REGISTER with CSeq n and these expires, answered 200 by the
-  // S-CSCF: on the protected port with the Security-Verify of the
-  // agreement, else on the plain port.
-  void mRegisterAgain(int n, int expires) {
-    mRunPair(torqsipp::scenario("ue", torqsipp::ueAgain(n, expires, mSecAgree ? mVerify : "")),
-             torqsipp::scenario("scscf", expires == 0 ? torqsipp::scscfAnswer("200 OK", "")
-                                                      : torqsipp::scscfRegistered()),
-             kRegCid + std::string("-i 127.0.0.20 -p 5080 127.0.0.10:") + (mSecAgree ? "5062" : "5060"));
-  }
-  // A UE and an S-CSCF scenario run to their end (the UE's sipp with
-  // ueArgs, the S-CSCF's with scscfArgs added); what each received and
-  // sent in mToUe and mAtScscf. The UE starts first: it may be the one
-  // that waits.
-  void mRunPair(const std::string& ue, const std::string& scscf, const std::string& ueArgs,
-                const std::string& scscfArgs = "") {
-    torqsipp::Sipp u(mDir, "ue", ue, ueArgs);
-    torqsipp::Sipp s(mDir, "scscf", scscf, scscfArgs + "-i 127.0.0.30 -p 5090");
-    EXPECT_EQ(s.wait(), 0) << s.out() << s.messages() << slurp(mLog);
-    EXPECT_EQ(u.wait(), 0) << u.out() << u.messages();
-    mToUe = u.messages();
-    mAtScscf = s.messages();
+  // A call from the S-CSCF (scscf: its scenario, by the Path of the UE's
+  // registration, Call-ID callId) to the UE (ue: its scenario).
+  void mTermCall(const char* ue, const char* scscf, const std::string& callId) {
+    mRunPair(file(ue), kUe, file(scscf),
+             "-key path '" + mPath + "' -cid_str '" + callId + "' " + kScscf + kTerm, true);
   }
   // Waits up to 5 s for the n-th occurrence of text in the shadow
   // database's record.
@@ -122,8 +91,6 @@ class TorqSiteTerm : public TorqSiteRegister {
     return v;
   }
 
-  std::string mPath, mVerify;
-  bool mSecAgree = false;
 };
 
 // A call from the network to the UE registered with a security agreement,
@@ -135,8 +102,8 @@ class TorqSiteTerm : public TorqSiteRegister {
 // Each call leaves ATTEMPT, START and STOP records of a terminating call
 // and one policy session, ended at the BYE.
 TEST_F(TorqSiteTerm, CallToTheProtectedUeIsAuthorizedAndEndedByEitherSide) {
-  ASSERT_NO_FATAL_FAILURE(mBootTerm());
-  ASSERT_NO_FATAL_FAILURE(mRegister(true));
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  ASSERT_NO_FATAL_FAILURE(mRegisterUe(true));
   // The policy answers (the registration's are done) come late, so the
   // 200 that waits for them shows.
   ASSERT_EQ(ask(mRun, "qmim0", "rule rsauth delay=1500").rfind("ok", 0), 0u);
@@ -150,12 +117,8 @@ TEST_F(TorqSiteTerm, CallToTheProtectedUeIsAuthorizedAndEndedByEitherSide) {
     ++call;
     const size_t cdrsBefore = mCdrs(0).size();
     const size_t termsBefore = recordLines(mRun + "/qmim0.rec", "in CSCF_rqRxSessionTermination ").size();
-    const std::string hold = "<pause milliseconds=\"300\"/>\n";
-    mRunPair(torqsipp::scenario("ue", torqsipp::ueTermAnswer(r.mUeHangsUp) +
-                                          (r.mUeHangsUp ? hold + torqsipp::ueTermBye() : torqsipp::byeReceived())),
-             torqsipp::scenario("scscf", torqsipp::scscfTermSetup(mPath) +
-                                             (r.mUeHangsUp ? torqsipp::byeReceived() : hold + torqsipp::scscfTermBye())),
-             "-i 127.0.0.20 -p 5080", "-cid_str 'term-call-" + std::to_string(call) + "' 127.0.0.10:5070 ");
+    mTermCall(r.mUeHangsUp ? "ue-term-call.xml" : "ue-term-call-released.xml",
+              r.mUeHangsUp ? "scscf-term-call.xml" : "scscf-term-call-hangup.xml", "term-call-" + std::to_string(call));
 
     const std::string invite = headOf(mToUe, "INVITE sip:ue1@127.0.0.20:5080 SIP/2.0");
     ASSERT_FALSE(invite.empty()) << mToUe;
@@ -212,7 +175,7 @@ TEST_F(TorqSiteTerm, CallToTheProtectedUeIsAuthorizedAndEndedByEitherSide) {
     EXPECT_EQ(recordField(terms.back(), "mSessionId"), recordField(granted.back(), "mSessionId"));
     mStoreSettled();
   }
-  mRegisterAgain(3, 0);
+  mRegisterAgain(3, 0, kRegCid);
   mWaitShadow("cmd=3 tbl=\"TBL_PREG_BINDING_1\"", 1);
   EXPECT_EQ(mStoreSettled().mBinds, 0);
   mQuiet();
@@ -228,14 +191,12 @@ TEST_F(TorqSiteTerm, CallToTheProtectedUeIsAuthorizedAndEndedByEitherSide) {
 // identity asserted. The UE, no longer registered, is refused its next
 // INVITE.
 TEST_F(TorqSiteTerm, RegNotifyWithTheContactTerminatedEndsTheBindingOnItsWayToTheUe) {
-  ASSERT_NO_FATAL_FAILURE(mBootTerm());
-  ASSERT_NO_FATAL_FAILURE(mRegister(false));
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  ASSERT_NO_FATAL_FAILURE(mRegisterUe(false));
   const std::string sldBefore = torqsipp::sldStatus(mRun, mSite->mSeen);
   ASSERT_NE(sldBefore.find(" regs=1"), std::string::npos) << sldBefore;
   const size_t cdrsBefore = mCdrs(0).size();
-  mRunPair(torqsipp::scenario("ue", torqsipp::ueRegSubscribe()),
-           torqsipp::scenario("scscf", torqsipp::scscfRegNotifier("sip:ue1@ims.test", "sip:ue1@127.0.0.20:5080")),
-           "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
+  mRunPair(file("ue-subscribe.xml"), kUe + std::string(kPlain), file("scscf-notify-terminated.xml"), kScscf);
 
   const std::string subscribe = headOf(mAtScscf, "SUBSCRIBE sip:ue1@ims.test SIP/2.0");
   ASSERT_FALSE(subscribe.empty()) << mAtScscf;
@@ -280,7 +241,7 @@ TEST_F(TorqSiteTerm, RegNotifyWithTheContactTerminatedEndsTheBindingOnItsWayToTh
   EXPECT_EQ(mStoreSettled().mBinds, 0);
 
   // Unregistered now: the UE's INVITE is refused.
-  mRunUe(torqsipp::scenario("ue", torqsipp::ueInviteRefused(403)));
+  mRunUe(file("ue-call-refused.xml"));
   const auto refused = mCdrs(cdrsBefore + 4);
   ASSERT_EQ(refused.size(), cdrsBefore + 4);
   EXPECT_EQ(types({refused[cdrsBefore + 2], refused[cdrsBefore + 3]}), (std::vector<std::string>{"5", "6"}));
@@ -299,12 +260,10 @@ TEST_F(TorqSiteTerm, RegNotifyWithTheContactTerminatedEndsTheBindingOnItsWayToTh
 // refresh (no new pair, no new row); the UE's BYE reaches the S-CSCF and
 // ends the call with one STOP record and one end of its policy session.
 TEST_F(TorqSiteTerm, TakeOverKeepsTheBindingAndTheConfirmedCall) {
-  ASSERT_NO_FATAL_FAILURE(mBootTerm());
-  ASSERT_NO_FATAL_FAILURE(mRegister(true));
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  ASSERT_NO_FATAL_FAILURE(mRegisterUe(true));
   const size_t cdrsBefore = mCdrs(2).size();
-  mRunPair(torqsipp::scenario("ue", torqsipp::ueTermAnswer(false)),
-           torqsipp::scenario("scscf", torqsipp::scscfTermSetup(mPath)), "-i 127.0.0.20 -p 5080",
-           "-cid_str 'term-call-1' 127.0.0.10:5070 ");
+  mTermCall("ue-term-answer.xml", "scscf-term-setup.xml", "term-call-1");
   const auto rr = headerValues(headOf(mToUe, "INVITE sip:ue1@127.0.0.20:5080 SIP/2.0"), "Record-Route");
   ASSERT_EQ(rr.size(), 1u) << mToUe;
   const auto started = mCdrs(cdrsBefore + 2);
@@ -362,14 +321,14 @@ TEST_F(TorqSiteTerm, TakeOverKeepsTheBindingAndTheConfirmedCall) {
 
   // A protected refresh: the pair and the row of the registration serve on.
   const int isdhBefore = mCount("isdh0");
-  mRegisterAgain(3, 600);
+  mRegisterAgain(3, 600, kRegCid);
   EXPECT_EQ(mCount("isdh0"), isdhBefore);
   EXPECT_EQ(count(slurp(mRun + "/dbrm0.rec"), "cmd=1 tbl=\"TBL_PREG_BINDING_1\""), 1u);
 
   // The UE hangs up along the route set it kept.
-  mRunPair(torqsipp::scenario("ue", torqsipp::ueTermBye("sip:scscf@127.0.0.30:5090", rr[0])),
-           torqsipp::scenario("scscf", torqsipp::byeReceived()),
-           "-cid_str 'term-call-1' -i 127.0.0.20 -p 5080 127.0.0.10:5062");
+  mRunPair(file("ue-term-bye.xml"),
+           "-key target sip:scscf@127.0.0.30:5060 -key route '" + rr[0] + "' -cid_str 'term-call-1' " + kUe + kProtected,
+           file("scscf-bye.xml"), kScscf);
   const auto cdrs = ofCtx(mCdrs(3), ctx);
   EXPECT_EQ(types(cdrs), (std::vector<std::string>{"5", "2", "4"}));
   std::vector<std::string> terms;
@@ -384,7 +343,7 @@ TEST_F(TorqSiteTerm, TakeOverKeepsTheBindingAndTheConfirmedCall) {
 
   // De-registration after the take-over deletes the pair the first
   // process created: the second one found it in the binding it kept.
-  mRegisterAgain(4, 0);
+  mRegisterAgain(4, 0, kRegCid);
   mWaitShadow("cmd=3 tbl=\"TBL_PREG_BINDING_1\"", 1);
   std::string pairs;
   for (int i = 0; i < 50 && pairs != "ok 0"; ++i) {

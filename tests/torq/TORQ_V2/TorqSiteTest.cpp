@@ -1,26 +1,34 @@
-// The P-CSCF process started for real against a whole site that
+// The P-CSCF process started for real on the README's example site that
 // scripts/site boots, with the replicated database pair (dbsrv on
 // 127.0.0.1 and 127.0.0.2 under REP1): start-up reaches the event loop and
-// leaves the binding table of its cluster on both servers.
+// leaves the binding table of its cluster on both servers; the README's
+// start command returns with the site up until --stop; registrations with
+// and without a security agreement through sipp on both sides.
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include "TorqSiteFixture.h"
 
 namespace {
 using namespace torqsite;
 
+// The registrations' Call-ID: a later REGISTER of the UE names the same
+// binding.
+constexpr const char kCid[] = "-cid_str reg-ue1 ";
+
 TEST_F(TorqSite, StartUpReachesTheLoopAndCreatesTheBindingTableOnBothServers) {
-  const std::string topo = mDir + "/full.topo";
-  bcmsite::writeFullTopo(topo, mKeys, "", "", true);
-  const std::string text = slurp(topo);
-  const size_t at = text.find("param DB_PORT ");
-  ASSERT_NE(at, std::string::npos);
-  const auto port = static_cast<unsigned short>(atoi(text.c_str() + at + 14));
-  Site site({"-f", topo, "-k", std::to_string(mKeys[0]), "-d", mDir + "/run", "-b", BUILD_DIR});
+  const auto port = static_cast<unsigned short>(param("DB_PORT"));
+  Site site(mSiteArgs());
   ASSERT_TRUE(site.until("site ready")) << site.mSeen;
   EXPECT_FALSE(exists("127.0.0.1", port, "TBL_PREG_BINDING_1"));
   setenv("TORQ_TEST_NO_RT", "1", 1);
-  setenv("QZ_HOME", (mDir + "/run/qz").c_str(), 1);
+  setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
   const std::string log = mDir + "/app.log";
-  Site app({"-i", "0", "-k", std::to_string(mKeys[0]), "-l", log}, TORQ_SITE_APP, SIGKILL);
+  Site app({"-i", "0", "-k", "20481", "-l", log}, TORQ_SITE_APP, SIGKILL);
   ASSERT_TRUE(app.until("running", 120000)) << app.mSeen << slurp(log);
   EXPECT_NE(slurp(log).find("OK create TBL_PREG_BINDING table(VCID:1)"), std::string::npos) << slurp(log);
   EXPECT_TRUE(exists("127.0.0.1", port, "TBL_PREG_BINDING_1"));
@@ -28,67 +36,91 @@ TEST_F(TorqSite, StartUpReachesTheLoopAndCreatesTheBindingTableOnBothServers) {
   app.stop();
 }
 
+// The README's start command, from a script with its standard input closed
+// and a log-level file that keeps only the process's CRIT lines: it returns
+// 0 once "site ready" is printed, every stand-in and `torq` running in a
+// session of its own (sld saw the process in service, whatever it logs);
+// the process answers OPTIONS once its cluster has taken over, and a UE's
+// REGISTER with sec-agree from 127.0.0.20 gets the 401 with the node's
+// Security-Server and then the 200. The site runs on until --stop, which
+// leaves no process and no segment of the topology's keys.
+TEST_F(TorqSiteRegister, TheReadmeStartCommandReturnsWithTheSiteUpUntilStop) {
+  mkdir(mRun.c_str(), 0700);
+  ASSERT_EQ(system(("mkdir -p '" + mRun + "/qz/COMMON/config'").c_str()), 0);
+  mLog = mRun + "/torq.log";
+  std::ofstream(mRun + "/qz/COMMON/config/QZ_LOG_LEVEL.ini")
+      << "[TORQ_0]\nloglevel: LOG_CRIT\ndestmask: FILE\ndestfile: " << mLog << "\nprocmask: APP\n";
+  std::vector<std::string> args = mSiteArgs();
+  args.insert(args.end(), {"--active", "vs-torq", "--torq"});
+  std::string cmd = "TORQ_TEST_NO_RT=1 '" SITE_SCRIPT "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  // Whatever happens below, the site goes.
+  struct StopAtEnd {
+    std::string mRun;
+    ~StopAtEnd() { (void)system(("'" SITE_SCRIPT "' --stop -d '" + mRun + "' >/dev/null 2>&1").c_str()); }
+  } stopAtEnd{mRun};
+  FILE* p = popen((cmd + " </dev/null 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  for (char buf[512]; fgets(buf, sizeof(buf), p) != nullptr;) out += buf;
+  const int st = pclose(p);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << "\n" << out;
+  ASSERT_GE(out.size(), 11u);
+  EXPECT_EQ(out.substr(out.size() - 11), "site ready\n") << out;
+  std::vector<std::pair<std::string, pid_t>> started;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);) {
+    char name[32];
+    int pid = 0;
+    if (sscanf(l.c_str(), "site started %31s pid=%d", name, &pid) == 2) started.push_back({name, pid});
+  }
+  ASSERT_FALSE(started.empty()) << out;
+  EXPECT_EQ(started.back().first, "torq") << out;
+  for (const auto& s : started) {
+    EXPECT_EQ(kill(s.second, 0), 0) << s.first;
+    EXPECT_NE(getsid(s.second), getsid(0)) << s.first << " in the caller's session";
+  }
+  EXPECT_EQ(slurp(mLog).find("In Service"), std::string::npos);  // no MIN line to wait for
 
-// The process itself on the site. It opens the configuration store at its
-// fixed key, so the site's store is made there (the lock keeps other site
-// tests away). Its log goes to a file through the log-level file. Once the
-// distributor link is in service and hamgr makes the cluster active, the
-// take-over runs (an empty store: nothing to load) and sipp's OPTIONS through
-// the distributor are answered; SIGINT ends it with status 0.
-TEST_F(TorqSite, TheProcessStartsAnswersThroughTheDistributorAndEndsOnSigint) {
-  mKeys[0] = 20481;  // the store key the process opens
-  const std::string topo = mDir + "/full.topo";
-  bcmsite::writeFullTopo(topo, mKeys, "", "", true);
-  const std::string rowsFile = mDir + "/site.rows";
-  std::ofstream(rowsFile)
-      << "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=127.0.0.10 C_PORT=5060 C_TERM_PORT=5062 "
-         "C_SYSTEM_DOMAIN=pcscf.ims.test\n"
-         "SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_annm_prefix C_VALUE=77\n";
-  const unsigned short sipPort = bkt::freePort();
-  const std::string run = mDir + "/run";
-  Site site({"-f", topo, "-k", std::to_string(mKeys[0]), "-d", run, "-b", BUILD_DIR, "--rows", rowsFile, "--sip",
-             "127.0.0.10:" + std::to_string(sipPort)});
-  ASSERT_TRUE(site.until("site ready")) << site.mSeen;
-  const std::string log = mDir + "/torq.log";
-  std::ofstream(mDir + "/log.ini") << "[TORQ_0]\nloglevel: LOG_INFO LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
-                                      "destfile: " << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
-  setenv("QZ_LOG_LEVEL", (mDir + "/log.ini").c_str(), 1);
-  setenv("TORQ_TEST_NO_RT", "1", 1);
-  setenv("QZ_HOME", (run + "/qz").c_str(), 1);
-  const std::string before = ask(run, "hamgr", "clients");
-  Site torq({"-i", "0"}, TORQ_EXE, SIGINT);
-  ASSERT_TRUE(ldInService(log)) << slurp(log);
-  EXPECT_NE(slurp(log).find("OK create TBL_PREG_BINDING table(VCID:1)"), std::string::npos) << slurp(log);
-  // A status sent before the process has registered with hamgr reaches
-  // nobody: wait for its registration first.
-  std::string now = before;
-  for (int i = 0; i < 100 && now == before; ++i) {
-    now = ask(run, "hamgr", "clients");
-    if (now == before) usleep(100000);
+  bool answered = false;
+  for (int i = 0; i < 30 && !answered; ++i) answered = sippOptions(mDir, 5060, 200);
+  ASSERT_TRUE(answered) << slurp(mDir + "/sipp.out");
+  mRegister(true, kCid);
+  mCheckChallenge();
+  EXPECT_EQ(torqsipp::headerValues(mUeGot("SIP/2.0 401"), "Security-Server").size(), 1u) << mToUe;
+  EXPECT_NE(mUeGot("SIP/2.0 200").find("P-Associated-URI: <sip:ue1@ims.test>"), std::string::npos) << mToUe;
+  mRegisterAgain(3, 0, kCid);
+
+  FILE* s = popen(("'" SITE_SCRIPT "' --stop -d '" + mRun + "' 2>&1").c_str(), "r");
+  ASSERT_NE(s, nullptr);
+  std::string stopped;
+  for (char buf[512]; fgets(buf, sizeof(buf), s) != nullptr;) stopped += buf;
+  EXPECT_EQ(pclose(s), 0) << stopped;
+  EXPECT_EQ(stopped, "site down\n");
+  for (const auto& s : started) EXPECT_NE(kill(s.second, 0), 0) << s.first << " left running";
+  std::istringstream topo(slurp(TORQ_SITE_TOPO));
+  for (std::string l; std::getline(topo, l);) {
+    char kind[16], name[64];
+    long key = 0;
+    if (sscanf(l.c_str(), "%15s %63s %ld", kind, name, &key) != 3) continue;
+    if (strcmp(kind, "shmkey") == 0) {
+      EXPECT_LT(shmget(static_cast<key_t>(key), 0, 0), 0) << name << " left";
+    } else if (strcmp(kind, "semkey") == 0) {
+      EXPECT_LT(semget(static_cast<key_t>(key), 0, 0), 0) << name << " left";
+    }
   }
-  ASSERT_NE(now, before) << slurp(log);
-  ASSERT_EQ(ask(run, "hamgr", "status 1 ACTIVE"), "ok 1");
-  bool tookOver = false;
-  for (int i = 0; i < 300 && !tookOver; ++i) {
-    tookOver = slurp(log).find("@@@ STALBE BINDINGs:0 (UNSTABLE BINDINGs:0 REMOVED). (clustId:1 instId:0)") !=
-               std::string::npos;
-    if (!tookOver) usleep(100000);
-  }
-  EXPECT_TRUE(tookOver) << slurp(log);
-  EXPECT_TRUE(sippOptions(mDir, sipPort, 200)) << slurp(mDir + "/sipp.out") << slurp(log);
-  const int st = torq.stop();
-  ASSERT_TRUE(WIFEXITED(st)) << st;
-  EXPECT_EQ(WEXITSTATUS(st), 0);
-  unsetenv("QZ_LOG_LEVEL");
+  EXPECT_LT(shmget(20481, 0, 0), 0) << "the configuration store left";
+  EXPECT_NE(slurp(mRun + "/site.log").find("site down"), std::string::npos);
 }
-
 
 TEST_F(TorqSiteRegister, PlainRegisterIsChallengedRegisteredAndDeregistered) {
   ASSERT_NO_FATAL_FAILURE(mBoot());
-  mRunSipp(torqsipp::ueScenario(false));
+  ASSERT_NO_FATAL_FAILURE(mRegister(false, kCid));
   mCheckChallenge();
   EXPECT_NE(mUeGot("SIP/2.0 200").find("P-Associated-URI: <sip:ue1@ims.test>"), std::string::npos) << mToUe;
-  mCheckPath(3);
+  const std::string registered = mAtScscf;
+  mRegisterAgain(3, 0, kCid);
+  sCheckPath(registered + mAtScscf, 3);
   mCheckRowInsertedAndDeleted();
   EXPECT_EQ(ask(mRun, "isdh0", "count"), "ok 0");  // no security agreement asked for
   mStop();
@@ -101,13 +133,15 @@ TEST_F(TorqSiteRegister, PlainRegisterIsChallengedRegisteredAndDeregistered) {
 // pair.
 TEST_F(TorqSiteRegister, SecAgreeRegisterGetsThePairOfTheIpsecManager) {
   ASSERT_NO_FATAL_FAILURE(mBoot());
-  mRunSipp(torqsipp::ueScenario(true));
+  ASSERT_NO_FATAL_FAILURE(mRegister(true, kCid));
   mCheckChallenge();
   const std::string c401 = mUeGot("SIP/2.0 401");
   for (const char* part : {"Security-Server: ipsec-3gpp", "spi-c=10002", "spi-s=10003", "port-c=5062", "port-s=5062"})
     EXPECT_NE(c401.find(part), std::string::npos) << part << " not in " << c401;
   EXPECT_NE(mUeGot("SIP/2.0 200").find("P-Associated-URI: <sip:ue1@ims.test>"), std::string::npos) << mToUe;
-  mCheckPath(3);
+  const std::string registered = mAtScscf;
+  mRegisterAgain(3, 0, kCid);
+  sCheckPath(registered + mAtScscf, 3);
   mCheckRowInsertedAndDeleted();
   // One create and, at de-registration, one delete of that pair: none left.
   std::string pairs;
@@ -204,7 +238,7 @@ TEST_F(TorqSiteRegister, LineBreakInTheFromDisplayNameIsDroppedAndTheProcessRuns
     EXPECT_EQ(dropped, static_cast<size_t>(n)) << l;
   }
   EXPECT_EQ(mCount("nrcm0"), 0);
-  EXPECT_TRUE(bcmsite::sippOptions(mDir, 5060, 200)) << slurp(mDir + "/sipp.out") << slurp(mLog);
+  EXPECT_TRUE(sippOptions(mDir, 5060, 200)) << slurp(mDir + "/sipp.out") << slurp(mLog);
   mStop();
 }
 
@@ -223,11 +257,12 @@ TEST_F(TorqSiteRegister, SilentPeerGives500AfterTheQueryTimer) {
     SCOPED_TRACE(r.mPeer);
     ASSERT_EQ(ask(mRun, r.mPeer, "silence on"), "ok");
     const int before = mCount(r.mPeer);
-    const std::string ue =
-        torqsipp::scenario("ue", torqsipp::ueInitial(r.mSecAgree ? torqsipp::ueSecAgree() : "") + torqsipp::answerOf(500));
+    const auto ue = mWritten("ue-refused.xml", torqsipp::scenario("ue", torqsipp::ueInitial(r.mSecAgree ? torqsipp::ueSecAgree() : "") +
+                                                                      torqsipp::answerOf(500)));
     const auto start = std::chrono::steady_clock::now();
     if (*r.mScscf != '\0') {
-      mRunSipp(ue, torqsipp::scenario("scscf", torqsipp::scscfChallenge()));
+      mRunPair(ue, kUe + std::string(kPlain), mWritten("scscf-challenge.xml", torqsipp::scenario("scscf", torqsipp::scscfChallenge())),
+               kScscf);
     } else {
       mRunUe(ue);
     }
@@ -252,12 +287,12 @@ TEST_F(TorqSiteRegister, SilentPeerGives500AfterTheQueryTimer) {
 // REGISTER transaction leaves one event charging record with its answer.
 TEST_F(TorqSiteRegister, PeersSeeARegistrationItsProtectedRefreshAndItsEnd) {
   ASSERT_NO_FATAL_FAILURE(mBoot());
-  torqsipp::Sipp scscf(mDir, "scscf", torqsipp::scscfScenario(1), "-i 127.0.0.30 -p 5090");
-  torqsipp::Sipp ue(mDir, "ue", torqsipp::ueScenario(true, 1), "-i 127.0.0.20 -p 5080 127.0.0.10:5060");
-  EXPECT_EQ(ue.wait(), 0) << ue.out() << ue.messages() << slurp(mLog);
-  EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages();
-  mAtScscf = scscf.messages();
-  mCheckPath(4);
+  ASSERT_NO_FATAL_FAILURE(mRegister(true, kCid));
+  std::string atScscf = mAtScscf;
+  mRegisterAgain(3, 600, kCid);
+  atScscf += mAtScscf;
+  mRegisterAgain(4, 0, kCid);
+  sCheckPath(atScscf + mAtScscf, 4);
   mCheckRowInsertedAndDeleted();
   EXPECT_EQ(recLines(mRun + "/dbrm0.rec", "DB_rqExecSql").size(), 3u) << slurp(mRun + "/dbrm0.rec");  // create, insert, delete
 
@@ -319,16 +354,7 @@ TEST_F(TorqSiteRegister, PeersSeeARegistrationItsProtectedRefreshAndItsEnd) {
 TEST_F(TorqSiteRegister, StandbyAndBackKeepsTheBindingSoTheNextRegisterIsARefresh) {
   ASSERT_NO_FATAL_FAILURE(mBoot());
   const std::string cid = "-cid_str 'flip@%s' ";
-  {
-    torqsipp::Sipp scscf(mDir, "scscf", torqsipp::scenario("scscf", torqsipp::scscfChallenge() + torqsipp::scscfRegistered()),
-                         "-i 127.0.0.30 -p 5090");
-    ASSERT_EQ(mRunUe(torqsipp::scenario("ue", torqsipp::ueRegistration(true)), cid), 0);
-    EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages();
-  }
-  const std::string c401 = mUeGot("SIP/2.0 401");
-  const size_t at = c401.find("Security-Server: ");
-  ASSERT_NE(at, std::string::npos) << c401;
-  const std::string verify = c401.substr(at + 17, c401.find("\r\n", at) - at - 17);
+  ASSERT_NO_FATAL_FAILURE(mRegister(true, cid));
   const std::string insert = "cmd=1 tbl=\"TBL_PREG_BINDING_1\"";
   for (int i = 0; i < 50 && slurp(mRun + "/dbrm0.rec").find(insert) == std::string::npos; ++i) usleep(100000);
   ASSERT_NE(slurp(mRun + "/dbrm0.rec").find(insert), std::string::npos) << slurp(mRun + "/dbrm0.rec");
@@ -341,17 +367,10 @@ TEST_F(TorqSiteRegister, StandbyAndBackKeepsTheBindingSoTheNextRegisterIsARefres
   ASSERT_NE(mWaitLog("@@@ STALBE BINDINGs:1 (UNSTABLE BINDINGs:0 REMOVED).", down), std::string::npos)
       << slurp(mLog).substr(mark);
 
-  {
-    torqsipp::Sipp scscf(mDir, "scscf2",
-                         torqsipp::scenario("scscf", torqsipp::scscfRegistered() + torqsipp::scscfAnswer("200 OK", "")),
-                         "-i 127.0.0.30 -p 5090");
-    torqsipp::Sipp ue(mDir, "ue2", torqsipp::scenario("ue", torqsipp::ueAgain(3, 600, verify) + torqsipp::ueAgain(4, 0, verify)),
-                      cid + "-i 127.0.0.20 -p 5080 127.0.0.10:5062");
-    EXPECT_EQ(ue.wait(), 0) << ue.out() << ue.messages() << slurp(mLog).substr(mark);
-    EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages();
-    mAtScscf = scscf.messages();
-  }
-  mCheckPath(2);
+  mRegisterAgain(3, 600, cid);
+  const std::string refreshed = mAtScscf;
+  mRegisterAgain(4, 0, cid);
+  sCheckPath(refreshed + mAtScscf, 2);
   mCheckRowInsertedAndDeleted();
   const std::string shadow = slurp(mRun + "/dbrm0.rec");
   EXPECT_EQ(shadow.find(insert, shadow.find(insert) + 1), std::string::npos) << shadow;  // the refresh inserts nothing
@@ -381,7 +400,7 @@ TEST_F(TorqSiteRegister, LocalRefusalsAskNoRoute) {
   std::vector<std::string> expected;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.mCode);
-    mRunUe(torqsipp::scenario("ue", torqsipp::ueInitial(r.mHeaders) + torqsipp::answerOf(r.mCode)));
+    mRunUe(mWritten("ue-refused.xml", torqsipp::scenario("ue", torqsipp::ueInitial(r.mHeaders) + torqsipp::answerOf(r.mCode))));
     expected.push_back(std::to_string(r.mCode));
   }
   EXPECT_EQ(mCount("nrcm0"), 0);
@@ -403,14 +422,8 @@ TEST_F(TorqSiteRegister, LocalRefusalsAskNoRoute) {
 // deleted and the subscription ends. Every NOTIFY is answered 200.
 TEST_F(TorqSiteRegister, PbxRegistrationSubscribesAndATerminatedContactEndsTheBinding) {
   ASSERT_NO_FATAL_FAILURE(mBoot());
-  {
-    torqsipp::Sipp scscf(mDir, "scscf",
-                         torqsipp::scenario("scscf", torqsipp::scscfPbx("sip:ue1@ims.test", "sip:ue1@127.0.0.20:5080")),
-                         "-m 2 -i 127.0.0.30 -p 5090");
-    mRunUe(torqsipp::scenario("ue", torqsipp::ueRegistration(false)));
-    EXPECT_EQ(scscf.wait(), 0) << scscf.out() << scscf.messages() << slurp(mLog);
-    mAtScscf = scscf.messages();
-  }
+  mRunPair(file("ue-register.xml"), kUe + std::string(kPlain), file("scscf-register-pbx.xml"),
+           std::string("-m 2 ") + kScscf);
   const size_t at = mAtScscf.find("SUBSCRIBE sip:ue1@ims.test SIP/2.0");
   ASSERT_NE(at, std::string::npos) << mAtScscf;
   const std::string subscribe = mAtScscf.substr(at, mAtScscf.find("\n\n", at) - at);
