@@ -6,13 +6,19 @@
 #define TORQSITESIPP_H
 
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace torqsipp {
 
@@ -32,6 +38,24 @@ constexpr const char kSiteRows[] =
     "FAIL_CODE C_FAIL_CODE=FC_routing_fail C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=SC_404_Not_Found\n"
     "FAIL_CODE C_FAIL_CODE=FC_no_answer C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
     "C_SIP_STATUS_CODE=SC_408_Request_Timeout\n";
+
+// What a stopped site left of a topology (its text): the names of its
+// shmkey and semkey lines whose segment or semaphore set still exists, and
+// "store" for a configuration store at the process's key 20481.
+inline std::vector<std::string> segmentsLeft(const std::string& topo) {
+  std::vector<std::string> left;
+  std::istringstream in(topo);
+  for (std::string l; std::getline(in, l);) {
+    char kind[16], name[64];
+    long key = 0;
+    if (sscanf(l.c_str(), "%15s %63s %ld", kind, name, &key) != 3) continue;
+    if ((strcmp(kind, "shmkey") == 0 && shmget(static_cast<key_t>(key), 0, 0) >= 0) ||
+        (strcmp(kind, "semkey") == 0 && semget(static_cast<key_t>(key), 0, 0) >= 0))
+      left.push_back(name);
+  }
+  if (shmget(20481, 0, 0) >= 0) left.push_back("store");
+  return left;
+}
 
 // A scenario file: one of scripts/sipp by its name, or another by its path.
 struct ScenarioFile {

@@ -5,9 +5,6 @@
 // start command returns with the site up until --stop; registrations with
 // and without a security agreement through sipp on both sides.
 #include <signal.h>
-#include <sys/ipc.h>
-#include <sys/sem.h>
-#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -98,18 +95,7 @@ TEST_F(TorqSiteRegister, TheReadmeStartCommandReturnsWithTheSiteUpUntilStop) {
   EXPECT_EQ(pclose(s), 0) << stopped;
   EXPECT_EQ(stopped, "site down\n");
   for (const auto& s : started) EXPECT_NE(kill(s.second, 0), 0) << s.first << " left running";
-  std::istringstream topo(slurp(TORQ_SITE_TOPO));
-  for (std::string l; std::getline(topo, l);) {
-    char kind[16], name[64];
-    long key = 0;
-    if (sscanf(l.c_str(), "%15s %63s %ld", kind, name, &key) != 3) continue;
-    if (strcmp(kind, "shmkey") == 0) {
-      EXPECT_LT(shmget(static_cast<key_t>(key), 0, 0), 0) << name << " left";
-    } else if (strcmp(kind, "semkey") == 0) {
-      EXPECT_LT(semget(static_cast<key_t>(key), 0, 0), 0) << name << " left";
-    }
-  }
-  EXPECT_LT(shmget(20481, 0, 0), 0) << "the configuration store left";
+  EXPECT_EQ(torqsipp::segmentsLeft(slurp(TORQ_SITE_TOPO)), std::vector<std::string>{});
   EXPECT_NE(slurp(mRun + "/site.log").find("site down"), std::string::npos);
 }
 

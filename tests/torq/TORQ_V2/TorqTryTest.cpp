@@ -7,20 +7,18 @@
 // names its run directory, no segment or semaphore set of the topology.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/ipc.h>
-#include <sys/sem.h>
-#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "TorqSiteSipp.h"
 
 namespace {
 
@@ -80,18 +78,7 @@ class TorqTry : public ::testing::Test {
       EXPECT_EQ(cmd.find(mRun), std::string::npos) << "left running: " << cmd;
     }
     closedir(d);
-    std::istringstream topo(slurp(TORQ_SITE_TOPO));
-    for (std::string l; std::getline(topo, l);) {
-      char kind[16], name[64];
-      long key = 0;
-      if (sscanf(l.c_str(), "%15s %63s %ld", kind, name, &key) != 3) continue;
-      if (strcmp(kind, "shmkey") == 0) {
-        EXPECT_LT(shmget(static_cast<key_t>(key), 0, 0), 0) << name;
-      } else if (strcmp(kind, "semkey") == 0) {
-        EXPECT_LT(semget(static_cast<key_t>(key), 0, 0), 0) << name;
-      }
-    }
-    EXPECT_LT(shmget(20481, 0, 0), 0) << "the configuration store";
+    EXPECT_EQ(torqsipp::segmentsLeft(slurp(TORQ_SITE_TOPO)), std::vector<std::string>{});
   }
 
   std::string mDir, mRun, mOut;
