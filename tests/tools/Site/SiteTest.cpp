@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +190,82 @@ TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
   EXPECT_EQ(unfinished.wait(), 1);
   EXPECT_EQ(unfinished.errors(), "");
   EXPECT_FALSE(kill(fakePid, 0) == 0);
+}
+
+// Without --foreground, from a caller whose input is closed: the command
+// returns 0 after "site ready", the site running on in a session of its
+// own; a stand-in's lines go to its log in the run directory (plsm answers
+// a command there); --stop ends it and leaves nothing. A detached boot that
+// fails returns 1 with the reason on standard error and leaves nothing
+// either.
+TEST_F(SiteTest, DetachedSiteRunsUntilStopAndAFailedOneReturnsItsReason) {
+  // The command's exit status, its standard output in *out, its errors in
+  // *err.
+  auto detached = [&](const std::vector<std::string>& more, std::string* out, std::string* err) {
+    std::string cmd = "'" SITE_SCRIPT "'";
+    for (const std::string& a : args(more)) cmd += " '" + a + "'";
+    cmd += " </dev/null 2>'" + mDir + "/detached.err'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return -1;
+    out->clear();
+    for (char buf[256]; fgets(buf, sizeof(buf), p) != nullptr;) *out += buf;
+    const int st = pclose(p);
+    std::ifstream f(mDir + "/detached.err");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    *err = ss.str();
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  // "site started NAME pid=N" lines of an output.
+  auto startedIn = [](const std::string& out) {
+    std::vector<pid_t> pids;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) {
+      const size_t at = l.find(" pid=");
+      if (l.rfind("site started ", 0) == 0 && at != std::string::npos) pids.push_back(atoi(l.c_str() + at + 5));
+    }
+    return pids;
+  };
+  std::string out, err;
+  ASSERT_EQ(detached({"--active", "vs-a"}, &out, &err), 0) << out << err;
+  EXPECT_EQ(out.substr(out.size() - std::min<size_t>(out.size(), 11)), "site ready\n") << out;
+  const std::vector<pid_t> pids = startedIn(out);
+  ASSERT_EQ(pids.size(), 8u) << out;
+  pid_t site = 0;
+  std::ifstream(mRun + "/site.pid") >> site;
+  ASSERT_GT(site, 0);
+  EXPECT_TRUE(alive(site));
+  EXPECT_NE(getsid(site), getsid(0));
+  for (pid_t p : pids) EXPECT_TRUE(alive(p)) << p;
+  {
+    std::ofstream(mRun + "/plsm.in") << "ping" << std::endl;
+    std::string log;
+    for (int i = 0; i < 100 && log.find("ok") == std::string::npos; ++i) {
+      usleep(100000);
+      std::ifstream f(mRun + "/plsm.log");
+      std::stringstream ss;
+      ss << f.rdbuf();
+      log = ss.str();
+    }
+    EXPECT_EQ(log, "ok\n");
+  }
+  SiteRun stop({"--stop", "-d", mRun});
+  EXPECT_TRUE(stop.until("site down")) << stop.errors();
+  EXPECT_EQ(stop.wait(), 0);
+  for (int i = 0; i < 100 && alive(site); ++i) usleep(100000);
+  EXPECT_FALSE(alive(site));
+  for (pid_t p : pids) EXPECT_FALSE(alive(p)) << p;
+  for (unsigned i = 0; i < kKeys; ++i) {
+    EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
+    EXPECT_LT(semget(mKeys[i], 0, 0), 0) << "semaphore set of key " << mKeys[i];
+  }
+
+  const std::string badRows = write("bad.rows", "NO_SUCH_TABLE C_VALUE=1\n");
+  EXPECT_EQ(detached({"--rows", badRows, "--without", "gssb"}, &out, &err), 1) << out << err;
+  EXPECT_NE(err.find("cdh ended before it was ready (exit 2)"), std::string::npos) << err;
+  EXPECT_EQ(out.substr(out.size() - std::min<size_t>(out.size(), 10)), "site down\n") << out;
+  for (pid_t p : startedIn(out)) EXPECT_FALSE(alive(p)) << p;
+  for (unsigned i = 0; i < kKeys; ++i) EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
 }
 
 // Boots that stop short: what they print, how they end, what they started.
