@@ -306,6 +306,7 @@ void HamgrServer::mOnRead(BkCTCPConn* conn, char* buff, unsigned int len) {
         if (l.mConn == conn) l = {conn, uTrue, id.mHostID, msg.u.mReg.mMonitor == uTrue ? uTrue : uFalse};
       mPrint("REGISTER HostID[%u] BlockID[%u] InstID[%u] monitor=%d", id.mHostID, id.mBlkID, id.mInstID,
              msg.u.mReg.mMonitor == uTrue ? 1 : 0);
+      mTellStatuses(conn, id.mHostID);
       break;
     }
     case haMsgID_SWITCHOVER:
@@ -343,6 +344,24 @@ xui32 HamgrServer::mSendView(BkCTCPConn* conn) {
     if (bkCTCPConnSendTPKT(conn, mTx, HA_MSG_LEN, uFalse) == bkRtn_SUCCESS) sent++;
   }
   return sent;
+}
+
+void HamgrServer::mTellStatuses(BkCTCPConn* conn, xHostID host) {
+  for (xui32 id = 1; mShm != nullptr && id < HA_SHM_MAX_ID8; ++id) {
+    HaVServer vs;
+    if (mShm->mGetVServer(static_cast<xVServerID>(id), &vs) == nullptr || vs.mHostID != host ||
+        vs.mStatus == haStatus_UNKNOWN)
+      continue;
+    HaEvent ev;
+    if (!mStatusEvent(haEventType_HA_STATUS_CHANGED, vs.mID, haStatus_UNKNOWN, vs.mStatus, &ev)) continue;
+    HaMsg msg;
+    memset(&msg, 0, sizeof(msg));
+    msg.mMsgID = haMsgID_NOTIFY;
+    msg.u.mNotify = ev;
+    memcpy(mTx->mBody, &msg, sizeof(msg));
+    const bool sent = bkCTCPConnSendTPKT(conn, mTx, HA_MSG_LEN, uFalse) == bkRtn_SUCCESS;
+    mPrint("TOLD %u %s%s", static_cast<unsigned>(vs.mID), haStatus2Str(vs.mStatus, nullptr), sent ? "" : " send failed");
+  }
 }
 
 void HamgrServer::mCloseLinks() {

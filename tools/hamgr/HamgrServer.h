@@ -11,6 +11,7 @@
 // Lines (also kept in mLines):
 //   LINK <state>                                  an event of the listener or a link
 //   REGISTER HostID[h] BlockID[b] InstID[i] monitor=<0|1>
+//   TOLD <vs> <status>                            after a REGISTER: the status told
 //   SWITCHOVER vclust=<n> vserver=<n> all=<0|1>
 //   SWITCHOVER_FORCE vclust=<n> vserver=<n> all=<0|1>
 //   CHANGE_MODE <haModeCmd text>
@@ -113,6 +114,12 @@ class HamgrServer {
   void mToMate(const HaEvent& ev);
   void mFromMate(const HaEvent& ev);
   xui32 mNotify(const HaEvent& ev);
+  // Tells a client that has just registered the status of every virtual
+  // server of its host that is not UNKNOWN, as HA_STATUS_CHANGED from
+  // UNKNOWN (it knew nothing before), in server order, on its link only: a
+  // process that (re)connects, a restarted one above all, learns where its
+  // clusters stand.
+  void mTellStatuses(BkCTCPConn* conn, xHostID host);
   // Answers the VIEW question on one link: a MONITOR event per virtual
   // server with its status as old and current one; the count sent.
   xui32 mSendView(BkCTCPConn* conn);
