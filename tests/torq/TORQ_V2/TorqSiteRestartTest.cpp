@@ -1,0 +1,670 @@
+// The P-CSCF process dies and is started again on its own host while its
+// cluster stays where it was: the one-host site of scripts/site, `torq -i 0`
+// started, killed and started again by the test as the platform manager
+// would, sipp as the UEs and as the S-CSCF (scripts/sipp/restart-*.xml).
+//
+// Before the kill: 200 UEs registered with a security agreement, each from
+// an address of its own; five IP-PBXs registered, each with its reg-event
+// subscription at the S-CSCF confirmed by a NOTIFY; twenty of the UEs in
+// confirmed calls to the S-CSCF, which plays the far end. The process is
+// ended (SIGKILL, or SIGINT: its clean exit) and started again, and no HA
+// command is given: the HA manager tells the new process that its cluster
+// is active when it registers, and the process takes over from the shared
+// memory its predecessor left. Then:
+// - it answers OPTIONS (the time from the kill to the first answer is
+//   printed);
+// - its store holds every binding, call and subscription it held before
+//   (read from outside the process by the store viewer), the same bindings
+//   by id;
+// - every call's BYE reaches the far end and is answered;
+// - every subscription is refreshed inside its dialog, none made anew;
+// - every UE's re-REGISTER (its registration's Call-ID, to the protected
+//   port) is answered, and the node takes it for a refresh of the binding
+//   it has: no new binding row, no new security association, no challenge.
+// A restart while the cluster is standby stays silent (no answer, the store
+// untouched) until the cluster is made active, then takes over the same way.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TorqSiteFixture.h"
+#include "TorqSiteView.h"
+#include "TwoHostSecAgree.h"
+#include "TwoHostTorqFixture.h"
+
+namespace {
+
+using torqsipp::StoreView;
+using twohosttorq::Clock;
+using twohosttorq::FifoDrain;
+using twohosttorq::logSays;
+using twohosttorq::msSince;
+using twohosttorq::napMs;
+using twohosttorq::tail;
+
+constexpr int kUes = 200;   // registered with a security agreement
+constexpr int kCalls = 20;  // ue1..ue20 call the far end
+constexpr int kPbxs = 5;    // IP-PBXs, a reg-event subscription each
+const std::string kSippDir = SIPP_DIR;
+
+// The process as the platform manager starts it: `torq -i 0` in the
+// site's environment (QZ_HOME, the log-level file, TORQ_TEST_NO_RT are the
+// test's own environment), its output to a file.
+class TorqProc {
+ public:
+  explicit TorqProc(const std::string& out) {
+    mPid = fork();
+    if (mPid == 0) {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+      }
+      execl(TORQ_EXE, TORQ_EXE, "-i", "0", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TorqProc() { (void)end(SIGINT); }
+  TorqProc(const TorqProc&) = delete;
+  TorqProc& operator=(const TorqProc&) = delete;
+  // Sends sig and reaps the process (SIGKILL after 20 s); its wait status,
+  // -1 when it was not running.
+  int end(int sig) {
+    if (mPid <= 0) return -1;
+    kill(mPid, sig);
+    int st = -1;
+    for (int i = 0; i < 200 && waitpid(mPid, &st, WNOHANG) == 0; ++i) napMs(100);
+    if (kill(mPid, 0) == 0) {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, &st, 0);
+    }
+    mPid = -1;
+    return st;
+  }
+  pid_t mPid = -1;
+};
+
+// One sipp process started at construction with a scenario file of
+// scripts/sipp: what it received and sent traced to DIR/NAME.msg, its
+// output to DIR/NAME.out, its errors to DIR/NAME.err; ended by `timeout`
+// after `seconds`, or by SIGTERM when the object goes.
+class SippRun {
+ public:
+  SippRun(const std::string& dir, const std::string& name, const std::string& xml, const std::string& args, int seconds)
+      : mBase(dir + "/" + name) {
+    const std::string cmd = "exec timeout " + std::to_string(seconds) + " sipp -sf '" + kSippDir + "/" + xml +
+                            "' -nostdin -trace_msg -message_file '" + mBase + ".msg' -trace_err -error_file '" + mBase +
+                            ".err' " + args + " > '" + mBase + ".out' 2>&1";
+    mPid = fork();
+    if (mPid == 0) {
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~SippRun() {
+    if (mPid > 0) {
+      kill(mPid, SIGTERM);
+      waitpid(mPid, nullptr, 0);
+    }
+  }
+  SippRun(const SippRun&) = delete;
+  SippRun& operator=(const SippRun&) = delete;
+  // sipp's exit status (0: every call passed); -1 when it did not exit.
+  int wait() {
+    if (mPid <= 0) return -1;
+    int st = 0;
+    waitpid(mPid, &st, 0);
+    mPid = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  std::string out() const { return bcmsite::slurp(mBase + ".out") + bcmsite::slurp(mBase + ".err"); }
+  std::string messages() const { return bcmsite::slurp(mBase + ".msg"); }
+  std::string errors() const { return bcmsite::slurp(mBase + ".err"); }
+
+ private:
+  std::string mBase;
+  pid_t mPid = -1;
+};
+
+// Asks the node for OPTIONS from 127.0.0.20 every 200 ms (a new transaction
+// each time) until one is answered 200 or `ms` have passed; true when
+// answered.
+bool optionsAnswered(int ms) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in me{}, node{};
+  me.sin_family = node.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.0.20", &me.sin_addr);
+  inet_pton(AF_INET, "127.0.0.10", &node.sin_addr);
+  node.sin_port = htons(5060);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof(me)) != 0) {
+    close(fd);
+    return false;
+  }
+  socklen_t len = sizeof(me);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&me), &len);
+  const std::string at = "127.0.0.20:" + std::to_string(ntohs(me.sin_port));
+  const auto start = Clock::now();
+  bool answered = false;
+  for (int n = 1; !answered && msSince(start) < ms; ++n) {
+    const std::string id = "probe-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    const std::string msg = "OPTIONS sip:127.0.0.10:5060 SIP/2.0\r\n"
+                            "Via: SIP/2.0/UDP " + at + ";branch=z9hG4bK-" + id + "\r\n" +
+                            "Max-Forwards: 70\r\n"
+                            "To: <sip:127.0.0.10:5060>\r\n"
+                            "From: <sip:probe@" + at + ">;tag=" + id + "\r\n" +
+                            "Call-ID: " + id + "\r\n" +
+                            "CSeq: 1 OPTIONS\r\n"
+                            "Contact: <sip:probe@" + at + ">\r\n" +
+                            "Content-Length: 0\r\n\r\n";
+    (void)!sendto(fd, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&node), sizeof(node));
+    for (const auto sent = Clock::now(); !answered && msSince(sent) < 200;) {
+      pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      const ssize_t k = recv(fd, buf, sizeof(buf), 0);
+      const std::string got = k > 0 ? std::string(buf, static_cast<size_t>(k)) : std::string();
+      answered = got.rfind("SIP/2.0 200", 0) == 0 && got.find("Call-ID: " + id) != std::string::npos;
+    }
+  }
+  close(fd);
+  return answered;
+}
+
+// Tells the caller's sipp to hang up call n (Call-ID "call-<n>@restart",
+// on the UE's own address): an INFO straight to it, past the node.
+bool hangUp(int n) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const std::string num = std::to_string(n);
+  const std::string msg = "INFO sip:ue@" + twohosttorq::ueAddress(n) + ":5080 SIP/2.0\r\n" +
+                          "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK-hangup-" + num + "\r\n" +
+                          "Max-Forwards: 70\r\n"
+                          "From: <sip:test@127.0.0.1>;tag=hangup\r\n"
+                          "To: <sip:ue@ims.test>;tag=x\r\n"
+                          "Call-ID: call-" + num + "@restart\r\n" +
+                          "CSeq: 9 INFO\r\n"
+                          "Content-Length: 0\r\n\r\n";
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(5080);
+  inet_pton(AF_INET, twohosttorq::ueAddress(n).c_str(), &to.sin_addr);
+  const bool ok = sendto(fd, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) ==
+                  static_cast<ssize_t>(msg.size());
+  close(fd);
+  return ok;
+}
+
+// The messages of a sipp trace, each with the line sipp puts before it
+// ("... message received ..." or "... message sent ...").
+std::vector<std::string> traced(const std::string& trace) {
+  std::vector<std::string> all;
+  const std::string mark = "\n---------------";
+  size_t at = trace.rfind("---------------", 0) == 0 ? 0 : trace.find(mark);
+  while (at != std::string::npos) {
+    const size_t next = trace.find(mark, at + 1);
+    all.push_back(trace.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return all;
+}
+
+// Messages of a trace with the direction and every part.
+size_t tracedWith(const std::string& trace, const char* dir, const std::vector<std::string>& parts) {
+  size_t n = 0;
+  for (const std::string& m : traced(trace)) {
+    bool all = m.find(std::string("message ") + dir) != std::string::npos;
+    for (const std::string& p : parts) all = all && m.find(p) != std::string::npos;
+    if (all) ++n;
+  }
+  return n;
+}
+
+// The Call-IDs of the received requests of a method whose To carries a tag
+// (inside a dialog) or none (a new one).
+std::multiset<std::string> callIdsOf(const std::string& trace, const std::string& method, bool inDialog) {
+  std::multiset<std::string> ids;
+  const std::regex cid("\nCall-ID: *([^\r\n]+)"), to("\nTo: *([^\r\n]+)");
+  for (const std::string& m : traced(trace)) {
+    if (m.find("message received") == std::string::npos || m.find("\n" + method + " sip:") == std::string::npos)
+      continue;
+    std::smatch c, t;
+    if (!std::regex_search(m, c, cid) || !std::regex_search(m, t, to)) continue;
+    if ((t[1].str().find(";tag=") != std::string::npos) == inDialog) ids.insert(c[1].str());
+  }
+  return ids;
+}
+
+// The binding ids of a store view.
+std::set<std::string> bindIds(const StoreView& v) {
+  std::set<std::string> ids;
+  const std::regex id("^bind id=(0x[0-9a-f]+) ");
+  for (const std::string& l : v.mLines) {
+    std::smatch m;
+    if (std::regex_search(l, m, id)) ids.insert(m[1].str());
+  }
+  return ids;
+}
+
+std::string text(const StoreView& v) {
+  char buf[200];
+  snprintf(buf, sizeof(buf), "bindings %d (registered %d), calls %d (confirmed %d), subscriptions %d (subscribed %d)",
+           v.mBinds, v.mRegistered, v.mCalls, v.mStableCalls, v.mSubs, v.mStableSubs);
+  return buf + (v.mOk ? std::string() : "\n" + v.mText());
+}
+
+// The number after the last "<prefix>" of a log, -1 when there is none.
+long logCount(const std::string& log, const std::string& prefix) {
+  const std::string t = bcmsite::slurp(log);
+  const size_t at = t.rfind(prefix);
+  return at == std::string::npos ? -1 : atol(t.c_str() + at + prefix.size());
+}
+
+// The node's Security-Server of each UE: its SPIs and ports, as
+// restart-ue-refresh.xml repeats them.
+struct ServerSide {
+  long mSpiC = -1, mSpiS = -1, mPortC = -1, mPortS = -1;
+};
+
+class TorqSiteRestart : public torqsite::TorqSite {
+ protected:
+  void TearDown() override {
+    mScscf.reset();
+    mCalls.reset();
+    mDrain.reset();
+    mTorq.reset();
+    mSite.reset();
+    unsetenv("QZ_LOG_LEVEL");
+    TorqSite::TearDown();
+  }
+
+  // The log-level file of one incarnation of the process: its log at log.
+  void mLogTo(const std::string& log) {
+    const std::string ini = log + ".ini";
+    std::ofstream(ini) << "[TORQ_0]\nloglevel: LOG_INFO LOG_WARN LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
+                          "destfile: "
+                       << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
+    setenv("QZ_LOG_LEVEL", ini.c_str(), 1);
+  }
+
+  // Starts the process (its log at log) and waits until its distributor
+  // link is in service and it has registered with the HA manager.
+  void mStartTorq(const std::string& log) {
+    mLogTo(log);
+    const std::string before = bcmsite::ask(mRun, "hamgr", "clients");
+    mTorq.reset(new TorqProc(log + ".out"));
+    ASSERT_TRUE(bcmsite::ldInService(log)) << tail(log, 6000);
+    std::string now = before;
+    for (int i = 0; i < 200 && now == before; ++i) {
+      now = bcmsite::ask(mRun, "hamgr", "clients");
+      if (now == before) napMs(100);
+    }
+    ASSERT_NE(now, before) << "the process did not register with the HA manager\n" << tail(log, 6000);
+  }
+
+  // The site (room for the UEs' bindings and the calls), the process
+  // started and its cluster made active, the S-CSCF's sipp for the whole
+  // test, the stand-ins' output FIFOs drained.
+  void mBoot() {
+    mKeys[0] = 20481;  // the store key the process opens
+    const std::string topo = mDir + "/restart.topo";
+    bcmsite::writeFullTopo(topo, mKeys, "", torqsipp::peerBlocks(bkt::freePort()), true);
+    ASSERT_TRUE(torqsipp::addPeersToSubsystem(topo)) << bcmsite::slurp(topo);
+    std::string t = bcmsite::slurp(topo);
+    for (const auto& r : std::vector<std::pair<std::string, std::string>>{
+             {"param CSCF_BINDING_NUM 100\n", "param CSCF_BINDING_NUM 400\n"},
+             {"param CSCF_CALL_CPS 1\n", "param CSCF_CALL_CPS 4\n"}}) {
+      const size_t at = t.find(r.first);
+      ASSERT_NE(at, std::string::npos) << r.first;
+      t.replace(at, r.first.size(), r.second);
+    }
+    std::ofstream(topo) << t;
+    const std::string rows = mDir + "/site.rows";
+    std::ofstream(rows) << torqsipp::kSiteRows;
+    mRun = mDir + "/run";
+    mSite.reset(
+        new bcmsite::Site({"-f", topo, "-k", std::to_string(mKeys[0]), "-d", mRun, "-b", BUILD_DIR, "--rows", rows,
+                           "--sip", "127.0.0.10:5060", "--sip", "127.0.0.10:5070", "--sip", "127.0.0.10:5062"}));
+    ASSERT_TRUE(mSite->until("site ready")) << mSite->mSeen;
+    ASSERT_EQ(bcmsite::ask(mRun, "nrcm0", "rule tran route 127.0.0.30 5090 scscf.ims.test").rfind("ok", 0), 0u);
+    setenv("TORQ_TEST_NO_RT", "1", 1);
+    setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
+    mLog = mDir + "/torq.log";
+    ASSERT_NO_FATAL_FAILURE(mStartTorq(mLog));
+    ASSERT_EQ(bcmsite::ask(mRun, "hamgr", "status 1 ACTIVE"), "ok 1");
+    ASSERT_TRUE(logSays(mLog, "@@@ STALBE BINDINGs:", 30000)) << tail(mLog, 6000);
+
+    std::vector<std::string> chatty;
+    for (const char* name : {"sld", "nrcm0", "nrsh0", "cdrm0", "qmim0", "dbrm0", "dbha0", "cdh", "oamm", "trcb0"})
+      if (access((mRun + "/" + name + ".out").c_str(), F_OK) == 0) chatty.push_back(mRun + "/" + name + ".out");
+    mDrain.reset(new FifoDrain(chatty));
+    ASSERT_EQ(mDrain->size(), chatty.size());
+    // The IPsec manager is asked for its count, so nobody else reads its
+    // output: room for a line per UE between two asks.
+    const int fd = open((mRun + "/isdh0.out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_GE(fcntl(fd, F_SETPIPE_SZ, 1 << 20), 1 << 20);
+    close(fd);
+    mScscf.reset(new SippRun(mDir, "scscf", "restart-scscf.xml", "-i 127.0.0.30 -p 5090", 1800));
+  }
+
+  // The UEs' injection file: "ue<n>;address;spi-c;spi-s;" and, once the
+  // node has answered them, its Security-Server's "spi-c;spi-s;port-c;port-s;".
+  std::string mUsers(const std::string& name) const {
+    const std::string path = mDir + "/" + name + ".csv";
+    std::ofstream f(path);
+    f << "SEQUENTIAL\n";
+    for (int i = 1; i <= kUes; ++i) {
+      const std::string user = "ue" + std::to_string(i);
+      f << user << ";" << twohosttorq::ueAddress(i) << ";" << twohosttorq::ueSpis(i).first << ";"
+        << twohosttorq::ueSpis(i).second << ";";
+      const auto s = mServer.find(user);
+      if (s != mServer.end())
+        f << s->second.mSpiC << ";" << s->second.mSpiS << ";" << s->second.mPortC << ";" << s->second.mPortS << ";";
+      f << "\n";
+    }
+    return path;
+  }
+
+  // One UE run of a scenario file to its end; its sipp's trace.
+  std::string mUeRun(const std::string& name, const std::string& xml, const std::string& args) {
+    SippRun ue(mDir, name, xml, args, 180);
+    EXPECT_EQ(ue.wait(), 0) << name << ": " << ue.out() << tail(mLog, 4000);
+    return ue.messages();
+  }
+
+  // Polls the store until pred holds (30 s); the last view.
+  template <class Pred>
+  StoreView mViewUntil(Pred pred) {
+    StoreView v;
+    const auto since = Clock::now();
+    do {
+      v = torqsipp::viewStore(TORQ_SITE_VIEW);
+      if (v.mOk && pred(v)) break;
+      napMs(200);
+    } while (msSince(since) < 30000);
+    return v;
+  }
+
+  // Registrations, subscriptions and calls through the first process; the
+  // store as it is then.
+  void mTraffic() {
+    // The UEs register, each with a security agreement; the node's answers
+    // are kept for their refreshes.
+    const std::string reg = mUeRun("ue-reg", "restart-ue-register.xml",
+                                   "-inf " + mUsers("ue-reg") + " -cid_str reg-%u@restart -m " + std::to_string(kUes) +
+                                       " -t ui -ip_field 1 -max_socket 1024 -p 5080 -r 50 -l 50 127.0.0.10:5060");
+    ASSERT_FALSE(HasFailure()) << "the registrations failed";
+    const auto servers = twohosttorq::securityServers(reg);
+    ASSERT_EQ(servers.size(), static_cast<size_t>(kUes)) << "a UE without the node's Security-Server";
+    const std::regex ss(
+        "^ipsec-3gpp; ealg=null; alg=hmac-sha-1-96; spi-c=([0-9]+); spi-s=([0-9]+); port-c=([0-9]+); "
+        "port-s=([0-9]+); q=0\\.1$");
+    for (const auto& s : servers) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(s.second, m, ss))
+          << s.first << ": " << s.second << " (restart-ue-refresh.xml repeats it in this form)";
+      mServer[s.first] = {atol(m[1].str().c_str()), atol(m[2].str().c_str()), atol(m[3].str().c_str()),
+                          atol(m[4].str().c_str())};
+    }
+    // The IP-PBXs register; the node subscribes to each one's state.
+    const std::string pbxs = mDir + "/pbx.csv";
+    {
+      std::ofstream f(pbxs);
+      f << "SEQUENTIAL\n";
+      for (int i = 1; i <= kPbxs; ++i) f << "pbx" << i << ";\n";
+    }
+    mUeRun("pbx-reg", "restart-pbx-register.xml",
+           "-inf " + pbxs + " -cid_str pbx-%u@restart -m " + std::to_string(kPbxs) +
+               " -i 127.0.0.20 -p 5080 127.0.0.10:5060");
+    ASSERT_FALSE(HasFailure()) << "the PBX registrations failed";
+    StoreView v = mViewUntil([](const StoreView& s) { return s.mStableSubs == kPbxs; });
+    ASSERT_EQ(v.mStableSubs, kPbxs) << text(v) << tail(mLog, 6000);
+    // Twenty UEs call the far end and stay in their calls.
+    const std::string callers = mDir + "/calls.csv";
+    {
+      std::ofstream f(callers);
+      f << "SEQUENTIAL\n";
+      for (int i = 1; i <= kCalls; ++i) f << "ue" << i << ";" << twohosttorq::ueAddress(i) << ";callee;\n";
+    }
+    mCalls.reset(new SippRun(mDir, "calls", "restart-ue-call.xml",
+                             "-inf " + callers + " -cid_str call-%u@restart -m " + std::to_string(kCalls) + " -l " +
+                                 std::to_string(kCalls) + " -t ui -ip_field 1 -max_socket 64 -p 5080 127.0.0.10:5062",
+                             900));
+    mBefore = mViewUntil([](const StoreView& s) { return s.mStableCalls == kCalls; });
+    ASSERT_EQ(mBefore.mStableCalls, kCalls) << text(mBefore) << tail(mLog, 6000);
+    EXPECT_EQ(mBefore.mCalls, kCalls) << text(mBefore);
+    EXPECT_EQ(mBefore.mRegistered, kUes + kPbxs) << text(mBefore);
+    EXPECT_EQ(mBefore.mBinds, kUes + kPbxs) << text(mBefore);
+    EXPECT_EQ(mBefore.mSubs, kPbxs) << text(mBefore);
+    mRowsBefore = twohosttorq::rowsInserted(mRun);
+    mSaBefore = mCount("isdh0");
+    EXPECT_EQ(mSaBefore, kUes) << "a security association per UE";
+  }
+
+  // The messages a stand-in has received ("ok N"), -1 when it did not say.
+  int mCount(const char* standin) const {
+    const std::string a = bcmsite::ask(mRun, standin, "count");
+    return a.rfind("ok ", 0) == 0 ? atoi(a.c_str() + 3) : -1;
+  }
+
+  // What the S-CSCF received and sent since the kill.
+  std::string mScscfSinceKill() const {
+    const std::string t = mScscf->messages();
+    return t.size() > mScscfAtKill ? t.substr(mScscfAtKill) : std::string();
+  }
+
+  // After the take-over of the process started again (its log at log):
+  // everything is there and works; `since` is when the take-over could
+  // begin (the kill, or the switch to active).
+  void mCheckTakenOver(const std::string& log, Clock::time_point since, const char* how) {
+    ASSERT_TRUE(optionsAnswered(60000)) << "no answer to OPTIONS\n" << tail(log, 8000);
+    const long answerMs = msSince(since);
+    ASSERT_TRUE(logSays(log, "@@@ VDN BINDINGs(", 30000)) << tail(log, 8000);
+    // What its log says it found: each segment there already, then how much
+    // of each kind it loaded, all stable.
+    const std::string said = bcmsite::slurp(log);
+    for (unsigned i = 9; i <= 13; ++i) {
+      char key[16];
+      snprintf(key, sizeof(key), "0x%x", static_cast<unsigned>(mKeys[i]));
+      EXPECT_TRUE(std::regex_search(said, std::regex("uShmCreate\\(" + std::string(key) + ",[0-9]+\\) already opened")))
+          << key << " not found existing";
+    }
+    for (const std::string& loaded :
+         {"@@@ STABLE BINDINGs:" + std::to_string(kUes + kPbxs) + " UNSTABLE BINDINGs:0 LOADED.",
+          "@@@ CALLs:" + std::to_string(kCalls) + " (STABLE CALLs:" + std::to_string(kCalls) +
+              " UNSTABLE CALLs:0) LOADED.",
+          "@@@ SUBSs:" + std::to_string(kPbxs) + " (STABLE SUBSs:" + std::to_string(kPbxs) +
+              " UNSTABLE SUBSs:0) LOADED."})
+      EXPECT_NE(said.find(loaded), std::string::npos) << loaded;
+    EXPECT_EQ(logCount(log, "@@@ STALBE BINDINGs:"), kUes + kPbxs) << tail(log, 8000);
+    EXPECT_EQ(logCount(log, "@@@ CALLs("), kCalls) << "confirmed calls kept\n" << tail(log, 8000);
+    EXPECT_EQ(logCount(log, "@@@ SUBSs("), kPbxs) << "subscriptions kept\n" << tail(log, 8000);
+    const StoreView after = torqsipp::viewStore(TORQ_SITE_VIEW);
+    EXPECT_EQ(after.mRegistered, mBefore.mRegistered) << text(after);
+    EXPECT_EQ(after.mStableCalls, mBefore.mStableCalls) << text(after);
+    EXPECT_EQ(after.mStableSubs, mBefore.mStableSubs) << text(after);
+    EXPECT_EQ(bindIds(after), bindIds(mBefore)) << "the bindings are not those of the killed process";
+
+    // Every caller hangs up: its BYE goes through the node to the far end.
+    const auto hangUpAt = Clock::now();
+    for (int n = 1; n <= kCalls; ++n) EXPECT_TRUE(hangUp(n));
+    EXPECT_EQ(mCalls->wait(), 0) << mCalls->out() << tail(log, 8000);
+    const long byesMs = msSince(hangUpAt);
+    const std::string atCallers = mCalls->messages();
+    mCalls.reset();
+    EXPECT_EQ(tracedWith(atCallers, "received", {"SIP/2.0 200", "CSeq: 2 BYE"}), static_cast<size_t>(kCalls));
+    EXPECT_EQ(tracedWith(mScscfSinceKill(), "received", {"BYE sip:callee@"}), static_cast<size_t>(kCalls))
+        << "BYEs at the far end";
+    const StoreView ended = mViewUntil([](const StoreView& s) { return s.mCalls == 0; });
+    EXPECT_EQ(ended.mCalls, 0) << text(ended);
+
+    // Each subscription is refreshed inside its dialog; none is made anew.
+    std::set<std::string> refreshed;
+    for (int i = 0; i < 600 && refreshed.size() < static_cast<size_t>(kPbxs); ++i) {
+      const auto ids = callIdsOf(mScscfSinceKill(), "SUBSCRIBE", true);
+      refreshed = std::set<std::string>(ids.begin(), ids.end());
+      if (refreshed.size() < static_cast<size_t>(kPbxs)) napMs(100);
+    }
+    const auto made = callIdsOf(mScscf->messages().substr(0, mScscfAtKill), "SUBSCRIBE", false);
+    const std::set<std::string> subscriptions(made.begin(), made.end());
+    EXPECT_EQ(subscriptions.size(), static_cast<size_t>(kPbxs)) << "subscriptions made before the kill";
+    EXPECT_EQ(refreshed, subscriptions) << "subscriptions refreshed";
+    EXPECT_TRUE(callIdsOf(mScscfSinceKill(), "SUBSCRIBE", false).empty()) << "a subscription made anew";
+
+    // Every UE refreshes its registration through the protected port, with
+    // the Call-ID of its registration: answered, and taken for a refresh.
+    mUeRun("ue-refresh", "restart-ue-refresh.xml",
+           "-inf " + mUsers("ue-refresh") + " -cid_str reg-%u@restart -m " + std::to_string(kUes) +
+               " -t ui -ip_field 1 -max_socket 1024 -p 5080 -r 50 -l 50 127.0.0.10:5062");
+    const std::string since2 = mScscfSinceKill();
+    EXPECT_EQ(tracedWith(since2, "received", {"REGISTER sip:"}), static_cast<size_t>(kUes));
+    EXPECT_EQ(tracedWith(since2, "sent", {"SIP/2.0 401"}), 0u) << "a re-REGISTER was challenged";
+    EXPECT_EQ(twohosttorq::rowsInserted(mRun), mRowsBefore) << "a re-REGISTER made a new binding row";
+    EXPECT_EQ(mCount("isdh0"), mSaBefore) << "a re-REGISTER asked for a new security association";
+    const StoreView last = torqsipp::viewStore(TORQ_SITE_VIEW);
+    EXPECT_EQ(bindIds(last), bindIds(mBefore)) << "a re-REGISTER made a new binding";
+    EXPECT_EQ(last.mRegistered, kUes + kPbxs) << text(last);
+    EXPECT_EQ(last.mStableSubs, kPbxs) << text(last);
+
+    printf("restart (%s): to the first answered OPTIONS %ld ms; BYEs of %d calls answered in %ld ms\n", how, answerMs,
+           kCalls, byesMs);
+    printf("restart (%s): before the kill %s; after the take-over %s; after the BYEs and re-REGISTERs %s\n", how,
+           text(mBefore).c_str(), text(after).c_str(), text(last).c_str());
+    printf("restart (%s): lost bindings %d, confirmed calls %d, subscriptions %d\n", how,
+           mBefore.mRegistered - after.mRegistered, mBefore.mStableCalls - after.mStableCalls,
+           mBefore.mStableSubs - after.mStableSubs);
+  }
+
+  // The process ends; the time it ended.
+  Clock::time_point mEnd(int sig) {
+    mScscfAtKill = mScscf->messages().size();
+    const auto at = Clock::now();
+    const int st = mTorq->end(sig);
+    if (sig == SIGKILL)
+      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
+    else
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << tail(mLog, 4000);
+    mTorq.reset();
+    // The HA manager forgets the ended process (its link closed) before
+    // another one is started.
+    std::string clients;
+    for (int i = 0; i < 200 && (clients = bcmsite::ask(mRun, "hamgr", "clients")) != "ok 0"; ++i) napMs(100);
+    EXPECT_EQ(clients, "ok 0") << "the HA manager still counts the ended process";
+    return at;
+  }
+
+  // The lines of a log that the framework and the application report
+  // as unhandled: none but the known ones (as the site tests list them).
+  static void mExpectHandled(const std::string& log) {
+    std::istringstream in(bcmsite::slurp(log));
+    for (std::string l; std::getline(in, l);) {
+      if (l.find("Not Exist Pic Function") != std::string::npos) ADD_FAILURE() << l;
+      if (l.find("unhandled event(") == std::string::npos) continue;
+      if (l.find("Subscribed)") == std::string::npos && l.find("Refreshed)") == std::string::npos) ADD_FAILURE() << l;
+    }
+  }
+
+  std::string mRun, mLog;
+  std::unique_ptr<bcmsite::Site> mSite;
+  std::unique_ptr<TorqProc> mTorq;
+  std::unique_ptr<FifoDrain> mDrain;
+  std::unique_ptr<SippRun> mScscf, mCalls;
+  std::map<std::string, ServerSide> mServer;
+  StoreView mBefore;
+  size_t mRowsBefore = 0;
+  int mSaBefore = -1;
+  size_t mScscfAtKill = 0;
+};
+
+// The segments of the SIP managers and of the process's store (keys 9 to
+// 13 of the topology: calls, subscriptions, dialogs, the store, the
+// announcement contexts; the registrar's is never made by this role) with
+// the processes attached to each; "" when one is missing.
+std::string segments(const key_t* keys) {
+  std::string t;
+  for (unsigned i = 9; i <= 13; ++i) {
+    const int id = shmget(keys[i], 0, 0);
+    shmid_ds ds;
+    if (id < 0 || shmctl(id, IPC_STAT, &ds) != 0) return "";
+    t += (t.empty() ? "" : " ") + std::to_string(keys[i]) + ":" + std::to_string(ds.shm_nattch);
+  }
+  return t;
+}
+
+TEST_F(TorqSiteRestart, KilledAndStartedAgainTakesOverEverythingWithoutAnHaCommand) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  ASSERT_NO_FATAL_FAILURE(mTraffic());
+  const auto killed = mEnd(SIGKILL);
+  const std::string left = segments(mKeys);
+  EXPECT_FALSE(left.empty()) << "a segment of the killed process is gone";
+  printf("restart (SIGKILL): segments left (key:attached) %s\n", left.c_str());
+  const std::string again = mDir + "/torq-again.log";
+  ASSERT_NO_FATAL_FAILURE(mStartTorq(again));
+  ASSERT_NO_FATAL_FAILURE(mCheckTakenOver(again, killed, "SIGKILL"));
+  mExpectHandled(again);
+  const int st = mTorq->end(SIGINT);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+}
+
+// A clean exit (SIGINT) runs the clean-up handlers of the process's links
+// and exits 0: it releases its links, timers and transactions in progress,
+// and keeps its shared memory (no process is attached to it afterwards), so
+// the process started again takes over as after a kill.
+TEST_F(TorqSiteRestart, EndedCleanlyAndStartedAgainTakesOverEverything) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  ASSERT_NO_FATAL_FAILURE(mTraffic());
+  const auto ended = mEnd(SIGINT);
+  EXPECT_NE(bcmsite::slurp(mLog).find("BkWorld::sDoCleanUp Caught Signal INT=2"), std::string::npos);
+  const std::string left = segments(mKeys);
+  EXPECT_FALSE(left.empty()) << "a clean exit removed a segment";
+  EXPECT_EQ(left.find(":1"), std::string::npos) << left;
+  printf("restart (SIGINT): segments left (key:attached) %s\n", left.c_str());
+  const std::string again = mDir + "/torq-again.log";
+  ASSERT_NO_FATAL_FAILURE(mStartTorq(again));
+  ASSERT_NO_FATAL_FAILURE(mCheckTakenOver(again, ended, "SIGINT"));
+  mExpectHandled(again);
+  const int st = mTorq->end(SIGINT);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+}
+
+// Killed, and started again while its cluster is standby: the process is
+// told STANDBY, answers nothing and leaves the store as it was, until the
+// cluster is made active; then it takes over as after a kill.
+TEST_F(TorqSiteRestart, StartedAgainWhileStandbyStaysSilentUntilMadeActive) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  ASSERT_NO_FATAL_FAILURE(mTraffic());
+  (void)mEnd(SIGKILL);
+  const size_t atStandby = mScscf->messages().size();
+  ASSERT_EQ(bcmsite::ask(mRun, "hamgr", "status 1 STANDBY"), "ok 0");
+  const std::string again = mDir + "/torq-again.log";
+  ASSERT_NO_FATAL_FAILURE(mStartTorq(again));
+  ASSERT_TRUE(logSays(again, "HA STATUS CHANGED (UNKNOWN) ---> (STANDBY)", 30000)) << tail(again, 6000);
+  EXPECT_FALSE(optionsAnswered(3000)) << "a standby process answered";
+  const StoreView standby = torqsipp::viewStore(TORQ_SITE_VIEW);
+  EXPECT_EQ(standby.mRegistered, mBefore.mRegistered) << text(standby);
+  EXPECT_EQ(standby.mStableCalls, mBefore.mStableCalls) << text(standby);
+  EXPECT_EQ(standby.mStableSubs, mBefore.mStableSubs) << text(standby);
+  EXPECT_EQ(bindIds(standby), bindIds(mBefore));
+  EXPECT_EQ(bcmsite::slurp(again).find("STALBE BINDINGs"), std::string::npos) << "took over while standby";
+  EXPECT_EQ(mScscf->messages().size(), atStandby) << "the S-CSCF heard from the standby process";
+  const auto switched = Clock::now();
+  ASSERT_EQ(bcmsite::ask(mRun, "hamgr", "status 1 ACTIVE"), "ok 1");
+  ASSERT_NO_FATAL_FAILURE(mCheckTakenOver(again, switched, "standby, then ACTIVE"));
+  printf("restart (standby): while standby %s\n", text(standby).c_str());
+  mExpectHandled(again);
+  const int st = mTorq->end(SIGINT);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+}
+
+}  // namespace
