@@ -12,6 +12,21 @@ const char kSep[] = "===========================================================
 
 inline BcsmCtx_* sCtx(void* p) { return static_cast<BcsmCtx_*>(p); }
 
+// Cancels the context's running timer when it is the context's own: a live
+// timer of this process armed for this context. A context kept in shared
+// memory can carry the id of a timer of the process that wrote it (one that
+// died and was started again, or the mate before a switch-over); here that
+// id names nothing, or another context's timer, which must keep running.
+void sCancelOwn(void* pCTX, xui32 tmId) {
+  BkTTm tm;
+  if (bkTTmGetUserTTm(tmId, &tm) == bkRtn_SUCCESS && tm.mUserPtr == pCTX) {
+    bkTTmCancel(tmId);
+    return;
+  }
+  BCM_LOG(L_DEB0, kSrc, "<%s> : ctxId(0x%lx:%lu) timer(%u) is not its own: left alone", "sCancelOwn",
+          sCtx(pCTX)->mCtxId, sCtx(pCTX)->mCtxId, tmId);
+}
+
 }  // namespace
 
 BcmBcsm::BcmBcsm() : mBcsmType(BCSM_TYPE_call), mBcsmPicFuncTbl(nullptr), mEvent(), mPicNum(0) {}
@@ -145,7 +160,7 @@ Boolean bcmBcsmSetTimer(void* pCTX, B_bcsmTimer kind, BkTTmHandle handler) {
   if (ctx->mTimerId != 0) {
     BCM_LOG(L_MIN, kSrc, "<%s> : ctxId(0x%lx:%lu) have timer(%u) %s. try cancel", fn, ctx->mCtxId, ctx->mCtxId,
             ctx->mTimerId, STR_B_bcsmTimer(kind));
-    bkTTmCancel(ctx->mTimerId);
+    sCancelOwn(pCTX, ctx->mTimerId);
   }
   ctx->mTimerId = 0;
   xui64 intv = BcmBcsm::sGetInterval(kind);
@@ -173,7 +188,7 @@ Boolean bcmBcsmCancelTimer(void* pCTX, B_bcsmTimer kind) {
   if (ctx->mTimerId != 0) {
     BCM_LOG(L_DEB0, kSrc, "<%s> : ctxId(0x%lx:%lu) %s timer(%u) cleared", fn, ctx->mCtxId, ctx->mCtxId,
             STR_B_bcsmTimer(kind), ctx->mTimerId);
-    bkTTmCancel(ctx->mTimerId);
+    sCancelOwn(pCTX, ctx->mTimerId);
   }
   ctx->mTimerId = 0;
   return uTrue;

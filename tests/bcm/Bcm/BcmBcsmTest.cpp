@@ -306,6 +306,44 @@ TEST_F(BcmBcsmRun, ASecondTimerReplacesTheFirst) {
   EXPECT_TRUE(BcmTestPics::sCalls.empty());
 }
 
+// A context kept in shared memory carries the timer id of the process that
+// wrote it (one that died, or the mate before a switch-over). That id means
+// nothing in this process, or names a timer this process armed for another
+// context: cancelling or replacing the context's timer must leave such a
+// timer running.
+TEST_F(BcmBcsmRun, ATimerIdOfAnotherProcessCancelsNoTimerHere) {
+  mCtx.mHdr.mBcsmPic = BCSM_PIC_O_SelectRoute;
+  TestCtx other = sNewCtx(BCSM_TYPE_call, 8, BCSM_PIC_O_SelectRoute);
+  ASSERT_EQ(bcmBcsmSetTimer(&other, BCSM_TIMER_Terminated, nullptr), uTrue);
+  const xui32 live = other.mHdr.mTimerId;
+  // The stale id equals a live timer of another context here.
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "set" : "cancel");
+    mCtx.mHdr.mTimerId = live;
+    if (replace) {
+      ASSERT_EQ(bcmBcsmSetTimer(&mCtx, BCSM_TIMER_NrcQeury, nullptr), uTrue);
+      EXPECT_NE(mCtx.mHdr.mTimerId, live);
+      EXPECT_NE(mCtx.mHdr.mTimerId, 0u);
+      EXPECT_EQ(bcmBcsmCancelTimer(&mCtx, BCSM_TIMER_NrcQeury), uTrue);  // its own: cancelled
+    } else {
+      EXPECT_EQ(bcmBcsmCancelTimer(&mCtx, BCSM_TIMER_Unspecfied), uTrue);
+      EXPECT_EQ(mCtx.mHdr.mTimerId, 0u);
+    }
+    BkTTm tm{};
+    ASSERT_EQ(bkTTmGetUserTTm(live, &tm), bkRtn_SUCCESS) << "the other context's timer was cancelled";
+    EXPECT_EQ(tm.mUserPtr, &other);
+  }
+  // An id that names no timer here is forgotten too.
+  mCtx.mHdr.mTimerId = 0x7FFFFF01u;
+  EXPECT_EQ(bcmBcsmCancelTimer(&mCtx, BCSM_TIMER_Unspecfied), uTrue);
+  EXPECT_EQ(mCtx.mHdr.mTimerId, 0u);
+  // The other context's timer runs out as it was set.
+  bcmTestTick100(11);
+  ASSERT_EQ(BcmTestPics::sCalls.size(), 1u);
+  EXPECT_EQ(BcmTestPics::sCalls[0].mCtx, &other);
+  EXPECT_EQ(BcmTestPics::sCalls[0].mEvtId, bcmEvtMake(TIMER_EVT, BCSM_TIMER_Terminated));
+}
+
 TEST_F(BcmBcsmRun, SequentialForkIntervalSizesItsTimer) {
   mFrame->mSeqForkIntv = 4;
   EXPECT_EQ(BcmBcsm::sGetInterval(BCSM_TIMER_SeqFork), 4000u);
