@@ -170,12 +170,16 @@ TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
     EXPECT_NE(uts["torq-a"], uts["torq-b"]);
 
     // On host A's manager: a process of host A, and a monitoring client
-    // that asks for every status as it is now.
+    // that asks for every status as it is now. Each is told at its
+    // REGISTER the status of its host's server (host B's is none of theirs).
     HaProbe process(static_cast<unsigned short>(std::stoi(P(8)))), watcher(static_cast<unsigned short>(std::stoi(P(8))));
     ASSERT_TRUE(process.send(haMsgID_REGISTER, 1, 7, uFalse));
     ASSERT_TRUE(watcher.send(haMsgID_REGISTER, 1, 20, uTrue));
     ASSERT_TRUE(watcher.send(HAMGR_MSG_VIEW, 0, 0, uFalse));
     const std::string monitor = std::to_string(haEventType_MONITOR) + " ";
+    const std::string changed = std::to_string(haEventType_HA_STATUS_CHANGED) + " ";
+    EXPECT_EQ(process.next(), changed + "1 1");
+    EXPECT_EQ(watcher.next(), changed + "1 1");
     EXPECT_EQ(watcher.next(), monitor + "1 1");
     EXPECT_EQ(watcher.next(), monitor + "2 0");
     std::string clients;
@@ -201,10 +205,21 @@ TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
       }
       EXPECT_EQ(view, switched) << host;
     }
-    const std::string changed = std::to_string(haEventType_HA_STATUS_CHANGED) + " ";
     EXPECT_EQ(process.next(), changed + "1 2");
     EXPECT_EQ(watcher.next(), changed + "2 1");
     EXPECT_EQ(watcher.next(), changed + "1 2");
+    // A process that registers now, on either host's manager, is told its
+    // own host's server as both mates hold it, and nothing else: the marker
+    // (a mode every client hears) comes next.
+    HaProbe lateA(static_cast<unsigned short>(std::stoi(P(8)))), lateB(static_cast<unsigned short>(std::stoi(P(9))));
+    ASSERT_TRUE(lateA.send(haMsgID_REGISTER, 1, 7, uFalse));
+    ASSERT_TRUE(lateB.send(haMsgID_REGISTER, 2, 7, uFalse));
+    EXPECT_EQ(lateA.next(), changed + "1 2");
+    EXPECT_EQ(lateB.next(), changed + "2 1");
+    EXPECT_EQ(ask(run + "/torq-a", "hamgr", "mode Running").rfind("ok", 0), 0u);
+    const std::string mode = std::to_string(haEventType_MODE_CHANGED) + " ";
+    EXPECT_EQ(lateA.next().rfind(mode, 0), 0u);
+    EXPECT_EQ(lateB.next().rfind(mode, 0), 0u);
 
     SiteRun stop({"--stop", "-d", run});
     EXPECT_TRUE(stop.until("site down")) << stop.errors();

@@ -276,6 +276,21 @@ struct ServerSide {
   long mSpiC = -1, mSpiS = -1, mPortC = -1, mPortS = -1;
 };
 
+// The segments of the SIP managers and of the process's store (keys 9 to
+// 13 of the topology: calls, subscriptions, dialogs, the store, the
+// announcement contexts; the registrar's is never made by this role) with
+// the processes attached to each; "" when one is missing.
+std::string segments(const key_t* keys) {
+  std::string t;
+  for (unsigned i = 9; i <= 13; ++i) {
+    const int id = shmget(keys[i], 0, 0);
+    shmid_ds ds;
+    if (id < 0 || shmctl(id, IPC_STAT, &ds) != 0) return "";
+    t += (t.empty() ? "" : " ") + std::to_string(keys[i]) + ":" + std::to_string(ds.shm_nattch);
+  }
+  return t;
+}
+
 class TorqSiteRestart : public torqsite::TorqSite {
  protected:
   void TearDown() override {
@@ -340,6 +355,7 @@ class TorqSiteRestart : public torqsite::TorqSite {
     setenv("TORQ_TEST_NO_RT", "1", 1);
     setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
     mLog = mDir + "/torq.log";
+    mAgain = mDir + "/torq-again.log";
     ASSERT_NO_FATAL_FAILURE(mStartTorq(mLog));
     ASSERT_EQ(bcmsite::ask(mRun, "hamgr", "status 1 ACTIVE"), "ok 1");
     ASSERT_TRUE(logSays(mLog, "@@@ STALBE BINDINGs:", 30000)) << tail(mLog, 6000);
@@ -564,6 +580,28 @@ class TorqSiteRestart : public torqsite::TorqSite {
     return at;
   }
 
+  // Ends the process with sig; the segments it leaves must stay with no
+  // process attached. Then starts it again (its log at mAgain), and it
+  // takes over with no HA command; then ends it cleanly.
+  void mEndAndStartAgain(int sig, const char* how) {
+    const auto ended = mEnd(sig);
+    const std::string left = segments(mKeys);
+    EXPECT_FALSE(left.empty()) << "a segment of the ended process is gone";
+    EXPECT_FALSE(std::regex_search(left, std::regex(":[1-9]"))) << left;
+    printf("restart (%s): segments left (key:attached) %s\n", how, left.c_str());
+    ASSERT_NO_FATAL_FAILURE(mStartTorq(mAgain));
+    ASSERT_NO_FATAL_FAILURE(mCheckTakenOver(mAgain, ended, how));
+    mStopAgain();
+  }
+
+  // The process started again ends cleanly, having reported nothing as
+  // unhandled.
+  void mStopAgain() {
+    mExpectHandled(mAgain);
+    const int st = mTorq->end(SIGINT);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  }
+
   // The lines of a log that the framework and the application report
   // as unhandled: none but the known ones (as the site tests list them).
   static void mExpectHandled(const std::string& log) {
@@ -575,7 +613,7 @@ class TorqSiteRestart : public torqsite::TorqSite {
     }
   }
 
-  std::string mRun, mLog;
+  std::string mRun, mLog, mAgain;
   std::unique_ptr<bcmsite::Site> mSite;
   std::unique_ptr<TorqProc> mTorq;
   std::unique_ptr<FifoDrain> mDrain;
@@ -587,34 +625,10 @@ class TorqSiteRestart : public torqsite::TorqSite {
   size_t mScscfAtKill = 0;
 };
 
-// The segments of the SIP managers and of the process's store (keys 9 to
-// 13 of the topology: calls, subscriptions, dialogs, the store, the
-// announcement contexts; the registrar's is never made by this role) with
-// the processes attached to each; "" when one is missing.
-std::string segments(const key_t* keys) {
-  std::string t;
-  for (unsigned i = 9; i <= 13; ++i) {
-    const int id = shmget(keys[i], 0, 0);
-    shmid_ds ds;
-    if (id < 0 || shmctl(id, IPC_STAT, &ds) != 0) return "";
-    t += (t.empty() ? "" : " ") + std::to_string(keys[i]) + ":" + std::to_string(ds.shm_nattch);
-  }
-  return t;
-}
-
 TEST_F(TorqSiteRestart, KilledAndStartedAgainTakesOverEverythingWithoutAnHaCommand) {
   ASSERT_NO_FATAL_FAILURE(mBoot());
   ASSERT_NO_FATAL_FAILURE(mTraffic());
-  const auto killed = mEnd(SIGKILL);
-  const std::string left = segments(mKeys);
-  EXPECT_FALSE(left.empty()) << "a segment of the killed process is gone";
-  printf("restart (SIGKILL): segments left (key:attached) %s\n", left.c_str());
-  const std::string again = mDir + "/torq-again.log";
-  ASSERT_NO_FATAL_FAILURE(mStartTorq(again));
-  ASSERT_NO_FATAL_FAILURE(mCheckTakenOver(again, killed, "SIGKILL"));
-  mExpectHandled(again);
-  const int st = mTorq->end(SIGINT);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  mEndAndStartAgain(SIGKILL, "SIGKILL");
 }
 
 // A clean exit (SIGINT) runs the clean-up handlers of the process's links
@@ -624,18 +638,8 @@ TEST_F(TorqSiteRestart, KilledAndStartedAgainTakesOverEverythingWithoutAnHaComma
 TEST_F(TorqSiteRestart, EndedCleanlyAndStartedAgainTakesOverEverything) {
   ASSERT_NO_FATAL_FAILURE(mBoot());
   ASSERT_NO_FATAL_FAILURE(mTraffic());
-  const auto ended = mEnd(SIGINT);
+  mEndAndStartAgain(SIGINT, "SIGINT");
   EXPECT_NE(bcmsite::slurp(mLog).find("BkWorld::sDoCleanUp Caught Signal INT=2"), std::string::npos);
-  const std::string left = segments(mKeys);
-  EXPECT_FALSE(left.empty()) << "a clean exit removed a segment";
-  EXPECT_EQ(left.find(":1"), std::string::npos) << left;
-  printf("restart (SIGINT): segments left (key:attached) %s\n", left.c_str());
-  const std::string again = mDir + "/torq-again.log";
-  ASSERT_NO_FATAL_FAILURE(mStartTorq(again));
-  ASSERT_NO_FATAL_FAILURE(mCheckTakenOver(again, ended, "SIGINT"));
-  mExpectHandled(again);
-  const int st = mTorq->end(SIGINT);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
 }
 
 // Killed, and started again while its cluster is standby: the process is
@@ -647,24 +651,21 @@ TEST_F(TorqSiteRestart, StartedAgainWhileStandbyStaysSilentUntilMadeActive) {
   (void)mEnd(SIGKILL);
   const size_t atStandby = mScscf->messages().size();
   ASSERT_EQ(bcmsite::ask(mRun, "hamgr", "status 1 STANDBY"), "ok 0");
-  const std::string again = mDir + "/torq-again.log";
-  ASSERT_NO_FATAL_FAILURE(mStartTorq(again));
-  ASSERT_TRUE(logSays(again, "HA STATUS CHANGED (UNKNOWN) ---> (STANDBY)", 30000)) << tail(again, 6000);
+  ASSERT_NO_FATAL_FAILURE(mStartTorq(mAgain));
+  ASSERT_TRUE(logSays(mAgain, "HA STATUS CHANGED (UNKNOWN) ---> (STANDBY)", 30000)) << tail(mAgain, 6000);
   EXPECT_FALSE(optionsAnswered(3000)) << "a standby process answered";
   const StoreView standby = torqsipp::viewStore(TORQ_SITE_VIEW);
   EXPECT_EQ(standby.mRegistered, mBefore.mRegistered) << text(standby);
   EXPECT_EQ(standby.mStableCalls, mBefore.mStableCalls) << text(standby);
   EXPECT_EQ(standby.mStableSubs, mBefore.mStableSubs) << text(standby);
   EXPECT_EQ(bindIds(standby), bindIds(mBefore));
-  EXPECT_EQ(bcmsite::slurp(again).find("STALBE BINDINGs"), std::string::npos) << "took over while standby";
+  EXPECT_EQ(bcmsite::slurp(mAgain).find("STALBE BINDINGs"), std::string::npos) << "took over while standby";
   EXPECT_EQ(mScscf->messages().size(), atStandby) << "the S-CSCF heard from the standby process";
   const auto switched = Clock::now();
   ASSERT_EQ(bcmsite::ask(mRun, "hamgr", "status 1 ACTIVE"), "ok 1");
-  ASSERT_NO_FATAL_FAILURE(mCheckTakenOver(again, switched, "standby, then ACTIVE"));
+  ASSERT_NO_FATAL_FAILURE(mCheckTakenOver(mAgain, switched, "standby, then ACTIVE"));
   printf("restart (standby): while standby %s\n", text(standby).c_str());
-  mExpectHandled(again);
-  const int st = mTorq->end(SIGINT);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  mStopAgain();
 }
 
 }  // namespace
