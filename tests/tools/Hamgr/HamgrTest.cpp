@@ -72,8 +72,8 @@ std::string text(const HaEvent& ev) {
   const HaEventStatus& s = ev.u.mStatus;
   HaStatusText o, c;
   return std::string(haEventType2Str(ev.mType)) + " " + std::to_string(s.mVServerID) + ":" + s.mVServerName + " " +
-         haStatus2Str(s.mOldStatus, &o) + " => " + haStatus2Str(s.mCurStatus, &c) + " vc=" +
-         std::to_string(s.mVClustID) + ":" + s.mVClustName + " vips=" + std::to_string(s.mVClustIpNum);
+         haStatus2Str(s.mOldStatus, &o) + " => " + haStatus2Str(s.mCurStatus, &c) +
+         " vc=" + std::to_string(s.mVClustID) + ":" + s.mVClustName + " vips=" + std::to_string(s.mVClustIpNum);
 }
 
 // Every event up to and including the marker (MODE_CHANGED), as texts; a
@@ -131,7 +131,8 @@ TEST_F(HamgrTell, AClientRegisteringAfterStatusesWereSetLearnsThoseOfItsHostOnce
                                  "HA_STATUS_CHANGED 2:vs-b UNKNOWN => STANDBY vc=1:vc-cscf vips=4",
                                  kMode,
                              }));
-  EXPECT_EQ(mSite.mHamgr.with("TOLD "), (std::vector<std::string>{"TOLD 1 ACTIVE", "TOLD 4 ACT_ALONE", "TOLD 2 STANDBY"}));
+  EXPECT_EQ(mSite.mHamgr.with("TOLD "),
+            (std::vector<std::string>{"TOLD 1 ACTIVE", "TOLD 4 ACT_ALONE", "TOLD 2 STANDBY"}));
 
   // A status set afterwards reaches the client as a change from what it was
   // told; a REGISTER again (the same link) tells it everything again.
