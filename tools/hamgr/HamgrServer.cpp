@@ -360,7 +360,8 @@ void HamgrServer::mTellStatuses(BkCTCPConn* conn, xHostID host) {
     msg.u.mNotify = ev;
     memcpy(mTx->mBody, &msg, sizeof(msg));
     const bool sent = bkCTCPConnSendTPKT(conn, mTx, HA_MSG_LEN, uFalse) == bkRtn_SUCCESS;
-    mPrint("TOLD %u %s%s", static_cast<unsigned>(vs.mID), haStatus2Str(vs.mStatus, nullptr), sent ? "" : " send failed");
+    mPrint("TOLD %u %s%s", static_cast<unsigned>(vs.mID), haStatus2Str(vs.mStatus, nullptr),
+           sent ? "" : " send failed");
   }
 }
 
