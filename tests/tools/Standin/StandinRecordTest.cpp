@@ -130,7 +130,9 @@ TEST(StandinRecordCap, OptionValues) {
   for (const auto& r : rows) {
     unsigned long long cap = 7;
     EXPECT_EQ(standinParseCap(r.mText, &cap), r.mOk) << r.mText;
-    if (r.mOk) EXPECT_EQ(cap, r.mCap) << r.mText;
+    if (r.mOk) {
+      EXPECT_EQ(cap, r.mCap) << r.mText;
+    }
   }
   unsigned long long cap = 7;
   EXPECT_FALSE(standinParseCap(nullptr, &cap));
