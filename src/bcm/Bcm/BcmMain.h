@@ -227,6 +227,12 @@ class BcmMain {
   // Construction steps: uTrue on success, one MIN line at the failure.
   Boolean mInitWorld(xui32 argc, char** argv);
   Boolean mInitComWare();
+  // The framework's side of IPC once the process's entity exists (part of
+  // mInitComWare): its own rows after an application table (appTable
+  // uTrue; without one they are the entity's table already), then the
+  // unknown-message, connection-event and init-complete monitors. uFalse
+  // with a MIN line when a monitor is refused.
+  Boolean mInitIpcHandlers(Boolean appTable);
   Boolean mInitDbm();
   Boolean mInitCscfWare();
   Boolean mInitConfig();

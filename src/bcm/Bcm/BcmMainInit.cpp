@@ -272,31 +272,7 @@ Boolean BcmMain::mInitComWare() {
             static_cast<unsigned>(ir), ipcRtn2Str(ir));
     return uFalse;
   }
-  if (appTable) {
-    for (IpcMsgHandler* row = defaultIpcMsgHandler; row->mMsgID != 0; ++row) {
-      if (ipcRegMsgHandler(row, nullptr) == ipcRtn_SUCCESS) {
-        BCM_LOG(L_MIN, kSrc, "<%s>: ipcRegMsgHandler(%s) OK", fn, row->mMsgName);
-      } else {
-        BCM_LOG(L_MIN, kSrc, "<%s>: ipcRegMsgHandler(%s) fail", fn, row->mMsgName);
-      }
-    }
-  }
-  ir = ipcSetUnknownMsgMon(bcmUnknownMsgHandler, nullptr);
-  if (ir != ipcRtn_SUCCESS) {
-    BCM_LOG(L_MIN, kSrc, "<%s> : ipcSetUnknownMsgMon() fail. err(%u:%s)", fn, static_cast<unsigned>(ir), ipcRtn2Str(ir));
-    return uFalse;
-  }
-  ir = ipcSetEventMon(bcmIpcEventHandler, nullptr);
-  if (ir != ipcRtn_SUCCESS) {
-    BCM_LOG(L_MIN, kSrc, "<%s> : ipcSetEventMon() fail. err(%u:%s)", fn, static_cast<unsigned>(ir), ipcRtn2Str(ir));
-    return uFalse;
-  }
-  ir = ipcSetInitCompleteMon(bcmIpcInitCompleteFn, nullptr);
-  if (ir != ipcRtn_SUCCESS) {
-    BCM_LOG(L_MIN, kSrc, "<%s> : ipcSetInitCompleteMon() fail. err(%u:%s)", fn, static_cast<unsigned>(ir),
-            ipcRtn2Str(ir));
-    return uFalse;
-  }
+  if (mInitIpcHandlers(appTable ? uTrue : uFalse) != uTrue) return uFalse;
   BCM_LOG(L_MIN, kSrc, "<%s> : IPC Library Init OK", fn);
 
   // Replication and OAM.
@@ -315,6 +291,36 @@ Boolean BcmMain::mInitComWare() {
   }
   BCM_LOG(L_MIN, kSrc, "<%s> : CommonWare Library Init OK", fn);
   BCM_END(kSrc, fn);
+  return uTrue;
+}
+
+Boolean BcmMain::mInitIpcHandlers(Boolean appTable) {
+  static const char fn[] = "mInitComWare";
+  if (appTable == uTrue) {
+    for (IpcMsgHandler* row = defaultIpcMsgHandler; row->mMsgID != 0; ++row) {
+      if (ipcRegMsgHandler(row, nullptr) == ipcRtn_SUCCESS) {
+        BCM_LOG(L_MIN, kSrc, "<%s>: ipcRegMsgHandler(%s) OK", fn, row->mMsgName);
+      } else {
+        BCM_LOG(L_MIN, kSrc, "<%s>: ipcRegMsgHandler(%s) fail", fn, row->mMsgName);
+      }
+    }
+  }
+  IpcRtn ir = ipcSetUnknownMsgMon(bcmUnknownMsgHandler, nullptr);
+  if (ir != ipcRtn_SUCCESS) {
+    BCM_LOG(L_MIN, kSrc, "<%s> : ipcSetUnknownMsgMon() fail. err(%u:%s)", fn, static_cast<unsigned>(ir), ipcRtn2Str(ir));
+    return uFalse;
+  }
+  ir = ipcSetEventMon(bcmIpcEventHandler, nullptr);
+  if (ir != ipcRtn_SUCCESS) {
+    BCM_LOG(L_MIN, kSrc, "<%s> : ipcSetEventMon() fail. err(%u:%s)", fn, static_cast<unsigned>(ir), ipcRtn2Str(ir));
+    return uFalse;
+  }
+  ir = ipcSetInitCompleteMon(bcmIpcInitCompleteFn, nullptr);
+  if (ir != ipcRtn_SUCCESS) {
+    BCM_LOG(L_MIN, kSrc, "<%s> : ipcSetInitCompleteMon() fail. err(%u:%s)", fn, static_cast<unsigned>(ir),
+            ipcRtn2Str(ir));
+    return uFalse;
+  }
   return uTrue;
 }
 

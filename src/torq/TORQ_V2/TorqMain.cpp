@@ -40,22 +40,6 @@ const char* const kExtHeaders[] = {"P-KT-UE-IP",           "P-Charging-Vector", 
                                    "P-Visited-Network-ID", "P-Called-Party-ID", "Resource-Priority",
                                    "P-UE-Flow-Info"};
 
-void torqSipInit(BcmMain* bcm) {
-  const char fn[] = "torqSipInit";
-  for (const char* h : kExtHeaders) {
-    const SipRtn r = sipMsgRegHeader(h);
-    if (r == sipRtn_OK) {
-      TORQ_LOG(L_MIN, kSrc, "<%s> : sipMsgRegHeader(%s) OK", fn, h);
-    } else {
-      TORQ_LOG(L_MIN, kSrc, "<%s> : sipMsgRegHeader(%s) fail. err(%u:%s)", fn, h, static_cast<xui32>(r),
-               STR_SipRtn(r));
-    }
-  }
-  const SipRtn r = sipSetUUID(bcm->mSipEntity, TORQ_SIP_UUID);
-  if (r != sipRtn_OK)
-    TORQ_LOG(L_MIN, kSrc, "<%s> : sipSetUUID fail. err(%u:%s)", fn, static_cast<xui32>(r), STR_SipRtn(r));
-}
-
 // The C_IP of the first three load-distribution rows of CSCF types (1 to 3)
 // of the system parameters' first cluster.
 void torqSetCscfAddr() {
@@ -108,6 +92,22 @@ void checkBindTables(BcmMain* bcm, xui32 maxBind) {
 }
 
 }  // namespace
+
+void torqSipInit(BcmMain* bcm) {
+  const char fn[] = "torqSipInit";
+  for (const char* h : kExtHeaders) {
+    const SipRtn r = sipMsgRegHeader(h);
+    if (r == sipRtn_OK) {
+      TORQ_LOG(L_MIN, kSrc, "<%s> : sipMsgRegHeader(%s) OK", fn, h);
+    } else {
+      TORQ_LOG(L_MIN, kSrc, "<%s> : sipMsgRegHeader(%s) fail. err(%u:%s)", fn, h, static_cast<xui32>(r),
+               STR_SipRtn(r));
+    }
+  }
+  const SipRtn r = sipSetUUID(bcm->mSipEntity, TORQ_SIP_UUID);
+  if (r != sipRtn_OK)
+    TORQ_LOG(L_MIN, kSrc, "<%s> : sipSetUUID fail. err(%u:%s)", fn, static_cast<xui32>(r), STR_SipRtn(r));
+}
 
 Boolean InitTrc() {
   IpcEntity* ipc = g_IpcEntity;

@@ -72,6 +72,11 @@ enum TorqCmdAction {
 // it may be called more than once in a process.
 TorqCmdAction torqParseCmdLine(int argc, char** argv, xi32* pInstId);
 
+// Registers the extension headers the application reads by name and sets
+// the stack's SIP UUID (a step of torqUserInit); a refusal is logged and the
+// next step goes on.
+void torqSipInit(BcmMain* bcm);
+
 // Starts the call-trace client (trcInit2 towards "TRCB"). uFalse with a MIN
 // line without an IPC entity, with a CRIT line when the client refuses.
 Boolean InitTrc();
