@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "BkTTm.h"
+#include "FuzzIpcEntity.h"
 #include "FuzzTargets.h"
 #include "FuzzWorld.h"
 #include "Ipc.h"
@@ -40,52 +41,15 @@ void sUnknown(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
 void sEvent(IpcEntity*, IpcConn*, IpcConnState) {}
 void sHostState(IpcEntity*, xHostID, IpcHostState) {}
 
-// An application entity of host 1, block 7, instance 0 with one relay
-// channel (block 2) and a manager link (block 1), neither with a socket.
+// An application entity of block 7 with the unknown-message monitor above.
 struct Shell {
-  IpcEntity e;
-  IpcConnArray mConns{8, 8};
-  IpcConnPtrArray mRdm{2, 1};
-  IpcConnPtrArray mApp{16, 16};
-  IpcMsgHandlerArray mRows{100, 100};
-  IpcConn* mRelay = nullptr;
+  FuzzIpcEntity mIpc{7, nullptr};
+  IpcEntity& e = mIpc.e;
 
   Shell() {
-    BkWorld* w = fuzzWorld();
-    bkTTmInit(w, TTM_100Msec);
-    e.mWorld = w;
-    e.mChoice = IpcEntityChoice_App;
-    e.mMyBState = IpcBlkState_INIT;
-    e.mMyPhID.mHostID = 1;
-    e.mMyPhID.mBlkID = 7;
-    e.mMyPhID.mInstID = 0;
-    e.mBlkIdIPCRDM = 2;
-    e.mBlkIdIPCSM = 1;
-    e.mRdmConnMaxNum = 1;
-    e.mConnArray = &mConns;
-    e.mRdmConnArray = &mRdm;
-    e.mAppConnArray = &mApp;
-    e.mMsgHandlerArray = &mRows;
     e.mEventHandlerFn = sEvent;
     e.mNotifyHostStateFn = sHostState;
     e.mUnknownMsgHandleFn = sUnknown;
-    IpcMsgHandler none[] = {{nullptr, 0, nullptr, nullptr}};
-    e.mRegisterMsgHandler(none);  // the library's own rows
-    IpcConn tmpl;
-    xui32 idx = 0;
-    mRelay = mConns.mSet(&tmpl, nullptr, &idx);
-    IpcPhysicalID ph = e.mMyPhID;
-    ph.mBlkID = 2;
-    ph.mInstID = 0;
-    mRelay->mConnInit(&e, ph, IpcConnChoice_TCP, IpcConnClass_Client, IpcConnWith_IPCRDM, uTrue, idx, 0);
-    mRdm.mISet(&mRelay, 0, nullptr, uTrue);
-    mRelay->mArrayID = 0;
-    IpcConn* sm = mConns.mSet(&tmpl, nullptr, &idx);
-    IpcPhysicalID smId = e.mMyPhID;
-    smId.mBlkID = 1;
-    sm->mConnInit(&e, smId, IpcConnChoice_TCP, IpcConnClass_Client, IpcConnWith_IPCSM, uTrue, idx, 0);
-    sm->mPrimitive.mState = IpcConnState_CONNECTED;
-    e.mSmConn = sm;
     g_IpcEntity = &e;
   }
 };
@@ -121,12 +85,7 @@ void sFrame(Shell* s, const uint8_t* p, xui32 len) {
   (void)ipcAuthCheckReq(copy.get(), len, "fuzz");
   (void)ipcAuthCheckRes(copy.get(), len, &ok, &out);
 
-  std::unique_ptr<char[]> frame(new char[len]);
-  memcpy(frame.get(), p, len);
-  IpcConn* c = s->mRelay;
-  c->mEntity = &s->e;
-  c->mPrimitive.mState = IpcConnState_CONNECTED;
-  (void)c->mHandleRead(frame.get(), len);
+  s->mIpc.mRead(p, len);
 }
 
 }  // namespace
