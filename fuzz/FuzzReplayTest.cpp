@@ -27,6 +27,7 @@ const Target kTargets[] = {
     {"sip_msg", fuzzOne_sip_msg},       {"sip_push", fuzzOne_sip_push},   {"ipc_read", fuzzOne_ipc_read},
     {"cmp_block", fuzzOne_cmp_block},   {"oam_pack", fuzzOne_oam_pack},   {"bcm_abnf", fuzzOne_bcm_abnf},
     {"mime_body", fuzzOne_mime_body},   {"sldc_frame", fuzzOne_sldc_frame}, {"regevt_doc", fuzzOne_regevt_doc},
+    {"sip_getters", fuzzOne_sip_getters}, {"ipc_app", fuzzOne_ipc_app},
 };
 
 std::vector<std::string> sEntries(const std::string& dir, bool wantDirs) {

@@ -41,5 +41,12 @@ int fuzzOne_mime_body(const uint8_t* data, size_t size);
 int fuzzOne_sldc_frame(const uint8_t* data, size_t size);
 // A reginfo document as a NOTIFY body carries it.
 int fuzzOne_regevt_doc(const uint8_t* data, size_t size);
+// SIP text decoded, then every getter the framework and the application
+// read a received message with, the session readers and the charging fill.
+int fuzzOne_sip_getters(const uint8_t* data, size_t size);
+// An IPC message of any application id (first byte: the handler table, or
+// the id as it stands) dispatched through the process's registered handlers
+// on the process frame, with the contexts the handlers look up.
+int fuzzOne_ipc_app(const uint8_t* data, size_t size);
 
 #endif  // FUZZTARGETS_H
