@@ -9,6 +9,7 @@
 #include "BcmMain.h"
 #include "BcmSipSdp.h"
 #include "Ipc.h"
+#include "SldMsg.h"
 #include "TorqCallLib.h"
 #include "TorqCtx.h"
 #include "TorqLog.h"
@@ -39,6 +40,8 @@ int fieldLen(const char (&f)[N]) {
   return static_cast<int>(strnlen(f, N));
 }
 
+// The direction word is the gateway's: printed as the number it holds, it
+// is never loaded as a B_bcsmDir, which has no value for most words.
 void printBody(const char* what, const CSCF_MGCO_Ctrl* b) {
   if (!((g_logLev & L_DEB1) && (g_procMask & APP))) return;
   TORQ_LOG(L_DEB1, kSrc,
@@ -47,7 +50,7 @@ void printBody(const char* what, const CSCF_MGCO_Ctrl* b) {
            "mFailStr(%.*s) mSDP(%.*s)",
            what, static_cast<unsigned long>(b->mCallID), static_cast<unsigned long>(b->mCtxID),
            fieldLen(b->mOTermID), b->mOTermID, fieldLen(b->mTTermID), b->mTTermID, b->pDestAddr.value,
-           static_cast<xui32>(b->mB_bcsmAlgSdp), static_cast<int>(b->SetRemoteSDP), static_cast<int>(b->mBcsmDir),
+           static_cast<xui32>(b->mB_bcsmAlgSdp), static_cast<int>(b->SetRemoteSDP), sldRawInt(b->mBcsmDir),
            b->mMyUID, b->mTrcJob.mask, b->mTrcJob.callKey, static_cast<unsigned long>(b->mTrcJob.callTime),
            static_cast<xui32>(b->mFailCode), fieldLen(b->mFailStr), b->mFailStr, fieldLen(b->mSDP), b->mSDP);
 }

@@ -82,6 +82,19 @@ TEST_F(TorqAlgRecv, ControlAnswerReplacesTheKeptSdpThenRaisesTheEvent) {
   mCall->mSipEvt.mSipMsgId = 0;
 }
 
+// The gateway's direction word may hold any value: the body's print shows it
+// as a number and the message is handled as any other.
+TEST_F(TorqAlgRecv, DirectionWordOutsideTheEnumerationIsPrintedAsANumber) {
+  IpcMsg* m = msg(CSCF_rqMgco_Notify, 2304, mCall->mBcsm.mCtxId, "v=0");
+  const xui32 dir = 774910001u;
+  memcpy(m->mBody + offsetof(CSCF_MGCO_Ctrl, mBcsmDir), &dir, sizeof(dir));
+  ApTestLog log(L_DEB1);
+  torqAlgRecvHdlr(nullptr, nullptr, m, nullptr);
+  EXPECT_TRUE(log.mHas("SetRemoteSDP(0) mBcsmDir(774910001) mMyUID(")) << log.mText();
+  ASSERT_EQ(BcmTestPics::sCalls.size(), 1u);
+  EXPECT_EQ(BcmTestPics::sCalls[0].mEvtId, bcmEvtMake(ALG_EVT, CSCF_rqMgco_Notify));
+}
+
 TEST_F(TorqAlgRecv, MessagesNobodyTakesAreDropped) {
   const xui64 id = mCall->mBcsm.mCtxId;
   struct Case {
