@@ -41,8 +41,10 @@ struct CscfChrgAddr {
   CscfURI mSecChrgCollFnc;
 };
 
-// Transport of a peer address.
-enum B_domProtoType { domProtoType_UDP = 1, domProtoType_TCP = 2 };
+// Transport of a peer address. Fixed to xi32: the routing controller
+// writes the word of its answers' addresses, and any value it sends there is
+// a defined value that readers compare against the enumerators.
+enum B_domProtoType : xi32 { domProtoType_UDP = 1, domProtoType_TCP = 2 };
 
 // A network element's address: its domain, trust flag and transport
 // address. Texts hold at most 63 characters.

@@ -226,6 +226,11 @@ TEST(BcmUtilConv, AddressRecords) {
   d.mIPVer = static_cast<B_ipVer>(7);
   EXPECT_STREQ(STR_T_domainAddr(&d),
                "Domain(peer.example)Trust(1)IP(2001:db8::5)IPVer()Port(5070)Protocol()");
+  // A routing answer's address may carry any transport word.
+  const xui32 peerWord = 3402287818u;
+  memcpy(&d.mProto, &peerWord, sizeof(peerWord));
+  EXPECT_STREQ(STR_T_domainAddr(&d),
+               "Domain(peer.example)Trust(1)IP(2001:db8::5)IPVer()Port(5070)Protocol()");
   d.mIPVer = ipVer_none;
   d.mProto = domProtoType_UDP;
   EXPECT_NE(std::string(STR_T_domainAddr(&d)).find("IPVer(ipVer_none)Port(5070)Protocol(domProtoType_UDP)"),
