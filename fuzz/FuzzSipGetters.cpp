@@ -7,12 +7,12 @@
 // Q.850 cause, P-Asserted-Identity, P-Profile-Key, User-Agent, the local
 // form of the From number, the IMS headers (visited network, security
 // agreement, charging, the UE's flows, feature capabilities) and the
-// charging record filled from the message for every record type. Outputs
-// sit in blocks of exactly their size, a text field empty with a pattern
-// behind its terminator, so a getter that writes past a field or leaves a
-// text it wrote unterminated is reported.
-// The process frame carries the application's extension headers and the
-// MIME library; logging at every level, written nowhere.
+// charging record filled from the message for each way a record type takes
+// the identities. Outputs sit in blocks of exactly their size, a text field
+// empty with a pattern behind its terminator, so a getter that writes past a
+// field or leaves a text it wrote unterminated is reported. The process
+// frame carries the application's extension headers and the MIME library;
+// logging at every level, written nowhere.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,8 +169,9 @@ void sIms(SipMsgId id) {
 
 void sCharging(SipMsgId id) {
   static CSCF_ChargingInfo_NF* sRec = new CSCF_ChargingInfo_NF;
-  for (B_CallTicketType t : {CallTicketType_EVENT, CallTicketType_START, CallTicketType_INTERIM, CallTicketType_STOP,
-                             CallTicketType_ATTEMPT, CallTicketType_CANCEL}) {
+  // The identities go to the calling side of an ATTEMPT record, to the
+  // called side of a START record, nowhere for the others.
+  for (B_CallTicketType t : {CallTicketType_ATTEMPT, CallTicketType_START, CallTicketType_EVENT}) {
     memset(static_cast<void*>(sRec), 0xA5, sizeof(*sRec));
     bcmUtilFillCDRSipInfo(sRec, t, id);
   }
