@@ -24,7 +24,8 @@
 // are made at fixed ids, so that a message naming them reaches the state
 // machines; after it every context, transaction, timer and message the input
 // left is released, and a message left held fails the input. Logging at
-// every level, written nowhere.
+// every level, written nowhere (a peer's log command writes files of this
+// process, removed after each input).
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -373,6 +374,7 @@ int fuzzOne_ipc_app(const uint8_t* data, size_t size) {
   const xui32 mask = g_procMask;
   g_logLev = 0xFFFFFF00u;  // every level, no destination
   g_procMask = 0xFFFFFFFFu;
+  fuzzIpcLogFiles();
   xui32 before = 0;
   sMust(sipMsgGetHoldNum(&before, nullptr) == sipRtn_OK, "sipMsgGetHoldNum");
 
@@ -399,5 +401,6 @@ int fuzzOne_ipc_app(const uint8_t* data, size_t size) {
   }
   g_logLev = lev;
   g_procMask = mask;
+  fuzzIpcLogDone();
   return 0;
 }

@@ -1,10 +1,14 @@
 #include "FuzzIpcEntity.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "BkTTm.h"
 #include "FuzzWorld.h"
+#include "ULog.h"
 
 FuzzIpcEntity::FuzzIpcEntity(xBlockID blk, IpcMsgHandler* rows) {
   BkWorld* w = fuzzWorld();
@@ -47,4 +51,25 @@ void FuzzIpcEntity::mRead(const uint8_t* p, xui32 len) {
   mRelay->mEntity = &e;
   mRelay->mPrimitive.mState = IpcConnState_CONNECTED;
   (void)mRelay->mHandleRead(frame.get(), len);
+}
+
+void fuzzIpcLogFiles() {
+  static bool sNamed = false;
+  if (sNamed) return;
+  snprintf(g_destFile, sizeof(g_destFile), "/tmp/torq_fuzz_ipc_%d.log", static_cast<int>(getpid()));
+  snprintf(m_msgFile, sizeof(m_msgFile), "/tmp/torq_fuzz_ipc_%d.msg", static_cast<int>(getpid()));
+  sNamed = true;
+}
+
+void fuzzIpcLogDone() {
+  for (int* fd : {&m_destFd, &m_msgFd}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  for (const char* f : {g_destFile, m_msgFile}) {
+    char old[sizeof(g_destFile) + 8];
+    snprintf(old, sizeof(old), "%s.old", f);
+    unlink(f);
+    unlink(old);
+  }
 }

@@ -33,4 +33,12 @@ class FuzzIpcEntity {
   IpcMsgHandlerArray mRows{100, 100};
 };
 
+// A log command of a peer takes effect for the rest of its frame and may add
+// the file destination: its records then go to files of this process
+// (record and message-body files under /tmp, named once by
+// fuzzIpcLogFiles), which fuzzIpcLogDone closes and removes after each
+// input, so no input outlives its frame's records.
+void fuzzIpcLogFiles();
+void fuzzIpcLogDone();
+
 #endif  // FUZZIPCENTITY_H

@@ -17,8 +17,6 @@
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
 #include "BkTTm.h"
 #include "FuzzIpcEntity.h"
 #include "FuzzTargets.h"
@@ -59,17 +57,6 @@ Shell* sShell() {
   return s;
 }
 
-// A log command from the peer may add the file destination: its records go
-// to a file of this process that no input outlives.
-const char* sLogFile() {
-  static char path[sizeof(g_destFile)] = "";
-  if (path[0] == '\0') {
-    snprintf(path, sizeof(path), "/tmp/torq_fuzz_ipc_%d.log", static_cast<int>(getpid()));
-    snprintf(g_destFile, sizeof(g_destFile), "%s", path);
-  }
-  return path;
-}
-
 void sFrame(Shell* s, const uint8_t* p, xui32 len) {
   // Every level, no destination; a log command of the previous frame is
   // undone, so nothing is ever written.
@@ -92,7 +79,7 @@ void sFrame(Shell* s, const uint8_t* p, xui32 len) {
 
 int fuzzOne_ipc_read(const uint8_t* data, size_t size) {
   Shell* s = sShell();
-  const char* logFile = sLogFile();
+  fuzzIpcLogFiles();
   const xui32 lev = g_logLev;
   const xui32 mask = g_procMask;
   size_t off = 0;
@@ -107,6 +94,6 @@ int fuzzOne_ipc_read(const uint8_t* data, size_t size) {
   }
   g_logLev = lev;
   g_procMask = mask;
-  unlink(logFile);
+  fuzzIpcLogDone();
   return 0;
 }
