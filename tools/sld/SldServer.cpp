@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -34,8 +35,14 @@ bool writeAll(int fd, const char* p, size_t n) {
 
 void setNonBlock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-int listenOn(const sockaddr_in& a, int type) {
+// A bound (and, for TCP, listening) socket on a; -1 with the system's
+// reason in *why when the address cannot be had.
+int listenOn(const sockaddr_in& a, int type, std::string* why) {
   int fd = socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    *why = strerror(errno);
+    return -1;
+  }
   int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
   if (type == SOCK_DGRAM) {
@@ -47,6 +54,7 @@ int listenOn(const sockaddr_in& a, int type) {
   }
   if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0 ||
       (type == SOCK_STREAM && listen(fd, 64) != 0)) {
+    *why = strerror(errno);
     close(fd);
     return -1;
   }
@@ -105,20 +113,25 @@ bool SldServer::mStart(std::string* err) {
     *err = "virtual IP " + mSite.mVip + " is no IPv4 address";
     return false;
   }
+  std::string why;
   for (int slot = -1; slot < mSite.mLpNum; ++slot) {
     a.sin_port = htons(static_cast<uint16_t>(slot < 0 ? mSite.mHubPort : mSite.mLpBase + slot));
-    int fd = listenOn(a, SOCK_STREAM);
+    int fd = listenOn(a, SOCK_STREAM, &why);
     if (fd < 0) {
-      *err = "cannot listen on " + mSite.mVip + ":" + std::to_string(ntohs(a.sin_port));
+      *err = "cannot listen on " + mSite.mVip + ":" + std::to_string(ntohs(a.sin_port)) + ": " + why;
       return false;
     }
     mListeners.push_back({fd, slot});
   }
   for (const std::string& u : mOpt.mUdp) {
     sockaddr_in s;
-    int fd = sldParseLoopAddr(u, &s) ? listenOn(s, SOCK_DGRAM) : -1;
-    if (fd < 0) {
+    if (!sldParseLoopAddr(u, &s)) {
       *err = "cannot bind UDP " + u + " (127.0.0.0/8 only)";
+      return false;
+    }
+    int fd = listenOn(s, SOCK_DGRAM, &why);
+    if (fd < 0) {
+      *err = "cannot bind UDP " + u + ": " + why;
       return false;
     }
     sockaddr_storage ss;
@@ -128,9 +141,13 @@ bool SldServer::mStart(std::string* err) {
   }
   for (const std::string& t : mOpt.mTcp) {
     sockaddr_in s;
-    int fd = sldParseLoopAddr(t, &s) ? listenOn(s, SOCK_STREAM) : -1;
-    if (fd < 0) {
+    if (!sldParseLoopAddr(t, &s)) {
       *err = "cannot listen on TCP " + t + " (127.0.0.0/8 only)";
+      return false;
+    }
+    int fd = listenOn(s, SOCK_STREAM, &why);
+    if (fd < 0) {
+      *err = "cannot listen on TCP " + t + ": " + why;
       return false;
     }
     mListeners.push_back({fd, -2});

@@ -53,6 +53,10 @@ class Trial {
   ApGlb* g() { return mGlb.get(); }
   Rec* rec() { return reinterpret_cast<Rec*>(mGlb->mDecMsg); }
   size_t used() const { return mGlb->mInPtr - reinterpret_cast<const uint8_t*>(mText.data()); }
+  // The cursor back at the start of the text, for loops of many small
+  // trials on one input: a fresh Trial zeroes a 72 KB record, and its
+  // allocation and release cost far more than the trial itself.
+  void rewind() { mGlb->mInPtr = reinterpret_cast<uint8_t*>(mText.data()); }
   GenSlistPrim prim() const {
     GenSlistPrim h;
     memcpy(&h, mArena.data(), sizeof(h));
@@ -333,10 +337,11 @@ TEST(ApGenWrite, NumbersMatchTheirFormattedText) {
 TEST(ApGenCursor, LiteralsAndRunsMatchByteForByte) {
   auto lower = [](int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
   for (int a = 0; a < 256; ++a) {
+    Trial exact(std::string(1, static_cast<char>(a))), anyCase(std::string(1, static_cast<char>(a)));
     for (int b = 0; b < 256; ++b) {
-      std::string in(1, static_cast<char>(a));
       char lit = static_cast<char>(b);
-      Trial exact(in), anyCase(in);
+      exact.rewind();
+      anyCase.rewind();
       EXPECT_EQ(apGenLit(exact.g(), &lit, 1, uFalse) == 0, a == b) << a << " " << b;
       EXPECT_EQ(apGenLit(anyCase.g(), &lit, 1, uTrue) == 0, lower(a) == lower(b)) << a << " " << b;
       EXPECT_EQ(anyCase.used(), lower(a) == lower(b) ? 1u : 0u);

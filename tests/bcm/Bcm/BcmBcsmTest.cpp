@@ -3,6 +3,7 @@
 // and context timers driven by the wheel's tick handler.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ApTestLog.h"
@@ -52,7 +53,15 @@ TEST_F(BcmBcsmRun, TransitionChainRunsUntilAFunctionWaits) {
   };
   BcmEvtInfo_ info{};
   info.mChosen = bcmEvtInfo_SipCall_Chosen;
+  info.u.mSipCall.mCallId = 0x63;
+  SipTpInfo tp{};
+  tp.mRemoteAddr.mPort = 5070;
+  info.u.mSipCall.mTpInfo = &tp;
   mRun(&mCtx, bcmCallEvtId_Initiated, &info);
+  // The raiser's records are reused once the run is over; each call keeps
+  // what it saw.
+  memset(static_cast<void*>(&info), 0xA5, sizeof(info));
+  tp.mRemoteAddr.mPort = 1;
 
   struct Want {
     B_bcsmPic mPic;
@@ -69,7 +78,11 @@ TEST_F(BcmBcsmRun, TransitionChainRunsUntilAFunctionWaits) {
     EXPECT_EQ(c.mResultIn, want[i].mIn);
     EXPECT_EQ(c.mPicPrev, want[i].mPrev);
     EXPECT_EQ(c.mEvtId, static_cast<BcmEvtId>(bcmCallEvtId_Initiated));
-    EXPECT_EQ(c.mEvtInfo, &info);
+    ASSERT_TRUE(c.mEvtInfo.has_value());
+    EXPECT_EQ(c.mEvtInfo->mChosen, static_cast<xui32>(bcmEvtInfo_SipCall_Chosen));
+    EXPECT_EQ(c.mEvtInfo->u.mSipCall.mCallId, 0x63u);
+    ASSERT_TRUE(c.mTpInfo.has_value());
+    EXPECT_EQ(c.mTpInfo->mRemoteAddr.mPort, 5070);
     EXPECT_EQ(c.mCtx, &mCtx);
   }
   EXPECT_TRUE(firstCheck);
@@ -83,7 +96,8 @@ TEST_F(BcmBcsmRun, TransitionChainRunsUntilAFunctionWaits) {
   ASSERT_EQ(BcmTestPics::sCalls.size(), 1u);
   EXPECT_EQ(BcmTestPics::sCalls[0].mPic, BCSM_PIC_O_Disconnect);
   EXPECT_EQ(BcmTestPics::sCalls[0].mResultIn, RES_sigWait);
-  EXPECT_EQ(BcmTestPics::sCalls[0].mEvtInfo, nullptr);
+  EXPECT_FALSE(BcmTestPics::sCalls[0].mEvtInfo.has_value());
+  EXPECT_FALSE(BcmTestPics::sCalls[0].mTpInfo.has_value());
 }
 
 TEST_F(BcmBcsmRun, TraceLinesOfARunAndATransition) {
@@ -247,7 +261,7 @@ TEST_F(BcmBcsmRun, ExpiryRaisesTheTimerEvent) {
   ASSERT_EQ(BcmTestPics::sCalls.size(), 1u);
   const BcmTestPicCall& c = BcmTestPics::sCalls[0];
   EXPECT_EQ(c.mEvtId, 0x2000000003ull);
-  EXPECT_EQ(c.mEvtInfo, nullptr);
+  EXPECT_FALSE(c.mEvtInfo.has_value());
   EXPECT_EQ(c.mTimerIdIn, 0u);
   EXPECT_EQ(c.mPic, BCSM_PIC_O_SelectRoute);
   EXPECT_TRUE(log.mHas("BCSM_TIMER_RxQuery timer(" + std::to_string(tm) + ") expired"));

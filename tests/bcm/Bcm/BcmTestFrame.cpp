@@ -71,11 +71,46 @@ BcsmPicFunc BcmTestPics::sTable[BCSM_PIC_max];
 
 namespace {
 
+// The SIP addressing a SIP event's information points to, or null.
+const SipTpInfo* sTpInfoOf(const BcmEvtInfo_& info) {
+  switch (info.mChosen) {
+    case bcmEvtInfo_SipTr_Chosen:
+      return info.u.mSipTr.mTpInfo;
+    case bcmEvtInfo_SipReg_Chosen:
+      return info.u.mSipReg.mTpInfo;
+    case bcmEvtInfo_SipCall_Chosen:
+      return info.u.mSipCall.mTpInfo;
+    case bcmEvtInfo_SipSubs_Chosen:
+      return info.u.mSipSubs.mTpInfo;
+    default:
+      return nullptr;
+  }
+}
+
+// What the function sees now, copied: the raiser's records are gone once
+// the run ends.
+BcmTestPicCall sCallOf(B_bcsmPic pic, const BcsmEvent_* evt) {
+  const BcsmCtx_* ctx = static_cast<const BcsmCtx_*>(evt->mCTXp);
+  BcmTestPicCall call;
+  call.mPic = pic;
+  call.mResultIn = evt->mPicResult;
+  call.mPicPrev = evt->mPicPrev;
+  call.mDir = evt->mDir;
+  call.mEvtId = evt->mEvtId;
+  if (evt->mEvtInfo != nullptr) {
+    call.mEvtInfo.emplace();
+    memcpy(static_cast<void*>(&*call.mEvtInfo), evt->mEvtInfo, sizeof(BcmEvtInfo_));
+    const SipTpInfo* tp = sTpInfoOf(*evt->mEvtInfo);
+    if (tp != nullptr) call.mTpInfo = *tp;
+  }
+  call.mCtx = evt->mCTXp;
+  call.mTimerIdIn = ctx != nullptr ? ctx->mTimerId : 0;
+  return call;
+}
+
 template <int kPic>
 void sRecordingPic(BcsmEvent_* evt) {
-  BcsmCtx_* ctx = static_cast<BcsmCtx_*>(evt->mCTXp);
-  BcmTestPics::sCalls.push_back({static_cast<B_bcsmPic>(kPic), evt->mPicResult, evt->mPicPrev, evt->mDir,
-                                 evt->mEvtId, evt->mEvtInfo, evt->mCTXp, ctx != nullptr ? ctx->mTimerId : 0});
+  BcmTestPics::sCalls.push_back(sCallOf(static_cast<B_bcsmPic>(kPic), evt));
   if (BcmTestPics::sAct[kPic]) {
     BcmTestPics::sAct[kPic](evt);
   } else {

@@ -10,6 +10,7 @@
 #define BCMTESTFRAME_H
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "BcmBcsm.h"
@@ -39,14 +40,22 @@ BkWorld* bcmTestWorld();
 // tick after it was set.
 void bcmTestTick100(int n);
 
-// One call of a recorded PIC function.
+// One call of a recorded PIC function. The event information a function is
+// handed belongs to whoever raised the event (most often a record on the
+// raiser's stack) and is gone once the run ends, so the call keeps its own
+// byte copy of it, and of the SIP addressing it points to, taken during the
+// call. The other pointers in the copy (message bodies, the call and
+// subscription details) keep the addresses the function saw: compare them,
+// never read through them; an action (BcmTestPics::sAct) reads what they
+// point to while the call runs.
 struct BcmTestPicCall {
   B_bcsmPic mPic;           // the PIC whose function ran
   B_picResult mResultIn;    // mPicResult on entry
   B_bcsmPic mPicPrev;       // mPicPrev on entry
   B_bcsmDir mDir;
   BcmEvtId mEvtId;
-  BcmEvtInfo_* mEvtInfo;
+  std::optional<BcmEvtInfo_> mEvtInfo;  // empty: the event carried none
+  std::optional<SipTpInfo> mTpInfo;     // a SIP event's addressing; empty: none
   void* mCtx;
   xui32 mTimerIdIn;         // the context's mTimerId on entry
 };

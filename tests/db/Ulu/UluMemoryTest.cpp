@@ -77,12 +77,15 @@ TEST(UluChunkPool, CreationFillsTheFreeListAndCountsManagers) {
 }
 
 // Allocations through the pool's allocator: the one numbered sFailAt (from
-// 1) fails, every other is counted while it is held.
+// 1) fails, as on a platform out of memory, every other is counted while it
+// is held.
 struct FailingAllocator {
   static acp_uint32_t sCalls;
   static acp_uint32_t sFailAt;
   static acp_sint32_t sHeld;
+  static std::vector<acp_size_t> sSizes;  // what each call asked for
   static acp_rc_t alloc(void** aAddr, acp_size_t aSize) {
+    sSizes.push_back(aSize);
     if (++sCalls == sFailAt) {
       *aAddr = nullptr;
       return ACP_RC_ENOMEM;
@@ -99,6 +102,7 @@ struct FailingAllocator {
     sCalls = 0;
     sFailAt = aFailAt;
     sHeld = 0;
+    sSizes.clear();
     gUluAllocator = {alloc, release};
   }
   ~FailingAllocator() { gUluAllocator = mSaved; }
@@ -107,6 +111,7 @@ struct FailingAllocator {
 acp_uint32_t FailingAllocator::sCalls = 0;
 acp_uint32_t FailingAllocator::sFailAt = 0;
 acp_sint32_t FailingAllocator::sHeld = 0;
+std::vector<acp_size_t> FailingAllocator::sSizes;
 
 TEST(UluChunkPool, FailedInitialChunksLeaveNothing) {
   // Call 1 is the pool record, calls 2 to 4 its three initial chunks: a
@@ -157,25 +162,53 @@ TEST_F(UluMemoryFixture, ZeroBytesGiveTheFreePositionWithoutConsuming) {
   EXPECT_EQ(alloc(8), sPtr);
 }
 
+// A request whose chunk would not fit the 32-bit size fields, once rounded
+// up and given room for a manager record, is refused by the size arithmetic
+// itself: the platform is never asked (every allocation would fail here, so
+// a request that reached it would still be refused, but counted).
 TEST_F(UluMemoryFixture, SizesThatWouldWrapAreRefused) {
   uluChunk* sChunk = frontChunk();
   acp_uint32_t sUsed = sChunk->mUsed;
-  for (acp_uint32_t sSize : {0xFFFFFFFFu, 0xFFFFFFF9u, 0xFFFFFFF8u, 0xFFFFFF00u}) {
+  const acp_uint32_t sRecord = mPool->mDefaultDataSize - mPool->mDefaultChunkSize;
+  // The smallest size that wraps: rounded up, it leaves no room for the record.
+  const acp_uint32_t sFirstWrapping = static_cast<acp_uint32_t>(0x100000000ull - sRecord - 7);
+  FailingAllocator sAlloc(1);
+  for (acp_uint32_t sSize : {0xFFFFFFFFu, 0xFFFFFFF9u, 0xFFFFFFF8u, sFirstWrapping}) {
     void* sPtr = reinterpret_cast<void*>(1);
     EXPECT_EQ(mMemory->mOp->mMalloc(mMemory, &sPtr, sSize), -1) << sSize;
     EXPECT_EQ(sPtr, nullptr);
+    EXPECT_EQ(FailingAllocator::sCalls, 0u) << sSize;
   }
   EXPECT_EQ(chunkCount(), 1u);
   EXPECT_EQ(sChunk->mUsed, sUsed);
   EXPECT_EQ(mMemory->mAllocCount, 0u);
 }
 
+// The platform has no memory for a chunk (an injected failure): the request
+// is refused and the manager and pool are as they were. The sizes are the
+// largest that does not wrap and a large one below it; each asks the
+// platform once, for the whole chunk.
 TEST_F(UluMemoryFixture, PlatformExhaustionLeavesTheManagerAsItWas) {
-  void* sPtr = reinterpret_cast<void*>(1);
-  EXPECT_EQ(mMemory->mOp->mMalloc(mMemory, &sPtr, 0xC0000000u), -1);
-  EXPECT_EQ(sPtr, nullptr);
+  uluChunk* sChunk = frontChunk();
+  const acp_uint32_t sUsed = sChunk->mUsed;
+  const acp_uint32_t sRecord = mPool->mDefaultDataSize - mPool->mDefaultChunkSize;
+  const acp_uint32_t sLargest = static_cast<acp_uint32_t>(0x100000000ull - sRecord - 8);
+  for (acp_uint32_t sSize : {sLargest, 0xC0000000u, 5000u}) {
+    FailingAllocator sAlloc(1);
+    void* sPtr = reinterpret_cast<void*>(1);
+    EXPECT_EQ(mMemory->mOp->mMalloc(mMemory, &sPtr, sSize), -1) << sSize;
+    EXPECT_EQ(sPtr, nullptr);
+    ASSERT_EQ(FailingAllocator::sSizes.size(), 1u) << sSize;
+    EXPECT_GT(FailingAllocator::sSizes[0], acp_size_t{((sSize + 7u) & ~7u) + sRecord}) << sSize;
+    EXPECT_EQ(FailingAllocator::sHeld, 0) << sSize;
+  }
   EXPECT_EQ(chunkCount(), 1u);
+  EXPECT_EQ(sChunk->mUsed, sUsed);
+  EXPECT_EQ(mMemory->mAllocCount, 0u);
   EXPECT_EQ(mPool->mFreeBigChunkCnt, 0u);
+  // The platform has memory again: the same manager serves a big request.
+  EXPECT_NE(alloc(5000), nullptr);
+  EXPECT_EQ(chunkCount(), 2u);
 }
 
 TEST_F(UluMemoryFixture, BigRequestsNeverUseFreeSpaceOfExistingChunks) {

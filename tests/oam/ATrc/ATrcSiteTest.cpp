@@ -227,6 +227,9 @@ TEST_F(TraceSite, RegistrationRepeatsUntilAccepted) {
   EXPECT_TRUE(log.has("TRACE REGISTRATION SUCCESS !!!"));
   steps(150);
   EXPECT_EQ(registrations(log), 3);
+  // trcb prints each answer after sending it: its third line may still be
+  // on the way.
+  ASSERT_TRUE(run([&] { return mTrcb.count("regans") >= 3; }));
   std::vector<std::string> ans = mTrcb.with("regans");
   ASSERT_EQ(ans.size(), 3u);
   EXPECT_EQ(ans[0].rfind("regans result=0 index=0 ok", 0), 0u);

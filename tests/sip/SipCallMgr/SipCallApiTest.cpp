@@ -242,7 +242,6 @@ TEST_F(SipCallApiTest, UserPointerAndTraces) {
   ASSERT_EQ(run(sipCallAccept, id, makeRsp(id, sipMethod_INVITE, 180)), sipRtn_OK);
   CallModel& m = CallModel::sGet();
   m.mTraces.clear();
-  m.mTraceTexts.clear();
   sippeer::PeerDialog p = sippeer::PeerDialog::sAsking(mInvite, lastSent("SIP/2.0 180"), 1);
   size_t tracedBeforeFeed = 0;
   m.mOn = [&](const EvtRec&) { tracedBeforeFeed = m.mTraces.size(); };
@@ -251,7 +250,7 @@ TEST_F(SipCallApiTest, UserPointerAndTraces) {
   EXPECT_EQ(tracedBeforeFeed, 1u);
   EXPECT_EQ(m.mTraces[0].mIsSend, uFalse);
   EXPECT_EQ(m.mTraces[0].mUserPtr, &mine);
-  EXPECT_EQ(sippeer::method(m.mTraceTexts[0]), "UPDATE");
+  EXPECT_EQ(sippeer::method(m.mTraces[0].mText), "UPDATE");
   ASSERT_EQ(run(sipCallSubRsp, id, makeRsp(id, sipMethod_UPDATE, 200)), sipRtn_OK);
   ASSERT_EQ(m.mTraces.size(), 2u);
   EXPECT_EQ(m.mTraces[1].mIsSend, uTrue);
@@ -274,7 +273,7 @@ TEST_F(SipCallApiTest, ARequestOfAGoneCall) {
   EXPECT_EQ(value(sippeer::sent("SIP/2.0").back(), "CSeq"), "2 UPDATE");
   // The UPDATE, then the 500 sent in a dialog whose call is gone.
   ASSERT_EQ(dlgtest::unusual().size(), traced + 2);
-  EXPECT_EQ(sippeer::method(dlgtest::unusualTexts()[traced]), "UPDATE");
+  EXPECT_EQ(sippeer::method(dlgtest::unusual()[traced].mText), "UPDATE");
   EXPECT_EQ(dlgtest::unusual()[traced].mIsSend, uFalse);
   EXPECT_EQ(dlgtest::unusual()[traced].mUserPtr, nullptr);
   EXPECT_EQ(dlgtest::unusual()[traced + 1].mIsSend, uTrue);

@@ -45,8 +45,7 @@ struct EvtRec {
 
 struct CallModel {
   std::vector<EvtRec> mEvents;
-  std::vector<SipTraceInfo> mTraces;
-  std::vector<std::string> mTraceTexts;
+  std::vector<dlgtest::TraceCopy> mTraces;
   std::function<void(const EvtRec&)> mOn;
 
   static CallModel& sGet() {
@@ -56,7 +55,6 @@ struct CallModel {
   void mClear() {
     mEvents.clear();
     mTraces.clear();
-    mTraceTexts.clear();
     mOn = nullptr;
   }
   // The event ids delivered for a call, in order.
@@ -78,11 +76,7 @@ inline void callEvtFn(SipCallId callId, SipCallEvt evt, SipMsgId msgId, SipTpInf
   if (m.mOn) m.mOn(m.mEvents.back());
 }
 
-inline void callTrcFn(SipCallId, SipTraceInfo info, SipMsgId) {
-  CallModel& m = CallModel::sGet();
-  m.mTraces.push_back(info);
-  m.mTraceTexts.push_back(info.mEncMsg != nullptr ? std::string(info.mEncMsg, info.mEncMsgLen) : "");
-}
+inline void callTrcFn(SipCallId, SipTraceInfo info, SipMsgId) { CallModel::sGet().mTraces.push_back(dlgtest::traceCopy(info)); }
 
 // The time a call timer was armed for (0 when the slot holds none).
 inline BkTTmMsec64 armedMs(const SipCallCtx* c, SipCallTimerId id) {
@@ -137,7 +131,6 @@ class CallFixture : public dlgtest::StackFixture {
     mE->mCapaInfo.mCallTableId[0] = 31;
     CallModel::sGet().mClear();
     dlgtest::unusual().clear();
-    dlgtest::unusualTexts().clear();
     ASSERT_EQ(sipSetUnusualTraceFn(mE, dlgtest::unusualFn), sipRtn_OK);
     mSavedCallFns = g_sipCallShmGssFns;
     CallRepl::sGet().mChanges.clear();

@@ -21,11 +21,7 @@ TEST(SipTpPort5060, PortZeroSendsTo5060) {
   bkt::fillLoopback(AF_INET, 5060, &ss, &len);
   ASSERT_EQ(bind(sink.fd, reinterpret_cast<sockaddr*>(&ss), len), 0) << "127.0.0.1:5060 is taken";
   SipHarnessStack stack(uFalse);
-  bkt::Fd probe(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  bkt::fillLoopback(AF_INET, 0, &ss, &len);
-  ASSERT_EQ(bind(probe.fd, reinterpret_cast<sockaddr*>(&ss), len), 0);
-  xui16 port = bkt::portOf(probe.fd);
-  probe.reset();
+  const xui16 port = bkt::freePort();  // the stack's own socket
   SipTpInfo t;
   memset(&t, 0, sizeof(t));
   t.mProtocol = sipProtocol_udp;

@@ -43,11 +43,10 @@ bkt::Fd sRawUdp(xui16 port = 0) {
   return s;
 }
 
-// A UDP port of the loopback that is free now.
-xui16 sFreeUdpPort() {
-  bkt::Fd s = sRawUdp();
-  return bkt::portOf(s.fd);
-}
+// A port of the loopback for a socket of the stack: one of the test ports
+// this process holds (bkt::freePort), not one the kernel just handed out and
+// may hand to the next socket of any process.
+xui16 sFreeUdpPort() { return bkt::freePort(); }
 
 std::string sRecvDatagram(int fd, int waitMs = 2000) {
   pollfd p{fd, POLLIN, 0};

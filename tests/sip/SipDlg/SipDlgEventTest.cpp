@@ -130,12 +130,12 @@ TEST_F(SipDlgEventTest, TracesOfSentMessages) {
   ASSERT_EQ(push(info), sipRtn_OK);
   EXPECT_EQ(call().mTraces.size(), 3u);
   ASSERT_EQ(dlgtest::unusual().size(), 2u);
-  for (const SipTraceInfo& t : dlgtest::unusual()) {
+  for (const dlgtest::TraceCopy& t : dlgtest::unusual()) {
     EXPECT_EQ(t.mIsRetrans, uTrue);
     EXPECT_EQ(t.mUserPtr, nullptr);
   }
   EXPECT_EQ(dlgtest::unusual()[1].mIsSend, uTrue);
-  EXPECT_EQ(sippeer::status(dlgtest::unusualTexts()[1]), 200);
+  EXPECT_EQ(sippeer::status(dlgtest::unusual()[1].mText), 200);
 }
 
 }  // namespace

@@ -102,7 +102,6 @@ TEST_F(SipDlgRecvTest, RefusedOpeningRequests) {
     call().mClear();
     call().mBind = c.bind;
     dlgtest::unusual().clear();
-    dlgtest::unusualTexts().clear();
     const size_t from = g_sipHarnessRelayed.size();
     const xui32 trs = sipHarnessTrsHeld(mE);
     ASSERT_EQ(push(c.text), sipRtn_OK);
@@ -117,9 +116,9 @@ TEST_F(SipDlgRecvTest, RefusedOpeningRequests) {
     EXPECT_EQ(dlgtest::unusual()[0].mIsSend, uFalse);
     EXPECT_EQ(dlgtest::unusual()[0].mIsRetrans, uFalse);
     EXPECT_EQ(dlgtest::unusual()[0].mUserPtr, nullptr);
-    EXPECT_EQ(dlgtest::unusualTexts()[0], c.text);
+    EXPECT_EQ(dlgtest::unusual()[0].mText, c.text);
     EXPECT_EQ(dlgtest::unusual()[1].mIsSend, uTrue);
-    EXPECT_EQ(sippeer::status(dlgtest::unusualTexts()[1]), c.code);
+    EXPECT_EQ(sippeer::status(dlgtest::unusual()[1].mText), c.code);
   }
 }
 

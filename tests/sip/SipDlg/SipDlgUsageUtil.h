@@ -132,19 +132,26 @@ void usageTraceFn(SipEntity*, SipDlgId dlgId, SipTraceInfo info, void* usageInfo
   r.mOrder.push_back("trace");
 }
 
+// A trace record as a callback saw it. The record's text is the stack's
+// buffer, reused once the callback returns: the copy keeps the text itself.
+struct TraceCopy {
+  Boolean mIsSend;
+  Boolean mIsRetrans;
+  void* mUserPtr;
+  SipTpInfo mTpInfo;
+  std::string mText;
+};
+inline TraceCopy traceCopy(const SipTraceInfo& info) {
+  return TraceCopy{info.mIsSend, info.mIsRetrans, info.mUserPtr, info.mTpInfo,
+                   info.mEncMsg != nullptr ? std::string(info.mEncMsg, info.mEncMsgLen) : std::string()};
+}
+
 // What the stack's unusual-message trace received.
-inline std::vector<SipTraceInfo>& unusual() {
-  static std::vector<SipTraceInfo> v;
+inline std::vector<TraceCopy>& unusual() {
+  static std::vector<TraceCopy> v;
   return v;
 }
-inline std::vector<std::string>& unusualTexts() {
-  static std::vector<std::string> v;
-  return v;
-}
-inline void unusualFn(SipEntity*, SipTraceInfo info) {
-  unusual().push_back(info);
-  unusualTexts().push_back(info.mEncMsg != nullptr ? std::string(info.mEncMsg, info.mEncMsgLen) : "");
-}
+inline void unusualFn(SipEntity*, SipTraceInfo info) { unusual().push_back(traceCopy(info)); }
 
 // The stack with the dialog layer registered by the test usages (Call and,
 // when mWithSubs, Subscription), each with a trace callback.
@@ -157,7 +164,6 @@ class ApiFixture : public StackFixture {
     UsageRec::sOf(sipDlgUsage_Call).mUsage = sipDlgUsage_Call;
     UsageRec::sOf(sipDlgUsage_Subscription).mUsage = sipDlgUsage_Subscription;
     unusual().clear();
-    unusualTexts().clear();
     ASSERT_EQ(sipSetUnusualTraceFn(mE, unusualFn), sipRtn_OK);
     ASSERT_EQ(registerUsage(sipDlgUsage_Call), sipRtn_OK);
     if (mWithSubs) {

@@ -131,7 +131,8 @@ TEST_F(SipStackCallScenario, TheManagerCallsSippUas) {
     pid_t pid = startSipp({"-sn", "uas", "-t", transport, "-i", "127.0.0.1", "-p", std::to_string(port), "-m", "3",
                            "-nostdin", "-timeout", "60", "-timeout_error"},
                           std::string(mDir.dir()) + "/sipp.log");
-    bkt::runFor(mWorld, 500);  // sipp listening
+    ASSERT_TRUE(bkt::runUntil(mWorld, [&] { return bkt::portBound(port, tcp ? SOCK_STREAM : SOCK_DGRAM); }, 20000))
+        << "sipp does not listen: " << sippLog();
     const unsigned before = mPeer->mMgrTerminated;
     SipTpInfo tp = tpTo(port);
     if (tcp) {

@@ -73,7 +73,8 @@ TEST_F(SipStackScenario, HarnessCallsSippUas) {
   pid_t pid = startSipp({"-sn", "uas", "-t", "u1", "-i", "127.0.0.1", "-p", std::to_string(port), "-m", "3",
                          "-nostdin", "-timeout", "60", "-timeout_error"},
                         std::string(mDir.dir()) + "/sipp.log");
-  bkt::runFor(mWorld, 500);  // sipp listening
+  ASSERT_TRUE(bkt::runUntil(mWorld, [&] { return bkt::portBound(port, SOCK_DGRAM); }, 20000))
+      << "sipp does not listen: " << sippLog();
   std::string target = "sip:service@127.0.0.1:" + std::to_string(port);
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(mPeer->mPlaceCall(tpTo(port), target));

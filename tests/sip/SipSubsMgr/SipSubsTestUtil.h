@@ -132,7 +132,6 @@ class SubsFixture : public dlgtest::StackFixture {
     mE->mCapaInfo.mMaxSubsNum = mSubsRows;
     Rec::sGet().mClear();
     dlgtest::unusual().clear();
-    dlgtest::unusualTexts().clear();
     ASSERT_EQ(sipSetUnusualTraceFn(mE, dlgtest::unusualFn), sipRtn_OK);
     ASSERT_EQ(sipSubsMgrInit(mE, upFn, mPkgs, mParm), sipRtn_OK);
     ASSERT_EQ(sipSubsSetTraceFn(trcFn), sipRtn_OK);

@@ -1,10 +1,15 @@
 // The stand-in distributor's checks: SIP over TCP cut from the stream, every
-// violation of the link format counted, and the SIP lookups it routes by.
+// violation of the link format counted, the SIP lookups it routes by, and
+// the reasons it gives for addresses it cannot have.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "SldServer.h"
 #include "SldWire.h"
 
 namespace {
@@ -135,6 +140,67 @@ TEST(SldSipLookups, RequestUriAndTopViaBranch) {
   EXPECT_TRUE(sldSipIsResponse("SIP/2.0 180 Ringing\r\n\r\n"));
   EXPECT_FALSE(sldSipTopBranch("SIP/2.0 200 OK\r\nCSeq: 1 BYE\r\n\r\n", &br));
   EXPECT_EQ(sldSipRequestUri("BROKEN\r\n"), "");
+}
+
+// A socket of the test on 127.0.0.1 at a port the kernel picks, bound (and
+// listening for TCP) without SO_REUSEADDR: nobody else gets its port while
+// it is open.
+struct HeldPort {
+  explicit HeldPort(int type) : mFd(socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    if (mFd < 0 || bind(mFd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+        (type == SOCK_STREAM && listen(mFd, 1) != 0) ||
+        getsockname(mFd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    mPort = ntohs(a.sin_port);
+  }
+  ~HeldPort() {
+    if (mFd >= 0) close(mFd);
+  }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+  std::string mAddr() const { return "127.0.0.1:" + std::to_string(mPort); }
+  int mFd;
+  unsigned short mPort = 0;
+};
+
+// An address the distributor cannot have ends its start with the address
+// and the system's reason; one outside the loopback net with the rule.
+TEST(SldStart, RefusedAddressesNameTheirCause) {
+  HeldPort tcp(SOCK_STREAM), udp(SOCK_DGRAM);
+  ASSERT_NE(tcp.mPort, 0);
+  ASSERT_NE(udp.mPort, 0);
+  SldSite site;
+  site.mVip = "127.0.0.1";
+  site.mHubPort = 0;  // any free port: only the hub listens
+  site.mLpNum = 0;
+  struct Case {
+    const char* mName;
+    xui16 mHubPort;
+    std::vector<std::string> mUdp, mTcp;
+    std::string mErr;  // "" when the start succeeds
+  } cases[] = {
+      {"hub port taken", tcp.mPort, {}, {}, "cannot listen on " + tcp.mAddr() + ": Address already in use"},
+      {"UDP address taken", 0, {udp.mAddr()}, {}, "cannot bind UDP " + udp.mAddr() + ": Address already in use"},
+      {"TCP address taken", 0, {}, {tcp.mAddr()}, "cannot listen on TCP " + tcp.mAddr() + ": Address already in use"},
+      {"UDP outside the loopback net", 0, {"192.0.2.1:5060"}, {}, "cannot bind UDP 192.0.2.1:5060 (127.0.0.0/8 only)"},
+      {"TCP without a port", 0, {}, {"127.0.0.1"}, "cannot listen on TCP 127.0.0.1 (127.0.0.0/8 only)"},
+      {"all free", 0, {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    site.mHubPort = c.mHubPort;
+    SldOptions opt;
+    opt.mUdp = c.mUdp;
+    opt.mTcp = c.mTcp;
+    SldServer server(site, opt);
+    std::string err;
+    EXPECT_EQ(server.mStart(&err), c.mErr.empty());
+    EXPECT_EQ(err, c.mErr);
+  }
 }
 
 }  // namespace

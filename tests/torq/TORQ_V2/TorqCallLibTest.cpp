@@ -375,7 +375,7 @@ TEST_F(TorqCallLib, TerminateOnlyForReleaseEventsOutsideDisconnect) {
     EXPECT_EQ(BcmTestPics::sCalls[0].mPic, c.mTarget);
     EXPECT_EQ(BcmTestPics::sCalls[0].mResultIn, RES_basicTransition);
     EXPECT_EQ(BcmTestPics::sCalls[0].mEvtId, c.mEvt);
-    EXPECT_EQ(BcmTestPics::sCalls[0].mEvtInfo, nullptr);
+    EXPECT_FALSE(BcmTestPics::sCalls[0].mEvtInfo.has_value());
   }
   torqCallTerminate(nullptr, bcmCallEvtId_ReleaseCall);
 }

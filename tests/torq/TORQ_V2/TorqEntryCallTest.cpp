@@ -105,10 +105,11 @@ TEST_F(TorqCallEntry, NewCallGetsItsContextAndKeepsTheRoute) {
   const BcmTestPicCall& c = BcmTestPics::sCalls[0];
   EXPECT_EQ(c.mPic, BCSM_PIC_O_Null);
   EXPECT_EQ(c.mEvtId, static_cast<BcmEvtId>(bcmCallEvtId_Initiated));
+  ASSERT_TRUE(c.mEvtInfo.has_value());
   EXPECT_EQ(c.mEvtInfo->mChosen, static_cast<xui32>(bcmEvtInfo_SipCall_Chosen));
   EXPECT_EQ(c.mEvtInfo->u.mSipCall.mCallId, id);
   EXPECT_EQ(c.mEvtInfo->u.mSipCall.mMethod, sipMethod_INVITE);
-  EXPECT_NE(c.mEvtInfo->u.mSipCall.mTpInfo, nullptr);
+  EXPECT_TRUE(c.mTpInfo.has_value());
   EXPECT_EQ(sRoutesSeen, 1u);
   BcmPCallCTX_* ctx = static_cast<BcmPCallCTX_*>(c.mCtx);
   EXPECT_EQ(bcmUtilGetBcsmType(ctx->mBcsm.mCtxId), BCSM_TYPE_call);

@@ -93,7 +93,8 @@ TEST_F(TorqSubsEntry, EventIdsNeedSyncAndSubscribed) {
     ASSERT_EQ(BcmTestPics::sCalls.size(), 1u) << c.mIn;
     EXPECT_EQ(BcmTestPics::sCalls[0].mEvtId, c.mOut);
     EXPECT_EQ(BcmTestPics::sCalls[0].mCtx, ctx);
-    const BcmEvtInfo_* info = BcmTestPics::sCalls[0].mEvtInfo;
+    ASSERT_TRUE(BcmTestPics::sCalls[0].mEvtInfo.has_value());
+    const BcmEvtInfo_* info = &*BcmTestPics::sCalls[0].mEvtInfo;
     EXPECT_EQ(info->mChosen, static_cast<xui32>(bcmEvtInfo_SipSubs_Chosen));
     EXPECT_EQ(info->u.mSipSubs.mSubsId, id);
     EXPECT_EQ(info->u.mSipSubs.mBindId, 0u);

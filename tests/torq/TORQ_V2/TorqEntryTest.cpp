@@ -247,8 +247,8 @@ TEST_F(TorqEntry, NewRequestGetsContextOfItsTypeDirectionAndPic) {
     EXPECT_EQ(bcmUtilGetClustId(ctx->mBcsm.mCtxId), kClust);
     EXPECT_EQ(mTrHeld(), held + 1);
     // The event information and what the context keeps.
-    const BcmEvtInfo_* info = call.mEvtInfo;
-    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(call.mEvtInfo.has_value());
+    const BcmEvtInfo_* info = &*call.mEvtInfo;
     EXPECT_EQ(info->mChosen, static_cast<xui32>(bcmEvtInfo_SipTr_Chosen));
     const SipTrsId trsId = info->u.mSipTr.mTrsId;
     EXPECT_NE(trsId, 0u);
@@ -322,6 +322,7 @@ TEST_F(TorqEntry, RefusedRequestsAre500AndLeaveNothing) {
     g_sipHarnessRelayed.clear();
     ASSERT_EQ(sipHarnessPush(mE, request("MESSAGE", "sip:bob@ims.example.net")), sipRtn_OK);
     ASSERT_EQ(BcmTestPics::sCalls.size(), 1u);
+    ASSERT_TRUE(BcmTestPics::sCalls[0].mEvtInfo.has_value());
     const SipTrsId trsId = BcmTestPics::sCalls[0].mEvtInfo->u.mSipTr.mTrsId;
     const SipMsgId again = mDecode(request("MESSAGE", "sip:bob@ims.example.net"));
     ApTestLog log(L_MIN);
@@ -364,6 +365,7 @@ TEST_F(TorqEntry, ResponsesGiveTheirEventsAndA100None) {
       EXPECT_EQ(BcmTestPics::sCalls[i].mEvtId, c.mEvents[i]) << i;
       EXPECT_EQ(BcmTestPics::sCalls[i].mCtx, ctx);
       EXPECT_EQ(BcmTestPics::sCalls[i].mPic, BCSM_PIC_O_SendCall);
+      ASSERT_TRUE(BcmTestPics::sCalls[i].mEvtInfo.has_value());
       EXPECT_EQ(BcmTestPics::sCalls[i].mEvtInfo->u.mSipTr.mTrsId, trsId);
     }
   }
@@ -388,6 +390,7 @@ TEST_F(TorqEntry, TransactionEventsRunOnTheContextOrEndTheTransaction) {
   sipHarnessAdvanceMs(40000);
   ASSERT_EQ(BcmTestPics::sCalls.size(), 1u);
   EXPECT_EQ(BcmTestPics::sCalls[0].mEvtId, static_cast<BcmEvtId>(bcmTrEvtId_TimeOut));
+  ASSERT_TRUE(BcmTestPics::sCalls[0].mEvtInfo.has_value());
   EXPECT_EQ(BcmTestPics::sCalls[0].mEvtInfo->u.mSipTr.mTrsId, trsId);
   EXPECT_EQ(BcmTestPics::sCalls[0].mEvtInfo->u.mSipTr.mMsgId, 0u);
   EXPECT_EQ(BcmTestPics::sCalls[0].mEvtInfo->u.mSipTr.mMethod, 0u);

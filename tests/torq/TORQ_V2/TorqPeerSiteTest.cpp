@@ -61,33 +61,9 @@ std::string hex16(xui64 v) {
   return b;
 }
 
-// What a PIC function saw; the event information is valid during the run
-// only, so it is copied there.
-struct SeenEvent {
-  BcmEvtId mEvtId;
-  void* mCtx;
-  bool mHasInfo;
-  BcmEvtInfo_ mInfo;
-  SipTpInfo mTpInfo;
-};
-std::vector<SeenEvent>& seen() {
-  static std::vector<SeenEvent> v;
-  return v;
-}
-void see(BcsmEvent_* e) {
-  SeenEvent s;
-  memset(&s, 0, sizeof(s));
-  s.mEvtId = e->mEvtId;
-  s.mCtx = e->mCTXp;
-  s.mHasInfo = e->mEvtInfo != nullptr;
-  if (s.mHasInfo) {
-    s.mInfo = *e->mEvtInfo;
-    if (s.mInfo.mChosen == bcmEvtInfo_SipTr_Chosen && s.mInfo.u.mSipTr.mTpInfo != nullptr)
-      s.mTpInfo = *s.mInfo.u.mSipTr.mTpInfo;
-  }
-  seen().push_back(s);
-  BcmBcsm::mIsBasicTransition(e);
-}
+// What the PIC functions saw, copied during each run (every function of
+// the recording table waits for the next event).
+std::vector<BcmTestPicCall>& seen() { return BcmTestPics::sCalls; }
 
 class TorqPeerSite : public ::testing::Test {
  protected:
@@ -140,8 +116,6 @@ class TorqPeerSite : public ::testing::Test {
     f->mSysType = SysType_pcscf;
     snprintf(f->mMyIP, sizeof(f->mMyIP), "%s", "127.0.0.10");
     BcmTestPics::sReset();
-    for (auto& a : BcmTestPics::sAct) a = see;
-    seen().clear();
     ASSERT_EQ(f->mInitBcsm(BCSM_TYPE_reg, BcmTestPics::sTable), uTrue);
     ASSERT_EQ(f->mInitBcsm(BCSM_TYPE_call, BcmTestPics::sTable), uTrue);
     g_TorqMain.mIpscEntity = sEnt;
@@ -325,21 +299,22 @@ TEST_F(TorqPeerSite, CreateRequestAndResultBuildTheServerRecord) {
   EXPECT_EQ(get(r, 8 + 496, 8), trId);
 
   ASSERT_TRUE(eventsArrive(1));
-  const SeenEvent& e = seen()[0];
+  const BcmTestPicCall& e = seen()[0];
   EXPECT_EQ(e.mEvtId, static_cast<BcmEvtId>(bcmIPSecEvtId_rsCtrlSa));
   EXPECT_EQ(e.mCtx, tr);
-  ASSERT_TRUE(e.mHasInfo);
-  EXPECT_EQ(e.mInfo.mChosen, static_cast<xui32>(bcmEvtInfo_SipTr_Chosen));
-  EXPECT_EQ(e.mInfo.u.mSipTr.mTrsId, 0u);
-  EXPECT_EQ(e.mInfo.u.mSipTr.mMsgId, tr->mSipMsgId);
-  EXPECT_EQ(e.mInfo.u.mSipTr.mMethod, sipMethod_REGISTER);
-  EXPECT_EQ(e.mInfo.u.mSipTr.mRspCode, 0u);
+  ASSERT_TRUE(e.mEvtInfo.has_value());
+  EXPECT_EQ(e.mEvtInfo->mChosen, static_cast<xui32>(bcmEvtInfo_SipTr_Chosen));
+  EXPECT_EQ(e.mEvtInfo->u.mSipTr.mTrsId, 0u);
+  EXPECT_EQ(e.mEvtInfo->u.mSipTr.mMsgId, tr->mSipMsgId);
+  EXPECT_EQ(e.mEvtInfo->u.mSipTr.mMethod, sipMethod_REGISTER);
+  EXPECT_EQ(e.mEvtInfo->u.mSipTr.mRspCode, 0u);
   // The transport of the REGISTER's server transaction.
   SipTrsId trs = 0;
   ASSERT_EQ(sipFindTrs(mStack->mEntity, tr->mSipMsgId, &trs, uFalse), sipRtn_OK);
   SipTpInfo tp;
   ASSERT_EQ(sipTrsGetTpInfo(mStack->mEntity, trs, &tp), sipRtn_OK);
-  EXPECT_EQ(memcmp(&e.mTpInfo, &tp, sizeof(tp)), 0);
+  ASSERT_TRUE(e.mTpInfo.has_value());
+  EXPECT_EQ(memcmp(&*e.mTpInfo, &tp, sizeof(tp)), 0);
   EXPECT_EQ(tr->mBcsm.mTimerId, 0u);  // the wait is over
 
   const Security_& s = b->mServer;
@@ -499,7 +474,8 @@ TEST_F(TorqPeerSite, GatewayAnchorsTheCallsSdp) {
   ASSERT_TRUE(eventsArrive(1));
   EXPECT_EQ(seen()[0].mEvtId, static_cast<BcmEvtId>(bcmAlgEvtId_rsCtrlTerm));
   EXPECT_EQ(seen()[0].mCtx, call);
-  EXPECT_EQ(seen()[0].mInfo.mChosen, static_cast<xui32>(bcmEvtInfo_Alg_Chosen));
+  ASSERT_TRUE(seen()[0].mEvtInfo.has_value());
+  EXPECT_EQ(seen()[0].mEvtInfo->mChosen, static_cast<xui32>(bcmEvtInfo_Alg_Chosen));
   IpcVirClustID learned;
   learned.value = call->mMGFMAddr.value;
   EXPECT_EQ(learned.mInstID, 0u);

@@ -60,7 +60,7 @@ TEST_F(TorqQmRecv, AuthorizationAnswerBecomesTheCallsEvent) {
   const BcmTestPicCall& pc = BcmTestPics::sCalls[0];
   EXPECT_EQ(pc.mEvtId, bcmQmEvtId_rsRxAuth);
   EXPECT_EQ(pc.mCtx, call);
-  ASSERT_NE(pc.mEvtInfo, nullptr);
+  ASSERT_TRUE(pc.mEvtInfo.has_value());
   EXPECT_EQ(pc.mEvtInfo->mChosen, 6u);
   EXPECT_EQ(pc.mEvtInfo->u.mQm.mSeqNum, 33u);
   EXPECT_EQ(pc.mEvtInfo->u.mQm.isCallforReg, uFalse);

@@ -179,7 +179,7 @@ TEST_F(TorqQmSite, RegistrationAbortWithALiveCallReachesTheCall) {
   const BcmTestPicCall& pc = BcmTestPics::sCalls[0];
   EXPECT_EQ(pc.mEvtId, bcmQmEvtId_rqRxAbortSession);
   EXPECT_EQ(pc.mCtx, call);
-  ASSERT_NE(pc.mEvtInfo, nullptr);
+  ASSERT_TRUE(pc.mEvtInfo.has_value());
   EXPECT_EQ(pc.mEvtInfo->mChosen, 6u);
   EXPECT_EQ(pc.mEvtInfo->u.mQm.isCallforReg, uTrue);
   EXPECT_EQ(call->mRxAbortCause, cscfRxAC_INSUFFICIENT_BEARER_RESOURCES);
@@ -234,6 +234,7 @@ TEST_F(TorqQmSite, NotifyEventReachesTheCallWhichAnswersItHeaderOnly) {
                               "notify " + std::to_string(call->mBcsm.mCtxId) + " mEventType=4");
   const BcmTestPicCall* pc = event();
   ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(pc->mEvtInfo.has_value());
   EXPECT_EQ(pc->mEvtId, bcmQmEvtId_rqSbiReleaseSession);
   EXPECT_EQ(pc->mCtx, call);
   EXPECT_EQ(pc->mEvtInfo->mChosen, 6u);
@@ -272,6 +273,7 @@ TEST_F(TorqQmSite, NotifyTerminateSetsTheCauseAndTheCallAnswersWithAnAbortAnswer
   const xui32 seq = qmimSends("CSCF_nfHttpNotifyTerminate", "terminate " + id + " mTerminationCause=7");
   const BcmTestPicCall* pc = event();
   ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(pc->mEvtInfo.has_value());
   EXPECT_EQ(pc->mEvtId, bcmQmEvtId_rqSbiAbortSession);
   EXPECT_EQ(pc->mEvtInfo->u.mQm.mSeqNum, seq);
   EXPECT_EQ(call->mRxAbortCause_PCF, TC_DIAMETER_USER_MOVED);
@@ -314,6 +316,7 @@ TEST_F(TorqQmSite, ReleaseReachesTheCallWithItsChargingIds) {
                               "release call " + std::to_string(call->mBcsm.mCtxId) + " mAbortCause=1" + charging);
   const BcmTestPicCall* pc = event();
   ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(pc->mEvtInfo.has_value());
   EXPECT_EQ(pc->mEvtId, bcmQmEvtId_rqRxReleaseSession);
   EXPECT_EQ(pc->mEvtInfo->u.mQm.mSeqNum, seq);
   EXPECT_EQ(pc->mEvtInfo->u.mQm.isCallforReg, uFalse);
@@ -337,6 +340,7 @@ TEST_F(TorqQmSite, ReleaseReachesTheCallWithItsChargingIds) {
                                                               " mANCID[0].mAccessNetworkChargingIDValue=gcid-r");
   pc = event(1);
   ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(pc->mEvtInfo.has_value());
   EXPECT_EQ(pc->mEvtId, bcmQmEvtId_rqRxReleaseSession);
   EXPECT_EQ(pc->mCtx, call);
   EXPECT_EQ(pc->mEvtInfo->u.mQm.isCallforReg, uTrue);

@@ -60,7 +60,7 @@ TEST_F(TorqSubsLib, InitiateRunsTheMachineAndHandsBackTheId) {
   EXPECT_EQ(c.mPic, BCSM_PIC_O_Null);
   EXPECT_EQ(c.mDir, BCSM_DIR_originate);
   EXPECT_EQ(c.mEvtId, static_cast<BcmEvtId>(bcmSubsEvtId_InitiateSubs));
-  EXPECT_EQ(c.mEvtInfo, nullptr);
+  EXPECT_FALSE(c.mEvtInfo.has_value());
   BcmPSubsCTX_* s = nullptr;
   ASSERT_EQ(torqFindSubsCtx(id, &s), uTrue);
   EXPECT_EQ(c.mCtx, s);
@@ -210,7 +210,7 @@ TEST_F(TorqSubsLib, TerminateRunsReleaseFromDisconnectOnlyOnce) {
   EXPECT_EQ(c.mResultIn, RES_basicTransition);
   EXPECT_EQ(c.mPicPrev, BCSM_PIC_O_Active);
   EXPECT_EQ(c.mEvtId, static_cast<BcmEvtId>(bcmSubsEvtId_ReleaseSubs));
-  EXPECT_EQ(c.mEvtInfo, nullptr);
+  EXPECT_FALSE(c.mEvtInfo.has_value());
   EXPECT_EQ(s->mBcsm.mBcsmPic, BCSM_PIC_O_Disconnect);
   EXPECT_EQ(torqFindSubsCtx(id, &s), uTrue);  // still allocated
 

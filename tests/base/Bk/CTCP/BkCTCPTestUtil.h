@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -221,6 +222,26 @@ inline unsigned short freePortRange(unsigned count, int family = AF_INET) {
 
 // A free port, the first of a block of 8 (see freePortRange).
 inline unsigned short freePort(int family = AF_INET) { return freePortRange(PortBlocks::kSize, family); }
+
+// Whether a socket of this network namespace holds the IPv4 port: a TCP
+// listener (type SOCK_STREAM) or a bound UDP socket (SOCK_DGRAM). Read from
+// /proc/net without touching the port, so that it never races a process
+// that is about to bind it (for instance a peer just started, whose
+// readiness is its listening socket).
+inline bool portBound(unsigned short port, int type) {
+  FILE* f = fopen(type == SOCK_STREAM ? "/proc/net/tcp" : "/proc/net/udp", "r");
+  if (f == nullptr) return false;
+  char line[512];
+  bool found = false;
+  while (!found && fgets(line, sizeof(line), f) != nullptr) {
+    // "  12: 0100007F:4E20 00000000:0000 0A ..."; the title line does not match.
+    unsigned local = 0, state = 0;
+    if (sscanf(line, " %*u: %*x:%x %*x:%*x %x", &local, &state) == 2 && local == port)
+      found = type != SOCK_STREAM || state == 0x0A;  // TCP_LISTEN
+  }
+  fclose(f);
+  return found;
+}
 
 // A raw listening socket on the loopback (ephemeral port).
 inline Fd rawListen(int family = AF_INET, int backlog = 16, int rcvBuf = 0) {
