@@ -346,7 +346,7 @@ class TwoHostTorq : public ::testing::Test {
   // output FIFOs. Skips (with the reason) when namespaces cannot be made.
   void mBoot(unsigned bindings, std::string (*edit)(const std::string&) = nullptr) {
     const std::string why = twohost::namespacesRefused();
-    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces (root): " << why;
+    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces: " << why;
     mTmp.reset(new twohost::TempDir("/tmp/twohosttorqXXXXXX"));
     ASSERT_FALSE(mTmp->path().empty());
     mDir = mTmp->path();
