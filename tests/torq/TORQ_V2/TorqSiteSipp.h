@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "../../base/Util/TestChild.h"
+
 namespace torqsipp {
 
 // The keys the S-CSCF puts in its challenge: they must stay in the node.
@@ -62,7 +64,8 @@ inline bool addPeersToSubsystem(const std::string& topo, bool gateway = false) {
 
 // One sipp process (-m 1) started at construction: its scenario written to
 // DIR/NAME.xml, what it received and sent to DIR/NAME.msg, its output to
-// DIR/NAME.out.
+// DIR/NAME.out. The shell and timeout that start it lead a process group of
+// their own with it: the destructor ends all three.
 class Sipp {
  public:
   Sipp(const std::string& dir, const std::string& name, const std::string& scenario, const std::string& args)
@@ -73,21 +76,18 @@ class Sipp {
                             args + " > '" + mBase + ".out' 2>&1";
     mPid = fork();
     if (mPid == 0) {
+      testchild::lead();
       execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (mPid > 0) testchild::lead(mPid);
   }
-  ~Sipp() {
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
-    }
-  }
-  // sipp's exit status (0: the scenario passed); -1 when it did not exit.
+  ~Sipp() { testchild::end(mPid, SIGTERM, 10000, true); }
+  // sipp's exit status (0: the scenario passed); -1 when it did not exit
+  // (timeout ends it after 45 s).
   int wait() {
     if (mPid <= 0) return -1;
-    int st = 0;
-    waitpid(mPid, &st, 0);
+    const int st = testchild::end(mPid, 0, 60000, true);
     mPid = -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
