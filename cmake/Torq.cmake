@@ -39,11 +39,18 @@ function(torq_module name)
 endfunction()
 
 # torq_test(<exe> LABELS <Module> [<more labels>...] SOURCES <files>... [DEPS <libs>...]
-#           [RESOURCE_LOCK <names>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
+#           [RESOURCE_LOCK <names>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>] [NETNS])
 # One GoogleTest executable; every TEST becomes a CTest test named
 # "<first label>.<Suite>.<Test>" and carries all labels.
+# NETNS: every test runs in network, System V IPC and (where the machine
+# allows) PID namespaces of its own (cmake/ns-test): for tests that boot
+# stand-ins, torq or sipp, or take a fixed address, port or key, which then
+# meet no other test's, no running site's and no user's, and need no
+# RESOURCE_LOCK for them; what a test leaves running ends with it. Where
+# the machine cannot make the namespaces the tests are skipped with the
+# reason.
 function(torq_test exe)
-  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;DEPS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NETNS" "TIMEOUT" "LABELS;SOURCES;DEPS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
   if(NOT T_LABELS)
     message(FATAL_ERROR "torq_test(${exe}): LABELS missing")
   endif()
@@ -55,6 +62,10 @@ function(torq_test exe)
     set(T_TIMEOUT 300)
   endif()
   set(props LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_NETNS)
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/ns-test")
+    list(APPEND props SKIP_RETURN_CODE 77)  # the launcher's status for "cannot make them"
+  endif()
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
