@@ -179,10 +179,12 @@ TEST_F(SiteNs, ASiteInsideItsNamespacesBootsBesideTheSameAddressAndKeyOutside) {
 TEST_F(SiteNs, APidNamespaceEndsWhatItsCommandLeftRunning) {
   const std::string why = refused({"--net", "--ipc", "--pid"});
   if (!why.empty()) GTEST_SKIP() << "PID namespaces cannot be made here: " << why;
-  // The command leaves a sleep behind that holds its standard output: the
-  // output ends once that sleep has been ended, not 600 s later.
+  // The command leaves a sleep behind (once it runs as sleep) that holds
+  // its standard output: the output ends once that sleep has been ended,
+  // not 600 s later.
   const auto t0 = std::chrono::steady_clock::now();
-  const Ran r = run({NS_SCRIPT, "--net", "--ipc", "--pid", "--", "/bin/sh", "-c", "sleep 600 & echo started"});
+  const Ran r = run({NS_SCRIPT, "--net", "--ipc", "--pid", "--", "/bin/sh", "-c",
+                     "sleep 600 & c=; until [ \"$c\" = sleep ]; do read c </proc/$!/comm; done; echo started"});
   const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(s, 60);
   EXPECT_EQ(r.mStatus, 0) << r.mErr;
