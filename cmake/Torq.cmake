@@ -61,24 +61,6 @@ function(torq_test exe)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(props LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
-  if(T_NETNS)
-    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/ns-test")
-    list(APPEND props SKIP_RETURN_CODE 77)  # the launcher's status for "cannot make them"
-  endif()
-  if(T_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
-  endif()
-  if(T_ENVIRONMENT)
-    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
-  elseif(TORQ_SANITIZE)
-    list(APPEND props ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
-  endif()
-  gtest_discover_tests(${exe}
-    TEST_PREFIX "${prefix}."
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
   # Under the sanitizers undefined behaviour stops the process (tests and
   # the tools they start inherit the setting), so it fails the test instead
   # of leaving a line in its output that nobody reads.
@@ -86,13 +68,33 @@ function(torq_test exe)
   if(TORQ_SANITIZE AND NOT "${T_ENVIRONMENT}" MATCHES "UBSAN_OPTIONS=")
     list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
-  # The discovered tests' property list is flattened into name/value pairs,
-  # so a property of several values (labels, resource locks, environment)
-  # cannot travel in it: a script that runs after the discovery gives every
-  # test of the executable all of them.
   list(LENGTH T_LABELS nlabels)
   list(LENGTH T_RESOURCE_LOCK nlocks)
   list(LENGTH env nenv)
+  # The discovered tests' property list is flattened into name/value pairs,
+  # so a property of several values (labels, resource locks, environment)
+  # cannot travel in it, and would shift every pair after it: where one
+  # has several, those three are given to every test of the executable by
+  # a script that runs after the discovery, and only the others go with it.
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_NETNS)
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/ns-test")
+    list(APPEND props SKIP_RETURN_CODE 77)  # the launcher's status for "cannot make them"
+  endif()
+  if(NOT (nlabels GREATER 1 OR nlocks GREATER 1 OR nenv GREATER 1))
+    list(APPEND props LABELS "${T_LABELS}")
+    if(T_RESOURCE_LOCK)
+      list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+    endif()
+    if(env)
+      list(APPEND props ENVIRONMENT "${env}")
+    endif()
+  endif()
+  gtest_discover_tests(${exe}
+    TEST_PREFIX "${prefix}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
   if(nlabels GREATER 1 OR nlocks GREATER 1 OR nenv GREATER 1)
     set(multi "LABELS \"${T_LABELS}\"")
     if(T_RESOURCE_LOCK)
