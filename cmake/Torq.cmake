@@ -39,11 +39,18 @@ function(torq_module name)
 endfunction()
 
 # torq_test(<exe> LABELS <Module> [<more labels>...] SOURCES <files>... [DEPS <libs>...]
-#           [RESOURCE_LOCK <names>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
+#           [RESOURCE_LOCK <names>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>] [NETNS])
 # One GoogleTest executable; every TEST becomes a CTest test named
 # "<first label>.<Suite>.<Test>" and carries all labels.
+# NETNS: every test runs in network, System V IPC and (where the machine
+# allows) PID namespaces of its own (cmake/ns-test): for tests that boot
+# stand-ins, torq or sipp, or take a fixed address, port or key, which then
+# meet no other test's, no running site's and no user's, and need no
+# RESOURCE_LOCK for them; what a test leaves running ends with it. Where
+# the machine cannot make the namespaces the tests are skipped with the
+# reason.
 function(torq_test exe)
-  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;DEPS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NETNS" "TIMEOUT" "LABELS;SOURCES;DEPS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
   if(NOT T_LABELS)
     message(FATAL_ERROR "torq_test(${exe}): LABELS missing")
   endif()
@@ -54,20 +61,6 @@ function(torq_test exe)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(props LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
-  if(T_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
-  endif()
-  if(T_ENVIRONMENT)
-    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
-  elseif(TORQ_SANITIZE)
-    list(APPEND props ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
-  endif()
-  gtest_discover_tests(${exe}
-    TEST_PREFIX "${prefix}."
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
   # Under the sanitizers undefined behaviour stops the process (tests and
   # the tools they start inherit the setting), so it fails the test instead
   # of leaving a line in its output that nobody reads.
@@ -75,13 +68,33 @@ function(torq_test exe)
   if(TORQ_SANITIZE AND NOT "${T_ENVIRONMENT}" MATCHES "UBSAN_OPTIONS=")
     list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
-  # The discovered tests' property list is flattened into name/value pairs,
-  # so a property of several values (labels, resource locks, environment)
-  # cannot travel in it: a script that runs after the discovery gives every
-  # test of the executable all of them.
   list(LENGTH T_LABELS nlabels)
   list(LENGTH T_RESOURCE_LOCK nlocks)
   list(LENGTH env nenv)
+  # The discovered tests' property list is flattened into name/value pairs,
+  # so a property of several values (labels, resource locks, environment)
+  # cannot travel in it, and would shift every pair after it: where one
+  # has several, those three are given to every test of the executable by
+  # a script that runs after the discovery, and only the others go with it.
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_NETNS)
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/ns-test")
+    list(APPEND props SKIP_RETURN_CODE 77)  # the launcher's status for "cannot make them"
+  endif()
+  if(NOT (nlabels GREATER 1 OR nlocks GREATER 1 OR nenv GREATER 1))
+    list(APPEND props LABELS "${T_LABELS}")
+    if(T_RESOURCE_LOCK)
+      list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+    endif()
+    if(env)
+      list(APPEND props ENVIRONMENT "${env}")
+    endif()
+  endif()
+  gtest_discover_tests(${exe}
+    TEST_PREFIX "${prefix}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
   if(nlabels GREATER 1 OR nlocks GREATER 1 OR nenv GREATER 1)
     set(multi "LABELS \"${T_LABELS}\"")
     if(T_RESOURCE_LOCK)

@@ -158,8 +158,9 @@ Outcome runChild(const std::string& dir, key_t storeKey, const Child& c) {
     }
     o.mPid = pid;
   } else {
-    int st = 0;
-    if (pid > 0 && waitpid(pid, &st, 0) == pid) o.mStatus = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    // Construction alone: killed when it has not ended within two minutes.
+    const int st = testchild::end(pid, 0, 120000);
+    if (pid > 0) o.mStatus = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
   o.mLog = slurp(logPath);
   o.mOut = slurp(outPath);
@@ -425,6 +426,11 @@ TEST_F(BcmMainInit, HappyPathBuildsEveryStepAndRunAnnouncesTheProcess) {
   c.mRun = true;
   Outcome o = runChild(mDir, mKeys[0], c);
   ASSERT_GT(o.mPid, 0) << o.mStatus << "\n" << o.mLog;
+  // The running frame ends with the test, whatever fails below.
+  struct Running {
+    pid_t mPid;
+    ~Running() { testchild::end(mPid, SIGKILL, 10000); }
+  } running{o.mPid};
   // SIP tables 0 to 5 of block 7, the application's first id next.
   EXPECT_EQ(o.mIds, (std::vector<xui32>{0x07FF0000, 0x07FF0001, 0x07FF0002, 0x07FF0003, 0x07FF0004, 0x07FF0005,
                                         0x07FF0006}));
@@ -461,9 +467,6 @@ TEST_F(BcmMainInit, HappyPathBuildsEveryStepAndRunAnnouncesTheProcess) {
   Outcome o1 = runChild(mDir, mKeys[0], second);
   EXPECT_EQ(o1.mStatus, 0) << o1.mLog;
   EXPECT_EQ(o1.mCreateShm, 0);
-  kill(o.mPid, SIGKILL);
-  int st = 0;
-  waitpid(o.mPid, &st, 0);
 }
 
 

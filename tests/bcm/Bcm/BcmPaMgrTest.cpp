@@ -1,7 +1,8 @@
 // The announcement context table in its own segment, on the cleared frame
-// without a configuration store: the key is the framework's default
-// (a machine-wide key, hence the suite's resource lock) and the capacity the
-// role's default call count. Each case removes the segment it made.
+// without a configuration store: the key is the framework's default (a
+// machine-wide key, hence an IPC namespace of each test's own) and the
+// capacity the role's default call count. Each case removes the segment it
+// made.
 #include <gtest/gtest.h>
 
 #include <sys/ipc.h>

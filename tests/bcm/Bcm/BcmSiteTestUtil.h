@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../../base/Util/TestChild.h"
 #include "BkCTCPTestUtil.h"
 
 namespace bcmsite {
@@ -29,8 +30,10 @@ inline std::string slurp(const std::string& path) {
 }
 
 // One run of scripts/site kept up for a test (stopped at destruction by the
-// end of its input), or with a program given another stand-in started by
-// the test itself (stopped by SIGTERM).
+// end of its input and SIGTERM, also in the middle of its boot), or with a
+// program given another stand-in started by the test itself (stopped by
+// its stop signal). Each leads a process group of its own, which the
+// site's stand-ins join: what has not ended in time is killed.
 class Site {
  public:
   Site(const std::vector<std::string>& args, const std::string& program = SITE_SCRIPT, int stopSignal = SIGTERM)
@@ -39,6 +42,7 @@ class Site {
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(mIn, O_CLOEXEC) != 0) return;
     mPid = fork();
     if (mPid == 0) {
+      testchild::lead();
       dup2(mIn[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       // The script stays the site (its input held here) rather than
@@ -52,6 +56,7 @@ class Site {
       execv(argv[0], argv.data());
       _exit(127);
     }
+    if (mPid > 0) testchild::lead(mPid);
     close(mIn[0]);
     close(out[1]);
     mOut = out[0];
@@ -60,12 +65,10 @@ class Site {
     if (mIn[1] >= 0) close(mIn[1]);  // end of input stops the site
     if (mPid > 0) {
       if (mScript) {
+        kill(mPid, SIGTERM);  // as does SIGTERM, also while it boots
         until("site down", 60000);
-      } else {
-        kill(mPid, mStopSignal);
       }
-      int st = 0;
-      waitpid(mPid, &st, 0);
+      testchild::end(mPid, mScript ? 0 : mStopSignal, 30000, true);
     }
     if (mOut >= 0) close(mOut);
   }
@@ -97,8 +100,7 @@ class Site {
     mIn[1] = -1;
     int st = -1;
     if (mPid > 0 && !mScript) {
-      kill(mPid, mStopSignal);
-      waitpid(mPid, &st, 0);
+      st = testchild::end(mPid, mStopSignal, 30000, true);
       mPid = -1;
     }
     return st;

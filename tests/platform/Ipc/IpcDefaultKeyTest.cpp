@@ -1,5 +1,5 @@
 // Without an "IPC_SHMKEY" in the store the view uses the fixed key 61441
-// (the platform's default, so this executable holds a resource lock on it)
+// (the platform's default, so its tests run in IPC namespaces of their own)
 // and says so in two MIN lines.
 #include <gtest/gtest.h>
 #include <sys/shm.h>

@@ -1,12 +1,8 @@
 // Without test keys the manager uses the platform's fixed keys: 20481 for the
 // platform manager's and the application mode, 20482 for the tool mode.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "CfgSHMMng.h"
 
@@ -14,13 +10,10 @@ namespace {
 
 TEST(ScfgMngDefaultKeys, CreatingModesUseTheFixedKeys) {
   // A store at the fixed key is what every process without test keys
-  // opens: made in an IPC namespace of this test's own, it is seen by no
-  // test running beside this one. Without the right to make one, the
-  // resource lock on the two keys is all the isolation there is.
-  if (unshare(CLONE_NEWIPC) != 0) {
-    fprintf(stderr, "no IPC namespace of its own (%s): the fixed keys are shared\n", strerror(errno));
-  }
-  if (shmget(20481, 0, 0) >= 0 || shmget(20482, 0, 0) >= 0) GTEST_SKIP() << "a configuration segment is in use";
+  // opens: the test runs in an IPC namespace of its own, where no store
+  // of a running site or another test is seen.
+  if (shmget(20481, 0, 0) >= 0 || shmget(20482, 0, 0) >= 0)
+    GTEST_SKIP() << "a configuration segment is in use (ctest runs this in a namespace of its own)";
   ASSERT_EQ(gShmMng.mOpenSHM(CFGDA_PLSM_MODE), uTrue);
   EXPECT_EQ(CfgSHMMng::sGetShmKey(), 20481);
   EXPECT_EQ(shmget(20481, 0, 0), gShmMng.sShmID);

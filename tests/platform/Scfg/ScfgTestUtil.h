@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../../base/Util/TestChild.h"
 #include "CfgSHMMng.h"
 #include "ULog.h"
 #include "UType.h"
@@ -155,8 +156,8 @@ inline long long nowMs() {
 // arguments and waited for until its first line says it is ready; commands
 // go to its standard input and its lines come from its standard output.
 // Answers are the lines that start with "ok" or "err"; cmd() returns them,
-// every other line is kept in mLines. Stopped with SIGTERM and reaped by
-// the destructor.
+// every other line is kept in mLines. Stopped with SIGTERM (SIGKILL when
+// that does not end it) and reaped by the destructor.
 class ToolProc {
  public:
   ToolProc() = default;
@@ -242,12 +243,10 @@ class ToolProc {
     return out;
   }
 
+  // SIGTERM; SIGKILL when it has not ended within 30 s.
   void stop() {
     if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      int st = 0;
-      waitpid(mPid, &st, 0);
-      mExitStatus = st;
+      mExitStatus = testchild::end(mPid, SIGTERM, 30000);
       mPid = -1;
     }
     if (mIn >= 0) close(mIn);

@@ -1,5 +1,5 @@
 // A UDP send to a record without port goes to the SIP port 5060 (a fixed
-// port of the machine: the test holds its resource lock).
+// port of the machine: the test runs in a network namespace of its own).
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -73,6 +73,13 @@ class SiteTest : public ::testing::Test {
                   "semkey OAMA_COMMON_SEMKEY " + k(7) + "\n");
   }
   void TearDown() override {
+    // A fake site an assertion left running (it is no child of this
+    // process, so it is known by its command line).
+    if (mFake > 0) {
+      std::string cmd;
+      std::getline(std::ifstream("/proc/" + std::to_string(mFake) + "/cmdline"), cmd);
+      if (cmd.find(mDir + "/fake/site") != std::string::npos) kill(mFake, SIGKILL);
+    }
     for (unsigned i = 0; i < kKeys; ++i) {
       const int shm = shmget(mKeys[i], 0, 0);
       if (shm >= 0) shmctl(shm, IPC_RMID, nullptr);
@@ -105,6 +112,7 @@ class SiteTest : public ::testing::Test {
 
   static constexpr unsigned kKeys = 8;  // 0 the store, 1..7 the topology's
   key_t mKeys[kKeys];
+  pid_t mFake = -1;  // the fake site of the stop test
   std::string mDir, mRun, mTopo;
 };
 
@@ -171,8 +179,10 @@ TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
   // while stopping): "site down", status 1, and nothing on standard error.
   const std::string fake = mDir + "/fake/site";
   ASSERT_EQ(system(("mkdir -p " + mDir + "/fake").c_str()), 0);
-  // It naps on the run directory's FIFO, as a site does.
-  std::ofstream(fake) << "trap 'exit 0' TERM\nwhile :; do read -r -t 0.1 _ <>" << mRun << "/.nap; done\n";
+  // It naps on the run directory's FIFO, as a site does, until the FIFO is
+  // gone.
+  std::ofstream(fake) << "trap 'exit 0' TERM\nexec 3<>" << mRun << "/.nap || exit 1\nwhile [[ -p " << mRun
+                      << "/.nap ]]; do read -r -t 0.1 -u 3 _; done\n";
   // Started through a shell that ends at once, so init reaps it when it goes.
   const std::string pidFile = mDir + "/fake/pid";
   ASSERT_EQ(system(("mkfifo " + mRun + "/.nap && (bash " + fake + " </dev/null >/dev/null 2>&1 & echo $! >" +
@@ -182,6 +192,7 @@ TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
   pid_t fakePid = 0;
   std::ifstream(pidFile) >> fakePid;
   ASSERT_GT(fakePid, 0);
+  mFake = fakePid;
   // A site clears the status of its run before it starts.
   std::remove((mRun + "/site.status").c_str());
   std::ofstream(mRun + "/site.pid") << fakePid << "\n";

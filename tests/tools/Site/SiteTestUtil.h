@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "../../base/Util/TestChild.h"
+
 namespace sitetest {
 
 // Lines of a child's output, read with a deadline.
@@ -66,20 +68,26 @@ class Lines {
 };
 
 // One run of scripts/site in the foreground: standard input held open by
-// the test, standard output and error read by it.
+// the test, standard output and error read by it. It leads a process group
+// of its own, which its stand-ins join: whatever of it outlives its stop is
+// killed.
 class SiteRun {
  public:
-  explicit SiteRun(const std::vector<std::string>& args) {
+  // program: what runs the site (scripts/site, or a command that runs it).
+  explicit SiteRun(const std::vector<std::string>& args, const std::string& program = SITE_SCRIPT) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     mPid = fork();
     if (mPid == 0) {
+      testchild::lead();
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
       // The script stays the site (its input held here) rather than
-      // detaching.
-      std::vector<std::string> all = {SITE_SCRIPT, "--foreground"};
+      // detaching; a command that runs the script passes --foreground to
+      // it itself.
+      std::vector<std::string> all = {program};
+      if (program == SITE_SCRIPT) all.push_back("--foreground");
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(&a[0]);
@@ -87,6 +95,7 @@ class SiteRun {
       execv(argv[0], argv.data());
       _exit(127);
     }
+    if (mPid > 0) testchild::lead(mPid);
     close(in[0]);
     close(out[1]);
     close(err[1]);
@@ -94,12 +103,11 @@ class SiteRun {
     mOut.reset(new Lines(out[0]));
     mErr.reset(new Lines(err[0]));
   }
+  // SIGTERM stops it as --stop would; what has not ended a minute later
+  // (the script, a stand-in it started) is killed.
   ~SiteRun() {
     endInput();
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      wait();
-    }
+    if (mPid > 0) testchild::end(mPid, SIGTERM, 60000, true);
   }
   // Output lines up to and including the first that starts with `what`;
   // false when the output ended first or 180 s passed (a slow, loaded
@@ -120,13 +128,11 @@ class SiteRun {
     if (mIn >= 0) close(mIn);
     mIn = -1;
   }
-  // The exit status (-1 when it did not exit normally).
+  // The exit status (-1 when it did not exit normally, or not within
+  // 180 s). It is reaped by the destructor, after what it left in its
+  // process group.
   int wait() {
-    int st = 0;
-    if (mPid > 0 && waitpid(mPid, &st, 0) == mPid) {
-      mPid = -1;
-      mStatus = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
+    if (mPid > 0 && mStatus == -1) mStatus = testchild::exitCode(mPid, 180000);
     return mStatus;
   }
   std::string errors() {

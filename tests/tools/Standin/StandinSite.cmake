@@ -1,10 +1,11 @@
 # standin_site_test(<exe> LABELS ... SOURCES ... TOOLS <tool>...): a test
 # executable of the peer stand-ins that runs them as real processes on the
 # one-host site of StandinSiteUtil.h (plsm, hamgr, icsm, icrd); each tool's
-# path is a definition <TOOL>_PATH.
+# path is a definition <TOOL>_PATH. Each test runs in namespaces of its own
+# (NETNS of torq_test).
 function(standin_site_test exe)
   cmake_parse_arguments(S "" "" "LABELS;SOURCES;TOOLS" ${ARGN})
-  torq_test(${exe} LABELS ${S_LABELS} SOURCES ${S_SOURCES} DEPS Ipc IcsmShm Standin TIMEOUT 120)
+  torq_test(${exe} NETNS LABELS ${S_LABELS} SOURCES ${S_SOURCES} DEPS Ipc IcsmShm Standin TIMEOUT 120)
   target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools/Standin
                              ${CMAKE_SOURCE_DIR}/tests/platform/Ipc ${CMAKE_SOURCE_DIR}/tests/platform/Scfg
                              ${CMAKE_SOURCE_DIR}/tests/platform/Ha ${CMAKE_SOURCE_DIR}/tests/base/Util/Shm

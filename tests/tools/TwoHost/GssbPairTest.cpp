@@ -125,7 +125,7 @@ class GssbPairTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string why = mNs.make();
-    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC namespaces (root): " << why;
+    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC namespaces: " << why;
     const unsigned short port = bkt::freePort();
     for (int i = 0; i < 2; ++i) {
       mHost[i].mPort = static_cast<unsigned short>(port + i);

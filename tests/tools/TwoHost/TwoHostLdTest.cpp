@@ -187,7 +187,7 @@ std::string peerOptions(unsigned short port, const std::string& callId, std::str
 
 TEST(TwoHostLdTest, OptionsGoToTheActiveHostAndFollowTheSwitchOver) {
   const std::string why = twohost::namespacesRefused();
-  if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces (root): " << why;
+  if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces: " << why;
   const twohost::TempDir tmp("/tmp/twohostldXXXXXX");
   ASSERT_FALSE(tmp.path().empty());
   const std::string dir = tmp.path();

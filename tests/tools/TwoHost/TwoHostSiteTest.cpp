@@ -94,7 +94,7 @@ class HaProbe {
 
 TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
   const std::string why = namespacesRefused();
-  if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces (root): " << why;
+  if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces: " << why;
   const twohost::TempDir tmp("/tmp/twohostXXXXXX");
   ASSERT_FALSE(tmp.path().empty());
   const std::string dir = tmp.path();

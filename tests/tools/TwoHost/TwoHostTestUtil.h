@@ -6,6 +6,7 @@
 #define TWOHOSTTESTUTIL_H
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,24 +22,28 @@
 
 namespace twohost {
 
-// "" or why this machine cannot make IPC and UTS namespaces.
+// "" or why this machine cannot make the IPC and UTS namespaces of a host:
+// the answer of the probe of scripts/ns, the helper that makes them.
 inline std::string namespacesRefused() {
   int fd[2];
-  if (pipe(fd) != 0) return "pipe";
+  if (pipe2(fd, O_CLOEXEC) != 0) return std::string("pipe: ") + strerror(errno);
   const pid_t pid = fork();
   if (pid == 0) {
-    const int e = unshare(CLONE_NEWIPC | CLONE_NEWUTS) == 0 ? 0 : errno;
-    ssize_t n = write(fd[1], &e, sizeof(e));
-    (void)n;
-    _exit(0);
+    dup2(fd[1], STDOUT_FILENO);
+    dup2(fd[1], STDERR_FILENO);
+    execl(NS_SCRIPT, NS_SCRIPT, "--probe", "--ipc", "--uts", static_cast<char*>(nullptr));
+    _exit(127);
   }
   close(fd[1]);
-  int e = -1;
-  const ssize_t n = read(fd[0], &e, sizeof(e));
+  std::string why;
+  char buf[256];
+  for (ssize_t n; (n = read(fd[0], buf, sizeof(buf))) > 0;) why.append(buf, static_cast<size_t>(n));
   close(fd[0]);
-  waitpid(pid, nullptr, 0);
-  if (n != sizeof(e)) return "the probe did not answer";
-  return e == 0 ? "" : std::string("unshare(CLONE_NEWIPC | CLONE_NEWUTS): ") + strerror(e);
+  int st = -1;
+  if (pid < 0 || waitpid(pid, &st, 0) != pid) return "the probe of " NS_SCRIPT " did not run";
+  if (WIFEXITED(st) && WEXITSTATUS(st) == 0) return "";
+  while (!why.empty() && why.back() == '\n') why.pop_back();
+  return why.empty() ? NS_SCRIPT " --probe failed" : why;
 }
 
 inline std::string nsOf(pid_t pid, const char* kind) {

@@ -86,6 +86,18 @@ inline size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The requests of a sipp message trace whose start line begins with start,
+// each counted once however often it came: a retransmission (sent again
+// before its answer came back, as on a loaded machine) is the same text.
+inline size_t distinctRequests(const std::string& trace, const std::string& start) {
+  std::set<std::string> seen;
+  for (size_t at = trace.find(start); at != std::string::npos; at = trace.find(start, at + start.size())) {
+    const size_t end = trace.find("\r\n\r\n", at);
+    seen.insert(trace.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return seen.size();
+}
+
 // The bindings a process found in its shared memory when it went active:
 // kept and removed, from its take-over line; -1 until the line is there.
 inline bool takeOver(const std::string& log, long* kept, long* removed, int ms) {
@@ -346,7 +358,7 @@ class TwoHostTorq : public ::testing::Test {
   // output FIFOs. Skips (with the reason) when namespaces cannot be made.
   void mBoot(unsigned bindings, std::string (*edit)(const std::string&) = nullptr) {
     const std::string why = twohost::namespacesRefused();
-    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces (root): " << why;
+    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces: " << why;
     mTmp.reset(new twohost::TempDir("/tmp/twohosttorqXXXXXX"));
     ASSERT_FALSE(mTmp->path().empty());
     mDir = mTmp->path();
@@ -485,7 +497,8 @@ class TwoHostTorq : public ::testing::Test {
     mRefreshing = true;
     const long ms = mUes(phase, mSecAgree ? ueSecRefresh(mVerify) : ueRefresh(), scscfRefresh(), since);
     mRefreshing = false;
-    EXPECT_EQ(count(mAtScscf, "REGISTER sip:"), static_cast<size_t>(mUeCount)) << phase;
+    EXPECT_EQ(distinctRequests(mAtScscf, "REGISTER sip:"), static_cast<size_t>(mUeCount))
+        << phase << ", " << count(mAtScscf, "REGISTER sip:") << " sent";
     // The registrar sees the cluster's address, never a host's own.
     EXPECT_EQ(mAtScscf.find("127.0.0.11"), std::string::npos) << phase;
     return ms;

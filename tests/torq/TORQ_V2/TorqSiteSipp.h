@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "../../base/Util/TestChild.h"
+
 namespace torqsipp {
 
 // The keys the S-CSCF puts in its challenge: they must stay in the node.
@@ -67,7 +69,9 @@ inline ScenarioFile file(const std::string& name) { return {std::string(SIPP_DIR
 
 // One sipp process (-m 1) started at construction, running a scenario file
 // or a scenario text (written to DIR/NAME.xml), what it received and sent
-// going to DIR/NAME.msg, its output to DIR/NAME.out.
+// going to DIR/NAME.msg, its output to DIR/NAME.out. The shell and timeout
+// that start it lead a process group of their own with it: the destructor
+// ends all three.
 class Sipp {
  public:
   Sipp(const std::string& dir, const std::string& name, const ScenarioFile& scenario, const std::string& args)
@@ -77,23 +81,20 @@ class Sipp {
                             args + " > '" + mBase + ".out' 2>&1";
     mPid = fork();
     if (mPid == 0) {
+      testchild::lead();
       execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (mPid > 0) testchild::lead(mPid);
   }
   Sipp(const std::string& dir, const std::string& name, const std::string& scenario, const std::string& args)
       : Sipp(dir, name, written(dir + "/" + name + ".xml", scenario), args) {}
-  ~Sipp() {
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
-    }
-  }
-  // sipp's exit status (0: the scenario passed); -1 when it did not exit.
+  ~Sipp() { testchild::end(mPid, SIGTERM, 10000, true); }
+  // sipp's exit status (0: the scenario passed); -1 when it did not exit
+  // (timeout ends it after 45 s).
   int wait() {
     if (mPid <= 0) return -1;
-    int st = 0;
-    waitpid(mPid, &st, 0);
+    const int st = testchild::end(mPid, 0, 60000, true);
     mPid = -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
