@@ -44,8 +44,7 @@ void sAddr(const char* ip, xui16 port, SipAddress* out) {
 int fuzzOne_sip_push(const uint8_t* data, size_t size) {
   if (size == 0 || size > 0x20000) return 0;
   SipEntity* e = sStack();
-  xui32 before = 0;
-  fuzzSipMust(sipMsgGetHoldNum(&before, nullptr) == sipRtn_OK, "sipMsgGetHoldNum");
+  const xui32 before = fuzzSipHeld();
   SipTpInfo info;
   memset(&info, 0, sizeof(info));
   info.mProtocol = sipProtocol_udp;
@@ -56,14 +55,6 @@ int fuzzOne_sip_push(const uint8_t* data, size_t size) {
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   (void)sipTpPushMsg(e, info, text.data(), static_cast<xui32>(size));
-  fuzzSipMust(sipTermTrsCID(e, kCluster) == sipRtn_OK, "sipTermTrsCID");
-  xui32 held = 0, maxNum = 0, after = 0;
-  fuzzSipMust(sipTrsGetTrsNum(e, &maxNum, &held, nullptr) == sipRtn_OK, "sipTrsGetTrsNum");
-  fuzzSipMust(sipMsgGetHoldNum(&after, nullptr) == sipRtn_OK, "sipMsgGetHoldNum");
-  if (held != 0 || after != before) {
-    fprintf(stderr, "sip_push: %u transactions and %u messages held after the input (%u before)\n", held, after,
-            before);
-    abort();
-  }
+  fuzzSipEndInput(e, kCluster, before, "sip_push");
   return 0;
 }

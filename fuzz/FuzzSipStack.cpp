@@ -37,6 +37,24 @@ void fuzzSipMust(bool ok, const char* what) {
   abort();
 }
 
+xui32 fuzzSipHeld() {
+  xui32 held = 0;
+  fuzzSipMust(sipMsgGetHoldNum(&held, nullptr) == sipRtn_OK, "sipMsgGetHoldNum");
+  return held;
+}
+
+void fuzzSipEndInput(SipEntity* e, uint8_t cluster, xui32 before, const char* target) {
+  fuzzSipMust(sipTermTrsCID(e, cluster) == sipRtn_OK, "sipTermTrsCID");
+  xui32 trs = 0, maxNum = 0;
+  fuzzSipMust(sipTrsGetTrsNum(e, &maxNum, &trs, nullptr) == sipRtn_OK, "sipTrsGetTrsNum");
+  const xui32 after = fuzzSipHeld();
+  if (trs != 0 || after != before) {
+    fprintf(stderr, "%s: %u transactions and %u messages held after the input (%u before)\n", target, trs, after,
+            before);
+    abort();
+  }
+}
+
 SipEntity* fuzzSipStack(uint8_t cluster) {
   SipCapaInfo capa;
   memset(&capa, 0, sizeof(capa));

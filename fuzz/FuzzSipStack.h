@@ -15,4 +15,11 @@ SipEntity* fuzzSipStack(uint8_t cluster);
 // Stops the target (with `what` on standard error) unless ok.
 void fuzzSipMust(bool ok, const char* what);
 
+// Messages the store holds now.
+xui32 fuzzSipHeld();
+// After an input: every transaction of the cluster is ended by force; then
+// no transaction may remain and the store must hold `before` messages, or
+// the target stops (naming `target`).
+void fuzzSipEndInput(SipEntity* e, uint8_t cluster, xui32 before, const char* target);
+
 #endif  // FUZZSIPSTACK_H

@@ -132,8 +132,7 @@ int fuzzOne_udp_dgram(const uint8_t* data, size_t size) {
   if (size > kDgramMax) return 0;
   static Endpoint* sEp = new Endpoint();
   Endpoint& ep = *sEp;
-  xui32 before = 0;
-  fuzzSipMust(sipMsgGetHoldNum(&before, nullptr) == sipRtn_OK, "sipMsgGetHoldNum");
+  const xui32 before = fuzzSipHeld();
   const ssize_t sent = sendto(ep.mPeer, data, size, 0, reinterpret_cast<const sockaddr*>(&ep.mTo), sizeof(ep.mTo));
   fuzzSipMust(sent == static_cast<ssize_t>(size), "the datagram to the endpoint");
   fuzzSipMust(ep.mReadable(2000), "the datagram's arrival");
@@ -143,14 +142,6 @@ int fuzzOne_udp_dgram(const uint8_t* data, size_t size) {
   for (int i = 0; i < kOwnRounds && ep.mReadable(0); ++i) bkUDPHandleFn(fuzzWorld(), ep.mUdp->mSensorRdFd);
   sSwallow(ep.mUdp->mFd);
   sSwallow(ep.mPeer);
-  fuzzSipMust(sipTermTrsCID(ep.mEntity, kCluster) == sipRtn_OK, "sipTermTrsCID");
-  xui32 held = 0, maxNum = 0, after = 0;
-  fuzzSipMust(sipTrsGetTrsNum(ep.mEntity, &maxNum, &held, nullptr) == sipRtn_OK, "sipTrsGetTrsNum");
-  fuzzSipMust(sipMsgGetHoldNum(&after, nullptr) == sipRtn_OK, "sipMsgGetHoldNum");
-  if (held != 0 || after != before) {
-    fprintf(stderr, "udp_dgram: %u transactions and %u messages held after the input (%u before)\n", held, after,
-                before);
-    abort();
-  }
+  fuzzSipEndInput(ep.mEntity, kCluster, before, "udp_dgram");
   return 0;
 }
