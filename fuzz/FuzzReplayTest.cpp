@@ -28,6 +28,8 @@ const Target kTargets[] = {
     {"cmp_block", fuzzOne_cmp_block},   {"oam_pack", fuzzOne_oam_pack},   {"bcm_abnf", fuzzOne_bcm_abnf},
     {"mime_body", fuzzOne_mime_body},   {"sldc_frame", fuzzOne_sldc_frame}, {"regevt_doc", fuzzOne_regevt_doc},
     {"sip_getters", fuzzOne_sip_getters}, {"ipc_app", fuzzOne_ipc_app},
+    {"ctcp_stream", fuzzOne_ctcp_stream}, {"udp_dgram", fuzzOne_udp_dgram}, {"oam_tcp_first", fuzzOne_oam_tcp_first},
+    {"gss_msg", fuzzOne_gss_msg},         {"ulog_net", fuzzOne_ulog_net},
 };
 
 std::vector<std::string> sEntries(const std::string& dir, bool wantDirs) {

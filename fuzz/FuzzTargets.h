@@ -49,4 +49,20 @@ int fuzzOne_sip_getters(const uint8_t* data, size_t size);
 // on the process frame, with the contexts the handlers look up.
 int fuzzOne_ipc_app(const uint8_t* data, size_t size);
 
+// A byte stream through the TCP engine's receive path: first byte the
+// framing (TPKT, the IPC, load-distributor and replication heads, raw),
+// then the cut rule of FuzzStream.h, then the stream.
+int fuzzOne_ctcp_stream(const uint8_t* data, size_t size);
+// One datagram to the UDP endpoint of a SIP stack with its own sockets.
+int fuzzOne_udp_dgram(const uint8_t* data, size_t size);
+// A stream on a connection the OAM TCP link accepted (cut rule, stream):
+// the first frames register the peer, later ones reach the manager.
+int fuzzOne_oam_tcp_first(const uint8_t* data, size_t size);
+// A stream from the replication server on the replication client's link
+// (cut rule, stream); each message is also walked and printed.
+int fuzzOne_gss_msg(const uint8_t* data, size_t size);
+// A datagram to the network log collector: first byte the receive
+// buffer's size, the rest the datagram.
+int fuzzOne_ulog_net(const uint8_t* data, size_t size);
+
 #endif  // FUZZTARGETS_H

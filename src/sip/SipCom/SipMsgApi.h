@@ -34,6 +34,13 @@
 // value of an only-one header, arena full) are left out without failing the
 // decode.
 SipRtn sipMsgDecode(SipMsgId* id, char* msg, xui32 msgLen);
+// sipMsgDecode of a text that arrived as one datagram, which carries the
+// whole message: the body is the Content-Length octets after the header
+// section, and octets after them belong to no message. A Content-Length
+// beyond the octets there is sipRtn_DecodeErr (the datagram lost part of its
+// message; no message stays). Without Content-Length the body is
+// everything after the header section, as for sipMsgDecode.
+SipRtn sipMsgDecodeDatagram(SipMsgId* id, char* msg, xui32 msgLen);
 
 // Entries the capacity-less forms below write at most (what their callers
 // pass).

@@ -10,6 +10,10 @@
 //   be one Call-ID to the transaction and dialog layers);
 // - a Content-Length that is not 1*DIGIT within 32 bits ("-999" must never
 //   become 4294966297);
+// - in a datagram, a Content-Length beyond the octets after the header
+//   section: the message was cut on its way (a stream would wait for the
+//   rest; a datagram has no rest). Octets after Content-Length in a
+//   datagram are no part of the body;
 // - a To, From, CSeq, Call-ID, Via, Contact, Route or Record-Route value
 //   that cannot be stored: a proxy must not route a request without the
 //   Route its sender gave. Other values that cannot be stored are left out.
@@ -503,7 +507,7 @@ SipRtn SipMsg::mUpdateHeaderUId(GenTrie* table, ApGlb* ap) {
   return sipRtn_OK;
 }
 
-SipRtn SipMsg::mDecode(ApGlb* ap, char* msg, xui32 msgLen, GenTrie* table) {
+SipRtn SipMsg::mDecode(ApGlb* ap, char* msg, xui32 msgLen, GenTrie* table, Boolean isDatagram) {
   // The grammar counts in 16 bits: it sees at most 65535 bytes and must find
   // the whole header section (with its empty line) within them; the body is
   // then taken from the full text, so longer messages decode whole.
@@ -530,12 +534,20 @@ SipRtn SipMsg::mDecode(ApGlb* ap, char* msg, xui32 msgLen, GenTrie* table) {
                  reinterpret_cast<const char*>(h.mContLength.value));
     return sipRtn_DecodeErr;
   }
-  mBody.mValue = (used < msgLen) ? msg + used : nullptr;
-  mBody.mLength = msgLen - used;
+  xui32 bodyLen = msgLen - used;
+  if (isDatagram == uTrue && (h.bit_mask & FS_MsgHdrList_mContLength_present)) {
+    if (contLength > bodyLen) {
+      SIP_MSG_DEB0("mDecode : Content-Length(%u) beyond the datagram's body(%u)", contLength, bodyLen);
+      return sipRtn_DecodeErr;
+    }
+    bodyLen = contLength;
+  }
+  mBody.mValue = bodyLen > 0 ? msg + used : nullptr;
+  mBody.mLength = bodyLen;
   return mUpdateHeaderUId(table, ap);
 }
 
-SipRtn SipMsgFactory::mDecode(char* msg, xui32 msgLen, SipMsgId* id, xui32* /*usedLen*/) {
+SipRtn SipMsgFactory::mDecode(char* msg, xui32 msgLen, SipMsgId* id, xui32* /*usedLen*/, Boolean isDatagram) {
   SipMsg* m = nullptr;
   SipRtn rtn = mCreate(id, &m);
   if (rtn != sipRtn_OK) return rtn;
@@ -543,7 +555,7 @@ SipRtn SipMsgFactory::mDecode(char* msg, xui32 msgLen, SipMsgId* id, xui32* /*us
     mDelete(*id);
     return sipMsgNull("mDecode", mApGlb == nullptr ? "mApGlb" : "mHeaderTable", sipRtn_NotInit);
   }
-  rtn = m->mDecode(mApGlb, msg, msgLen, mHeaderTable);
+  rtn = m->mDecode(mApGlb, msg, msgLen, mHeaderTable, isDatagram);
   if (rtn != sipRtn_OK) mDelete(*id);
   return rtn;
 }
@@ -552,4 +564,10 @@ SipRtn sipMsgDecode(SipMsgId* id, char* msg, xui32 msgLen) {
   SipMsgFactory* f = SipMsgFactory::sGetInstance();
   if (f == nullptr) return sipRtn_NotInit;
   return f->mDecode(msg, msgLen, id, nullptr);
+}
+
+SipRtn sipMsgDecodeDatagram(SipMsgId* id, char* msg, xui32 msgLen) {
+  SipMsgFactory* f = SipMsgFactory::sGetInstance();
+  if (f == nullptr) return sipRtn_NotInit;
+  return f->mDecode(msg, msgLen, id, nullptr, uTrue);
 }

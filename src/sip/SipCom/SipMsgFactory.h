@@ -206,8 +206,9 @@ class SipMsg {
 
   // Decoding (SipMsgDecode.cpp): the grammar run into the arena, the body
   // and the storing of every header; sipRtn_DecodeErr when the grammar
-  // refuses the text.
-  SipRtn mDecode(ApGlb* ap, char* msg, xui32 msgLen, GenTrie* table);
+  // refuses the text. isDatagram: the text is one whole datagram, whose
+  // body Content-Length bounds (see sipMsgDecodeDatagram).
+  SipRtn mDecode(ApGlb* ap, char* msg, xui32 msgLen, GenTrie* table, Boolean isDatagram = uFalse);
   SipRtn mUpdateHeaderUId(GenTrie* table, ApGlb* ap);
   // Splits a comma list into the message arena; the first element or null.
   FS_MValue_* mDecodeMValue(ApGlb* ap, const char* msg, xui32 msgLen);
@@ -310,7 +311,7 @@ class SipMsgFactory {
   GenTrie* mGetHeaderTable();
   // Decodes into a new message (SipMsgDecode.cpp); *id is written before
   // the grammar runs, and the message is deleted again on failure.
-  SipRtn mDecode(char* msg, xui32 msgLen, SipMsgId* id, xui32* usedLen);
+  SipRtn mDecode(char* msg, xui32 msgLen, SipMsgId* id, xui32* usedLen, Boolean isDatagram = uFalse);
   // Raw access (SipMsgRaw.cpp). hdrIdx 0 looks the key up by header;
   // another value is the key index itself (header then only names it in
   // log lines). Results as the plain functions of SipMsgApi.h.

@@ -103,7 +103,11 @@ SipRtn SipTp::mReadPkt(char* pReadPkt, xui32 readPktLen, BkAddr* srcAddr, SipTpI
   }
   SipEntity* entity = te->mEntity;
   SipMsgId msgId = 0;
-  SipRtn rtn = sipMsgDecode(&msgId, pReadPkt, readPktLen);
+  // A datagram is the whole message: its Content-Length bounds the body.
+  // The distributor hands over a stream's messages whole as well, having
+  // waited for every octet Content-Length announced.
+  SipRtn rtn = work.mProtocol == sipProtocol_udp ? sipMsgDecodeDatagram(&msgId, pReadPkt, readPktLen)
+                                                 : sipMsgDecode(&msgId, pReadPkt, readPktLen);
   if (rtn != sipRtn_OK) {
     SIP_STK_MIN(kSrc, "SipTp::mReadPkt] sipMsgDecode Fail(%s)", STR_SipRtn(rtn));
     if (te->mTpEventFnForDF != nullptr) te->mTpEventFnForDF(entity, mUid, work, pReadPkt, readPktLen);

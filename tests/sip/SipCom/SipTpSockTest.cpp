@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "BkCTCPTestUtil.h"
 #include "SipApi.h"
@@ -299,6 +300,111 @@ TEST(SipTpSock, IdleTerminationOnce) {
   sipHarnessAdvanceMs(1100);
   EXPECT_EQ(sEvents(id, sipTpStateClose), 1u);
   EXPECT_EQ(te->mFindTp(id), nullptr);
+}
+
+
+// A datagram carries its whole message: Content-Length bounds the body, and
+// a Content-Length beyond the octets after the header section means the
+// message was cut, which is a decode failure (counted, offered to the
+// decode-failure callback, never answered). Every row runs over a UDP
+// endpoint of the stack and over the distributor's link (pushed as UDP);
+// a stream's message is handed over by its framing whole, so its text is
+// not bounded again.
+std::string g_body;
+void sReadBody(const SipHarnessRecv& r) {
+  SipMsgBody b;
+  ASSERT_EQ(sipMsgGetBody(r.mMsgId, &b), sipRtn_OK);
+  g_body = b.mLength > 0 ? std::string(b.mValue, b.mLength) : std::string();
+}
+
+TEST(SipTpSock, DatagramBodyIsWhatContentLengthCounts) {
+  const std::string body(135, 'v');
+  const std::string trailing = "\r\n\r\nOPTIONS sip:x SIP/2.0\r\n";
+  struct Row {
+    const char* mName;
+    std::string mText;
+    bool mDelivered;
+    std::string mBody;  // delivered: the message's body
+  };
+  auto req = [&](const std::string& length, const std::string& tail) {
+    return sipTestRequest("MESSAGE", "Content-Type: text/plain\r\nContent-Length: " + length + "\r\n", body + tail);
+  };
+  std::string rsp = "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 198.51.100.1:5060;branch=z9hG4bKv01\r\n"
+                    "To: <sip:bob@ims.example.net>;tag=a6\r\nFrom: <sip:alice@ims.example.net>;tag=19\r\n"
+                    "Call-ID: a84b4c76e66710@192.0.2.7\r\nCSeq: 314159 MESSAGE\r\n";
+  const std::vector<Row> rows = {
+      {"equal", req("135", ""), true, body},
+      {"one less", req("134", ""), true, body.substr(0, 134)},
+      {"one more", req("136", ""), false, ""},
+      {"far beyond", req("9999", ""), false, ""},
+      {"trailing octets", req("135", trailing), true, body},
+      {"zero with octets after", req("0", trailing), true, ""},
+      {"compact form beyond", sipTestRequest("MESSAGE", "l: 200\r\n", body), false, ""},
+      {"no Content-Length", sipTestRequest("MESSAGE", "", body + trailing, "sip:bob@ims.example.net", true), true,
+       body + trailing},
+      {"response one more", rsp + "Content-Length: 4\r\n\r\nabc", false, ""},
+      {"response one less", rsp + "Content-Length: 2\r\n\r\nabc", true, "ab"},
+  };
+  for (bool link : {true, false}) {
+    SipHarnessStack stack(link ? uTrue : uFalse);
+    SipEntity* e = stack.mEntity;
+    BkWorld* w = sipHarnessWorld();
+    SipHarnessHoldBaseline base;
+    SipTpId id = 0;
+    xui16 port = 0;
+    bkt::Fd peer;
+    sockaddr_storage to;
+    socklen_t toLen = 0;
+    if (!link) {
+      ASSERT_EQ(sipTpRegCbForDF(e, sipHarnessDecodeFailFn), sipRtn_OK);
+      port = sFreeUdpPort();
+      ASSERT_EQ(sipMakeTp(e, sInfo(sipProtocol_udp, sLoop(port), sLoop(0)), &id, uFalse), sipRtn_OK);
+      peer = sRawUdp();
+      bkt::fillLoopback(AF_INET, port, &to, &toLen);
+    }
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(link ? "link: " : "socket: ") + row.mName);
+      sipHarnessResetRecorders();
+      g_sipHarnessOnRecv = sReadBody;
+      g_body = "unread";
+      const xui32 failedBefore = e->mStatValue.mGeneral.mDecodingFail;
+      if (link) {
+        EXPECT_EQ(sipHarnessPush(e, row.mText, SipHarnessLinkIn()), row.mDelivered ? sipRtn_OK : sipRtn_DecodeErr);
+      } else {
+        ASSERT_EQ(sendto(peer.fd, row.mText.data(), row.mText.size(), 0, reinterpret_cast<sockaddr*>(&to), toLen),
+                  static_cast<ssize_t>(row.mText.size()));
+        ASSERT_TRUE(bkt::runUntil(
+            w, [] { return !g_sipHarnessReceived.empty() || !g_sipHarnessDecodeFailed.empty(); }, 3000));
+      }
+      ASSERT_EQ(g_sipHarnessReceived.size(), row.mDelivered ? 1u : 0u);
+      EXPECT_EQ(g_sipHarnessDecodeFailed.size(), row.mDelivered ? 0u : 1u);
+      EXPECT_EQ(e->mStatValue.mGeneral.mDecodingFail - failedBefore, row.mDelivered ? 0u : 1u);
+      EXPECT_TRUE(g_sipHarnessRelayed.empty());  // nothing is answered
+      if (row.mDelivered) {
+        EXPECT_EQ(g_body, row.mBody);
+        EXPECT_EQ(g_sipHarnessReceived[0].mText, row.mText);  // the text as it arrived
+      } else {
+        EXPECT_EQ(g_sipHarnessDecodeFailed[0].mText, row.mText);
+      }
+      base.mCheck(row.mName);
+    }
+    if (!link) {
+      ASSERT_EQ(sipTermTp(e, id), sipRtn_OK);
+    }
+  }
+  // A stream's framing waits for every octet Content-Length counts before
+  // the distributor hands the message over: a pushed TCP text is taken as
+  // it comes, never refused for its length.
+  SipHarnessStack stack;
+  SipHarnessHoldBaseline base;
+  sipHarnessResetRecorders();
+  g_sipHarnessOnRecv = sReadBody;
+  SipHarnessLinkIn tcp;
+  tcp.mProt = sldTpProtTCP;
+  const std::string text = req("136", "");
+  ASSERT_EQ(sipHarnessPush(stack.mEntity, text, tcp), sipRtn_OK);
+  ASSERT_EQ(g_sipHarnessReceived.size(), 1u);
+  EXPECT_EQ(g_body, body);
 }
 
 }  // namespace
