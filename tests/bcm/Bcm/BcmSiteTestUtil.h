@@ -93,14 +93,15 @@ class Site {
     }
   }
 
-  // Ends the program now (its stop signal), as the destructor would; its
-  // wait status (-1 when it was not running).
-  int stop() {
+  // Ends the program now (its stop signal, or sig), as the destructor
+  // would; its wait status (-1 when it was not running).
+  int stop() { return stop(mStopSignal); }
+  int stop(int sig) {
     if (mIn[1] >= 0) close(mIn[1]);
     mIn[1] = -1;
     int st = -1;
     if (mPid > 0 && !mScript) {
-      st = testchild::end(mPid, mStopSignal, 30000, true);
+      st = testchild::end(mPid, sig, 30000, true);
       mPid = -1;
     }
     return st;

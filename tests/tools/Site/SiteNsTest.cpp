@@ -152,8 +152,8 @@ TEST_F(SiteNs, ASiteInsideItsNamespacesBootsBesideTheSameAddressAndKeyOutside) {
                          "param LDSH_PORT 24741\n"
                          "shmkey IPC_SHMKEY 1577058305\n"
                          "shmkey HA_SHMKEY 1577058306\n";
-  SiteRun site({"--net", "--ipc", "--", SITE_SCRIPT, "--foreground", "-f", topo, "-k", "20481", "-d", rundir, "-b", BUILD_DIR,
-                "--sip", "127.0.0.10:5060", "--upto", "sld", "--without", "icrd,gssb,cdh,oamm"},
+  SiteRun site({"--net", "--ipc", "--", SITE_SCRIPT, "--foreground", "-f", topo, "-k", "20481", "-d", rundir, "-b",
+                BUILD_DIR, "--sip", "127.0.0.10:5060", "--upto", "sld", "--without", "icrd,gssb,cdh,oamm"},
                NS_SCRIPT);
   ASSERT_TRUE(site.until("site ready")) << site.errors();
   EXPECT_EQ(site.names(), (std::vector<std::string>{"plsm", "hamgr", "icsm", "sld"}));

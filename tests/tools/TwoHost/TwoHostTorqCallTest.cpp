@@ -207,28 +207,9 @@ std::string scscfScenario() {
 }
 
 // Tells the callers' sipp to hang up call n (its Call-ID is "<phase>-<n>@
-// 127.0.0.20"): an INFO straight to it, past the P-CSCF; nobody answers it.
+// 127.0.0.20").
 bool hangUp(const std::string& phase, int n) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const std::string msg = "INFO sip:ue@127.0.0.20:5080 SIP/2.0\r\n"
-                          "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK-hangup-" + phase + std::to_string(n) +
-                          "\r\n"
-                          "Max-Forwards: 70\r\n"
-                          "From: <sip:test@127.0.0.1>;tag=hangup\r\n"
-                          "To: <sip:ue@ims.test>;tag=x\r\n"
-                          "Call-ID: " + phase + "-" + std::to_string(n) +
-                          "@127.0.0.20\r\n"
-                          "CSeq: 9 INFO\r\n"
-                          "Content-Length: 0\r\n\r\n";
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(5080);
-  inet_pton(AF_INET, "127.0.0.20", &to.sin_addr);
-  const bool ok = sendto(fd, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) ==
-                  static_cast<ssize_t>(msg.size());
-  close(fd);
-  return ok;
+  return torqsipp::hangUp(phase + "-" + std::to_string(n) + "@127.0.0.20", "127.0.0.20");
 }
 
 // The messages of a sipp trace that it received, one string each.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -60,7 +61,18 @@ class TorqSite : public ::testing::Test {
   // routing controller taking the rule of scripts/torq-site.nrcm.
   std::vector<std::string> mSiteArgs() {
     const std::string topo = mDir + "/site.topo", rows = mDir + "/site.rows";
-    std::ofstream(topo) << slurp(TORQ_SITE_TOPO) << mMoreTopo;
+    std::string example = slurp(TORQ_SITE_TOPO);
+    for (const auto& p : mParams) {
+      const std::string line = "\nparam " + p.first + " ";
+      const size_t at = example.find(line);
+      if (at == std::string::npos) {
+        ADD_FAILURE() << "the example topology has no " << p.first;
+        continue;
+      }
+      const size_t end = example.find('\n', at + 1);
+      example.replace(at, end - at, line + p.second);
+    }
+    std::ofstream(topo) << example << mMoreTopo;
     std::ofstream(rows) << slurp(TORQ_SITE_ROWS) << mMoreRows;
     return {"-f", topo, "-k", "20481", "-d", mRun, "-b", BUILD_DIR, "--rows", rows, "--rules", "nrcm=" TORQ_SITE_NRCM};
   }
@@ -83,6 +95,9 @@ class TorqSite : public ::testing::Test {
 
   std::string mDir, mRun;
   std::string mMoreTopo, mMoreRows;  // what a case adds to the example site
+  // Parameters of the example topology a case sets to other values (the
+  // store keeps both lines of a parameter given twice, and the first is read).
+  std::map<std::string, std::string> mParams;
 };
 
 // sipp as the UE ue1 (127.0.0.20:5080) and as the S-CSCF (127.0.0.30:5060,
@@ -101,25 +116,9 @@ class TorqSiteRegister : public TorqSite {
   // Boots the example site, starts the process and makes its cluster
   // active.
   void mBoot() {
-    mSite.reset(new Site(mSiteArgs()));
-    ASSERT_TRUE(mSite->until("site ready")) << mSite->mSeen;
+    ASSERT_NO_FATAL_FAILURE(mBootSite());
     mLog = mDir + "/torq.log";
-    std::ofstream(mDir + "/log.ini") << "[TORQ_0]\nloglevel: LOG_INFO LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
-                                        "destfile: " << mLog << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
-    setenv("QZ_LOG_LEVEL", (mDir + "/log.ini").c_str(), 1);
-    setenv("TORQ_TEST_NO_RT", "1", 1);
-    setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
-    const std::string before = ask(mRun, "hamgr", "clients");
-    mTorq.reset(new Site({"-i", "0"}, TORQ_EXE, SIGINT));
-    ASSERT_TRUE(mInService()) << ask(mRun, "sld", "served") << slurp(mLog);
-    // The distributor link can be in service before the process has
-    // registered with the HA manager: a status sent then reaches nobody.
-    std::string now = before;
-    for (int i = 0; i < 100 && now == before; ++i) {
-      now = ask(mRun, "hamgr", "clients");
-      if (now == before) usleep(100000);
-    }
-    ASSERT_NE(now, before) << slurp(mLog);
+    ASSERT_NO_FATAL_FAILURE(mStartTorq(mLog));
     ASSERT_EQ(ask(mRun, "hamgr", "status 1 ACTIVE"), "ok 1");
     bool tookOver = false;
     for (int i = 0; i < 300 && !tookOver; ++i) {
@@ -127,6 +126,32 @@ class TorqSiteRegister : public TorqSite {
       if (!tookOver) usleep(100000);
     }
     ASSERT_TRUE(tookOver) << slurp(mLog);
+  }
+  // Boots the example site with the case's additions.
+  void mBootSite() {
+    mSite.reset(new Site(mSiteArgs()));
+    ASSERT_TRUE(mSite->until("site ready")) << mSite->mSeen;
+  }
+  // Starts `torq -i 0` in the site's environment as the platform manager
+  // would, its log at log, and waits until its distributor link is in
+  // service and it has registered with the HA manager.
+  void mStartTorq(const std::string& log) {
+    std::ofstream(log + ".ini") << "[TORQ_0]\nloglevel: LOG_INFO LOG_WARN LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
+                                   "destfile: " << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
+    setenv("QZ_LOG_LEVEL", (log + ".ini").c_str(), 1);
+    setenv("TORQ_TEST_NO_RT", "1", 1);
+    setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
+    const std::string before = ask(mRun, "hamgr", "clients");
+    mTorq.reset(new Site({"-i", "0"}, TORQ_EXE, SIGINT));
+    ASSERT_TRUE(mInService()) << ask(mRun, "sld", "served") << slurp(log);
+    // The distributor link can be in service before the process has
+    // registered with the HA manager: a status sent then reaches nobody.
+    std::string now = before;
+    for (int i = 0; i < 200 && now == before; ++i) {
+      now = ask(mRun, "hamgr", "clients");
+      if (now == before) usleep(100000);
+    }
+    ASSERT_NE(now, before) << "the process did not register with the HA manager\n" << slurp(log);
   }
   void TearDown() override {
     mTorq.reset();

@@ -57,85 +57,6 @@ constexpr int kCalls = 20;  // ue1..ue20 call the far end
 constexpr int kPbxs = 5;    // IP-PBXs, a reg-event subscription each
 const std::string kSippDir = SIPP_DIR;
 
-// The process as the platform manager starts it: `torq -i 0` in the
-// site's environment (QZ_HOME, the log-level file, TORQ_TEST_NO_RT are the
-// test's own environment), its output to a file.
-class TorqProc {
- public:
-  explicit TorqProc(const std::string& out) {
-    mPid = fork();
-    if (mPid == 0) {
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
-      }
-      execl(TORQ_EXE, TORQ_EXE, "-i", "0", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~TorqProc() { (void)end(SIGINT); }
-  TorqProc(const TorqProc&) = delete;
-  TorqProc& operator=(const TorqProc&) = delete;
-  // Sends sig and reaps the process (SIGKILL after 20 s); its wait status,
-  // -1 when it was not running.
-  int end(int sig) {
-    if (mPid <= 0) return -1;
-    kill(mPid, sig);
-    int st = -1;
-    for (int i = 0; i < 200 && waitpid(mPid, &st, WNOHANG) == 0; ++i) napMs(100);
-    if (kill(mPid, 0) == 0) {
-      kill(mPid, SIGKILL);
-      waitpid(mPid, &st, 0);
-    }
-    mPid = -1;
-    return st;
-  }
-  pid_t mPid = -1;
-};
-
-// One sipp process started at construction with a scenario file of
-// scripts/sipp: what it received and sent traced to DIR/NAME.msg, its
-// output to DIR/NAME.out, its errors to DIR/NAME.err; ended by `timeout`
-// after `seconds`, or by SIGTERM when the object goes.
-class SippRun {
- public:
-  SippRun(const std::string& dir, const std::string& name, const std::string& xml, const std::string& args, int seconds)
-      : mBase(dir + "/" + name) {
-    const std::string cmd = "exec timeout " + std::to_string(seconds) + " sipp -sf '" + kSippDir + "/" + xml +
-                            "' -nostdin -trace_msg -message_file '" + mBase + ".msg' -trace_err -error_file '" + mBase +
-                            ".err' " + args + " > '" + mBase + ".out' 2>&1";
-    mPid = fork();
-    if (mPid == 0) {
-      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~SippRun() {
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
-    }
-  }
-  SippRun(const SippRun&) = delete;
-  SippRun& operator=(const SippRun&) = delete;
-  // sipp's exit status (0: every call passed); -1 when it did not exit.
-  int wait() {
-    if (mPid <= 0) return -1;
-    int st = 0;
-    waitpid(mPid, &st, 0);
-    mPid = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
-  std::string out() const { return bcmsite::slurp(mBase + ".out") + bcmsite::slurp(mBase + ".err"); }
-  std::string messages() const { return bcmsite::slurp(mBase + ".msg"); }
-  std::string errors() const { return bcmsite::slurp(mBase + ".err"); }
-
- private:
-  std::string mBase;
-  pid_t mPid = -1;
-};
-
 // Asks the node for OPTIONS from 127.0.0.20 every 200 ms (a new transaction
 // each time) until one is answered 200 or `ms` have passed; true when
 // answered.
@@ -179,30 +100,6 @@ bool optionsAnswered(int ms) {
   }
   close(fd);
   return answered;
-}
-
-// Tells the caller's sipp to hang up call n (Call-ID "call-<n>@restart",
-// on the UE's own address): an INFO straight to it, past the node.
-bool hangUp(int n) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const std::string num = std::to_string(n);
-  const std::string msg = "INFO sip:ue@" + twohosttorq::ueAddress(n) + ":5080 SIP/2.0\r\n" +
-                          "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK-hangup-" + num + "\r\n" +
-                          "Max-Forwards: 70\r\n"
-                          "From: <sip:test@127.0.0.1>;tag=hangup\r\n"
-                          "To: <sip:ue@ims.test>;tag=x\r\n"
-                          "Call-ID: call-" + num + "@restart\r\n" +
-                          "CSeq: 9 INFO\r\n"
-                          "Content-Length: 0\r\n\r\n";
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(5080);
-  inet_pton(AF_INET, twohosttorq::ueAddress(n).c_str(), &to.sin_addr);
-  const bool ok = sendto(fd, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) ==
-                  static_cast<ssize_t>(msg.size());
-  close(fd);
-  return ok;
 }
 
 // The messages of a sipp trace, each with the line sipp puts before it
@@ -276,89 +173,51 @@ struct ServerSide {
   long mSpiC = -1, mSpiS = -1, mPortC = -1, mPortS = -1;
 };
 
-// The segments of the SIP managers and of the process's store (keys 9 to
-// 13 of the topology: calls, subscriptions, dialogs, the store, the
-// announcement contexts; the registrar's is never made by this role) with
-// the processes attached to each; "" when one is missing.
-std::string segments(const key_t* keys) {
+// The keys of the segments of the SIP managers and of the process's store
+// in the example topology: calls, subscriptions, dialogs, the store, the
+// announcement contexts (the registrar's is never made by this role).
+std::vector<key_t> segmentKeys() {
+  std::vector<key_t> keys;
+  std::istringstream in(bcmsite::slurp(TORQ_SITE_TOPO));
+  for (std::string l; std::getline(in, l);)
+    for (const char* name : {"CSCF_FS_CALL_SHMKEY", "CSCF_FS_SUBS_SHMKEY", "CSCF_FS_DIALOG_SHMKEY",
+                             "CSCF_TORQ_CONTEXT_SHMKEY", "CSCF_BCM_PA_CONTEXT_SHMKEY"})
+      if (l.rfind(std::string("shmkey ") + name + " ", 0) == 0)
+        keys.push_back(static_cast<key_t>(atol(l.c_str() + 8 + strlen(name))));
+  return keys;
+}
+
+// Those segments with the processes attached to each ("key:attached"); ""
+// when one is missing.
+std::string segments() {
   std::string t;
-  for (unsigned i = 9; i <= 13; ++i) {
-    const int id = shmget(keys[i], 0, 0);
+  const std::vector<key_t> keys = segmentKeys();
+  if (keys.size() != 5) return "";
+  for (const key_t key : keys) {
+    const int id = shmget(key, 0, 0);
     shmid_ds ds;
     if (id < 0 || shmctl(id, IPC_STAT, &ds) != 0) return "";
-    t += (t.empty() ? "" : " ") + std::to_string(keys[i]) + ":" + std::to_string(ds.shm_nattch);
+    t += (t.empty() ? "" : " ") + std::to_string(key) + ":" + std::to_string(ds.shm_nattch);
   }
   return t;
 }
 
-class TorqSiteRestart : public torqsite::TorqSite {
+class TorqSiteRestart : public torqsite::TorqSiteRegister {
  protected:
   void TearDown() override {
     mScscf.reset();
     mCalls.reset();
     mDrain.reset();
-    mTorq.reset();
-    mSite.reset();
-    unsetenv("QZ_LOG_LEVEL");
-    TorqSite::TearDown();
+    TorqSiteRegister::TearDown();
   }
 
-  // The log-level file of one incarnation of the process: its log at log.
-  void mLogTo(const std::string& log) {
-    const std::string ini = log + ".ini";
-    std::ofstream(ini) << "[TORQ_0]\nloglevel: LOG_INFO LOG_WARN LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
-                          "destfile: "
-                       << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
-    setenv("QZ_LOG_LEVEL", ini.c_str(), 1);
-  }
-
-  // Starts the process (its log at log) and waits until its distributor
-  // link is in service and it has registered with the HA manager.
-  void mStartTorq(const std::string& log) {
-    mLogTo(log);
-    const std::string before = bcmsite::ask(mRun, "hamgr", "clients");
-    mTorq.reset(new TorqProc(log + ".out"));
-    ASSERT_TRUE(bcmsite::ldInService(log)) << tail(log, 6000);
-    std::string now = before;
-    for (int i = 0; i < 200 && now == before; ++i) {
-      now = bcmsite::ask(mRun, "hamgr", "clients");
-      if (now == before) napMs(100);
-    }
-    ASSERT_NE(now, before) << "the process did not register with the HA manager\n" << tail(log, 6000);
-  }
-
-  // The site (room for the UEs' bindings and the calls), the process
-  // started and its cluster made active, the S-CSCF's sipp for the whole
-  // test, the stand-ins' output FIFOs drained.
+  // The example site with room for the UEs' bindings and the calls, the
+  // process started and its cluster made active, the S-CSCF's sipp for the
+  // whole test, the stand-ins' output FIFOs drained.
   void mBoot() {
-    mKeys[0] = 20481;  // the store key the process opens
-    const std::string topo = mDir + "/restart.topo";
-    bcmsite::writeFullTopo(topo, mKeys, "", torqsipp::peerBlocks(bkt::freePort()), true);
-    ASSERT_TRUE(torqsipp::addPeersToSubsystem(topo)) << bcmsite::slurp(topo);
-    std::string t = bcmsite::slurp(topo);
-    for (const auto& r : std::vector<std::pair<std::string, std::string>>{
-             {"param CSCF_BINDING_NUM 100\n", "param CSCF_BINDING_NUM 400\n"},
-             {"param CSCF_CALL_CPS 1\n", "param CSCF_CALL_CPS 4\n"}}) {
-      const size_t at = t.find(r.first);
-      ASSERT_NE(at, std::string::npos) << r.first;
-      t.replace(at, r.first.size(), r.second);
-    }
-    std::ofstream(topo) << t;
-    const std::string rows = mDir + "/site.rows";
-    std::ofstream(rows) << torqsipp::kSiteRows;
-    mRun = mDir + "/run";
-    mSite.reset(
-        new bcmsite::Site({"-f", topo, "-k", std::to_string(mKeys[0]), "-d", mRun, "-b", BUILD_DIR, "--rows", rows,
-                           "--sip", "127.0.0.10:5060", "--sip", "127.0.0.10:5070", "--sip", "127.0.0.10:5062"}));
-    ASSERT_TRUE(mSite->until("site ready")) << mSite->mSeen;
-    ASSERT_EQ(bcmsite::ask(mRun, "nrcm0", "rule tran route 127.0.0.30 5090 scscf.ims.test").rfind("ok", 0), 0u);
-    setenv("TORQ_TEST_NO_RT", "1", 1);
-    setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
-    mLog = mDir + "/torq.log";
+    mParams = {{"CSCF_BINDING_NUM", "400"}, {"CSCF_CALL_CPS", "4"}};
     mAgain = mDir + "/torq-again.log";
-    ASSERT_NO_FATAL_FAILURE(mStartTorq(mLog));
-    ASSERT_EQ(bcmsite::ask(mRun, "hamgr", "status 1 ACTIVE"), "ok 1");
-    ASSERT_TRUE(logSays(mLog, "@@@ STALBE BINDINGs:", 30000)) << tail(mLog, 6000);
+    ASSERT_NO_FATAL_FAILURE(TorqSiteRegister::mBoot());
 
     std::vector<std::string> chatty;
     for (const char* name : {"sld", "nrcm0", "nrsh0", "cdrm0", "qmim0", "dbrm0", "dbha0", "cdh", "oamm", "trcb0"})
@@ -371,7 +230,9 @@ class TorqSiteRestart : public torqsite::TorqSite {
     ASSERT_GE(fd, 0);
     EXPECT_GE(fcntl(fd, F_SETPIPE_SZ, 1 << 20), 1 << 20);
     close(fd);
-    mScscf.reset(new SippRun(mDir, "scscf", "restart-scscf.xml", "-i 127.0.0.30 -p 5090", 1800));
+    // No end of its own: the last -m wins over the one Sipp puts first.
+    mScscf.reset(new torqsipp::Sipp(mDir, "scscf", torqsipp::file("restart-scscf.xml"),
+                                    torqsite::kScscf + std::string("-m 1000000"), 1800));
   }
 
   // The UEs' injection file: "ue<n>;address;spi-c;spi-s;" and, once the
@@ -394,7 +255,7 @@ class TorqSiteRestart : public torqsite::TorqSite {
 
   // One UE run of a scenario file to its end; its sipp's trace.
   std::string mUeRun(const std::string& name, const std::string& xml, const std::string& args) {
-    SippRun ue(mDir, name, xml, args, 180);
+    torqsipp::Sipp ue(mDir, name, torqsipp::file(xml), args, 180);
     EXPECT_EQ(ue.wait(), 0) << name << ": " << ue.out() << tail(mLog, 4000);
     return ue.messages();
   }
@@ -453,7 +314,7 @@ class TorqSiteRestart : public torqsite::TorqSite {
       f << "SEQUENTIAL\n";
       for (int i = 1; i <= kCalls; ++i) f << "ue" << i << ";" << twohosttorq::ueAddress(i) << ";callee;\n";
     }
-    mCalls.reset(new SippRun(mDir, "calls", "restart-ue-call.xml",
+    mCalls.reset(new torqsipp::Sipp(mDir, "calls", torqsipp::file("restart-ue-call.xml"),
                              "-inf " + callers + " -cid_str call-%u@restart -m " + std::to_string(kCalls) + " -l " +
                                  std::to_string(kCalls) + " -t ui -ip_field 1 -max_socket 64 -p 5080 127.0.0.10:5062",
                              900));
@@ -466,12 +327,6 @@ class TorqSiteRestart : public torqsite::TorqSite {
     mRowsBefore = twohosttorq::rowsInserted(mRun);
     mSaBefore = mCount("isdh0");
     EXPECT_EQ(mSaBefore, kUes) << "a security association per UE";
-  }
-
-  // The messages a stand-in has received ("ok N"), -1 when it did not say.
-  int mCount(const char* standin) const {
-    const std::string a = bcmsite::ask(mRun, standin, "count");
-    return a.rfind("ok ", 0) == 0 ? atoi(a.c_str() + 3) : -1;
   }
 
   // What the S-CSCF received and sent since the kill.
@@ -490,9 +345,9 @@ class TorqSiteRestart : public torqsite::TorqSite {
     // What its log says it found: each segment there already, then how much
     // of each kind it loaded, all stable.
     const std::string said = bcmsite::slurp(log);
-    for (unsigned i = 9; i <= 13; ++i) {
+    for (const key_t k : segmentKeys()) {
       char key[16];
-      snprintf(key, sizeof(key), "0x%x", static_cast<unsigned>(mKeys[i]));
+      snprintf(key, sizeof(key), "0x%x", static_cast<unsigned>(k));
       EXPECT_TRUE(std::regex_search(said, std::regex("uShmCreate\\(" + std::string(key) + ",[0-9]+\\) already opened")))
           << key << " not found existing";
     }
@@ -514,7 +369,8 @@ class TorqSiteRestart : public torqsite::TorqSite {
 
     // Every caller hangs up: its BYE goes through the node to the far end.
     const auto hangUpAt = Clock::now();
-    for (int n = 1; n <= kCalls; ++n) EXPECT_TRUE(hangUp(n));
+    for (int n = 1; n <= kCalls; ++n)
+      EXPECT_TRUE(torqsipp::hangUp("call-" + std::to_string(n) + "@restart", twohosttorq::ueAddress(n)));
     EXPECT_EQ(mCalls->wait(), 0) << mCalls->out() << tail(log, 8000);
     const long byesMs = msSince(hangUpAt);
     const std::string atCallers = mCalls->messages();
@@ -566,7 +422,7 @@ class TorqSiteRestart : public torqsite::TorqSite {
   Clock::time_point mEnd(int sig) {
     mScscfAtKill = mScscf->messages().size();
     const auto at = Clock::now();
-    const int st = mTorq->end(sig);
+    const int st = mTorq->stop(sig);
     if (sig == SIGKILL)
       EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
     else
@@ -585,7 +441,7 @@ class TorqSiteRestart : public torqsite::TorqSite {
   // takes over with no HA command; then ends it cleanly.
   void mEndAndStartAgain(int sig, const char* how) {
     const auto ended = mEnd(sig);
-    const std::string left = segments(mKeys);
+    const std::string left = segments();
     EXPECT_FALSE(left.empty()) << "a segment of the ended process is gone";
     EXPECT_FALSE(std::regex_search(left, std::regex(":[1-9]"))) << left;
     printf("restart (%s): segments left (key:attached) %s\n", how, left.c_str());
@@ -598,7 +454,7 @@ class TorqSiteRestart : public torqsite::TorqSite {
   // unhandled.
   void mStopAgain() {
     mExpectHandled(mAgain);
-    const int st = mTorq->end(SIGINT);
+    const int st = mTorq->stop(SIGINT);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
   }
 
@@ -613,11 +469,9 @@ class TorqSiteRestart : public torqsite::TorqSite {
     }
   }
 
-  std::string mRun, mLog, mAgain;
-  std::unique_ptr<bcmsite::Site> mSite;
-  std::unique_ptr<TorqProc> mTorq;
+  std::string mAgain;  // the log of the process started again
   std::unique_ptr<FifoDrain> mDrain;
-  std::unique_ptr<SippRun> mScscf, mCalls;
+  std::unique_ptr<torqsipp::Sipp> mScscf, mCalls;
   std::map<std::string, ServerSide> mServer;
   StoreView mBefore;
   size_t mRowsBefore = 0;

@@ -5,14 +5,18 @@
 #ifndef TORQSITESIPP_H
 #define TORQSITESIPP_H
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -74,9 +78,12 @@ inline ScenarioFile file(const std::string& name) { return {std::string(SIPP_DIR
 // ends all three.
 class Sipp {
  public:
-  Sipp(const std::string& dir, const std::string& name, const ScenarioFile& scenario, const std::string& args)
-      : mBase(dir + "/" + name) {
-    const std::string cmd = "exec timeout 45 sipp -sf '" + scenario.mPath + "' -m 1 -nostdin -timeout 40 -trace_msg "
+  // seconds: when timeout ends sipp (its own -timeout 5 s before).
+  Sipp(const std::string& dir, const std::string& name, const ScenarioFile& scenario, const std::string& args,
+       int seconds = 45)
+      : mBase(dir + "/" + name), mSeconds(seconds) {
+    const std::string cmd = "exec timeout " + std::to_string(seconds) + " sipp -sf '" + scenario.mPath +
+                            "' -m 1 -nostdin -timeout " + std::to_string(seconds - 5) + " -trace_msg "
                             "-message_file '" + mBase + ".msg' -trace_err -error_file '" + mBase + ".err' " +
                             args + " > '" + mBase + ".out' 2>&1";
     mPid = fork();
@@ -91,10 +98,10 @@ class Sipp {
       : Sipp(dir, name, written(dir + "/" + name + ".xml", scenario), args) {}
   ~Sipp() { testchild::end(mPid, SIGTERM, 10000, true); }
   // sipp's exit status (0: the scenario passed); -1 when it did not exit
-  // (timeout ends it after 45 s).
+  // (timeout ends it after its seconds).
   int wait() {
     if (mPid <= 0) return -1;
-    const int st = testchild::end(mPid, 0, 60000, true);
+    const int st = testchild::end(mPid, 0, (mSeconds + 15) * 1000, true);
     mPid = -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
@@ -113,8 +120,36 @@ class Sipp {
     return ss.str();
   }
   std::string mBase;
+  int mSeconds;
   pid_t mPid = -1;
 };
+
+// Tells a UE's sipp that holds a call until an INFO (its Call-ID callId,
+// the UE at address:5080) to hang up: the INFO straight to it, past the
+// node; nobody answers it.
+inline bool hangUp(const std::string& callId, const std::string& address) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  std::string branch = callId;  // a token: no '@'
+  for (char& c : branch)
+    if (!isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') c = '-';
+  const std::string msg = "INFO sip:ue@" + address + ":5080 SIP/2.0\r\n" +
+                          "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK-hangup-" + branch + "\r\n" +
+                          "Max-Forwards: 70\r\n"
+                          "From: <sip:test@127.0.0.1>;tag=hangup\r\n"
+                          "To: <sip:ue@ims.test>;tag=x\r\n"
+                          "Call-ID: " + callId + "\r\n" +
+                          "CSeq: 9 INFO\r\n"
+                          "Content-Length: 0\r\n\r\n";
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(5080);
+  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  const bool ok = sendto(fd, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) ==
+                  static_cast<ssize_t>(msg.size());
+  close(fd);
+  return ok;
+}
 
 // The UE's own From header (sipp's tag).
 constexpr const char kUeFrom[] = "From: <sip:ue1@ims.test>;tag=[pid]SIPpTag00[call_number]\n";
