@@ -149,12 +149,34 @@ TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
     EXPECT_EQ(ask(mRun, "plsm", "ping"), "ok");
   }
 
+  // A torq started again by hand on this site (its QZ_HOME the site's) is
+  // ended by the stop; one of another site is not.
+  ASSERT_EQ(system(("cp /bin/sleep '" + mDir + "/torq'").c_str()), 0);
+  const auto torq = [&](const std::string& home) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGINT, SIG_DFL);  // a launcher's shell may have left it ignored
+      setenv("QZ_HOME", home.c_str(), 1);
+      execl((mDir + "/torq").c_str(), "torq", "600", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  };
+  const pid_t ours = torq(mRun + "/qz"), theirs = torq(mDir + "/other/qz");
+  ASSERT_GT(ours, 0);
+  ASSERT_GT(theirs, 0);
+
   SiteRun stop({"--stop", "-d", mRun});
   EXPECT_TRUE(stop.until("site down")) << stop.errors();
   EXPECT_EQ(stop.wait(), 0);
   EXPECT_TRUE(site.until("site down")) << site.errors();
   EXPECT_EQ(site.wait(), 0);
   expectGone(site);
+  EXPECT_TRUE(testchild::endedWithin(ours, 5000)) << "the site's torq outlived its stop";
+  EXPECT_FALSE(testchild::endedWithin(theirs, 0)) << "another site's torq was ended";
+  const int ended = testchild::end(ours, SIGKILL, 1000);
+  EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGINT) << ended;
+  testchild::end(theirs, SIGKILL, 1000);
   EXPECT_NE(stat(mRun.c_str(), &st), -1);
   EXPECT_EQ(stat((mRun + "/site.pid").c_str(), &st), -1);
 
