@@ -32,14 +32,12 @@ struct Env {
   cmnLink* mLink = nullptr;
   Env() {
     const char* failed = nullptr;
-    // The links take their blocks from the shared pool.
-    if (cmbPoolAlloc(&mPool, CMB_POOL_IMPL_LOCAL, CMB_BLOCK_DEFAULT_SIZE) != ACI_SUCCESS ||
-        cmbPoolSetSharedPool(mPool, CMB_POOL_IMPL_LOCAL) != ACI_SUCCESS)
-      failed = "block pool";
-    else if (cmtVariableInitializeStatic() != ACI_SUCCESS) failed = "variables";
-    else if (cmpModuleInitializeStatic() != ACI_SUCCESS) failed = "modules";
-    else if (aciRegistErrorFromBuffer(CM_ERROR_SECTION, CM_ERROR_VERSION_ID, CM_ERROR_MSG_COUNT, gCmErrorMsgClient) != 0)
-      failed = "error texts";
+    // The communication module as the client starts it (counted, so a
+    // target in the same process that starts it too makes no second set of
+    // pools): the shared block pools the links take their blocks from, the
+    // variables' piece pool, the protocol modules, the error texts.
+    if (cmiInitialize(0) != ACI_SUCCESS) failed = "communication module";
+    else if (cmbPoolGetSharedPool(&mPool, CMB_POOL_IMPL_LOCAL) != ACI_SUCCESS) failed = "block pool";
     else if (cmnLinkAlloc(&mLink, CMN_LINK_TYPE_PEER_CLIENT, CMN_LINK_IMPL_UNIX) != ACI_SUCCESS) failed = "link";
     if (failed != nullptr) {
       fprintf(stderr, "cmp_block: no %s\n", failed);

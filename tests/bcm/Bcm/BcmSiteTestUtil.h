@@ -208,12 +208,18 @@ inline std::string ask(const std::string& rundir, const std::string& name, const
   close(in);
   fcntl(out, F_SETFL, 0);
   std::string answer;
+  // A stand-in that keeps printing events is given 60 s in all to answer.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (bool done = !sent; !done;) {
     answer.clear();
     char ch;
     pollfd p = {out, POLLIN, 0};
     while (poll(&p, 1, 30000) > 0 && read(out, &ch, 1) == 1 && ch != '\n') answer += ch;
     done = answer.empty() || answer.rfind("ok", 0) == 0 || answer.rfind("err", 0) == 0;
+    if (!done && std::chrono::steady_clock::now() > end) {
+      answer.clear();
+      done = true;
+    }
   }
   close(out);
   return answer;

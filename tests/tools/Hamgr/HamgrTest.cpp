@@ -14,55 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "HaRawClient.h"
 #include "HaTestUtil.h"
 
 namespace {
 
 using hatest::Site;
 
-// One client of the manager: a raw TCP link that speaks the 724-byte TPKT
-// packets of the HA link.
-class Client {
- public:
-  explicit Client(unsigned short port) : mFd(bkt::rawConnect(hatest::managerFamily(), port)) {}
-  bool ok() const { return mFd.ok(); }
-  bool registerAs(xHostID host, xBlockID block, xInstID inst) {
-    HaMsg m;
-    memset(&m, 0, sizeof(m));
-    m.mMsgID = haMsgID_REGISTER;
-    m.u.mReg.mID.ipcid_s.mHostID = host;
-    m.u.mReg.mID.ipcid_s.mBlkID = block;
-    m.u.mReg.mID.ipcid_s.mInstID = inst;
-    std::string p(HA_PKT_LEN, '\0');
-    p[0] = 3;
-    p[2] = static_cast<char>(HA_PKT_LEN >> 8);
-    p[3] = static_cast<char>(HA_PKT_LEN & 0xFF);
-    memcpy(&p[4], &m, sizeof(m));
-    return bkt::writeAll(mFd.fd, p);
-  }
-  // The next NOTIFY's event; false when no whole packet came within 10 s.
-  bool next(HaEvent* ev) {
-    std::string pkt;
-    const long long end = scfgtest::nowMs() + 10000;
-    while (pkt.size() < HA_PKT_LEN && scfgtest::nowMs() < end) {
-      pollfd p = {mFd.fd, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[HA_PKT_LEN];
-      const ssize_t r = recv(mFd.fd, buf, HA_PKT_LEN - pkt.size(), 0);
-      if (r <= 0) return false;
-      pkt.append(buf, static_cast<size_t>(r));
-    }
-    if (pkt.size() != HA_PKT_LEN) return false;
-    HaMsg m;
-    memcpy(&m, pkt.data() + 4, sizeof(m));
-    if (m.mMsgID != haMsgID_NOTIFY) return false;
-    *ev = m.u.mNotify;
-    return true;
-  }
-
- private:
-  bkt::Fd mFd;
-};
+using Client = hatest::RawClient;
 
 // An event as "<type> <vs> <old> => <cur> vc=<id>:<name>" (status events)
 // or "<type>" (others), for comparing streams.
@@ -104,7 +63,7 @@ class HamgrTell : public ::testing::Test {
   void registered(Client* c, xHostID host) {
     ASSERT_TRUE(c->ok());
     const size_t before = mSite.mHamgr.count("REGISTER ");
-    ASSERT_TRUE(c->registerAs(host, 7, 0));
+    ASSERT_TRUE(c->send(haMsgID_REGISTER, host, 7));
     ASSERT_TRUE(mSite.mHamgr.waitLine("REGISTER ", before));
   }
   // Sends the marker every registered client gets.

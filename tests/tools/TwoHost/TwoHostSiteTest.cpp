@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BkCTCPTestUtil.h"
+#include "HaRawClient.h"
 #include "HaType.h"
 #include "HamgrView.h"
 #include "SiteTestUtil.h"
@@ -35,61 +36,21 @@ using twohost::inNamespaces;
 using twohost::namespacesRefused;
 using twohost::nsOf;
 
-// A client of an HA manager over a plain socket: REGISTER as a host's
-// process, the VIEW question, and the status events that come back.
-class HaProbe {
+// A client of an HA manager whose status events read as "<type> <vserver>
+// <status>" ("" when none came within 10 s).
+class HaProbe : public hatest::RawClient {
  public:
-  explicit HaProbe(unsigned short port) {
-    // Where the HA library's clients look for their manager.
-    for (int family : {AF_INET6, AF_INET}) {
-      addrinfo hints = {}, *res = nullptr;
-      hints.ai_family = family;
-      hints.ai_socktype = SOCK_STREAM;
-      if (getaddrinfo(family == AF_INET6 ? "localhost6" : "localhost", nullptr, &hints, &res) != 0) continue;
-      reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_port = htons(port);  // same offset in both families
-      mFd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (connect(mFd, res->ai_addr, res->ai_addrlen) != 0) {
-        close(mFd);
-        mFd = -1;
-      }
-      freeaddrinfo(res);
-      break;
-    }
+  using RawClient::RawClient;
+  bool send(xi32 id, xHostID host, xBlockID block, Boolean monitor) {
+    return RawClient::send(id, host, block, 0, monitor);
   }
-  ~HaProbe() {
-    if (mFd >= 0) close(mFd);
-  }
-  bool send(xi32 id, xui8 host, xui8 blk, Boolean monitor) {
-    HaMsg m;
-    memset(&m, 0, sizeof(m));
-    m.mMsgID = static_cast<HaMsgID>(id);
-    m.u.mReg.mID.ipcid_s.mHostID = host;
-    m.u.mReg.mID.ipcid_s.mBlkID = blk;
-    m.u.mReg.mMonitor = monitor;
-    char pkt[HA_PKT_LEN] = {3, 0, static_cast<char>(HA_PKT_LEN >> 8), static_cast<char>(HA_PKT_LEN & 0xFF)};
-    memcpy(pkt + 4, &m, sizeof(m));
-    return mFd >= 0 && write(mFd, pkt, sizeof(pkt)) == static_cast<ssize_t>(sizeof(pkt));
-  }
-  // The next status event as "<type> <vserver> <status>"; "" after 10 s.
   std::string next() {
-    char pkt[HA_PKT_LEN];
-    size_t have = 0;
-    while (mFd >= 0 && have < sizeof(pkt)) {
-      pollfd p = {mFd, POLLIN, 0};
-      if (poll(&p, 1, 10000) <= 0) return "";
-      const ssize_t n = read(mFd, pkt + have, sizeof(pkt) - have);
-      if (n <= 0) return "";
-      have += static_cast<size_t>(n);
-    }
-    HaMsg m;
-    memcpy(&m, pkt + 4, sizeof(m));
-    const HaEventStatus& st = m.u.mNotify.u.mStatus;
-    return std::to_string(m.u.mNotify.mType) + " " + std::to_string(st.mVServerID) + " " +
+    HaEvent ev;
+    if (!RawClient::next(&ev)) return "";
+    const HaEventStatus& st = ev.u.mStatus;
+    return std::to_string(ev.mType) + " " + std::to_string(st.mVServerID) + " " +
            std::to_string(static_cast<unsigned>(st.mCurStatus));
   }
-
- private:
-  int mFd = -1;
 };
 
 TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {

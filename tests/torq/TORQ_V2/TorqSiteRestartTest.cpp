@@ -219,20 +219,37 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
     mAgain = mDir + "/torq-again.log";
     ASSERT_NO_FATAL_FAILURE(TorqSiteRegister::mBoot());
 
+    ASSERT_NO_FATAL_FAILURE(mDrainChatty());
+    // The IPsec manager is asked for its count, so nobody else reads its
+    // output: room for a line per UE between two asks; and room in the
+    // distributor's while a process starts (below).
+    for (const char* name : {"isdh0", "sld"}) {
+      const int fd = open((mRun + "/" + name + ".out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_GE(fcntl(fd, F_SETPIPE_SZ, 1 << 20), 1 << 20);
+      close(fd);
+    }
+    // No end of its own: the last -m wins over the one Sipp puts first.
+    mScscf.reset(new torqsipp::Sipp(mDir, "scscf", torqsipp::file("restart-scscf.xml"),
+                                    torqsite::kScscf + std::string("-m 1000000"), 1800));
+  }
+
+  // Reads and forgets what the stand-ins the test asks nothing of print.
+  void mDrainChatty() {
     std::vector<std::string> chatty;
     for (const char* name : {"sld", "nrcm0", "nrsh0", "cdrm0", "qmim0", "dbrm0", "dbha0", "cdh", "oamm", "trcb0"})
       if (access((mRun + "/" + name + ".out").c_str(), F_OK) == 0) chatty.push_back(mRun + "/" + name + ".out");
     mDrain.reset(new FifoDrain(chatty));
     ASSERT_EQ(mDrain->size(), chatty.size());
-    // The IPsec manager is asked for its count, so nobody else reads its
-    // output: room for a line per UE between two asks.
-    const int fd = open((mRun + "/isdh0.out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_GE(fcntl(fd, F_SETPIPE_SZ, 1 << 20), 1 << 20);
-    close(fd);
-    // No end of its own: the last -m wins over the one Sipp puts first.
-    mScscf.reset(new torqsipp::Sipp(mDir, "scscf", torqsipp::file("restart-scscf.xml"),
-                                    torqsite::kScscf + std::string("-m 1000000"), 1800));
+  }
+
+  // The process started again: the distributor is asked whether its link is
+  // in service, so its output is not drained meanwhile (the drain would take
+  // the answer).
+  void mStartTorq(const std::string& log) {
+    mDrain.reset();
+    TorqSiteRegister::mStartTorq(log);
+    ASSERT_NO_FATAL_FAILURE(mDrainChatty());
   }
 
   // The UEs' injection file: "ue<n>;address;spi-c;spi-s;" and, once the
@@ -317,7 +334,7 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
     mCalls.reset(new torqsipp::Sipp(mDir, "calls", torqsipp::file("restart-ue-call.xml"),
                              "-inf " + callers + " -cid_str call-%u@restart -m " + std::to_string(kCalls) + " -l " +
                                  std::to_string(kCalls) + " -t ui -ip_field 1 -max_socket 64 -p 5080 127.0.0.10:5062",
-                             900));
+                             300));
     mBefore = mViewUntil([](const StoreView& s) { return s.mStableCalls == kCalls; });
     ASSERT_EQ(mBefore.mStableCalls, kCalls) << text(mBefore) << tail(mLog, 6000);
     EXPECT_EQ(mBefore.mCalls, kCalls) << text(mBefore);
