@@ -27,6 +27,7 @@
 
 #include "BkCTCPTestUtil.h"
 #include "SiteTestUtil.h"
+#include "TorqSiteSipp.h"
 #include "TwoHostTestUtil.h"
 
 namespace {
@@ -115,29 +116,15 @@ bool sldSays(const std::string& run, const std::string& what, std::string* seen)
 }
 
 // One OPTIONS from sipp on 127.0.0.20 to the cluster address, from the user
-// `tag`; true when answered 200 within 4 s.
+// `tag` (scripts/sipp/ue-options.xml); true when answered 200 within 4 s.
 bool sippOptions(const std::string& dir, unsigned short port, const std::string& tag) {
-  const std::string xml = dir + "/options.xml";
-  std::ofstream(xml) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n"
-                        "<scenario name=\"options\">\n"
-                        "<send retrans=\"500\"><![CDATA[\n"
-                        "OPTIONS sip:[remote_ip]:[remote_port] SIP/2.0\n"
-                        "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-                        "Max-Forwards: 70\n"
-                        "To: <sip:[remote_ip]:[remote_port]>\n"
-                        "From: <sip:" + tag + "@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
-                        "Call-ID: [call_id]\n"
-                        "CSeq: 1 OPTIONS\n"
-                        "Contact: <sip:probe@[local_ip]:[local_port]>\n"
-                        "Content-Length: 0\n\n"
-                        "]]></send>\n"
-                        "<recv response=\"200\" timeout=\"4000\"/>\n"
-                        "</scenario>\n";
-  const unsigned short own = bkt::freePort();
-  const std::string cmd = "timeout 60 sipp -sf '" + xml + "' -i 127.0.0.20 -p " + std::to_string(own) +
-                          " -m 1 -nostdin -trace_err -error_file '" + dir + "/sipp.err' 127.0.0.10:" +
-                          std::to_string(port) + " > '" + dir + "/sipp.out' 2>&1";
-  return system(cmd.c_str()) == 0;
+  torqsipp::Sipp sipp(dir, "sipp-" + tag, torqsipp::file("ue-options.xml"),
+                      "-key probe_user " + tag + " -i 127.0.0.20 -p " + std::to_string(bkt::freePort()) +
+                          " 127.0.0.10:" + std::to_string(port),
+                      60);
+  const bool answered = sipp.wait() == 0;
+  std::ofstream(dir + "/sipp.out") << sipp.out();
+  return answered;
 }
 
 // One OPTIONS over a plain UDP socket from the S-CSCF's address
