@@ -6,10 +6,12 @@
 // through a switch-over, so a refresh after the switch reaches the node
 // from the ports the agreement was made for. The node's protected port
 // carries plain UDP on this site (no ESP): the agreement is the SIP
-// exchange and the IPsec manager's pairs.
+// exchange and the IPsec manager's pairs. The UEs' scenarios are
+// scripts/sipp/restart-ue-register.xml and restart-ue-refresh.xml.
 #ifndef TWOHOSTSECAGREE_H
 #define TWOHOSTSECAGREE_H
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -26,13 +28,18 @@ inline std::string ueAddress(int n) {
 // The SPIs UE n offers (client, server): its own pair.
 inline std::pair<long, long> ueSpis(int n) { return {20000L + 2 * n, 20001L + 2 * n}; }
 
-// The SPIs of the node's Security-Server, by user ("ue<n>").
-using ServerSpis = std::map<std::string, std::pair<long, long>>;
+// The node's Security-Server of a UE's registration: its SPIs and ports,
+// which restart-ue-refresh.xml repeats as Security-Verify.
+struct ServerSide {
+  long mSpiC = -1, mSpiS = -1, mPortC = -1, mPortS = -1;
+};
+using ServerSides = std::map<std::string, ServerSide>;  // by user ("ue<n>")
 
-// The sec-agree UEs' injection file: "ue<n>;address;spi-c;spi-s;" and,
-// once the node has answered them, its own "spi-c;spi-s;" for the UE.
+// The sec-agree UEs' injection file of scripts/sipp/restart-ue-*.xml:
+// "ue<n>;address;spi-c;spi-s;" and, once the node has answered them, its
+// Security-Server's "spi-c;spi-s;port-c;port-s;" for the UE.
 inline std::string secUsers(const std::string& dir, const std::string& name, int first, int last,
-                            const ServerSpis& server) {
+                            const ServerSides& server) {
   const std::string path = dir + "/" + name + ".csv";
   std::ofstream f(path);
   f << "SEQUENTIAL\n";
@@ -40,29 +47,23 @@ inline std::string secUsers(const std::string& dir, const std::string& name, int
     const std::string user = "ue" + std::to_string(i);
     f << user << ";" << ueAddress(i) << ";" << ueSpis(i).first << ";" << ueSpis(i).second << ";";
     const auto s = server.find(user);
-    if (s != server.end()) f << s->second.first << ";" << s->second.second << ";";
+    if (s != server.end())
+      f << s->second.mSpiC << ";" << s->second.mSpiS << ";" << s->second.mPortC << ";" << s->second.mPortS << ";";
     f << "\n";
   }
   return path;
 }
 
-// The UE's own address and port in its messages (the injection file's
-// field 1): sipp's [local_ip] is not the call's address with "ui".
-constexpr const char kSecUeAt[] = "[field1]:5080";
-
-// What a sec-agree UE adds to each REGISTER: its offer, from its own SPIs
-// and its one port as both protected ports.
-inline std::string secOffer() {
-  return "Require: sec-agree\nProxy-Require: sec-agree\n"
-         "Security-Client: ipsec-3gpp;alg=hmac-sha-1-96;ealg=null;spi-c=[field2];spi-s=[field3];port-c=5080;"
-         "port-s=5080\n";
-}
-
-// The node's Security-Server with its SPIs left to the injection file
-// (fields 4 and 5): what a UE repeats as Security-Verify.
-inline std::string verifyOf(const std::string& securityServer) {
-  return std::regex_replace(std::regex_replace(securityServer, std::regex("spi-c=[0-9]+"), "spi-c=[field4]"),
-                            std::regex("spi-s=[0-9]+"), "spi-s=[field5]");
+// A Security-Server value read in the one form restart-ue-refresh.xml
+// repeats; false when it has another.
+inline bool serverSideOf(const std::string& securityServer, ServerSide* side) {
+  static const std::regex form(
+      "^ipsec-3gpp; ealg=null; alg=hmac-sha-1-96; spi-c=([0-9]+); spi-s=([0-9]+); port-c=([0-9]+); "
+      "port-s=([0-9]+); q=0\\.1$");
+  std::smatch m;
+  if (!std::regex_match(securityServer, m, form)) return false;
+  *side = {atol(m[1].str().c_str()), atol(m[2].str().c_str()), atol(m[3].str().c_str()), atol(m[4].str().c_str())};
+  return true;
 }
 
 // The Security-Server values of the 401s a UE run received, by the user of
@@ -80,15 +81,6 @@ inline std::map<std::string, std::string> securityServers(const std::string& tra
     at = next;
   }
   return found;
-}
-
-// The SPIs of a Security-Server value; {-1, -1} when either is missing.
-inline std::pair<long, long> spisOf(const std::string& securityServer) {
-  std::smatch c, s;
-  if (!std::regex_search(securityServer, c, std::regex("spi-c=([0-9]+)")) ||
-      !std::regex_search(securityServer, s, std::regex("spi-s=([0-9]+)")))
-    return {-1, -1};
-  return {atol(c[1].str().c_str()), atol(s[1].str().c_str())};
 }
 
 }  // namespace twohosttorq

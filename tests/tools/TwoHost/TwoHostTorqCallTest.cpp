@@ -11,13 +11,14 @@
 // through B and held while the cluster goes back to A, and A must carry
 // them the same way and keep the subscription B made. The stores of both
 // hosts are read from outside the process (the viewer) before and after
-// each switch.
+// each switch. sipp plays scripts/sipp/restart-pbx-register.xml (the UEs'
+// and the IP-PBX's registrations), restart-ue-call.xml (the callers) and
+// switchover-scscf.xml (the S-CSCF of the call rounds).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,165 +47,29 @@ std::string moreCalls(const std::string& topo) {
   return t;
 }
 
-// The callers' injection file: "ue<n>;callee;" for the answered calls and
-// "ue21;ringing;" for the one left ringing.
+// The callers' injection file of restart-ue-call.xml, all on the UE
+// address: "ue<n>;127.0.0.20;callee;" for the answered calls and
+// "ue21;127.0.0.20;ringing;" for the one left ringing (the far end of
+// switchover-scscf.xml only rings for it).
 std::string callers(const std::string& dir, const std::string& name, bool ringing) {
   const std::string path = dir + "/" + name + ".csv";
   std::ofstream f(path);
   f << "SEQUENTIAL\n";
-  for (int i = 1; i <= kCalls; ++i) f << "ue" << i << ";callee;\n";
-  if (ringing) f << "ue" << kCallers << ";ringing;\n";
+  for (int i = 1; i <= kCalls; ++i) f << "ue" << i << ";127.0.0.20;callee;\n";
+  if (ringing) f << "ue" << kCallers << ";127.0.0.20;ringing;\n";
   return path;
 }
 
-// A request of the caller inside its dialog (the route set of the 200). An
-// ACK is sent once: nothing answers it.
-std::string inDialog(const std::string& method, int cseq) {
-  return std::string(method == "ACK" ? "<send>" : "<send retrans=\"500\">") + "<![CDATA[\n" + method +
-         " [next_url] SIP/2.0\n"
-         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-         "Max-Forwards: 70\n"
-         "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
-         "To: <sip:[field1]@ims.test>[peer_tag_param]\n"
-         "Call-ID: [call_id]\n"
-         "[routes]\n"
-         "CSeq: " + std::to_string(cseq) + " " + method +
-         "\n"
-         "Content-Length: 0\n\n"
-         "]]></send>\n";
+// The callers' sipp arguments: plain UEs sharing the UE address (the
+// injection file's field 1), to the node's plain port.
+std::string callerArgs(const std::string& csv, const std::string& phase, int calls) {
+  return "-inf " + csv + " -cid_str " + phase + "-%u@%s -m " + std::to_string(calls) + " -l " +
+         std::to_string(calls) + " " + kUe;
 }
 
-// The caller: INVITE, ringing, answered, ACK; then it holds the call until
-// the test's INFO (sent straight to it, past the P-CSCF) tells it to hang
-// up, and its BYE must be answered. The caller left ringing waits for the
-// same signal and then gives up with a CANCEL, whatever answers it.
-std::string callerScenario() {
-  return torqsipp::scenario(
-      "caller",
-      "<send retrans=\"500\"><![CDATA[\n"
-      "INVITE sip:[field1]@ims.test SIP/2.0\n"
-      "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-      "Max-Forwards: 70\n"
-      "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
-      "To: <sip:[field1]@ims.test>\n"
-      "Call-ID: [call_id]\n"
-      "CSeq: 1 INVITE\n"
-      "Contact: <sip:[field0]@[local_ip]:[local_port]>\n"
-      "Content-Length: 0\n\n"
-      "]]></send>\n"
-      "<recv response=\"100\" optional=\"true\"/>\n"
-      "<recv response=\"180\" timeout=\"20000\"/>\n"
-      "<recv response=\"200\" rrs=\"true\" optional=\"true\" next=\"answered\"/>\n"
-      "<recv request=\"INFO\" timeout=\"120000\"/>\n"
-      "<send><![CDATA[\n"
-      "CANCEL sip:[field1]@ims.test SIP/2.0\n"
-      "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch-5]\n"
-      "Max-Forwards: 70\n"
-      "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
-      "To: <sip:[field1]@ims.test>\n"
-      "Call-ID: [call_id]\n"
-      "CSeq: 1 CANCEL\n"
-      "Content-Length: 0\n\n"
-      "]]></send>\n"
-      "<recv response=\"200\" optional=\"true\"/>\n"
-      "<recv response=\"481\" optional=\"true\" next=\"end\"/>\n"
-      "<recv response=\"487\" timeout=\"20000\"/>\n"
-      "<send><![CDATA[\n"
-      "ACK sip:[field1]@ims.test SIP/2.0\n"
-      "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch-9]\n"
-      "Max-Forwards: 70\n"
-      "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
-      "To: <sip:[field1]@ims.test>[peer_tag_param]\n"
-      "Call-ID: [call_id]\n"
-      "CSeq: 1 ACK\n"
-      "Content-Length: 0\n\n"
-      "]]></send>\n"
-      "<nop next=\"end\"/>\n"
-      "<label id=\"answered\"/>\n" +
-          inDialog("ACK", 1) + "<recv request=\"INFO\" timeout=\"120000\"/>\n" + inDialog("BYE", 2) +
-          "<recv response=\"200\" timeout=\"20000\"/>\n"
-          "<label id=\"end\"/>\n");
-}
-
-// The S-CSCF's answer to the request received last, with headers.
-std::string scscfReply(const std::string& status, const std::string& headers) {
-  return "<send><![CDATA[\n"
-         "SIP/2.0 " + status +
-         "\n"
-         "[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n[last_CSeq:]\n" +
-         headers + "Content-Length: 0\n\n]]></send>\n";
-}
-
-// What the S-CSCF keeps of a SUBSCRIBE (its Contact, From, To, Call-ID
-// and Record-Route, for the NOTIFYs): the captures of the site's accepting
-// S-CSCF, taken from it (here the SUBSCRIBE is optional and the first one
-// is left unanswered).
-std::string subscribeCaptures() {
-  const std::string pbx = torqsipp::scscfSubscribeAccepted(0, false);
-  const size_t from = pbx.find("<action>"), to = pbx.find("</action>", from);
-  return from == std::string::npos || to == std::string::npos ? std::string()
-                                                               : pbx.substr(from, to + strlen("</action>") - from);
-}
-
-// The S-CSCF of the call rounds, which also plays the far end of every
-// call. REGISTER (the IP-PBX): 401, then 200 with a wildcarded profile key.
-// SUBSCRIBE: the first is left unanswered (a pending subscription when A
-// dies), a later one is answered 200 and followed by a NOTIFY with the
-// contact active. INVITE: 180; the ringing callee stops there; every
-// other callee answers 200, gets the ACK and later the BYE, answered 200.
-std::string scscfScenario() {
-  const std::string challenge =
-      std::string("WWW-Authenticate: Digest realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
-                  "algorithm=AKAv1-MD5, qop=\"auth\", ik=\"") +
-      torqsipp::kIk + "\", ck=\"" + torqsipp::kCk + "\"\n";
-  const std::string contact = "Contact: <sip:callee@[local_ip]:[local_port]>\n";
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"scscf-calls\">\n"
-         "<Global variables=\"subscribes\"/>\n"
-         "<recv request=\"REGISTER\" optional=\"true\" next=\"reg\"/>\n"
-         "<recv request=\"SUBSCRIBE\" optional=\"true\" next=\"sub\">" + subscribeCaptures() + "</recv>\n"
-         "<recv request=\"INVITE\"><action>"
-         "<ereg regexp=\"INVITE sip:ringing@\" search_in=\"msg\" check_it=\"false\" assign_to=\"ring\"/>"
-         "</action></recv>\n" +
-         scscfReply("180 Ringing", "[last_Record-Route:]\n" + contact) +
-         "<nop next=\"ringing\" test=\"ring\"/>\n" +
-         scscfReply("200 OK", "[last_Record-Route:]\n" + contact) +
-         "<recv request=\"ACK\" timeout=\"20000\"/>\n"
-         "<recv request=\"BYE\" timeout=\"120000\"/>\n" +
-         scscfReply("200 OK", "") +
-         "<nop next=\"end\"/>\n"
-         // The ringing callee hears no more of its call: B releases an
-         // unstable call without a word on going active (a CANCEL or BYE
-         // would be a message this sipp does not expect).
-         "<label id=\"ringing\"/>\n"
-         "<nop next=\"end\"/>\n"
-         "<label id=\"sub\"/>\n"
-         "<nop><action><add assign_to=\"subscribes\" value=\"1\"/>"
-         "<test assign_to=\"pending\" variable=\"subscribes\" compare=\"equal\" value=\"1\"/></action></nop>\n"
-         "<nop next=\"hold\" test=\"pending\"/>\n" +
-         scscfReply("200 OK", "[last_Record-Route:]\nContact: <sip:scscf@[local_ip]:[local_port]>\nExpires: 600\n") +
-         torqsipp::scscfNotify(1, "active;expires=600",
-                               torqsipp::reginfo(std::string("sip:") + kPbx + "@ims.test",
-                                                 std::string("sip:") + kPbx + "@127.0.0.20:5080", "active",
-                                                 "registered", 0)) +
-         "<nop next=\"end\"/>\n"
-         "<label id=\"hold\"/>\n"
-         // A retransmits the SUBSCRIBE until it dies: its copies belong to
-         // this call, which outlives them.
-         "<pause milliseconds=\"30000\"/>\n"
-         "<nop next=\"end\"/>\n"
-         "<label id=\"reg\"/>\n" +
-         scscfReply("401 Unauthorized", challenge) +
-         "<recv request=\"REGISTER\"><action><ereg regexp=\"sip:([^@]*)@\" search_in=\"hdr\" header=\"To:\" "
-         "assign_to=\"all,user\"/></action></recv>\n" +
-         scscfReply("200 OK",
-                    "[last_Contact:];expires=600\n"
-                    "P-Associated-URI: <sip:[$user]@ims.test>\n"
-                    "Service-Route: <sip:orig@127.0.0.30:5090;lr>\n"
-                    "P-Profile-Key: <sip:!.*!@ims.test>\n") +
-         "<label id=\"end\"/>\n"
-         "<Reference variables=\"all,user,subct,subfrom,subto,subcid,subrr,ring,pending\"/>\n"
-         "</scenario>\n";
-}
+// The time bound of the calls' sipps and of the far end's: each holds
+// its calls through a switch.
+constexpr int kCallSeconds = 300;
 
 // Tells the callers' sipp to hang up call n (its Call-ID is "<phase>-<n>@
 // 127.0.0.20").
@@ -292,18 +157,20 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   if (IsSkipped()) return;
 
   // The UEs register through A.
-  ASSERT_GE(mUes("reg", ueRegistration(), scscfRegistration(), Clock::now()), 0)
+  ASSERT_GE(mUes("reg", "restart-pbx-register.xml", Clock::now()), 0)
       << tail(mRunA + "/torq.log", 3000) << tail(mRun + "/sld.err", 3000);
   ASSERT_FALSE(HasFailure()) << "the registrations failed\n" << failLines(mRunA + "/torq.log");
 
   // The S-CSCF of the first round: the IP-PBX's registration, its two
   // subscriptions and the calls.
-  std::unique_ptr<torqsipp::Sipp> scscf(new torqsipp::Sipp(mDir, "scscf-calls-1", scscfScenario(),
-                                                           kScscf + " -m " + std::to_string(1 + 2 + kCallers)));
+  std::unique_ptr<torqsipp::Sipp> scscf(
+      new torqsipp::Sipp(mDir, "scscf-calls-1", torqsipp::file("switchover-scscf.xml"),
+                         kScscf + " -m " + std::to_string(1 + 2 + kCallers), kCallSeconds));
   {
     const std::string pbxUsers = mDir + "/pbx.csv";
     std::ofstream(pbxUsers) << "SEQUENTIAL\n" << kPbx << ";\n";
-    torqsipp::Sipp pbx(mDir, "pbx", ueRegistration(), "-inf " + pbxUsers + " -cid_str pbx-%u@%s -m 1 " + kUe);
+    torqsipp::Sipp pbx(mDir, "pbx", torqsipp::file("restart-pbx-register.xml"),
+                       "-inf " + pbxUsers + " -cid_str pbx-%u@%s -m 1 " + kUe, kSippSeconds);
     ASSERT_EQ(pbx.wait(), 0) << pbx.out() << pbx.messages();
   }
   StoreView onA = mViewUntil("torq-a", [](const StoreView& v) { return v.mSubs == 1; });
@@ -311,10 +178,9 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   EXPECT_EQ(onA.mStableSubs, 0) << "the S-CSCF has not answered it";
 
   // Twenty calls answered and one ringing, through A.
-  std::unique_ptr<torqsipp::Sipp> calls(new torqsipp::Sipp(
-      mDir, "calls-1", callerScenario(),
-      "-inf " + callers(mDir, "calls-1", true) + " -cid_str c1-%u@%s -m " + std::to_string(kCallers) + " -l " +
-          std::to_string(kCallers) + " " + kUe));
+  std::unique_ptr<torqsipp::Sipp> calls(new torqsipp::Sipp(mDir, "calls-1", torqsipp::file("restart-ue-call.xml"),
+                                                           callerArgs(callers(mDir, "calls-1", true), "c1", kCallers),
+                                                           kCallSeconds));
   onA = mViewUntil("torq-a", [](const StoreView& v) { return v.mStableCalls == kCalls && v.mCalls == kCallers; });
   ASSERT_EQ(onA.mStableCalls, kCalls) << text(onA) << "\n" << tail(mRunA + "/torq.log", 6000);
   ASSERT_EQ(onA.mCalls, kCallers) << text(onA);
@@ -368,10 +234,10 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   ASSERT_NO_FATAL_FAILURE(mRestartA(againLog, &again));
   // The far end of the second round takes INVITEs only: a SUBSCRIBE now
   // would mean A lost the subscription B made.
-  scscf.reset(new torqsipp::Sipp(mDir, "scscf-calls-2", scscfScenario(), kScscf + " -m " + std::to_string(kCalls)));
-  calls.reset(new torqsipp::Sipp(mDir, "calls-2", callerScenario(),
-                                 "-inf " + callers(mDir, "calls-2", false) + " -cid_str c2-%u@%s -m " +
-                                     std::to_string(kCalls) + " -l " + std::to_string(kCalls) + " " + kUe));
+  scscf.reset(new torqsipp::Sipp(mDir, "scscf-calls-2", torqsipp::file("switchover-scscf.xml"),
+                                 kScscf + " -m " + std::to_string(kCalls), kCallSeconds));
+  calls.reset(new torqsipp::Sipp(mDir, "calls-2", torqsipp::file("restart-ue-call.xml"),
+                                 callerArgs(callers(mDir, "calls-2", false), "c2", kCalls), kCallSeconds));
   const StoreView heldOnB =
       mViewUntil("torq-b", [](const StoreView& v) { return v.mStableCalls == kCalls && v.mCalls == kCalls; });
   ASSERT_EQ(heldOnB.mStableCalls, kCalls) << text(heldOnB) << "\n" << tail(logB, 6000);

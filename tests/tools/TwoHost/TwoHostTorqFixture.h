@@ -44,6 +44,8 @@ using Clock = std::chrono::steady_clock;
 // UEs registered through the site: 200 keeps the run near a minute on a
 // loaded machine with the sanitizer build.
 constexpr int kUes = 200;
+// The time bound of a sipp run of UEs or of the registrar.
+constexpr int kSippSeconds = 120;
 
 inline std::string slurp(const std::string& path) {
   std::ifstream f(path);
@@ -242,100 +244,11 @@ inline std::string users(const std::string& dir, const std::string& name, int fi
   return path;
 }
 
-// One REGISTER of the UE of the injection file's line, sent from `at`
-// with more headers.
-inline std::string ueRegister(int cseq, const std::string& auth, const std::string& more = "",
-                              const std::string& at = "[local_ip]:[local_port]") {
-  return "<send retrans=\"500\"><![CDATA[\n"
-         "REGISTER sip:ims.test SIP/2.0\n"
-         "Via: SIP/2.0/[transport] " + at + ";branch=[branch]\n"
-         "Max-Forwards: 70\n"
-         "From: <sip:[field0]@ims.test>;tag=[pid]SIPpTag00[call_number]\n"
-         "To: <sip:[field0]@ims.test>\n"
-         "Call-ID: [call_id]\n"
-         "CSeq: " + std::to_string(cseq) + " REGISTER\n"
-         "Contact: <sip:[field0]@" + at + ">\n"
-         "Expires: 600\n" + more +
-         "Authorization: Digest username=\"[field0]@ims.test\", realm=\"ims.test\", " + auth + "\n"
-         "Content-Length: 0\n\n"
-         "]]></send>\n";
-}
-
-constexpr const char kAnswer[] =
-    "nonce=\"bm9uY2UtMDAwMQ==\", uri=\"sip:ims.test\", response=\"0123456789abcdef0123456789abcdef\", "
-    "algorithm=AKAv1-MD5, qop=auth, nc=00000001, cnonce=\"c1\"";
-
-// Each UE registers: challenged, answered, registered.
-inline std::string ueRegistration() {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue-register\">\n" +
-         ueRegister(1, "nonce=\"\", uri=\"sip:ims.test\", response=\"\"") + torqsipp::answerOf(401) +
-         ueRegister(2, kAnswer) + torqsipp::answerOf(200) + "</scenario>\n";
-}
-
-// Each UE refreshes its registration: one REGISTER, 200.
-inline std::string ueRefresh() {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ue-refresh\">\n" +
-         ueRegister(3, kAnswer) + torqsipp::answerOf(200) + "</scenario>\n";
-}
-
-// The node's protected port (plain UDP on this site).
-inline std::string toProtectedPort() {
-  return "<nop><action><setdest host=\"127.0.0.10\" port=\"5062\" protocol=\"udp\"/></action></nop>\n";
-}
-
-// Each UE registers with a security agreement from its own address: its
-// offer challenged (the node's Security-Server kept in $ss), its answer
-// sent to the protected port with $ss as Security-Verify, registered.
-inline std::string ueSecRegistration() {
-  return torqsipp::scenario(
-      "ue-sec-register",
-      ueRegister(1, "nonce=\"\", uri=\"sip:ims.test\", response=\"\"", secOffer(), kSecUeAt) +
-          torqsipp::answerOf(401, "<action><ereg regexp=\"ipsec-3gpp.*\" search_in=\"hdr\" "
-                                  "header=\"Security-Server:\" check_it=\"true\" assign_to=\"ss\"/></action>") +
-          toProtectedPort() + ueRegister(2, kAnswer, secOffer() + "Security-Verify: [$ss]\n", kSecUeAt) +
-          torqsipp::answerOf(200));
-}
-
-// Each sec-agree UE refreshes, repeating its offer and the node's
-// Security-Server (verify: verifyOf's template); sipp sends it to the
-// protected port (kSecUeProtected).
-inline std::string ueSecRefresh(const std::string& verify) {
-  return torqsipp::scenario(
-      "ue-sec-refresh",
-      ueRegister(3, kAnswer, secOffer() + "Security-Verify: " + verify + "\n", kSecUeAt) + torqsipp::answerOf(200));
-}
-
-// The registrar's 200 names the UE's own identities, taken from To.
-inline std::string scscf200() {
-  return "<recv request=\"REGISTER\"><action><ereg regexp=\"sip:([^@]*)@\" search_in=\"hdr\" header=\"To:\" "
-         "assign_to=\"all,user\"/></action></recv>\n<send><![CDATA[\n"
-         "SIP/2.0 200 OK\n"
-         "[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n[last_CSeq:]\n"
-         "[last_Contact:];expires=600\n"
-         "P-Associated-URI: <sip:[$user]@ims.test>\n"
-         "Service-Route: <sip:orig@127.0.0.30:5090;lr>\n"
-         "Content-Length: 0\n\n]]></send>\n"
-         "<Reference variables=\"all\"/>\n";
-}
-
-// The registrar of a registration: 401 with an AKA challenge, then 200.
-inline std::string scscfRegistration() {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"scscf-register\">\n" +
-         torqsipp::scscfAnswer("401 Unauthorized",
-                               std::string("WWW-Authenticate: Digest realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
-                                           "algorithm=AKAv1-MD5, qop=\"auth\", ik=\"") +
-                                   torqsipp::kIk + "\", ck=\"" + torqsipp::kCk + "\"\n") +
-         scscf200() + "</scenario>\n";
-}
-
-// The registrar of a refresh: the REGISTER is answered 200 at once; a
-// second REGISTER of the same call would fail the scenario.
-inline std::string scscfRefresh() {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"scscf-refresh\">\n" + scscf200() +
-         "</scenario>\n";
-}
-
-inline const std::string kScscf = "-i 127.0.0.30 -p 5090 -r 1000";
+// The S-CSCF where the two-host topology routes; as the registrar of a
+// run of registrations or refreshes (restart-scscf.xml) each call ends
+// with its 200.
+inline const std::string kScscf = "-i 127.0.0.30 -p 5090";
+inline const std::string kRegistrar = kScscf + " -set oneshot 1";
 inline const std::string kUe = "-i 127.0.0.20 -p 5080 -r 50 -l 50 127.0.0.10:5060";
 // The sec-agree UEs: a socket per UE address (the injection file's field
 // 1), to the plain port or, for their refreshes, to the protected one (a
@@ -374,7 +287,8 @@ class TwoHostTorq : public ::testing::Test {
       const std::string text = edit(slurp(topo));
       std::ofstream(topo) << text;
     }
-    std::ofstream(rows) << torqsipp::kSiteRows;
+    // The example site's rows: its node's addresses are the cluster's here.
+    std::ofstream(rows) << slurp(TORQ_SITE_ROWS);
     setenv("TORQ_TEST_NO_RT", "1", 1);
 
     // The process opens the configuration store at its fixed key; each
@@ -466,39 +380,46 @@ class TwoHostTorq : public ::testing::Test {
     EXPECT_TRUE(twohost::inNamespaces(mIpcNs).empty()) << "a process is left in a host's namespace";
   }
 
-  // The UEs run a scenario through the active host while the registrar
-  // runs its own, -m kUes: the first UE alone (the time from `since` to its
-  // answer is returned, -1 on failure), then the others. A UE keeps its
-  // Call-ID from one phase to the next, as a UE keeps it through a boot
-  // cycle (a new one would be a new registration): the UEs of the first run
-  // get "one-<n>@<address>", the others "all-<n>@<address>".
-  long mUes(const std::string& phase, const std::string& ueScenario, const std::string& scscfScenario,
-            Clock::time_point since) {
-    torqsipp::Sipp scscf(mDir, "scscf-" + phase, scscfScenario, kScscf + " -m " + std::to_string(mUeCount));
+  // The UEs run a scenario file of scripts/sipp through the active host
+  // while the registrar (restart-scscf.xml) answers, -m mUeCount: the first
+  // UE alone (the time from `since` to its answer is returned, -1 on
+  // failure), then the others. A UE keeps its Call-ID from one phase to the
+  // next, as a UE keeps it through a boot cycle (a new one would be a new
+  // registration): the UEs of the first run get "one-<n>@<address>", the
+  // others "all-<n>@<address>".
+  long mUes(const std::string& phase, const std::string& ueFile, Clock::time_point since) {
+    torqsipp::Sipp scscf(mDir, "scscf-" + phase, torqsipp::file("restart-scscf.xml"),
+                         kRegistrar + " -m " + std::to_string(mUeCount), kSippSeconds);
     long firstMs = -1;
     {
-      torqsipp::Sipp first(mDir, "ue-" + phase + "-1", ueScenario,
-                           "-inf " + mUsers(phase + "-1", 1, 1) + " -cid_str one-%u@%s -m 1 " + mUeArgs());
+      torqsipp::Sipp first(mDir, "ue-" + phase + "-1", torqsipp::file(ueFile),
+                           "-inf " + mUsers(phase + "-1", 1, 1) + " -cid_str one-%u@%s -m 1 " + mUeArgs(),
+                           kSippSeconds);
       const int st = first.wait();
       EXPECT_EQ(st, 0) << phase << ": " << first.out() << first.messages();
       if (st == 0) firstMs = msSince(since);
     }
-    torqsipp::Sipp rest(mDir, "ue-" + phase, ueScenario,
+    torqsipp::Sipp rest(mDir, "ue-" + phase, torqsipp::file(ueFile),
                         "-inf " + mUsers(phase, 2, mUeCount) + " -cid_str all-%u@%s -m " +
-                            std::to_string(mUeCount - 1) + " " + mUeArgs());
+                            std::to_string(mUeCount - 1) + " " + mUeArgs(),
+                        kSippSeconds);
     EXPECT_EQ(rest.wait(), 0) << phase << ": " << rest.out();
     EXPECT_EQ(scscf.wait(), 0) << phase << ": " << scscf.out();
     mAtScscf = scscf.messages();
     return firstMs;
   }
-  // Every UE refreshes once; the registrar sees one REGISTER per UE and
-  // answers it without a challenge.
+  // Every sec-agree UE refreshes once through the protected port
+  // (restart-ue-refresh.xml, the node's Security-Server of its registration
+  // repeated); the registrar sees one REGISTER per UE and answers it
+  // without a challenge.
   long mRefreshAll(const std::string& phase, Clock::time_point since) {
+    EXPECT_TRUE(mSecAgree) << "the refreshes are those of sec-agree UEs";
     mRefreshing = true;
-    const long ms = mUes(phase, mSecAgree ? ueSecRefresh(mVerify) : ueRefresh(), scscfRefresh(), since);
+    const long ms = mUes(phase, "restart-ue-refresh.xml", since);
     mRefreshing = false;
     EXPECT_EQ(distinctRequests(mAtScscf, "REGISTER sip:"), static_cast<size_t>(mUeCount))
         << phase << ", " << count(mAtScscf, "REGISTER sip:") << " sent";
+    EXPECT_EQ(count(mAtScscf, "SIP/2.0 401"), 0u) << phase << ": a refresh was challenged";
     // The registrar sees the cluster's address, never a host's own.
     EXPECT_EQ(mAtScscf.find("127.0.0.11"), std::string::npos) << phase;
     return ms;
@@ -507,15 +428,14 @@ class TwoHostTorq : public ::testing::Test {
   // The UEs' injection file and sipp arguments: plain UEs share the UE
   // address; sec-agree ones have their own.
   std::string mUsers(const std::string& name, int first, int last) const {
-    return mSecAgree ? secUsers(mDir, name, first, last, mServerSpis) : users(mDir, name, first, last);
+    return mSecAgree ? secUsers(mDir, name, first, last, mServer) : users(mDir, name, first, last);
   }
   const std::string& mUeArgs() const { return !mSecAgree ? kUe : mRefreshing ? kSecUeProtected : kSecUe; }
 
   int mUeCount = kUes;
   bool mSecAgree = false;
   bool mRefreshing = false;  // the UEs' REGISTERs are refreshes
-  ServerSpis mServerSpis;  // the node's SPIs of each sec-agree UE
-  std::string mVerify;     // their Security-Verify (verifyOf)
+  ServerSides mServer;  // the node's Security-Server of each sec-agree UE
   std::unique_ptr<twohost::TempDir> mTmp;
   std::string mDir, mRun, mRunA, mRunB, mAtScscf;
   std::unique_ptr<SiteRun> mSite;

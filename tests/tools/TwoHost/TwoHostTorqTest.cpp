@@ -49,7 +49,7 @@ TEST_F(TwoHostTorq, BindingsSurviveTheSwitchOverAndTheSwitchBack) {
   // The UEs register through A, each with a security agreement.
   mSecAgree = true;
   const auto regStart = Clock::now();
-  ASSERT_GE(mUes("reg", ueSecRegistration(), scscfRegistration(), regStart), 0)
+  ASSERT_GE(mUes("reg", "restart-ue-register.xml", regStart), 0)
       << tail(runA + "/torq.log", 3000) << tail(run + "/sld.err", 3000);
   ASSERT_FALSE(HasFailure()) << "the registrations failed\n" << failLines(runA + "/torq.log");
   const long regMs = msSince(regStart);
@@ -59,16 +59,21 @@ TEST_F(TwoHostTorq, BindingsSurviveTheSwitchOverAndTheSwitchBack) {
   std::map<std::string, std::string> servers = securityServers(slurp(mDir + "/ue-reg-1.msg"));
   for (const auto& s : securityServers(slurp(mDir + "/ue-reg.msg"))) servers.insert(s);
   ASSERT_EQ(servers.size(), static_cast<size_t>(kUes)) << "a UE without the node's Security-Server";
-  mVerify = verifyOf(servers.begin()->second);
+  // Every UE's is of the one form its refresh repeats, the same apart
+  // from the SPIs, and names the node's protected port.
   std::set<long> serverSpis;
+  std::set<std::pair<long, long>> serverPorts;
   for (const auto& s : servers) {
-    EXPECT_EQ(verifyOf(s.second), mVerify) << s.first;
-    mServerSpis[s.first] = spisOf(s.second);
-    serverSpis.insert(mServerSpis[s.first].first);
-    serverSpis.insert(mServerSpis[s.first].second);
+    ServerSide side;
+    ASSERT_TRUE(serverSideOf(s.second, &side)) << s.first << ": " << s.second;
+    mServer[s.first] = side;
+    serverSpis.insert(side.mSpiC);
+    serverSpis.insert(side.mSpiS);
+    serverPorts.insert({side.mPortC, side.mPortS});
   }
   EXPECT_EQ(serverSpis.size(), static_cast<size_t>(2 * kUes)) << "two UEs share an SPI of the node";
-  EXPECT_NE(mVerify.find("port-s=5062"), std::string::npos) << mVerify;
+  EXPECT_EQ(serverPorts.size(), 1u) << "the node's ports differ between UEs";
+  EXPECT_EQ(serverPorts.begin()->second, 5062) << "the node's protected server port";
   std::multiset<std::string> ueAddresses;
   for (int i = 1; i <= kUes; ++i) ueAddresses.insert(ueAddress(i));
   long pairsA = -1, pairsB = -1;

@@ -167,12 +167,6 @@ long logCount(const std::string& log, const std::string& prefix) {
   return at == std::string::npos ? -1 : atol(t.c_str() + at + prefix.size());
 }
 
-// The node's Security-Server of each UE: its SPIs and ports, as
-// restart-ue-refresh.xml repeats them.
-struct ServerSide {
-  long mSpiC = -1, mSpiS = -1, mPortC = -1, mPortS = -1;
-};
-
 // The keys of the segments of the SIP managers and of the process's store
 // in the example topology: calls, subscriptions, dialogs, the store, the
 // announcement contexts (the registrar's is never made by this role).
@@ -252,22 +246,10 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
     ASSERT_NO_FATAL_FAILURE(mDrainChatty());
   }
 
-  // The UEs' injection file: "ue<n>;address;spi-c;spi-s;" and, once the
-  // node has answered them, its Security-Server's "spi-c;spi-s;port-c;port-s;".
+  // The UEs' injection file, with the node's answers once it has given
+  // them.
   std::string mUsers(const std::string& name) const {
-    const std::string path = mDir + "/" + name + ".csv";
-    std::ofstream f(path);
-    f << "SEQUENTIAL\n";
-    for (int i = 1; i <= kUes; ++i) {
-      const std::string user = "ue" + std::to_string(i);
-      f << user << ";" << twohosttorq::ueAddress(i) << ";" << twohosttorq::ueSpis(i).first << ";"
-        << twohosttorq::ueSpis(i).second << ";";
-      const auto s = mServer.find(user);
-      if (s != mServer.end())
-        f << s->second.mSpiC << ";" << s->second.mSpiS << ";" << s->second.mPortC << ";" << s->second.mPortS << ";";
-      f << "\n";
-    }
-    return path;
+    return twohosttorq::secUsers(mDir, name, 1, kUes, mServer);
   }
 
   // One UE run of a scenario file to its end; its sipp's trace.
@@ -301,16 +283,9 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
     ASSERT_FALSE(HasFailure()) << "the registrations failed";
     const auto servers = twohosttorq::securityServers(reg);
     ASSERT_EQ(servers.size(), static_cast<size_t>(kUes)) << "a UE without the node's Security-Server";
-    const std::regex ss(
-        "^ipsec-3gpp; ealg=null; alg=hmac-sha-1-96; spi-c=([0-9]+); spi-s=([0-9]+); port-c=([0-9]+); "
-        "port-s=([0-9]+); q=0\\.1$");
-    for (const auto& s : servers) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(s.second, m, ss))
+    for (const auto& s : servers)
+      ASSERT_TRUE(twohosttorq::serverSideOf(s.second, &mServer[s.first]))
           << s.first << ": " << s.second << " (restart-ue-refresh.xml repeats it in this form)";
-      mServer[s.first] = {atol(m[1].str().c_str()), atol(m[2].str().c_str()), atol(m[3].str().c_str()),
-                          atol(m[4].str().c_str())};
-    }
     // The IP-PBXs register; the node subscribes to each one's state.
     const std::string pbxs = mDir + "/pbx.csv";
     {
@@ -489,7 +464,7 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
   std::string mAgain;  // the log of the process started again
   std::unique_ptr<FifoDrain> mDrain;
   std::unique_ptr<torqsipp::Sipp> mScscf, mCalls;
-  std::map<std::string, ServerSide> mServer;
+  twohosttorq::ServerSides mServer;
   StoreView mBefore;
   size_t mRowsBefore = 0;
   int mSaBefore = -1;

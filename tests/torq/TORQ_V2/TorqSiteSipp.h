@@ -1,7 +1,7 @@
 // sipp runs of the process's site tests: the UE and the S-CSCF as sipp
 // processes running the scenario files of scripts/sipp (SIPP_DIR), or, for
-// the requests a case makes up (refusals, silent peers, the two-host
-// site's own), scenarios written by the test from the pieces below.
+// the requests a case makes up (refusals, silent peers), scenarios written
+// by the test from the pieces below.
 #ifndef TORQSITESIPP_H
 #define TORQSITESIPP_H
 
@@ -32,19 +32,6 @@ namespace torqsipp {
 constexpr const char kIk[] = "00112233445566778899aabbccddeeff";
 constexpr const char kCk[] = "ffeeddccbbaa99887766554433221100";
 
-// The rows of the two-host site's node (127.0.0.10: plain 5060,
-// terminating 5070, protected 5062) and the failure codes its refusals use.
-// The one-host site takes scripts/torq-site.rows.
-constexpr const char kSiteRows[] =
-    "LD_INFO C_SYS_TYPE=SysType_pcscf C_IP=127.0.0.10 C_PORT=5060 C_TERM_PORT=5070 C_IPSEC_PORT=5062 "
-    "C_SYSTEM_DOMAIN=pcscf.ims.test\n"
-    "SYSTEM_INFO C_SYSTEMINFO_TYPE=systemInfoType_annm_prefix C_VALUE=77\n"
-    "FAIL_CODE C_FAIL_CODE=FC_temp_fail C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
-    "C_SIP_STATUS_CODE=SC_500_Server_Internal_Error\n"
-    "FAIL_CODE C_FAIL_CODE=FC_routing_fail C_Q850_CAUSE=CS_TEMPORARY_FAILURE C_SIP_STATUS_CODE=SC_404_Not_Found\n"
-    "FAIL_CODE C_FAIL_CODE=FC_no_answer C_Q850_CAUSE=CS_TEMPORARY_FAILURE "
-    "C_SIP_STATUS_CODE=SC_408_Request_Timeout\n";
-
 // What a stopped site left of a topology (its text): the names of its
 // shmkey and semkey lines whose segment or semaphore set still exists, and
 // "store" for a configuration store at the process's key 20481.
@@ -71,8 +58,8 @@ struct ScenarioFile {
 inline ScenarioFile file(const std::string& name) { return {std::string(SIPP_DIR) + "/" + name}; }
 #endif
 
-// One sipp process (-m 1) started at construction, running a scenario file
-// or a scenario text (written to DIR/NAME.xml), what it received and sent
+// One sipp process (-m 1) started at construction, running a scenario file,
+// what it received and sent
 // going to DIR/NAME.msg, its output to DIR/NAME.out. The shell and timeout
 // that start it lead a process group of their own with it: the destructor
 // ends all three.
@@ -94,8 +81,6 @@ class Sipp {
     }
     if (mPid > 0) testchild::lead(mPid);
   }
-  Sipp(const std::string& dir, const std::string& name, const std::string& scenario, const std::string& args)
-      : Sipp(dir, name, written(dir + "/" + name + ".xml", scenario), args) {}
   ~Sipp() { testchild::end(mPid, SIGTERM, 10000, true); }
   // sipp's exit status (0: the scenario passed); -1 when it did not exit
   // (timeout ends it after its seconds).
@@ -109,10 +94,6 @@ class Sipp {
   std::string messages() const { return slurp(mBase + ".msg"); }
 
  private:
-  static ScenarioFile written(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-    return {path};
-  }
   static std::string slurp(const std::string& path) {
     std::ifstream f(path);
     std::stringstream ss;
@@ -210,63 +191,6 @@ inline std::string scscfChallenge() {
                      std::string("WWW-Authenticate: Digest realm=\"ims.test\", nonce=\"bm9uY2UtMDAwMQ==\", "
                                  "algorithm=AKAv1-MD5, qop=\"auth\", ik=\"") +
                          kIk + "\", ck=\"" + kCk + "\"\n");
-}
-
-// A reginfo document of one registration with one contact in a state.
-inline std::string reginfo(const std::string& aor, const std::string& contact, const std::string& state,
-                           const std::string& event, int version) {
-  return "<?xml version=\"1.0\"?>\n"
-         "<reginfo xmlns=\"urn:ietf:params:xml:ns:reginfo\" version=\"" + std::to_string(version) +
-         "\" state=\"full\">\n"
-         "<registration aor=\"" + aor + "\" id=\"r1\" state=\"" + (state == "active" ? "active" : "terminated") +
-         "\">\n"
-         "<contact id=\"c1\" state=\"" + state + "\" event=\"" + event + "\"><uri>" + contact + "</uri></contact>\n"
-         "</registration>\n</reginfo>\n";
-}
-
-// A NOTIFY in the dialog of the SUBSCRIBE received last ($subct its
-// Contact, $subfrom its From, $subto its To, $subrr its Record-Route, the
-// dialog's route), answered 200.
-inline std::string scscfNotify(int cseq, const std::string& state, const std::string& body) {
-  return "<send><![CDATA[\n"
-         "NOTIFY [$subct] SIP/2.0\n"
-         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-         "Max-Forwards: 70\n"
-         "From: [$subto];tag=[pid]SIPpTag01[call_number]\n"
-         "To: [$subfrom]\n"
-         "Call-ID: [$subcid]\n"
-         "Route: [$subrr]\n"
-         "CSeq: " + std::to_string(cseq) + " NOTIFY\n"
-         "Contact: <sip:scscf@[local_ip]:[local_port]>\n"
-         "Event: reg\n"
-         "Subscription-State: " + state + "\n"
-         "Content-Type: application/reginfo+xml\n"
-         "Content-Length: [len]\n\n" + body +
-         "]]></send>\n"
-         "<recv response=\"200\" timeout=\"8000\"/>\n";
-}
-
-// The S-CSCF takes a reg-event SUBSCRIBE (within timeoutMs) and answers
-// it 200, echoing its Record-Route; the dialog is kept as scscfNotify
-// expects it. With routeRequired the scenario fails when the SUBSCRIBE
-// has no Record-Route.
-inline std::string scscfSubscribeAccepted(int timeoutMs, bool routeRequired) {
-  return "<recv request=\"SUBSCRIBE\" timeout=\"" + std::to_string(timeoutMs) + "\"><action>"
-         "<ereg regexp=\"sip:[^>;]*\" search_in=\"hdr\" header=\"Contact:\" assign_to=\"subct\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"From:\" assign_to=\"subfrom\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"To:\" assign_to=\"subto\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Call-ID:\" assign_to=\"subcid\"/>"
-         "<ereg regexp=\"[^ ].*\" search_in=\"hdr\" header=\"Record-Route:\" " +
-         (routeRequired ? "check_it=\"true\" " : "") +
-         "assign_to=\"subrr\"/>"
-         "</action></recv>\n"
-         "<send><![CDATA[\n"
-         "SIP/2.0 200 OK\n"
-         "[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n[last_CSeq:]\n"
-         "[last_Record-Route:]\n"
-         "Contact: <sip:scscf@[local_ip]:[local_port]>\n"
-         "Expires: 600\n"
-         "Content-Length: 0\n\n]]></send>\n";
 }
 
 }  // namespace torqsipp
