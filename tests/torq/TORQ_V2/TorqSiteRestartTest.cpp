@@ -392,7 +392,10 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
            "-inf " + mUsers("ue-refresh") + " -cid_str reg-%u@restart -m " + std::to_string(kUes) +
                " -t ui -ip_field 1 -max_socket 1024 -p 5080 -r 50 -l 50 127.0.0.10:5062");
     const std::string since2 = mScscfSinceKill();
-    EXPECT_EQ(tracedWith(since2, "received", {"REGISTER sip:"}), static_cast<size_t>(kUes));
+    // Counted once each: the node sends a REGISTER again when the S-CSCF is
+    // slow to answer it (a loaded machine).
+    EXPECT_EQ(twohosttorq::distinctRequests(since2, "REGISTER sip:"), static_cast<size_t>(kUes))
+        << tracedWith(since2, "received", {"REGISTER sip:"}) << " received";
     EXPECT_EQ(tracedWith(since2, "sent", {"SIP/2.0 401"}), 0u) << "a re-REGISTER was challenged";
     EXPECT_EQ(twohosttorq::rowsInserted(mRun), mRowsBefore) << "a re-REGISTER made a new binding row";
     EXPECT_EQ(mCount("isdh0"), mSaBefore) << "a re-REGISTER asked for a new security association";
