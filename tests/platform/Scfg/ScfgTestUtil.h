@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -290,9 +291,12 @@ class ToolProc {
       if (mOut < 0) return false;
       const long long left = end - nowMs();
       pollfd p = {mOut, POLLIN, 0};
-      if (poll(&p, 1, left > 0 ? static_cast<int>(left) : 0) <= 0 || (p.revents & POLLIN) == 0) return false;
+      const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+      if (ready < 0 && errno == EINTR) continue;  // a signal of the test's own world
+      if (ready <= 0 || (p.revents & (POLLIN | POLLHUP)) == 0) return false;
       char b[4096];
       ssize_t n = read(mOut, b, sizeof(b));
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       mBuf.append(b, static_cast<size_t>(n));
     }
