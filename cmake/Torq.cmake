@@ -38,8 +38,35 @@ function(torq_module name)
   endif()
 endfunction()
 
+# torq_gtest_pch(): the GoogleTest and GoogleMock headers, parsed once for
+# every test executable instead of once per test source (they are the
+# largest part of what most test sources include). The test executables
+# reuse it; their flags are the same, so the compiler takes the one
+# precompiled header for all of them.
+function(torq_gtest_pch)
+  file(WRITE ${CMAKE_BINARY_DIR}/torq_gtest_pch.cpp "// precompiled GoogleTest headers\n")
+  add_library(torq_gtest_pch OBJECT ${CMAKE_BINARY_DIR}/torq_gtest_pch.cpp)
+  target_compile_options(torq_gtest_pch PRIVATE ${TORQ_WARNINGS})
+  target_link_libraries(torq_gtest_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(torq_gtest_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  torq_pch_launcher(torq_gtest_pch)
+endfunction()
+
+# The compiler cache takes a source that uses a precompiled header only
+# when told to ignore the header's macros and time stamps; test code has no
+# build-time stamps, and the header is rebuilt whenever GoogleTest's headers
+# change, so nothing stale comes from the cache. Product code keeps the
+# cache's strict default.
+function(torq_pch_launcher target)
+  if(TORQ_CCACHE AND "${CMAKE_CXX_COMPILER_LAUNCHER}" STREQUAL "${TORQ_CCACHE}")
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${TORQ_CCACHE}")
+  endif()
+endfunction()
+
 # torq_test(<exe> LABELS <Module> [<more labels>...] SOURCES <files>... [DEPS <libs>...]
-#           [RESOURCE_LOCK <names>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>] [NETNS])
+#           [RESOURCE_LOCK <names>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>] [NETNS]
+#           [COST <s>])
 # One GoogleTest executable; every TEST becomes a CTest test named
 # "<first label>.<Suite>.<Test>" and carries all labels.
 # NETNS: every test runs in network, System V IPC and (where the machine
@@ -49,8 +76,12 @@ endfunction()
 # RESOURCE_LOCK for them; what a test leaves running ends with it. Where
 # the machine cannot make the namespaces the tests are skipped with the
 # reason.
+# COST: about how many seconds each test of the executable runs, for the
+# long ones (sites, switch-overs): CTest starts the costliest first, so a
+# fresh build tree's run does not end waiting for one long test started
+# last. Once a tree has run its tests CTest uses what it measured instead.
 function(torq_test exe)
-  cmake_parse_arguments(T "NETNS" "TIMEOUT" "LABELS;SOURCES;DEPS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NETNS" "TIMEOUT;COST" "LABELS;SOURCES;DEPS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
   if(NOT T_LABELS)
     message(FATAL_ERROR "torq_test(${exe}): LABELS missing")
   endif()
@@ -58,6 +89,10 @@ function(torq_test exe)
   add_executable(${exe} ${T_SOURCES})
   target_compile_options(${exe} PRIVATE ${TORQ_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TARGET torq_gtest_pch)
+    target_precompile_headers(${exe} REUSE_FROM torq_gtest_pch)
+    torq_pch_launcher(${exe})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -77,6 +112,9 @@ function(torq_test exe)
   # has several, those three are given to every test of the executable by
   # a script that runs after the discovery, and only the others go with it.
   set(props TIMEOUT ${T_TIMEOUT})
+  if(T_COST)
+    list(APPEND props COST ${T_COST})
+  endif()
   if(T_NETNS)
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/ns-test")
     list(APPEND props SKIP_RETURN_CODE 77)  # the launcher's status for "cannot make them"

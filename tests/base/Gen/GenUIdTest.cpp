@@ -321,8 +321,10 @@ TEST_F(GenUIdTest, PlainValuesCostMemoryOnlyWhereUsed) {
     ASSERT_EQ(uFalse, e->mIsUsed);
     ASSERT_EQ(nullptr, e->mUserPtr);
     ASSERT_EQ(0, memcmp(&kZero, &e->mBase, sizeof(Big))) << "entry " << i;
-    if (i > 0) ASSERT_GE(std::labs(reinterpret_cast<char*>(e) - reinterpret_cast<char*>(a->mEntry[i - 1])),
-                         static_cast<long>(sizeof(*e)));
+    if (i > 0) {
+      ASSERT_GE(std::labs(reinterpret_cast<char*>(e) - reinterpret_cast<char*>(a->mEntry[i - 1])),
+                static_cast<long>(sizeof(*e)));
+    }
   }
   xi32 id = 0;
   Big* v = nullptr;
