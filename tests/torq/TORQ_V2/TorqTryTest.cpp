@@ -91,7 +91,7 @@ const std::vector<std::string> kFlows = {"registration with sec-agree", "origina
 // policy and charging records of the registration and the calls, and the
 // media gateway anchored the originating call.
 TEST_F(TorqTry, EveryFlowPassesOnTheExampleSite) {
-  ASSERT_EQ(mTry(""), 0) << mOut << slurp(mRun + "/boot.err");
+  ASSERT_EQ(mTry(""), 0) << mOut << slurp(mRun + "/boot.err") << slurp(mRun + "/site/site.err");
   const auto flows = mFlows();
   for (const auto& f : kFlows) {
     ASSERT_EQ(flows.count(f), 1u) << f << " missing in\n" << mOut;
@@ -110,7 +110,7 @@ TEST_F(TorqTry, EveryFlowPassesOnTheExampleSite) {
 // the UE sees the far end's own media address (the ALG gives up after its
 // query timer and the call goes on unanchored); the other flows pass.
 TEST_F(TorqTry, AMissingPeerFailsTheFlowThatNeedsItAndNoOther) {
-  ASSERT_EQ(mTry("--without mgfm"), 1) << mOut << slurp(mRun + "/boot.err");
+  ASSERT_EQ(mTry("--without mgfm"), 1) << mOut << slurp(mRun + "/boot.err") << slurp(mRun + "/site/site.err");
   const auto flows = mFlows();
   ASSERT_EQ(flows.size(), kFlows.size()) << mOut;
   for (const auto& f : kFlows) {
