@@ -287,11 +287,12 @@ TEST_F(GssbPairTest, TenThousandRandomChangesOnALeaveBsBytesEqual) {
   announce(0);
   announce(1);
   // Neither client has changed anything: each side asks the other for both
-  // parts, and gets the formatted, empty ones.
-  for (Host& h : mHost) {
-    ASSERT_TRUE(h.mGssb->waitLine("COPY done", 1, 30000));
-    ASSERT_TRUE(h.mGssb->waitLine("COPY sent", 1, 30000));
-  }
+  // parts once its table is announced, and gets the formatted, empty ones.
+  // Host A's table is announced first, so A sends B its parts; A's own ask
+  // may reach B before B's table is announced, and B then answers that it
+  // has none (A keeps its formatted parts): both orders are sound.
+  for (Host& h : mHost) ASSERT_TRUE(h.mGssb->waitLine("COPY done", 1, 30000));
+  ASSERT_TRUE(mHost[0].mGssb->waitLine("COPY sent", 1, 30000));
   const long gotBefore = counts(mHost[1].mGssb.get())["got"];
   for (int round = 0; round < 10; ++round) {
     change(1000);
