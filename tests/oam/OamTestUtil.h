@@ -5,7 +5,6 @@
 #ifndef OAMTESTUTIL_H
 #define OAMTESTUTIL_H
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,12 +20,7 @@ namespace oamtest {
 
 using scfgtest::LogCapture;
 
-inline int sRemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
-
-// Removes a directory tree; quiet when it does not exist.
-inline void removeTree(const std::string& dir) {
-  if (!dir.empty()) nftw(dir.c_str(), sRemoveOne, 16, FTW_DEPTH | FTW_PHYS);
-}
+using scfgtest::removeTree;
 
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -6,6 +6,7 @@
 #define SCFGTESTUTIL_H
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ipc.h>
@@ -70,7 +71,16 @@ class Keys {
   key_t mKey = 0;
 };
 
-// Private temporary directory, removed with its files.
+inline int sRemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+// Removes a directory tree; quiet when it does not exist.
+inline void removeTree(const std::string& dir) {
+  if (!dir.empty()) nftw(dir.c_str(), sRemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Private temporary directory, removed with everything in it: the files
+// named through it and those the tools under test make there themselves
+// (a peer's own logs, a record file moved aside under its cap).
 class TempDir {
  public:
   TempDir() {
@@ -80,8 +90,7 @@ class TempDir {
   }
   ~TempDir() {
     if (getpid() != mOwner) return;
-    for (const std::string& f : mFiles) unlink(f.c_str());
-    rmdir(mDir);
+    if (mDir[0] != '\0') removeTree(mDir);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -89,20 +98,16 @@ class TempDir {
     std::string path = std::string(mDir) + "/" + name;
     std::ofstream out(path);
     out << text;
-    mFiles.push_back(path);
     return path;
   }
   std::string file(const std::string& name) {
-    std::string path = std::string(mDir) + "/" + name;
-    mFiles.push_back(path);
-    return path;
+    return std::string(mDir) + "/" + name;
   }
   const char* dir() const { return mDir; }
 
  private:
   char mDir[64];
   pid_t mOwner;
-  std::vector<std::string> mFiles;
 };
 
 // The process log into a private file for the life of the object.
