@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -85,15 +86,31 @@ bool sameAddr(const sockaddr_storage& a, const sockaddr_in& b) {
 
 }  // namespace
 
-bool sldParseLoopAddr(const std::string& text, sockaddr_in* addr) {
-  size_t c = text.rfind(':');
-  if (c == std::string::npos) return false;
+bool sldParseLoopAddr(const std::string& text, sockaddr_in* addr, std::string* why) {
+  std::string reason;
   memset(addr, 0, sizeof(*addr));
   addr->sin_family = AF_INET;
-  long port = strtol(text.c_str() + c + 1, nullptr, 10);
-  if (port < 1 || port > 65535 || inet_pton(AF_INET, text.substr(0, c).c_str(), &addr->sin_addr) != 1) return false;
-  addr->sin_port = htons(static_cast<uint16_t>(port));
-  return (ntohl(addr->sin_addr.s_addr) >> 24) == 127;
+  const size_t c = text.rfind(':');
+  const std::string ip = c == std::string::npos ? text : text.substr(0, c);
+  if (inet_pton(AF_INET, ip.c_str(), &addr->sin_addr) != 1) {
+    reason = "no IPv4 address";
+  } else if (c == std::string::npos) {
+    reason = "no port: ip:port";
+  } else {
+    // The whole rest is the port: "5060x" or "" is no port.
+    const char* digits = text.c_str() + c + 1;
+    char* end = nullptr;
+    errno = 0;
+    const long port = strtol(digits, &end, 10);
+    if (end == digits || *end != '\0' || errno != 0 || port < 1 || port > 65535)
+      reason = "bad port: 1 to 65535";
+    else if ((ntohl(addr->sin_addr.s_addr) >> 24) != 127)
+      reason = "127.0.0.0/8 only";
+    else
+      addr->sin_port = htons(static_cast<uint16_t>(port));
+  }
+  if (why) *why = reason;
+  return reason.empty();
 }
 
 SldServer::SldServer(const SldSite& site, const SldOptions& opt) : mSite(site), mOpt(opt), mHa(site, stdout) {}
@@ -125,8 +142,8 @@ bool SldServer::mStart(std::string* err) {
   }
   for (const std::string& u : mOpt.mUdp) {
     sockaddr_in s;
-    if (!sldParseLoopAddr(u, &s)) {
-      *err = "cannot bind UDP " + u + " (127.0.0.0/8 only)";
+    if (!sldParseLoopAddr(u, &s, &why)) {
+      *err = "cannot bind UDP " + u + " (" + why + ")";
       return false;
     }
     int fd = listenOn(s, SOCK_DGRAM, &why);
@@ -141,8 +158,8 @@ bool SldServer::mStart(std::string* err) {
   }
   for (const std::string& t : mOpt.mTcp) {
     sockaddr_in s;
-    if (!sldParseLoopAddr(t, &s)) {
-      *err = "cannot listen on TCP " + t + " (127.0.0.0/8 only)";
+    if (!sldParseLoopAddr(t, &s, &why)) {
+      *err = "cannot listen on TCP " + t + " (" + why + ")";
       return false;
     }
     int fd = listenOn(s, SOCK_STREAM, &why);

@@ -123,7 +123,11 @@ class SldServer {
   unsigned long mFrames = 0;  // frames received on all links, numbering them
 };
 
-// "ip:port" with the ip in 127.0.0.0/8; false otherwise.
-bool sldParseLoopAddr(const std::string& text, sockaddr_in* addr);
+// Reads "ip:port", the ip an IPv4 address in 127.0.0.0/8 and the port a
+// decimal number from 1 to 65535, into *addr; true then. Otherwise false,
+// with *why (when not null) naming the first thing wrong, in this order: "no
+// IPv4 address", "no port: ip:port", "bad port: 1 to 65535", "127.0.0.0/8
+// only"; *why is emptied on success.
+bool sldParseLoopAddr(const std::string& text, sockaddr_in* addr, std::string* why);
 
 #endif  // SLDSERVER_H

@@ -168,7 +168,9 @@ struct HeldPort {
 };
 
 // An address the distributor cannot have ends its start with the address
-// and the system's reason; one outside the loopback net with the rule.
+// and the system's reason; one given wrongly with what is wrong with it:
+// a missing port is named as such, not taken for an address outside the
+// loopback net.
 TEST(SldStart, RefusedAddressesNameTheirCause) {
   HeldPort tcp(SOCK_STREAM), udp(SOCK_DGRAM);
   ASSERT_NE(tcp.mPort, 0);
@@ -187,7 +189,13 @@ TEST(SldStart, RefusedAddressesNameTheirCause) {
       {"UDP address taken", 0, {udp.mAddr()}, {}, "cannot bind UDP " + udp.mAddr() + ": Address already in use"},
       {"TCP address taken", 0, {}, {tcp.mAddr()}, "cannot listen on TCP " + tcp.mAddr() + ": Address already in use"},
       {"UDP outside the loopback net", 0, {"192.0.2.1:5060"}, {}, "cannot bind UDP 192.0.2.1:5060 (127.0.0.0/8 only)"},
-      {"TCP without a port", 0, {}, {"127.0.0.1"}, "cannot listen on TCP 127.0.0.1 (127.0.0.0/8 only)"},
+      {"TCP without a port", 0, {}, {"127.0.0.1"}, "cannot listen on TCP 127.0.0.1 (no port: ip:port)"},
+      {"UDP without a port", 0, {"127.0.0.10"}, {}, "cannot bind UDP 127.0.0.10 (no port: ip:port)"},
+      {"UDP with an empty port", 0, {"127.0.0.10:"}, {}, "cannot bind UDP 127.0.0.10: (bad port: 1 to 65535)"},
+      {"TCP port with a tail", 0, {}, {"127.0.0.1:5060x"}, "cannot listen on TCP 127.0.0.1:5060x (bad port: 1 to 65535)"},
+      {"UDP port out of range", 0, {"127.0.0.1:65536"}, {}, "cannot bind UDP 127.0.0.1:65536 (bad port: 1 to 65535)"},
+      {"TCP host name", 0, {}, {"localhost:5060"}, "cannot listen on TCP localhost:5060 (no IPv4 address)"},
+      {"outside the loopback net and no port", 0, {"192.0.2.1"}, {}, "cannot bind UDP 192.0.2.1 (no port: ip:port)"},
       {"all free", 0, {}, {}, ""},
   };
   for (const Case& c : cases) {
