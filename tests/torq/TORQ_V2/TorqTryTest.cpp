@@ -84,11 +84,15 @@ class TorqTry : public ::testing::Test {
   std::string mDir, mRun, mOut;
 };
 
-const std::vector<std::string> kFlows = {"registration with sec-agree", "originating call", "terminating call",
-                                         "MESSAGE", "CANCEL", "reg-event subscription", "de-registration"};
+const std::vector<std::string> kFlows = {"call of an unregistered UE", "registration with sec-agree",
+                                         "originating call", "terminating call", "MESSAGE", "CANCEL",
+                                         "reg-event subscription", "de-registration", "call to a de-registered UE"};
 
-// Every flow passes; the peers saw the pair created and deleted, the
-// policy and charging records of the registration and the calls, and the
+// Every flow passes, the two refusals with 403 (the S-CSCF's call to the UE
+// the network de-registered fails on any other answer); the peers saw the
+// two registrations' pairs created (the first deleted by the UE's
+// de-registration), the policy and charging records of the registrations,
+// the calls and the refused calls (an ATTEMPT and a CANCEL each), and the
 // media gateway anchored the originating call.
 TEST_F(TorqTry, EveryFlowPassesOnTheExampleSite) {
   ASSERT_EQ(mTry(""), 0) << mOut << slurp(mRun + "/boot.err") << slurp(mRun + "/site/site.err");
@@ -98,9 +102,9 @@ TEST_F(TorqTry, EveryFlowPassesOnTheExampleSite) {
     EXPECT_EQ(flows.at(f), "passed") << f << "\n" << mOut;
   }
   EXPECT_EQ(flows.size(), kFlows.size()) << mOut;
-  for (const char* seen : {"IPsec pair      ipsec-3gpp;", "IPsec manager   1 create and 1 delete requests",
-                           "policy          3 authorizations (1 of the registration, 2 of calls), 3 sessions ended",
-                           "charging        14 records: 6 EVENT, 3 ATTEMPT, 2 START, 2 STOP, 1 CANCEL",
+  for (const char* seen : {"IPsec pair      ipsec-3gpp;", "IPsec manager   2 create and 1 delete requests",
+                           "policy          4 authorizations (2 of the registration, 2 of calls), 3 sessions ended",
+                           "charging        22 records: 10 EVENT, 5 ATTEMPT, 2 START, 2 STOP, 3 CANCEL",
                            "media gateway   3 SDPs anchored, the media of 2 calls released"})
     EXPECT_NE(mOut.find(seen), std::string::npos) << seen << " not in\n" << mOut;
   mExpectNothingLeft();
