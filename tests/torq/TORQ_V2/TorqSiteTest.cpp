@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "../../tools/Site/SiteTestUtil.h"
 #include "TorqSiteFixture.h"
 
 namespace {
@@ -52,10 +53,7 @@ TEST_F(TorqSiteRegister, TheReadmeStartCommandReturnsWithTheSiteUpUntilStop) {
   std::string cmd = "TORQ_TEST_NO_RT=1 '" SITE_SCRIPT "'";
   for (const auto& a : args) cmd += " '" + a + "'";
   // Whatever happens below, the site goes.
-  struct StopAtEnd {
-    std::string mRun;
-    ~StopAtEnd() { (void)system(("'" SITE_SCRIPT "' --stop -d '" + mRun + "' >/dev/null 2>&1").c_str()); }
-  } stopAtEnd{mRun};
+  const sitetest::StopAtEnd stopAtEnd(mRun);
   FILE* p = popen((cmd + " </dev/null 2>&1").c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
