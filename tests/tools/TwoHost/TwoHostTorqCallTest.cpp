@@ -283,7 +283,7 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
          heldOnB.mCalls, copyOnA.mCalls, backOnA.mCalls, endedOnA.mCalls, backMs, backAnswerMs, subsKeptOnA,
          endedOnA.mSubs, endedOnA.mStableSubs);
   for (const std::string& log : {logB, againLog})
-    EXPECT_EQ(slurp(log).find("Not Exist Pic Function"), std::string::npos) << log;
+    EXPECT_EQ(torqsipp::picWithoutHandler(slurp(log)), "") << log;
   const int st = again->stop();
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << slurp(againLog);
   mStopSite();

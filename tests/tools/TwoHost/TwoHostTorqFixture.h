@@ -205,8 +205,7 @@ class HostTorq {
  public:
   HostTorq(pid_t inHost, const std::string& hostRun, const std::string& log) {
     const std::string ini = hostRun + "/again.ini";
-    std::ofstream(ini) << "[TORQ_0]\nloglevel: LOG_INFO LOG_WARN LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
-                          "destfile: " << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
+    std::ofstream(ini) << torqsipp::torqLogIni(log);
     const std::string ipc = "/proc/" + std::to_string(inHost) + "/ns/ipc";
     const std::string uts = "/proc/" + std::to_string(inHost) + "/ns/uts";
     const std::string out = hostRun + "/again.out";
@@ -299,6 +298,12 @@ class TwoHostTorq : public ::testing::Test {
     std::ofstream(rows) << slurp(TORQ_SITE_ROWS);
     setenv("TORQ_TEST_NO_RT", "1", 1);
 
+    // Each host's process logs as the one-host site tests' does
+    // (scripts/site keeps a section the log-level file has).
+    for (const std::string& h : {mRunA, mRunB}) {
+      ASSERT_EQ(system(("mkdir -p '" + h + "/qz/COMMON/config'").c_str()), 0);
+      std::ofstream(h + "/qz/COMMON/config/QZ_LOG_LEVEL.ini") << torqsipp::torqLogIni(h + "/torq.log");
+    }
     // The process opens the configuration store at its fixed key; each
     // host's store sits there in the host's own namespace.
     mSite.reset(new SiteRun({"--hosts", "2", "-f", topo, "-k", "20481", "-d", mRun, "-b", BUILD_DIR, "--rows", rows,

@@ -134,11 +134,11 @@ class TorqSiteRegister : public TorqSite {
     ASSERT_TRUE(mSite->until("site ready")) << mSite->mSeen;
   }
   // Starts `torq -i 0` in the site's environment as the platform manager
-  // would, its log at log, and waits until its distributor link is in
-  // service and it has registered with the HA manager.
+  // would, its log at log (torqsipp::torqLogIni), and waits until its
+  // distributor link is in service and it has registered with the HA
+  // manager.
   void mStartTorq(const std::string& log) {
-    std::ofstream(log + ".ini") << "[TORQ_0]\nloglevel: LOG_INFO LOG_WARN LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
-                                   "destfile: " << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
+    std::ofstream(log + ".ini") << torqsipp::torqLogIni(log);
     setenv("QZ_LOG_LEVEL", (log + ".ini").c_str(), 1);
     setenv("TORQ_TEST_NO_RT", "1", 1);
     setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
@@ -298,7 +298,7 @@ class TorqSiteRegister : public TorqSite {
   // those lines are shown, any other unhandled event fails.
   void mStop() {
     const std::string log = slurp(mLog);
-    EXPECT_EQ(log.find("Not Exist Pic Function"), std::string::npos) << log;
+    EXPECT_EQ(torqsipp::picWithoutHandler(log), "");
     std::istringstream in(log);
     for (std::string l; std::getline(in, l);) {
       if (l.find("unhandled event(") == std::string::npos) continue;

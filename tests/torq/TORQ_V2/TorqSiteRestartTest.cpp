@@ -451,9 +451,10 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
   // The lines of a log that the framework and the application report
   // as unhandled: none but the known ones (as the site tests list them).
   static void mExpectHandled(const std::string& log) {
-    std::istringstream in(bcmsite::slurp(log));
+    const std::string text = bcmsite::slurp(log);
+    EXPECT_EQ(torqsipp::picWithoutHandler(text), "") << log;
+    std::istringstream in(text);
     for (std::string l; std::getline(in, l);) {
-      if (l.find("Not Exist Pic Function") != std::string::npos) ADD_FAILURE() << l;
       if (l.find("unhandled event(") == std::string::npos) continue;
       if (l.find("Subscribed)") == std::string::npos && l.find("Refreshed)") == std::string::npos) ADD_FAILURE() << l;
     }
