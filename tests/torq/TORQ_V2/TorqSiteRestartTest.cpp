@@ -20,7 +20,9 @@
 // - every subscription is refreshed inside its dialog, none made anew;
 // - every UE's re-REGISTER (its registration's Call-ID, to the protected
 //   port) is answered, and the node takes it for a refresh of the binding
-//   it has: no new binding row, no new security association, no challenge.
+//   it has: no new binding row, no new security association, no challenge
+//   (the S-CSCF challenges a REGISTER that names another binding, as a
+//   case below shows).
 // A restart while the cluster is standby stays silent (no answer, the store
 // untouched) until the cluster is made active, then takes over the same way.
 #include <arpa/inet.h>
