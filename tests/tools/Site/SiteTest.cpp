@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -42,9 +43,8 @@ class SiteTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(dir), nullptr);
     mDir = dir;
     mRun = mDir + "/run";
-    // Keys of this process only: 0x5B, the pid, a running number.
-    const unsigned base = 0x5B000000u | ((static_cast<unsigned>(getpid()) & 0xFFFFu) << 8);
-    for (unsigned i = 0; i < kKeys; ++i) mKeys[i] = static_cast<key_t>(base | i);
+    // Keys of this process only.
+    for (unsigned i = 0; i < kKeys; ++i) mKeys[i] = keyOf(getpid(), i);
     // One block of eight ports, held by this process.
     const unsigned short port = bkt::freePort();
     auto p = [&](int i) { return std::to_string(port + i); };
@@ -100,6 +100,39 @@ class SiteTest : public ::testing::Test {
     a.insert(a.end(), more.begin(), more.end());
     return a;
   }
+  // scripts/site detached (without --foreground), from a caller whose
+  // input is closed: its exit status, its standard output in *out, its
+  // errors in *err.
+  int mDetached(const std::vector<std::string>& more, std::string* out, std::string* err) {
+    std::string cmd = "'" SITE_SCRIPT "'";
+    for (const std::string& a : args(more)) cmd += " '" + a + "'";
+    cmd += " </dev/null 2>'" + mDir + "/detached.err'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return -1;
+    out->clear();
+    for (char buf[256]; fgets(buf, sizeof(buf), p) != nullptr;) *out += buf;
+    const int st = pclose(p);
+    std::ifstream f(mDir + "/detached.err");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    *err = ss.str();
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  // The pids of the "site started NAME pid=N" lines of an output.
+  static std::vector<pid_t> startedIn(const std::string& out) {
+    std::vector<pid_t> pids;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) {
+      const size_t at = l.find(" pid=");
+      if (l.rfind("site started ", 0) == 0 && at != std::string::npos) pids.push_back(atoi(l.c_str() + at + 5));
+    }
+    return pids;
+  }
+  // The keys of the test process pid: 0x5B, its pid, a running number.
+  static key_t keyOf(pid_t pid, unsigned i) {
+    return static_cast<key_t>(0x5B000000u | ((static_cast<unsigned>(pid) & 0xFFFFu) << 8) | i);
+  }
+
   // No stand-in of the run, no segment or semaphore set of the site's keys
   // is left.
   void expectGone(const SiteRun& run) {
@@ -232,35 +265,10 @@ TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
 // fails returns 1 with the reason on standard error and leaves nothing
 // either.
 TEST_F(SiteTest, DetachedSiteRunsUntilStopAndAFailedOneReturnsItsReason) {
-  // The command's exit status, its standard output in *out, its errors in
-  // *err.
-  auto detached = [&](const std::vector<std::string>& more, std::string* out, std::string* err) {
-    std::string cmd = "'" SITE_SCRIPT "'";
-    for (const std::string& a : args(more)) cmd += " '" + a + "'";
-    cmd += " </dev/null 2>'" + mDir + "/detached.err'";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return -1;
-    out->clear();
-    for (char buf[256]; fgets(buf, sizeof(buf), p) != nullptr;) *out += buf;
-    const int st = pclose(p);
-    std::ifstream f(mDir + "/detached.err");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    *err = ss.str();
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  };
-  // "site started NAME pid=N" lines of an output.
-  auto startedIn = [](const std::string& out) {
-    std::vector<pid_t> pids;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) {
-      const size_t at = l.find(" pid=");
-      if (l.rfind("site started ", 0) == 0 && at != std::string::npos) pids.push_back(atoi(l.c_str() + at + 5));
-    }
-    return pids;
-  };
+  // Whatever fails below, the site goes.
+  const sitetest::StopAtEnd stopAtEnd(mRun);
   std::string out, err;
-  ASSERT_EQ(detached({"--active", "vs-a"}, &out, &err), 0) << out << err;
+  ASSERT_EQ(mDetached({"--active", "vs-a"}, &out, &err), 0) << out << err;
   EXPECT_EQ(out.substr(out.size() - std::min<size_t>(out.size(), 11)), "site ready\n") << out;
   const std::vector<pid_t> pids = startedIn(out);
   ASSERT_EQ(pids.size(), 8u) << out;
@@ -294,11 +302,70 @@ TEST_F(SiteTest, DetachedSiteRunsUntilStopAndAFailedOneReturnsItsReason) {
   }
 
   const std::string badRows = write("bad.rows", "NO_SUCH_TABLE C_VALUE=1\n");
-  EXPECT_EQ(detached({"--rows", badRows, "--without", "gssb"}, &out, &err), 1) << out << err;
+  EXPECT_EQ(mDetached({"--rows", badRows, "--without", "gssb"}, &out, &err), 1) << out << err;
   EXPECT_NE(err.find("cdh ended before it was ready (exit 2)"), std::string::npos) << err;
   EXPECT_EQ(out.substr(out.size() - std::min<size_t>(out.size(), 10)), "site down\n") << out;
   for (pid_t p : startedIn(out)) EXPECT_FALSE(alive(p)) << p;
   for (unsigned i = 0; i < kKeys; ++i) EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
+}
+
+// A case that fails with its detached site up, run in a child process of
+// this one (so in this PID namespace, if any, which its end does not end):
+// it fails, and nothing of its site is left, no stand-in, no segment or
+// semaphore set of its keys, no run directory. The child is this case
+// again, told by the environment to boot its site and fail.
+TEST_F(SiteTest, AFailedCaseLeavesNothingOfItsDetachedSite) {
+  if (getenv("SITE_TEST_FAIL_WITH_THE_SITE_UP") != nullptr) {
+    const sitetest::StopAtEnd stopAtEnd(mRun);
+    std::string out, err;
+    ASSERT_EQ(mDetached({"--active", "vs-a"}, &out, &err), 0) << out << err;
+    pid_t site = 0;
+    std::ifstream(mRun + "/site.pid") >> site;
+    printf("run %s\nsite started site pid=%d\n%s", mRun.c_str(), static_cast<int>(site), out.c_str());
+    fflush(stdout);
+    FAIL() << "failing on purpose with the site up";
+  }
+  std::string self(PATH_MAX, '\0');
+  const ssize_t n = readlink("/proc/self/exe", &self[0], self.size() - 1);
+  ASSERT_GT(n, 0);
+  self.resize(static_cast<size_t>(n));
+  const std::string out = mDir + "/child.out";
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) _exit(126);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    setenv("SITE_TEST_FAIL_WITH_THE_SITE_UP", "1", 1);
+    execl(self.c_str(), self.c_str(), "--gtest_filter=SiteTest.AFailedCaseLeavesNothingOfItsDetachedSite",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int st = -1;
+  ASSERT_EQ(waitpid(child, &st, 0), child);
+  std::ifstream f(out);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string said = ss.str();
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st << "\n" << said;
+  EXPECT_NE(said.find("failing on purpose with the site up"), std::string::npos) << said;
+  // The site and its eight stand-ins; the last may still be reaped.
+  const std::vector<pid_t> pids = startedIn(said);
+  EXPECT_EQ(pids.size(), 9u) << said;
+  for (pid_t p : pids) {
+    for (int i = 0; i < 100 && alive(p); ++i) usleep(100000);
+    EXPECT_FALSE(alive(p)) << p << " left running\n" << said;
+  }
+  for (unsigned i = 0; i < kKeys; ++i) {
+    EXPECT_LT(shmget(keyOf(child, i), 0, 0), 0) << "segment of key " << keyOf(child, i);
+    EXPECT_LT(semget(keyOf(child, i), 0, 0), 0) << "semaphore set of key " << keyOf(child, i);
+  }
+  const size_t at = said.find("run /tmp/sitetest");
+  ASSERT_NE(at, std::string::npos) << said;
+  const std::string run = said.substr(at + 4, said.find('\n', at) - at - 4);
+  struct stat gone;
+  EXPECT_NE(stat(run.c_str(), &gone), 0) << run << " left";
 }
 
 // Boots that stop short: what they print, how they end, what they started.

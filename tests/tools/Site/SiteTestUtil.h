@@ -166,6 +166,23 @@ class SiteRun {
 
 inline bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
+// A detached site (scripts/site without --foreground) is no child of the
+// test and runs in a session of its own: nothing the test ends takes it
+// along. Declared before the site boots, this stops it (--stop) when it
+// goes out of scope, however the test ends (a failed assertion returns
+// early), so that no site outlives its test, also where no PID namespace
+// ends what a test left. Nothing running there is no error.
+class StopAtEnd {
+ public:
+  explicit StopAtEnd(const std::string& run) : mRun(run) {}
+  ~StopAtEnd() { (void)!system(("'" SITE_SCRIPT "' --stop -d '" + mRun + "' >/dev/null 2>&1").c_str()); }
+  StopAtEnd(const StopAtEnd&) = delete;
+  StopAtEnd& operator=(const StopAtEnd&) = delete;
+
+ private:
+  std::string mRun;
+};
+
 // A stand-in's command FIFO answers through its output FIFO: the first line
 // that starts with "ok" or "err" (event lines the stand-in printed before
 // it are passed over).

@@ -20,9 +20,11 @@
 #include <sys/socket.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "TorqSiteCallSipp.h"
 #include "TwoHostStoreView.h"
 #include "TwoHostTorqFixture.h"
 
@@ -32,6 +34,7 @@ using namespace twohosttorq;
 using twohost::StoreView;
 using twohost::text;
 using twohost::viewStore;
+using torqsipp::callIdsOf;
 
 constexpr int kCalls = 20;          // confirmed calls held through a switch
 constexpr int kCallers = kCalls + 1;  // ue1..ue20 are answered, ue21 rings
@@ -77,34 +80,18 @@ bool hangUp(const std::string& phase, int n) {
   return torqsipp::hangUp(phase + "-" + std::to_string(n) + "@127.0.0.20", "127.0.0.20");
 }
 
-// The messages of a sipp trace that it received, one string each.
-std::vector<std::string> received(const std::string& trace) {
-  std::vector<std::string> got;
-  const std::string mark = "message received";
-  for (size_t at = trace.find(mark); at != std::string::npos;) {
-    const size_t next = trace.find(mark, at + mark.size());
-    got.push_back(trace.substr(at, next == std::string::npos ? std::string::npos : next - at));
-    at = next;
-  }
-  return got;
+// The Call-IDs of a round's callers that were answered ("<phase>-<n>@
+// 127.0.0.20", n to kCalls).
+std::set<std::string> answeredCalls(const std::string& phase) {
+  std::set<std::string> ids;
+  for (int n = 1; n <= kCalls; ++n) ids.insert(phase + "-" + std::to_string(n) + "@127.0.0.20");
+  return ids;
 }
 
-// Received messages that contain every one of the parts.
-size_t receivedWith(const std::string& trace, const std::vector<std::string>& parts) {
-  size_t n = 0;
-  for (const std::string& m : received(trace)) {
-    bool all = true;
-    for (const std::string& p : parts) all = all && m.find(p) != std::string::npos;
-    if (all) ++n;
-  }
-  return n;
-}
-
-// sipp's error file says nothing of a message it did not expect.
-void expectNoUnexpected(const std::string& errFile) {
-  const std::string err = slurp(errFile);
-  for (const char* what : {"nexpected", "Discarding message", "Aborting call"})
-    EXPECT_EQ(err.find(what), std::string::npos) << what << " in " << errFile << ":\n" << err.substr(0, 4000);
+// The Call-IDs of the calls a far end answered (its trace): each once,
+// however often the INVITE came.
+std::set<std::string> callsAnswered(const std::string& atFarEnd) {
+  return callIdsOf(atFarEnd, "sent", {"SIP/2.0 200", "CSeq: 1 INVITE"});
 }
 
 // The count of "<prefix><n>" in a log, -1 when the line is missing.
@@ -127,10 +114,12 @@ class TwoHostTorqCall : public TwoHostTorq {
     } while (msSince(since) < 30000);
     return v;
   }
-  // Waits (30 s) until the callers' sipp has received n 200s to its BYEs.
+  // Waits (30 s) until the callers' sipp has received the 200s to the BYEs
+  // of n calls.
   bool mByesAnswered(const std::string& base, size_t n) {
     for (int i = 0; i < 300; ++i) {
-      if (receivedWith(slurp(mDir + "/" + base + ".msg"), {"SIP/2.0 200", "CSeq: 2 BYE"}) >= n) return true;
+      if (callIdsOf(slurp(mDir + "/" + base + ".msg"), "received", {"SIP/2.0 200", "CSeq: 2 BYE"}).size() >= n)
+        return true;
       napMs(100);
     }
     return false;
@@ -160,6 +149,7 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   ASSERT_GE(mUes("reg", "restart-pbx-register.xml", Clock::now()), 0)
       << tail(mRunA + "/torq.log", 3000) << tail(mRun + "/sld.err", 3000);
   ASSERT_FALSE(HasFailure()) << "the registrations failed\n" << failLines(mRunA + "/torq.log");
+  mEndRegistrar();
 
   // The S-CSCF of the first round: the IP-PBX's registration, its two
   // subscriptions and the calls.
@@ -191,8 +181,9 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   EXPECT_EQ(field(ask(mRunB, "gssb", "count"), "drop"), 0);
   const StoreView copyOnB = viewStore(mPlsmOf["torq-b"], mRunB);
   EXPECT_EQ(copyOnB.mCalls, onA.mCalls) << text(copyOnB);
-  EXPECT_EQ(copyOnB.mStableCalls, onA.mStableCalls) << text(copyOnB);
+  EXPECT_EQ(copyOnB.mStableCallIds, onA.mStableCallIds) << text(copyOnB);
   EXPECT_EQ(copyOnB.mRegistered, onA.mRegistered) << text(copyOnB);
+  EXPECT_EQ(copyOnB.mBindIds, onA.mBindIds) << text(copyOnB);
   EXPECT_EQ(copyOnB.mSubs, 1) << text(copyOnB);
 
   // A's process dies; the cluster goes to B.
@@ -207,18 +198,24 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   EXPECT_EQ(logCount(logB, "@@@ CALLs("), kCalls) << "confirmed calls kept by B\n" << tail(logB, 8000);
   const StoreView afterOnB = mViewUntil("torq-b", [](const StoreView& v) { return v.mCalls == kCalls; });
   EXPECT_EQ(afterOnB.mCalls, kCalls) << text(afterOnB);
-  EXPECT_EQ(afterOnB.mStableCalls, kCalls) << text(afterOnB);
+  EXPECT_EQ(afterOnB.mStableCallIds, onA.mStableCallIds) << "the confirmed calls are not A's\n" << text(afterOnB);
   EXPECT_EQ(afterOnB.mRegistered, kCallers + 1) << text(afterOnB);
+  EXPECT_EQ(afterOnB.mBindIds, onA.mBindIds) << "the bindings are not A's\n" << text(afterOnB);
 
   // Every UE hangs up through B; the far end answers each BYE.
   const long firstAnswerMs = mHangUpAll("c1", kCallers, killed, calls.get(), scscf.get(), logB);
   const std::string atScscf = scscf->messages(), atCallers = calls->messages();
   calls.reset();
   scscf.reset();
-  EXPECT_EQ(receivedWith(atScscf, {"BYE sip:callee@"}), static_cast<size_t>(kCalls)) << "BYEs at the far end";
-  EXPECT_EQ(receivedWith(atCallers, {"SIP/2.0 200", "CSeq: 2 BYE"}), static_cast<size_t>(kCalls));
-  // The subscription is made again: a second SUBSCRIBE, of another dialog.
-  EXPECT_GE(receivedWith(atScscf, {"SUBSCRIBE sip:"}), 2u) << atScscf.substr(0, 6000);
+  // By Call-ID, as a retransmission counts once: the BYE of every
+  // answered call reached the far end, and its 200 the caller.
+  const std::set<std::string> answered = callsAnswered(atScscf);
+  EXPECT_EQ(answered.size(), static_cast<size_t>(kCalls)) << "calls answered at the far end";
+  EXPECT_EQ(callIdsOf(atScscf, "received", {"BYE sip:callee@"}), answered) << "BYEs at the far end";
+  EXPECT_EQ(callIdsOf(atCallers, "received", {"SIP/2.0 200", "CSeq: 2 BYE"}), answeredCalls("c1"));
+  // The subscription is made again: a second SUBSCRIBE dialog, not the
+  // first one's retransmissions.
+  EXPECT_EQ(callIdsOf(atScscf, "received", {"SUBSCRIBE sip:"}).size(), 2u) << atScscf.substr(0, 6000);
   expectNoUnexpected(mDir + "/calls-1.err");
   expectNoUnexpected(mDir + "/scscf-calls-1.err");
   const StoreView endedOnB = mViewUntil("torq-b", [](const StoreView& v) { return v.mCalls == 0; });
@@ -243,7 +240,7 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   ASSERT_EQ(heldOnB.mStableCalls, kCalls) << text(heldOnB) << "\n" << tail(logB, 6000);
   ASSERT_TRUE(replicated(mRunB, mRunA)) << ask(mRunB, "gssb", "count") << " / " << ask(mRunA, "gssb", "count");
   const StoreView copyOnA = viewStore(mPlsmOf["torq-a"], mRunA);
-  EXPECT_EQ(copyOnA.mStableCalls, kCalls) << text(copyOnA);
+  EXPECT_EQ(copyOnA.mStableCallIds, heldOnB.mStableCallIds) << text(copyOnA);
   EXPECT_EQ(copyOnA.mRegistered, kCallers + 1) << text(copyOnA);
   EXPECT_EQ(copyOnA.mStableSubs, 1) << "A's copy of B's subscription\n" << text(copyOnA);
   const auto back = mSwitchBackToA();
@@ -258,10 +255,13 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
   EXPECT_EQ(subsKeptOnA, 1) << "A did not keep B's subscription; A's copy before the switch: " << text(copyOnA)
                             << "\n" << tail(againLog, 8000);
   const StoreView backOnA = viewStore(mPlsmOf["torq-a"], mRunA);
-  EXPECT_EQ(backOnA.mStableCalls, kCalls) << text(backOnA);
+  EXPECT_EQ(backOnA.mStableCallIds, heldOnB.mStableCallIds) << "the confirmed calls are not B's\n" << text(backOnA);
+  EXPECT_EQ(backOnA.mBindIds, heldOnB.mBindIds) << "the bindings are not B's\n" << text(backOnA);
   const long backAnswerMs = mHangUpAll("c2", kCalls, back, calls.get(), scscf.get(), againLog);
-  EXPECT_EQ(receivedWith(scscf->messages(), {"BYE sip:callee@"}), static_cast<size_t>(kCalls)) << "BYEs through A";
-  EXPECT_EQ(receivedWith(calls->messages(), {"SIP/2.0 200", "CSeq: 2 BYE"}), static_cast<size_t>(kCalls));
+  const std::set<std::string> answeredBack = callsAnswered(scscf->messages());
+  EXPECT_EQ(answeredBack.size(), static_cast<size_t>(kCalls)) << "calls answered at the far end";
+  EXPECT_EQ(callIdsOf(scscf->messages(), "received", {"BYE sip:callee@"}), answeredBack) << "BYEs through A";
+  EXPECT_EQ(callIdsOf(calls->messages(), "received", {"SIP/2.0 200", "CSeq: 2 BYE"}), answeredCalls("c2"));
   calls.reset();
   scscf.reset();
   expectNoUnexpected(mDir + "/calls-2.err");
@@ -283,7 +283,7 @@ TEST_F(TwoHostTorqCall, ConfirmedCallsSurviveTheSwitchOverAndTheSwitchBack) {
          heldOnB.mCalls, copyOnA.mCalls, backOnA.mCalls, endedOnA.mCalls, backMs, backAnswerMs, subsKeptOnA,
          endedOnA.mSubs, endedOnA.mStableSubs);
   for (const std::string& log : {logB, againLog})
-    EXPECT_EQ(slurp(log).find("Not Exist Pic Function"), std::string::npos) << log;
+    EXPECT_EQ(torqsipp::picWithoutHandler(slurp(log)), "") << log;
   const int st = again->stop();
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << slurp(againLog);
   mStopSite();

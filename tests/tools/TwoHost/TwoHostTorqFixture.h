@@ -44,8 +44,11 @@ using Clock = std::chrono::steady_clock;
 // UEs registered through the site: 200 keeps the run near a minute on a
 // loaded machine with the sanitizer build.
 constexpr int kUes = 200;
-// The time bound of a sipp run of UEs or of the registrar.
+// The time bound of a sipp run of UEs.
 constexpr int kSippSeconds = 120;
+// The registrar's: it holds the registrations through every switch of a
+// test.
+constexpr int kRegistrarSeconds = 900;
 
 inline std::string slurp(const std::string& path) {
   std::ifstream f(path);
@@ -98,6 +101,13 @@ inline size_t distinctRequests(const std::string& trace, const std::string& star
     seen.insert(trace.substr(at, end == std::string::npos ? std::string::npos : end - at));
   }
   return seen.size();
+}
+
+// sipp's error file says nothing of a message it did not expect.
+inline void expectNoUnexpected(const std::string& errFile) {
+  const std::string err = slurp(errFile);
+  for (const char* what : {"nexpected", "Discarding message", "Aborting call"})
+    EXPECT_EQ(err.find(what), std::string::npos) << what << " in " << errFile << ":\n" << err.substr(0, 4000);
 }
 
 // The bindings a process found in its shared memory when it went active:
@@ -195,8 +205,7 @@ class HostTorq {
  public:
   HostTorq(pid_t inHost, const std::string& hostRun, const std::string& log) {
     const std::string ini = hostRun + "/again.ini";
-    std::ofstream(ini) << "[TORQ_0]\nloglevel: LOG_INFO LOG_WARN LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
-                          "destfile: " << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
+    std::ofstream(ini) << torqsipp::torqLogIni(log);
     const std::string ipc = "/proc/" + std::to_string(inHost) + "/ns/ipc";
     const std::string uts = "/proc/" + std::to_string(inHost) + "/ns/uts";
     const std::string out = hostRun + "/again.out";
@@ -244,11 +253,8 @@ inline std::string users(const std::string& dir, const std::string& name, int fi
   return path;
 }
 
-// The S-CSCF where the two-host topology routes; as the registrar of a
-// run of registrations or refreshes (restart-scscf.xml) each call ends
-// with its 200.
+// The S-CSCF where the two-host topology routes.
 inline const std::string kScscf = "-i 127.0.0.30 -p 5090";
-inline const std::string kRegistrar = kScscf + " -set oneshot 1";
 inline const std::string kUe = "-i 127.0.0.20 -p 5080 -r 50 -l 50 127.0.0.10:5060";
 // The sec-agree UEs: a socket per UE address (the injection file's field
 // 1), to the plain port or, for their refreshes, to the protected one (a
@@ -260,6 +266,7 @@ inline const std::string kSecUeProtected =
 class TwoHostTorq : public ::testing::Test {
  protected:
   void TearDown() override {
+    mRegistrar.reset();
     mDrain.reset();
     mSite.reset();
     mTmp.reset();
@@ -291,6 +298,12 @@ class TwoHostTorq : public ::testing::Test {
     std::ofstream(rows) << slurp(TORQ_SITE_ROWS);
     setenv("TORQ_TEST_NO_RT", "1", 1);
 
+    // Each host's process logs as the one-host site tests' does
+    // (scripts/site keeps a section the log-level file has).
+    for (const std::string& h : {mRunA, mRunB}) {
+      ASSERT_EQ(system(("mkdir -p '" + h + "/qz/COMMON/config'").c_str()), 0);
+      std::ofstream(h + "/qz/COMMON/config/QZ_LOG_LEVEL.ini") << torqsipp::torqLogIni(h + "/torq.log");
+    }
     // The process opens the configuration store at its fixed key; each
     // host's store sits there in the host's own namespace.
     mSite.reset(new SiteRun({"--hosts", "2", "-f", topo, "-k", "20481", "-d", mRun, "-b", BUILD_DIR, "--rows", rows,
@@ -381,15 +394,22 @@ class TwoHostTorq : public ::testing::Test {
   }
 
   // The UEs run a scenario file of scripts/sipp through the active host
-  // while the registrar (restart-scscf.xml) answers, -m mUeCount: the first
-  // UE alone (the time from `since` to its answer is returned, -1 on
-  // failure), then the others. A UE keeps its Call-ID from one phase to the
-  // next, as a UE keeps it through a boot cycle (a new one would be a new
-  // registration): the UEs of the first run get "one-<n>@<address>", the
-  // others "all-<n>@<address>".
+  // while the registrar answers, -m mUeCount: the first UE alone (the time
+  // from `since` to its answer is returned, -1 on failure), then the
+  // others; what the registrar received and sent meanwhile in mAtScscf. A
+  // UE keeps its Call-ID from one phase to the next, as a UE keeps it
+  // through a boot cycle (a new one would be a new registration): the UEs
+  // of the first run get "one-<n>@<address>", the others
+  // "all-<n>@<address>". The registrar (restart-scscf.xml), started by the
+  // first run, holds every registration it accepted until mEndRegistrar:
+  // it answers a refresh 200 only when the node's Path names the binding of
+  // the registration, and challenges a REGISTER the node sends for a new
+  // one.
   long mUes(const std::string& phase, const std::string& ueFile, Clock::time_point since) {
-    torqsipp::Sipp scscf(mDir, "scscf-" + phase, torqsipp::file("restart-scscf.xml"),
-                         kRegistrar + " -m " + std::to_string(mUeCount), kSippSeconds);
+    if (!mRegistrar)  // no end of its own: the last -m wins over the one Sipp puts first
+      mRegistrar.reset(new torqsipp::Sipp(mDir, "registrar", torqsipp::file("restart-scscf.xml"),
+                                          kScscf + " -m 1000000", kRegistrarSeconds));
+    const size_t from = mRegistrar->messages().size();
     long firstMs = -1;
     {
       torqsipp::Sipp first(mDir, "ue-" + phase + "-1", torqsipp::file(ueFile),
@@ -404,14 +424,17 @@ class TwoHostTorq : public ::testing::Test {
                             std::to_string(mUeCount - 1) + " " + mUeArgs(),
                         kSippSeconds);
     EXPECT_EQ(rest.wait(), 0) << phase << ": " << rest.out();
-    EXPECT_EQ(scscf.wait(), 0) << phase << ": " << scscf.out();
-    mAtScscf = scscf.messages();
+    mAtScscf = mRegistrar->messages().substr(from);
+    expectNoUnexpected(mDir + "/registrar.err");
     return firstMs;
   }
+  // The registrar's port is free again (for the S-CSCF of calls).
+  void mEndRegistrar() { mRegistrar.reset(); }
   // Every sec-agree UE refreshes once through the protected port
   // (restart-ue-refresh.xml, the node's Security-Server of its registration
   // repeated); the registrar sees one REGISTER per UE and answers it
-  // without a challenge.
+  // without a challenge: the node took each for a refresh of the binding
+  // the registration made.
   long mRefreshAll(const std::string& phase, Clock::time_point since) {
     EXPECT_TRUE(mSecAgree) << "the refreshes are those of sec-agree UEs";
     mRefreshing = true;
@@ -440,6 +463,7 @@ class TwoHostTorq : public ::testing::Test {
   std::string mDir, mRun, mRunA, mRunB, mAtScscf;
   std::unique_ptr<SiteRun> mSite;
   std::unique_ptr<FifoDrain> mDrain;
+  std::unique_ptr<torqsipp::Sipp> mRegistrar;
   std::map<std::string, pid_t> mPlsmOf, mTorqOf;
   std::vector<pid_t> mStarted;
   std::set<std::string> mIpcNs;

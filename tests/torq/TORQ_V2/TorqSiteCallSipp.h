@@ -5,6 +5,8 @@
 #define TORQSITECALLSIPP_H
 
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +64,38 @@ inline std::vector<std::string> headerValues(const std::string& head, const std:
     }
   }
   return values;
+}
+
+// The messages of a sipp message trace, each with the line sipp puts
+// before it ("... message received ..." or "... message sent ...").
+inline std::vector<std::string> tracedMessages(const std::string& trace) {
+  std::vector<std::string> all;
+  const std::string mark = "\n---------------";
+  size_t at = trace.rfind("---------------", 0) == 0 ? 0 : trace.find(mark);
+  while (at != std::string::npos) {
+    const size_t next = trace.find(mark, at + 1);
+    all.push_back(trace.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return all;
+}
+
+// The Call-IDs of the messages of a trace that sipp received (dir
+// "received") or sent ("sent") and that hold every one of the parts. A
+// message that came or went again (a retransmission on a loaded machine)
+// is still one Call-ID, so a set of them can be compared where a count
+// could not.
+inline std::set<std::string> callIdsOf(const std::string& trace, const std::string& dir,
+                                       const std::vector<std::string>& parts) {
+  static const std::regex cid("\nCall-ID: *([^\r\n]+)");
+  std::set<std::string> ids;
+  for (const std::string& m : tracedMessages(trace)) {
+    bool all = m.find("message " + dir) != std::string::npos;
+    for (const std::string& p : parts) all = all && m.find(p) != std::string::npos;
+    std::smatch c;
+    if (all && std::regex_search(m, c, cid)) ids.insert(c[1].str());
+  }
+  return ids;
 }
 
 // The lines of a stand-in's record file that start with head.

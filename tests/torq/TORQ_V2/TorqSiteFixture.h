@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,11 +134,11 @@ class TorqSiteRegister : public TorqSite {
     ASSERT_TRUE(mSite->until("site ready")) << mSite->mSeen;
   }
   // Starts `torq -i 0` in the site's environment as the platform manager
-  // would, its log at log, and waits until its distributor link is in
-  // service and it has registered with the HA manager.
+  // would, its log at log (torqsipp::torqLogIni), and waits until its
+  // distributor link is in service and it has registered with the HA
+  // manager.
   void mStartTorq(const std::string& log) {
-    std::ofstream(log + ".ini") << "[TORQ_0]\nloglevel: LOG_INFO LOG_WARN LOG_MIN LOG_MAJ LOG_CRIT\ndestmask: FILE\n"
-                                   "destfile: " << log << "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
+    std::ofstream(log + ".ini") << torqsipp::torqLogIni(log);
     setenv("QZ_LOG_LEVEL", (log + ".ini").c_str(), 1);
     setenv("TORQ_TEST_NO_RT", "1", 1);
     setenv("QZ_HOME", (mRun + "/qz").c_str(), 1);
@@ -217,14 +218,20 @@ class TorqSiteRegister : public TorqSite {
     for (const char* gone : {"ik=", "ck=", torqsipp::kIk, torqsipp::kCk})
       EXPECT_EQ(c401.find(gone), std::string::npos) << gone << " in " << c401;
   }
-  // Every REGISTER the S-CSCF got (in these traces) carries this node's
-  // Path: a token on the terminating port.
+  // The S-CSCF got these REGISTERs (in these traces), each carrying this
+  // node's Path: a token on the terminating port. Each is counted once: the
+  // node sends a REGISTER again when the S-CSCF is slow to answer (a loaded
+  // machine).
   static void sCheckPath(const std::string& atScscf, size_t registers) {
-    const std::regex path("Path: *<sip:v01i00TERM[0-9a-f]+@127\\.0\\.0\\.10:5070;lr>");
-    size_t withPath = 0;
-    for (auto it = std::sregex_iterator(atScscf.begin(), atScscf.end(), path); it != std::sregex_iterator(); ++it)
-      ++withPath;
-    EXPECT_EQ(withPath, registers) << atScscf;
+    const std::regex path("<sip:v01i00TERM[0-9a-f]+@127\\.0\\.0\\.10:5070;lr>");
+    std::set<std::string> got;
+    for (const std::string& m : torqsipp::tracedMessages(atScscf)) {
+      const std::string head = torqsipp::headOf(m, "REGISTER ");
+      if (m.find("message received") == std::string::npos || head.empty() || !got.insert(head).second) continue;
+      const auto values = torqsipp::headerValues(head, "Path");
+      EXPECT_TRUE(values.size() == 1 && std::regex_match(values[0], path)) << head;
+    }
+    EXPECT_EQ(got.size(), registers) << atScscf;
   }
   // The binding's row reached the shadow copy at registration and left it
   // at de-registration.
@@ -291,7 +298,7 @@ class TorqSiteRegister : public TorqSite {
   // those lines are shown, any other unhandled event fails.
   void mStop() {
     const std::string log = slurp(mLog);
-    EXPECT_EQ(log.find("Not Exist Pic Function"), std::string::npos) << log;
+    EXPECT_EQ(torqsipp::picWithoutHandler(log), "");
     std::istringstream in(log);
     for (std::string l; std::getline(in, l);) {
       if (l.find("unhandled event(") == std::string::npos) continue;

@@ -20,7 +20,9 @@
 // - every subscription is refreshed inside its dialog, none made anew;
 // - every UE's re-REGISTER (its registration's Call-ID, to the protected
 //   port) is answered, and the node takes it for a refresh of the binding
-//   it has: no new binding row, no new security association, no challenge.
+//   it has: no new binding row, no new security association, no challenge
+//   (the S-CSCF challenges a REGISTER that names another binding, as a
+//   case below shows).
 // A restart while the cluster is standby stays silent (no answer, the store
 // untouched) until the cluster is made active, then takes over the same way.
 #include <arpa/inet.h>
@@ -102,53 +104,17 @@ bool optionsAnswered(int ms) {
   return answered;
 }
 
-// The messages of a sipp trace, each with the line sipp puts before it
-// ("... message received ..." or "... message sent ...").
-std::vector<std::string> traced(const std::string& trace) {
-  std::vector<std::string> all;
-  const std::string mark = "\n---------------";
-  size_t at = trace.rfind("---------------", 0) == 0 ? 0 : trace.find(mark);
-  while (at != std::string::npos) {
-    const size_t next = trace.find(mark, at + 1);
-    all.push_back(trace.substr(at, next == std::string::npos ? std::string::npos : next - at));
-    at = next;
-  }
-  return all;
-}
-
-// Messages of a trace with the direction and every part.
-size_t tracedWith(const std::string& trace, const char* dir, const std::vector<std::string>& parts) {
-  size_t n = 0;
-  for (const std::string& m : traced(trace)) {
-    bool all = m.find(std::string("message ") + dir) != std::string::npos;
-    for (const std::string& p : parts) all = all && m.find(p) != std::string::npos;
-    if (all) ++n;
-  }
-  return n;
-}
-
 // The Call-IDs of the received requests of a method whose To carries a tag
 // (inside a dialog) or none (a new one).
-std::multiset<std::string> callIdsOf(const std::string& trace, const std::string& method, bool inDialog) {
-  std::multiset<std::string> ids;
+std::set<std::string> requestIds(const std::string& trace, const std::string& method, bool inDialog) {
+  std::set<std::string> ids;
   const std::regex cid("\nCall-ID: *([^\r\n]+)"), to("\nTo: *([^\r\n]+)");
-  for (const std::string& m : traced(trace)) {
+  for (const std::string& m : torqsipp::tracedMessages(trace)) {
     if (m.find("message received") == std::string::npos || m.find("\n" + method + " sip:") == std::string::npos)
       continue;
     std::smatch c, t;
     if (!std::regex_search(m, c, cid) || !std::regex_search(m, t, to)) continue;
     if ((t[1].str().find(";tag=") != std::string::npos) == inDialog) ids.insert(c[1].str());
-  }
-  return ids;
-}
-
-// The binding ids of a store view.
-std::set<std::string> bindIds(const StoreView& v) {
-  std::set<std::string> ids;
-  const std::regex id("^bind id=(0x[0-9a-f]+) ");
-  for (const std::string& l : v.mLines) {
-    std::smatch m;
-    if (std::regex_search(l, m, id)) ids.insert(m[1].str());
   }
   return ids;
 }
@@ -246,17 +212,34 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
     ASSERT_NO_FATAL_FAILURE(mDrainChatty());
   }
 
-  // The UEs' injection file, with the node's answers once it has given
-  // them.
-  std::string mUsers(const std::string& name) const {
-    return twohosttorq::secUsers(mDir, name, 1, kUes, mServer);
+  // The UEs' injection file (ue<first> to ue<last>), with the node's
+  // answers once it has given them.
+  std::string mUsers(const std::string& name, int first = 1, int last = kUes) const {
+    return twohosttorq::secUsers(mDir, name, first, last, mServer);
   }
 
   // One UE run of a scenario file to its end; its sipp's trace.
-  std::string mUeRun(const std::string& name, const std::string& xml, const std::string& args) {
-    torqsipp::Sipp ue(mDir, name, torqsipp::file(xml), args, 180);
+  std::string mUeRun(const std::string& name, const torqsipp::ScenarioFile& xml, const std::string& args) {
+    torqsipp::Sipp ue(mDir, name, xml, args, 180);
     EXPECT_EQ(ue.wait(), 0) << name << ": " << ue.out() << tail(mLog, 4000);
     return ue.messages();
+  }
+  std::string mUeRun(const std::string& name, const std::string& xml, const std::string& args) {
+    return mUeRun(name, torqsipp::file(xml), args);
+  }
+
+  // A scenario of scripts/sipp with some of its text replaced, written to
+  // the test's directory as `as`.
+  torqsipp::ScenarioFile mEdited(const std::string& xml, const std::map<std::string, std::string>& edits,
+                                 const std::string& as) const {
+    std::string text = bcmsite::slurp(torqsipp::file(xml).mPath);
+    for (const auto& e : edits) {
+      const size_t at = text.find(e.first);
+      EXPECT_NE(at, std::string::npos) << e.first << " not in " << xml;
+      if (at != std::string::npos) text.replace(at, e.first.size(), e.second);
+    }
+    std::ofstream(mDir + "/" + as) << text;
+    return {mDir + "/" + as};
   }
 
   // Polls the store until pred holds (30 s); the last view.
@@ -357,7 +340,9 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
     EXPECT_EQ(after.mRegistered, mBefore.mRegistered) << text(after);
     EXPECT_EQ(after.mStableCalls, mBefore.mStableCalls) << text(after);
     EXPECT_EQ(after.mStableSubs, mBefore.mStableSubs) << text(after);
-    EXPECT_EQ(bindIds(after), bindIds(mBefore)) << "the bindings are not those of the killed process";
+    EXPECT_EQ(after.mBindIds, mBefore.mBindIds) << "the bindings are not those of the killed process";
+    EXPECT_EQ(after.mStableCallIds, mBefore.mStableCallIds) << "the calls are not those of the killed process";
+    EXPECT_EQ(after.mStableSubsIds, mBefore.mStableSubsIds) << "the subscriptions are not those of the killed process";
 
     // Every caller hangs up: its BYE goes through the node to the far end.
     const auto hangUpAt = Clock::now();
@@ -367,8 +352,16 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
     const long byesMs = msSince(hangUpAt);
     const std::string atCallers = mCalls->messages();
     mCalls.reset();
-    EXPECT_EQ(tracedWith(atCallers, "received", {"SIP/2.0 200", "CSeq: 2 BYE"}), static_cast<size_t>(kCalls));
-    EXPECT_EQ(tracedWith(mScscfSinceKill(), "received", {"BYE sip:callee@"}), static_cast<size_t>(kCalls))
+    // Each call's BYE reached the far end and its 200 the caller: by
+    // Call-ID, as a retransmission counts once.
+    std::set<std::string> callers;
+    for (int n = 1; n <= kCalls; ++n) callers.insert("call-" + std::to_string(n) + "@restart");
+    EXPECT_EQ(torqsipp::callIdsOf(atCallers, "received", {"SIP/2.0 200", "CSeq: 2 BYE"}), callers)
+        << "BYEs answered at the callers";
+    const std::set<std::string> farEnd =
+        torqsipp::callIdsOf(mScscf->messages().substr(0, mScscfAtKill), "received", {"INVITE sip:callee@"});
+    EXPECT_EQ(farEnd.size(), static_cast<size_t>(kCalls)) << "calls at the far end before the kill";
+    EXPECT_EQ(torqsipp::callIdsOf(mScscfSinceKill(), "received", {"BYE sip:callee@"}), farEnd)
         << "BYEs at the far end";
     const StoreView ended = mViewUntil([](const StoreView& s) { return s.mCalls == 0; });
     EXPECT_EQ(ended.mCalls, 0) << text(ended);
@@ -376,18 +369,20 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
     // Each subscription is refreshed inside its dialog; none is made anew.
     std::set<std::string> refreshed;
     for (int i = 0; i < 600 && refreshed.size() < static_cast<size_t>(kPbxs); ++i) {
-      const auto ids = callIdsOf(mScscfSinceKill(), "SUBSCRIBE", true);
-      refreshed = std::set<std::string>(ids.begin(), ids.end());
+      refreshed = requestIds(mScscfSinceKill(), "SUBSCRIBE", true);
       if (refreshed.size() < static_cast<size_t>(kPbxs)) napMs(100);
     }
-    const auto made = callIdsOf(mScscf->messages().substr(0, mScscfAtKill), "SUBSCRIBE", false);
-    const std::set<std::string> subscriptions(made.begin(), made.end());
+    const std::set<std::string> subscriptions =
+        requestIds(mScscf->messages().substr(0, mScscfAtKill), "SUBSCRIBE", false);
     EXPECT_EQ(subscriptions.size(), static_cast<size_t>(kPbxs)) << "subscriptions made before the kill";
     EXPECT_EQ(refreshed, subscriptions) << "subscriptions refreshed";
-    EXPECT_TRUE(callIdsOf(mScscfSinceKill(), "SUBSCRIBE", false).empty()) << "a subscription made anew";
+    EXPECT_TRUE(requestIds(mScscfSinceKill(), "SUBSCRIBE", false).empty()) << "a subscription made anew";
 
     // Every UE refreshes its registration through the protected port, with
     // the Call-ID of its registration: answered, and taken for a refresh.
+    // The S-CSCF challenges a REGISTER whose Path names another binding
+    // than its registration's, as the node's would when it took the
+    // refresh for a new registration.
     mUeRun("ue-refresh", "restart-ue-refresh.xml",
            "-inf " + mUsers("ue-refresh") + " -cid_str reg-%u@restart -m " + std::to_string(kUes) +
                " -t ui -ip_field 1 -max_socket 1024 -p 5080 -r 50 -l 50 127.0.0.10:5062");
@@ -395,12 +390,14 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
     // Counted once each: the node sends a REGISTER again when the S-CSCF is
     // slow to answer it (a loaded machine).
     EXPECT_EQ(twohosttorq::distinctRequests(since2, "REGISTER sip:"), static_cast<size_t>(kUes))
-        << tracedWith(since2, "received", {"REGISTER sip:"}) << " received";
-    EXPECT_EQ(tracedWith(since2, "sent", {"SIP/2.0 401"}), 0u) << "a re-REGISTER was challenged";
+        << twohosttorq::count(since2, "REGISTER sip:") << " received";
+    const std::set<std::string> challenged = torqsipp::callIdsOf(since2, "sent", {"SIP/2.0 401"});
+    EXPECT_TRUE(challenged.empty()) << "re-REGISTERs taken for new registrations (Call-IDs): "
+                                    << ::testing::PrintToString(challenged);
     EXPECT_EQ(twohosttorq::rowsInserted(mRun), mRowsBefore) << "a re-REGISTER made a new binding row";
     EXPECT_EQ(mCount("isdh0"), mSaBefore) << "a re-REGISTER asked for a new security association";
     const StoreView last = torqsipp::viewStore(TORQ_SITE_VIEW);
-    EXPECT_EQ(bindIds(last), bindIds(mBefore)) << "a re-REGISTER made a new binding";
+    EXPECT_EQ(last.mBindIds, mBefore.mBindIds) << "a re-REGISTER made a new binding";
     EXPECT_EQ(last.mRegistered, kUes + kPbxs) << text(last);
     EXPECT_EQ(last.mStableSubs, kPbxs) << text(last);
 
@@ -456,9 +453,10 @@ class TorqSiteRestart : public torqsite::TorqSiteRegister {
   // The lines of a log that the framework and the application report
   // as unhandled: none but the known ones (as the site tests list them).
   static void mExpectHandled(const std::string& log) {
-    std::istringstream in(bcmsite::slurp(log));
+    const std::string text = bcmsite::slurp(log);
+    EXPECT_EQ(torqsipp::picWithoutHandler(text), "") << log;
+    std::istringstream in(text);
     for (std::string l; std::getline(in, l);) {
-      if (l.find("Not Exist Pic Function") != std::string::npos) ADD_FAILURE() << l;
       if (l.find("unhandled event(") == std::string::npos) continue;
       if (l.find("Subscribed)") == std::string::npos && l.find("Refreshed)") == std::string::npos) ADD_FAILURE() << l;
     }
@@ -478,6 +476,86 @@ TEST_F(TorqSiteRestart, KilledAndStartedAgainTakesOverEverythingWithoutAnHaComma
   ASSERT_NO_FATAL_FAILURE(mBoot());
   ASSERT_NO_FATAL_FAILURE(mTraffic());
   mEndAndStartAgain(SIGKILL, "SIGKILL");
+}
+
+// What makes the re-REGISTER checks above able to fail: the S-CSCF holds
+// each registration it accepted with the node's Path (the node's token of
+// the binding) and answers a later REGISTER of it 200 only while that
+// names the same binding. Shown with two UEs. UE 1 registers, refreshes
+// (200, no challenge) and de-registers; its next refresh, the same Call-ID
+// and credentials, makes the node a new binding, as a node that lost its
+// bindings would, and the S-CSCF challenges it. UE 2 registers, then sends
+// its credentials under a new Call-ID (a new registration at the node: a
+// boot cycle) and is challenged too. The node relays each challenge to the
+// UE.
+TEST_F(TorqSiteRestart, TheScscfChallengesARegisterThatIsNoRefreshOfARegistrationItHolds) {
+  ASSERT_NO_FATAL_FAILURE(mBoot());
+  const std::string ue = " -t ui -ip_field 1 -max_socket 4 -p 5080 ";
+  const auto registerUe = [&](int n) {
+    const std::string name = "ue-reg-" + std::to_string(n);
+    const auto servers = twohosttorq::securityServers(
+        mUeRun(name, "restart-ue-register.xml",
+               "-inf " + mUsers(name, n, n) + " -cid_str reg-" + std::to_string(n) + "@restart -m 1" + ue +
+                   "127.0.0.10:5060"));
+    ASSERT_EQ(servers.size(), 1u) << "no Security-Server for ue" << n;
+    ASSERT_TRUE(twohosttorq::serverSideOf(servers.begin()->second, &mServer["ue" + std::to_string(n)]))
+        << servers.begin()->second;
+  };
+  // The UE's refresh (restart-ue-refresh.xml) under this CSeq, to this
+  // port, answered as given.
+  const auto refresh = [&](int n, const std::string& cid, int cseq, int expires, int answer, const char* port) {
+    const std::string name = "ue-" + std::to_string(n) + "-cseq-" + std::to_string(cseq);
+    const auto xml = mEdited("restart-ue-refresh.xml",
+                             {{"CSeq: 3 REGISTER", "CSeq: " + std::to_string(cseq) + " REGISTER"},
+                              {"Expires: 600", "Expires: " + std::to_string(expires)},
+                              {"<recv response=\"200\"", "<recv response=\"" + std::to_string(answer) + "\""}},
+                             name + ".xml");
+    return mUeRun(name, xml,
+                  "-inf " + mUsers(name, n, n) + " -cid_str " + cid + " -m 1" + ue + "127.0.0.10:" + port);
+  };
+  // The REGISTERs the S-CSCF challenged since `from` (by Call-ID) and the
+  // Paths of those it received.
+  const auto challenged = [&](size_t from) {
+    return torqsipp::callIdsOf(mScscf->messages().substr(from), "sent", {"SIP/2.0 401"});
+  };
+  const auto paths = [&](size_t from) {
+    std::set<std::string> all;
+    for (const std::string& m : torqsipp::tracedMessages(mScscf->messages().substr(from)))
+      if (m.find("message received") != std::string::npos && m.find("\nREGISTER sip:") != std::string::npos)
+        for (const std::string& p : torqsipp::headerValues(m, "Path")) all.insert(p);
+    return all;
+  };
+
+  ASSERT_NO_FATAL_FAILURE(registerUe(1));
+  const time_t registered = time(nullptr);
+  size_t mark = mScscf->messages().size();
+  const std::set<std::string> path = paths(0);
+  ASSERT_EQ(path.size(), 1u) << mScscf->messages();
+  refresh(1, "reg-1@restart", 3, 600, 200, "5062");
+  EXPECT_TRUE(challenged(mark).empty()) << "a refresh was challenged";
+  EXPECT_EQ(paths(mark), path) << "the refresh names another binding";
+  refresh(1, "reg-1@restart", 4, 0, 200, "5062");
+  StoreView v = mViewUntil([](const StoreView& s) { return s.mBinds == 0; });
+  ASSERT_EQ(v.mBinds, 0) << text(v);
+  // The binding's id holds the second it was made in: a binding made in a
+  // later one has another id whatever slot it takes.
+  while (time(nullptr) <= registered) napMs(50);
+  mark = mScscf->messages().size();
+  const std::string toUe = refresh(1, "reg-1@restart", 5, 600, 401, "5062");
+  EXPECT_EQ(challenged(mark), std::set<std::string>{"reg-1@restart"});
+  const std::set<std::string> moved = paths(mark);
+  EXPECT_EQ(moved.size(), 1u) << mScscf->messages().substr(mark);
+  EXPECT_NE(moved, path) << "the new binding's Path is the old one's";
+  EXPECT_NE(toUe.find("Security-Server: ipsec-3gpp"), std::string::npos) << "the challenge relayed\n" << toUe;
+  printf("S-CSCF: the refresh after the de-registration challenged, its Path %s, the registration's %s\n",
+         moved.empty() ? "none" : moved.begin()->c_str(), path.begin()->c_str());
+
+  ASSERT_NO_FATAL_FAILURE(registerUe(2));
+  mark = mScscf->messages().size();
+  refresh(2, "boot-2@restart", 3, 600, 401, "5060");
+  EXPECT_EQ(challenged(mark), std::set<std::string>{"boot-2@restart"});
+  printf("S-CSCF: a REGISTER with credentials under a new Call-ID challenged (%zu)\n", challenged(mark).size());
+  mExpectHandled(mLog);
 }
 
 // A clean exit (SIGINT) runs the clean-up handlers of the process's links
@@ -507,7 +585,9 @@ TEST_F(TorqSiteRestart, StartedAgainWhileStandbyStaysSilentUntilMadeActive) {
   EXPECT_EQ(standby.mRegistered, mBefore.mRegistered) << text(standby);
   EXPECT_EQ(standby.mStableCalls, mBefore.mStableCalls) << text(standby);
   EXPECT_EQ(standby.mStableSubs, mBefore.mStableSubs) << text(standby);
-  EXPECT_EQ(bindIds(standby), bindIds(mBefore));
+  EXPECT_EQ(standby.mBindIds, mBefore.mBindIds);
+  EXPECT_EQ(standby.mStableCallIds, mBefore.mStableCallIds);
+  EXPECT_EQ(standby.mStableSubsIds, mBefore.mStableSubsIds);
   EXPECT_EQ(bcmsite::slurp(mAgain).find("STALBE BINDINGs"), std::string::npos) << "took over while standby";
   EXPECT_EQ(mScscf->messages().size(), atStandby) << "the S-CSCF heard from the standby process";
   const auto switched = Clock::now();

@@ -50,6 +50,27 @@ inline std::vector<std::string> segmentsLeft(const std::string& topo) {
   return left;
 }
 
+// The log-level section of the process in the site tests, its log at
+// destFile: every level down to DEB0, at which the call-model engine says
+// "Not Exist Pic Function" (a point in call without a handler) and which
+// the tests check for, in one file as large as a run writes (a file
+// rotated at the default 4 MB would hide its first part from a test that
+// reads the log).
+inline std::string torqLogIni(const std::string& destFile) {
+  return "[TORQ_0]\nloglevel: LOG_INFO LOG_WARN LOG_MIN LOG_MAJ LOG_CRIT LOG_DEB0\nlogsize: 100000000\n"
+         "destmask: FILE\ndestfile: " + destFile + "\nprocmask: APP LIBBK LIBHA LIBIPCA LIBCFG STK\n";
+}
+
+// What a process log written at those levels (its text) says of a point
+// in call without a handler: its first "Not Exist Pic Function" line, or
+// that the log holds no DEB0 line, so that it could not say; "" when
+// every point in call that ran had its handler.
+inline std::string picWithoutHandler(const std::string& log) {
+  if (log.find(" DB0 ") == std::string::npos) return "no DEB0 line: a point in call without a handler would not show";
+  const size_t at = log.find("Not Exist Pic Function");
+  return at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+}
+
 // A scenario file: one of scripts/sipp by its name, or another by its path.
 struct ScenarioFile {
   std::string mPath;

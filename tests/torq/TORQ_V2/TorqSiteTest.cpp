@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <regex>
+#include <sstream>
+
+#include "../../tools/Site/SiteTestUtil.h"
 #include "TorqSiteFixture.h"
 
 namespace {
@@ -36,7 +40,8 @@ TEST_F(TorqSite, StartUpReachesTheLoopAndCreatesTheBindingTableOnBothServers) {
 // The README's start command, from a script with its standard input closed
 // and a log-level file that keeps only the process's CRIT lines: it returns
 // 0 once "site ready" is printed, every stand-in and `torq` running in a
-// session of its own (sld saw the process in service, whatever it logs);
+// session of its own (sld saw the process in service, whatever it logs: its
+// log holds CRIT lines only);
 // the process answers OPTIONS once its cluster has taken over, and a UE's
 // REGISTER with sec-agree from 127.0.0.20 gets the 401 with the node's
 // Security-Server and then the 200. The site runs on until --stop, which
@@ -52,10 +57,7 @@ TEST_F(TorqSiteRegister, TheReadmeStartCommandReturnsWithTheSiteUpUntilStop) {
   std::string cmd = "TORQ_TEST_NO_RT=1 '" SITE_SCRIPT "'";
   for (const auto& a : args) cmd += " '" + a + "'";
   // Whatever happens below, the site goes.
-  struct StopAtEnd {
-    std::string mRun;
-    ~StopAtEnd() { (void)system(("'" SITE_SCRIPT "' --stop -d '" + mRun + "' >/dev/null 2>&1").c_str()); }
-  } stopAtEnd{mRun};
+  const sitetest::StopAtEnd stopAtEnd(mRun);
   FILE* p = popen((cmd + " </dev/null 2>&1").c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
@@ -77,7 +79,23 @@ TEST_F(TorqSiteRegister, TheReadmeStartCommandReturnsWithTheSiteUpUntilStop) {
     EXPECT_EQ(kill(s.second, 0), 0) << s.first;
     EXPECT_NE(getsid(s.second), getsid(0)) << s.first << " in the caller's session";
   }
-  EXPECT_EQ(slurp(mLog).find("In Service"), std::string::npos);  // no MIN line to wait for
+  // The log-level file holds: after the logger's banner the log has CRIT
+  // lines only, so no line of the process (its MIN "In Service" among
+  // them) was there to wait for.
+  const std::regex record("^[0-9:.]+ [0-9]+ \\([^)]*\\) ([A-Z?]{3}) (.*)$");
+  std::istringstream logged(slurp(mLog));
+  size_t crit = 0;
+  std::vector<std::string> other;
+  for (std::string l; std::getline(logged, l);) {
+    std::smatch m;
+    if (!std::regex_match(l, m, record) || m[2].str().rfind("uLogOpen(", 0) == 0) continue;
+    if (m[1].str() == "CRI")
+      ++crit;
+    else
+      other.push_back(l);
+  }
+  EXPECT_GT(crit, 0u) << slurp(mLog);
+  EXPECT_TRUE(other.empty()) << other.size() << " lines of other levels, the first: " << other.front();
 
   bool answered = false;
   for (int i = 0; i < 30 && !answered; ++i) answered = sippOptions(mDir, 5060, 200);

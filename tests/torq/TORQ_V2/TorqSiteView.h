@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct StoreView {
   int mRegistered = 0;   // bindings with the registered flag
   int mStableCalls = 0;  // calls in O_Active or T_Active
   int mStableSubs = 0;   // subscriptions in O_Active
+  // The ids ("0x...") of every binding, of the stable calls and of the
+  // stable subscriptions: what a take-over must keep, compared by id.
+  std::set<std::string> mBindIds, mStableCallIds, mStableSubsIds;
   std::vector<std::string> mLines;
   std::string mText() const {
     std::string t;
@@ -39,6 +43,13 @@ inline long viewField(const std::string& line, const char* key) {
   return strtol(line.c_str() + at + strlen(key) + 2, nullptr, 0);
 }
 
+// The id of a viewer line ("<kind> id=0x... "), "" when it has none.
+inline std::string viewId(const std::string& line) {
+  const size_t at = line.find(" id=");
+  if (at == std::string::npos) return "";
+  return line.substr(at + 4, line.find(' ', at + 4) - at - 4);
+}
+
 // The viewer's output as a StoreView; exitedOk: the viewer ended with 0.
 inline StoreView parseStoreView(const std::string& out, bool exitedOk) {
   StoreView v;
@@ -50,11 +61,18 @@ inline StoreView parseStoreView(const std::string& out, bool exitedOk) {
     }
     if (l.rfind("bind ", 0) == 0) {
       if (viewField(l, "registered") == 1) ++v.mRegistered;
+      v.mBindIds.insert(viewId(l));
     } else if (l.rfind("call ", 0) == 0) {
       const long pic = viewField(l, "pic");
-      if (pic == BCSM_PIC_O_Active || pic == BCSM_PIC_T_Active) ++v.mStableCalls;
+      if (pic == BCSM_PIC_O_Active || pic == BCSM_PIC_T_Active) {
+        ++v.mStableCalls;
+        v.mStableCallIds.insert(viewId(l));
+      }
     } else if (l.rfind("subs ", 0) == 0) {
-      if (viewField(l, "pic") == BCSM_PIC_O_Active) ++v.mStableSubs;
+      if (viewField(l, "pic") == BCSM_PIC_O_Active) {
+        ++v.mStableSubs;
+        v.mStableSubsIds.insert(viewId(l));
+      }
     } else if (v.mOk) {
       continue;  // nothing is expected after the count line
     }
