@@ -1,0 +1,220 @@
+// A byte stream from the HA manager on the process's HA client: the
+// client's own link engine (TPKT framing, made by the client's mInitCTCP)
+// cuts the stream and hands each packet to the client's read callback,
+// which delivers the event of a NOTIFY to the handler registered for its
+// type. The handlers are registered as the process registers them
+// (HA_STATUS_CHANGED and SERVICE, the frame as user pointer) and run the
+// process's bcmHaEventHandler on the application's frame of FuzzApp: a
+// status change of the served cluster reloads the framework's parameters,
+// takes the decision of the handler's table and runs the application's
+// switch-over work on the contexts of the input.
+//
+// Input: byte 0 the state of the input's contexts (FuzzApp.h), then the cut
+// rule (FuzzStream.h), then the stream. The link comes up before the stream
+// (CONNECTED: the client sends its REGISTER and raises SERVICE CONNECTED)
+// and goes down with the manager's close (SERVICE CLOSED).
+//
+// Checked for every input:
+//   - a packet the engine delivers reaches a handler exactly once when it is
+//     a whole NOTIFY (724 bytes or more) of a registered type, and otherwise
+//     not at all; the event handed over carries the packet's type and body
+//     (for a status change its server, statuses and cluster) and the
+//     registration's user pointer; its texts end within their fields and
+//     its VIP count stays within its array;
+//   - the link's own events: one SERVICE CONNECTED when it comes up and one
+//     SERVICE CLOSED when it goes down;
+//   - after each status change the cluster's stored status is what the
+//     handler's table gives (BcmMainHa.cpp: the event's old and new status
+//     decide; otherwise the stored one stays);
+//   - the client holds no connection after the close.
+//
+// What an input starts ends with it: the contexts, transactions, timers and
+// messages (FuzzApp), the cluster's stored status (ACTIVE again, as the
+// frame starts) and the SIP stack's HA status of the cluster. When its link
+// goes down the client asks at once for a new connection to the HA manager
+// of this host, which a target must not reach: for that one call its engine
+// is hidden from it, so the request is refused as it is without an engine
+// and the link stays down (the client's LOST state) until the next input.
+//
+// The client is made without a site: its segment-only constructor (the
+// segment view fails unless this host has an HA segment; the link never
+// reads it), its handler table made where that constructor stopped before
+// it, the world and the frame's identity set as haOpen sets them, then its
+// link engine. It is not the process's g_HaEntity, so the frame's topology
+// queries keep failing as in a process without a site.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "BcmMain.h"
+#include "FuzzApp.h"
+#include "FuzzFrame.h"
+#include "FuzzStream.h"
+#include "FuzzTargets.h"
+#include "FuzzWorld.h"
+#include "HaEntity.h"
+#include "SipApi.h"
+#include "SipHa.h"
+
+namespace {
+
+// The message in a packet as the engine delivers it, after the TPKT head.
+constexpr size_t kIdAt = 4;
+static_assert(kIdAt + sizeof(HaMsg) == HA_PKT_LEN, "a whole packet holds one message");
+
+struct Link {
+  FuzzApp* mApp = nullptr;
+  HaEntity* mClient = nullptr;
+  BkCTCPHandleRead mClientRead = nullptr;    // the client's own callbacks
+  BkCTCPHandleEvent mClientEvent = nullptr;
+  SipEntity* mSip = nullptr;                 // the stack the switch-over drives
+  SipHaStatus mSipStatus = sipHaStatus_Init;  // its status of the cluster at set-up
+  // Per input: events handed to a handler, and those the link raised itself.
+  std::vector<HaEvent> mSeen;
+  int mUp = 0, mDown = 0;
+};
+
+Link* g_link = nullptr;
+
+void sFail(const char* what) {
+  fprintf(stderr, "ha_msg: %s\n", what);
+  abort();
+}
+
+bool sIsActive(HaStatus s) { return s == haStatus_ACTIVE || s == haStatus_ACT_ALONE; }
+
+bool sEnds(const char* text, size_t width) { return strnlen(text, width) < width; }
+
+// The handler as the process registers it, watched.
+void sHandler(HaEvent* ev) {
+  Link* l = g_link;
+  l->mSeen.push_back(*ev);
+  if (ev->mUserPtr != l->mApp->f) sFail("an event without the registration's user pointer");
+  if (ev->mType != haEventType_HA_STATUS_CHANGED) {
+    bcmHaEventHandler(ev);
+    return;
+  }
+  const HaEventStatus& s = ev->u.mStatus;
+  if (!sEnds(s.mVServerName, HA_NAME_LEN) || !sEnds(s.mVClustName, HA_NAME_LEN) ||
+      !sEnds(s.mVClustType, HA_NAME_LEN) || s.mVClustIpNum > HA_MAX_VIP_PER_VCLUST)
+    sFail("a status event with an open text or a VIP count beyond its array");
+  for (const HaVClustIp& ip : s.mVClustIp)
+    if (!sEnds(ip.mIP, HA_IP_LEN) || !sEnds(ip.mName, HA_NAME_LEN)) sFail("a VIP with an open text");
+  BcmClustInfo* c = l->mApp->f->mGetClustInfo(s.mVClustID);
+  HaStatus want = c != nullptr ? c->mHaStatus : haStatus_UNKNOWN;
+  const bool now = sIsActive(s.mCurStatus), before = sIsActive(s.mOldStatus);
+  if ((now && !before) || (!now && (before || s.mOldStatus == haStatus_UNKNOWN))) want = s.mCurStatus;
+  const xVClustID vc = s.mVClustID;
+  bcmHaEventHandler(ev);
+  c = l->mApp->f->mGetClustInfo(vc);
+  if (c != nullptr && c->mHaStatus != want) sFail("the stored status is not the table's");
+}
+
+// A packet as the engine delivers it, to the client's read callback.
+void sRead(BkCTCPEntity* entity, BkCTCPConn* conn, char* buff, unsigned int len) {
+  Link* l = g_link;
+  const size_t before = l->mSeen.size();
+  l->mClientRead(entity, conn, buff, len);
+  const size_t calls = l->mSeen.size() - before;
+  HaMsg msg;
+  memset(&msg, 0, sizeof(msg));
+  bool delivered = false;
+  if (len >= HA_PKT_LEN) {
+    memcpy(&msg, buff + kIdAt, sizeof(msg));
+    delivered = msg.mMsgID == haMsgID_NOTIFY &&
+                (msg.u.mNotify.mType == haEventType_HA_STATUS_CHANGED || msg.u.mNotify.mType == haEventType_SERVICE);
+  }
+  if (calls != (delivered ? 1u : 0u)) sFail(delivered ? "a NOTIFY missed its handler" : "a packet reached a handler");
+  if (!delivered) return;
+  const HaEvent& got = l->mSeen[before];
+  const HaEvent& sent = msg.u.mNotify;
+  if (got.mType != sent.mType) sFail("an event of another type");
+  if (got.mType == haEventType_SERVICE && got.u.mConn.mState != sent.u.mConn.mState) sFail("another service state");
+  if (got.mType == haEventType_HA_STATUS_CHANGED) {
+    const HaEventStatus &g = got.u.mStatus, &s = sent.u.mStatus;
+    if (g.mVServerID != s.mVServerID || g.mCurStatus != s.mCurStatus || g.mOldStatus != s.mOldStatus ||
+        g.mVClustID != s.mVClustID || memcmp(g.mVServerName, s.mVServerName, HA_NAME_LEN - 1) != 0)
+      sFail("a status event other than the packet's");
+  }
+}
+
+// The link's events, to the client's event callback.
+void sEvent(BkCTCPEntity* entity, BkCTCPConn* conn, BkCTCPState state) {
+  Link* l = g_link;
+  const size_t before = l->mSeen.size();
+  const bool up = state == bkCTCPStateCONNECTED;
+  if (!up) l->mClient->mCTCPEntity = nullptr;  // the new request is refused
+  l->mClientEvent(entity, conn, state);
+  l->mClient->mCTCPEntity = entity;
+  const size_t raised = l->mSeen.size() - before;
+  if (raised > 1) sFail("more than one event raised by one link event");
+  if (raised == 0) {
+    if (up) sFail("the link came up without SERVICE CONNECTED");
+    return;
+  }
+  const HaEvent& ev = l->mSeen.back();
+  const HaConnState want = up ? haConnState_CONNECTED : haConnState_CLOSED;
+  if (ev.mType != haEventType_SERVICE || ev.u.mConn.mState != want) sFail("the link raised another event");
+  (up ? l->mUp : l->mDown)++;
+}
+
+Link* sLink() {
+  if (g_link != nullptr) return g_link;
+  Link* l = new Link();
+  l->mApp = fuzzApp();
+  BcmMain* f = l->mApp->f;
+  HaEntity* e = new HaEntity();
+  if (e->mMsgArray == nullptr)
+    e->mMsgArray = new HaMsgArray(HA_MSG_ARRAY_INIT, HA_MSG_ARRAY_GROW, nullptr, nullptr, haMsgArrayGrowFn);
+  e->mWorld = fuzzWorld();
+  e->mMyIpcID = f->mMyIpcID;
+  if (e->mMsgArray->mIsValid != uTrue || e->mInitCTCP() != uTrue) sFail("no HA client");
+  for (HaEventType t : {haEventType_HA_STATUS_CHANGED, haEventType_SERVICE})
+    if (e->mRegEvent(t, sHandler, f) != uTrue) sFail("a handler refused");
+  l->mClient = e;
+  BkCTCPEntity* ent = e->mCTCPEntity;
+  l->mClientRead = ent->mHandleRead;
+  l->mClientEvent = ent->mHandleEvent;
+  ent->mHandleRead = sRead;
+  ent->mHandleEvent = sEvent;
+  l->mSip = getSipEntity();
+  if (l->mSip != nullptr) (void)sipGetHaStatus(l->mSip, kFuzzClust, &l->mSipStatus);
+  g_link = l;
+  // The first status that is active reloads the framework's parameters from
+  // their defaults (no segment holds others): done here once, so that every
+  // input starts with them reloaded.
+  HaEvent ev;
+  memset(&ev, 0, sizeof(ev));
+  ev.mType = haEventType_HA_STATUS_CHANGED;
+  ev.u.mStatus.mVClustID = kFuzzClust;
+  ev.u.mStatus.mOldStatus = haStatus_ACTIVE;
+  ev.u.mStatus.mCurStatus = haStatus_ACTIVE;
+  ev.mUserPtr = f;
+  bcmHaEventHandler(&ev);
+  return l;
+}
+
+}  // namespace
+
+int fuzzOne_ha_msg(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t state = data[0];
+  ++data;
+  --size;
+  FuzzStreamCuts cuts;
+  if (!fuzzStreamCuts(&data, &size, &cuts)) return 0;
+  Link* l = sLink();
+  fuzzAppBegin(state);
+  l->mSeen.clear();
+  l->mUp = l->mDown = 0;
+  (void)fuzzStreamFeed(l->mClient->mCTCPEntity, bkCTCPChoiceClient, data, size, cuts);
+  if (l->mUp != 1 || l->mDown != 1) sFail("the link's own events are not one SERVICE CONNECTED and one CLOSED");
+  if (l->mClient->mClient != nullptr) sFail("a connection left after the close");
+  // What the status changes started.
+  BcmClustInfo* c = l->mApp->f->mGetClustInfo(kFuzzClust);
+  if (c != nullptr) c->mHaStatus = haStatus_ACTIVE;
+  if (l->mSip != nullptr) (void)sipSetHaStatus(l->mSip, kFuzzClust, l->mSipStatus);
+  fuzzAppEnd();
+  return 0;
+}
