@@ -21,20 +21,19 @@
 //     (for a status change its server, statuses and cluster) and the
 //     registration's user pointer; its texts end within their fields and
 //     its VIP count stays within its array;
-//   - the link's own events: one SERVICE CONNECTED when it comes up and one
-//     SERVICE CLOSED when it goes down;
+//   - the link coming up: the client takes the connection and raises one
+//     SERVICE CONNECTED; it goes down once;
 //   - after each status change the cluster's stored status is what the
 //     handler's table gives (BcmMainHa.cpp: the event's old and new status
-//     decide; otherwise the stored one stays);
-//   - the client holds no connection after the close.
+//     decide; otherwise the stored one stays).
 //
 // What an input starts ends with it: the contexts, transactions, timers and
 // messages (FuzzApp), the cluster's stored status (ACTIVE again, as the
 // frame starts) and the SIP stack's HA status of the cluster. When its link
-// goes down the client asks at once for a new connection to the HA manager
-// of this host, which a target must not reach: for that one call its engine
-// is hidden from it, so the request is refused as it is without an engine
-// and the link stays down (the client's LOST state) until the next input.
+// goes down the client would ask at once for a new connection to the HA
+// manager of this host, which a target must not reach: the target meets
+// the close as the client does but without that request (sEvent), and the
+// link stays down (the client's LOST state) until the next input.
 //
 // The client is made without a site: its segment-only constructor (the
 // segment view fails unless this host has an HA segment; the link never
@@ -139,24 +138,46 @@ void sRead(BkCTCPEntity* entity, BkCTCPConn* conn, char* buff, unsigned int len)
   }
 }
 
-// The link's events, to the client's event callback.
+// The link's events. CONNECTED goes to the client's own callback, which
+// sends its REGISTER and raises SERVICE CONNECTED. A closing state is met
+// as the client meets it, its connection forgotten and SERVICE CLOSED
+// raised through its delivery, but not by the client's own callback: that
+// asks at once for a new connection to the HA manager of this host, which
+// resolves the manager's names (a DNS query where "localhost6" is not in
+// the hosts file) and connects to it, neither of which a target may do. The
+// link then stays down until the next input, as the client's does when its
+// request is refused.
 void sEvent(BkCTCPEntity* entity, BkCTCPConn* conn, BkCTCPState state) {
   Link* l = g_link;
+  HaEntity* e = l->mClient;
   const size_t before = l->mSeen.size();
-  const bool up = state == bkCTCPStateCONNECTED;
-  if (!up) l->mClient->mCTCPEntity = nullptr;  // the new request is refused
+  switch (state) {
+    case bkCTCPStateCLOSE:
+    case bkCTCPStateABORT:
+    case bkCTCPStateCANCEL:
+    case bkCTCPStateFDMAX:
+    case bkCTCPStateRSVD:
+    case bkCTCPStateBADDATA: {
+      ++l->mDown;
+      e->mClient = nullptr;
+      HaEvent ev;
+      memset(&ev, 0, sizeof(ev));
+      ev.mType = haEventType_SERVICE;
+      ev.u.mConn.mState = haConnState_CLOSED;
+      e->mCallback(&ev);
+      return;
+    }
+    default: break;
+  }
   l->mClientEvent(entity, conn, state);
-  l->mClient->mCTCPEntity = entity;
-  const size_t raised = l->mSeen.size() - before;
-  if (raised > 1) sFail("more than one event raised by one link event");
-  if (raised == 0) {
-    if (up) sFail("the link came up without SERVICE CONNECTED");
+  if (state != bkCTCPStateCONNECTED) {
+    if (l->mSeen.size() != before) sFail("an event raised by a link event that changes nothing");
     return;
   }
-  const HaEvent& ev = l->mSeen.back();
-  const HaConnState want = up ? haConnState_CONNECTED : haConnState_CLOSED;
-  if (ev.mType != haEventType_SERVICE || ev.u.mConn.mState != want) sFail("the link raised another event");
-  (up ? l->mUp : l->mDown)++;
+  ++l->mUp;
+  if (e->mClient != conn || l->mSeen.size() != before + 1 || l->mSeen.back().mType != haEventType_SERVICE ||
+      l->mSeen.back().u.mConn.mState != haConnState_CONNECTED)
+    sFail("the link came up without SERVICE CONNECTED on its connection");
 }
 
 Link* sLink() {
@@ -209,8 +230,7 @@ int fuzzOne_ha_msg(const uint8_t* data, size_t size) {
   l->mSeen.clear();
   l->mUp = l->mDown = 0;
   (void)fuzzStreamFeed(l->mClient->mCTCPEntity, bkCTCPChoiceClient, data, size, cuts);
-  if (l->mUp != 1 || l->mDown != 1) sFail("the link's own events are not one SERVICE CONNECTED and one CLOSED");
-  if (l->mClient->mClient != nullptr) sFail("a connection left after the close");
+  if (l->mUp != 1 || l->mDown != 1) sFail("the link did not come up and go down once");
   // What the status changes started.
   BcmClustInfo* c = l->mApp->f->mGetClustInfo(kFuzzClust);
   if (c != nullptr) c->mHaStatus = haStatus_ACTIVE;
