@@ -117,15 +117,7 @@ constexpr BcmBcsmId kOptId = 0x4002000000000000ull;
 // The contexts of one input, made in a store the previous input left empty
 // with its tables' searches put back, so their slots (and so their ids) are
 // the same every time.
-struct Contexts {
-  BcmPCallCTX_* mCall = nullptr;
-  BcmPBindCTX_* mBind = nullptr;
-  BcmPTrCTX_* mRegTr = nullptr;
-  BcmPTrCTX_* mTr = nullptr;
-  BcmPSubsCTX_* mSubs = nullptr;
-};
-
-void sMake(uint8_t state, Contexts* c) {
+void sMake(uint8_t state, FuzzContexts* c) {
   const B_bcsmDir dir = (state & 0x20) != 0 ? BCSM_DIR_terminate : BCSM_DIR_originate;
   const xui32 step = (state & 0x1F) % 10;
   const B_bcsmPic pic = static_cast<B_bcsmPic>((dir == BCSM_DIR_originate ? BCSM_PIC_O_Null : BCSM_PIC_T_Null) + step);
@@ -234,6 +226,9 @@ void sRelease(FuzzApp* a) {
   OaIfEntityList* peers = a->mOam->mEntityList;
   for (xui32 i = 0; i < peers->mMaxEleNum; ++i)
     if (peers->mArray[i] != nullptr && peers->mArray[i]->mIsUsed == uTrue) (void)peers->mReset(static_cast<int>(i));
+  // What the input filed in the store's indexes.
+  if (s->mPuidHashMgr != nullptr) (void)s->mPuidHashMgr->mClean(kFuzzClust);
+  if (s->mIPAssocHashMgr != nullptr) (void)s->mIPAssocHashMgr->mClean(kFuzzClust);
   (void)sipTermTrsCID(se, kFuzzClust);
   s->mCallCtxMgr->mGetVC(kFuzzClust, "fuzz")->mHead->mLastEle = a->mCallCursor;
   s->mBindCtxMgr->mGetVC(kFuzzClust, "fuzz")->mHead->mLastEle = a->mBindCursor;
@@ -312,13 +307,21 @@ FuzzApp* fuzzApp() {
   return s;
 }
 
-void fuzzAppBegin(uint8_t state) {
+FuzzContexts fuzzAppBegin(uint8_t state) {
   FuzzApp* a = fuzzApp();
   g_IpcEntity = &a->mIpc->e;
   BcmMain::sInstance = a->f;
   sMust(sipMsgGetHoldNum(&a->mHeldBefore, nullptr) == sipRtn_OK, "sipMsgGetHoldNum");
-  Contexts c;
+  FuzzContexts c;
   sMake(state, &c);
+  return c;
+}
+
+BcmPBindCTX_* fuzzAppBinding() {
+  BcmPBindCTX_* b = nullptr;
+  sMust(torqAllocBindCtx(kFuzzClust, 0, &b) == uTrue, "a further binding");
+  b->mBindId = sFixedId(BCSM_TYPE_reg, bcmUtilGetUId(b->mBindId));
+  return b;
 }
 
 void fuzzAppEnd() {

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "BcmMain.h"
+#include "BcmPcscfCTX.h"
 #include "FuzzIpcEntity.h"
 #include "OaIf.h"
 
@@ -39,14 +40,29 @@ struct FuzzApp {
 
 FuzzApp* fuzzApp();
 
-// The input's contexts, as the state byte gives them: bits 0-4 the point in
-// call (modulo 10, from Null) of the call, the transactions and the
-// subscription; bit 5 the direction (terminating when set); bit 6 the call
-// keeps an INVITE with SDP for relaying; bit 7 the binding names the call.
-// Also makes the frame and its IPC entity the process's (BcmMain::sInstance,
-// g_IpcEntity), which another target of the same process may have changed.
-void fuzzAppBegin(uint8_t state);
-// Releases what the input left (see above); aborts when a message is held.
+// The contexts an input starts with, in the context store.
+struct FuzzContexts {
+  BcmPCallCTX_* mCall = nullptr;
+  BcmPBindCTX_* mBind = nullptr;
+  BcmPTrCTX_* mRegTr = nullptr;  // the binding's registration transaction
+  BcmPTrCTX_* mTr = nullptr;     // out of dialog
+  BcmPSubsCTX_* mSubs = nullptr;
+};
+
+// Makes the input's contexts as the state byte gives them: bits 0-4 the
+// point in call (modulo 10, from Null) of the call, the transactions and
+// the subscription; bit 5 the direction (terminating when set); bit 6 the
+// call keeps an INVITE with SDP for relaying; bit 7 the binding names the
+// call. Also makes the frame and its IPC entity the process's
+// (BcmMain::sInstance, g_IpcEntity), which another target of the same
+// process may have changed. The contexts live until fuzzAppEnd.
+FuzzContexts fuzzAppBegin(uint8_t state);
+// One more binding of the served cluster, in the next slot, its id fixed as
+// the others' are; released by fuzzAppEnd with the rest.
+BcmPBindCTX_* fuzzAppBinding();
+// Releases what the input left (see above), the entries of the store's
+// public-user-id and IP-association indexes included; aborts when a message
+// is held.
 void fuzzAppEnd();
 
 #endif  // FUZZAPP_H

@@ -9,10 +9,12 @@
 // takes the decision of the handler's table and runs the application's
 // switch-over work on the contexts of the input.
 //
-// Input: byte 0 the state of the input's contexts (FuzzApp.h), then the cut
-// rule (FuzzStream.h), then the stream. The link comes up before the stream
-// (CONNECTED: the client sends its REGISTER and raises SERVICE CONNECTED)
-// and goes down with the manager's close (SERVICE CLOSED).
+// Input: byte 0 the state of the input's contexts (FuzzApp.h), byte 1 that
+// of its bindings (sBindings: what the switch-over does with registrations
+// turns on it), then the cut rule (FuzzStream.h), then the stream. The link
+// comes up before the stream (CONNECTED: the client sends its REGISTER and
+// raises SERVICE CONNECTED) and goes down with the manager's close (SERVICE
+// CLOSED).
 //
 // Checked for every input:
 //   - a packet the engine delivers reaches a handler exactly once when it is
@@ -47,6 +49,7 @@
 #include <vector>
 
 #include "BcmMain.h"
+#include "BcmUtilConv.h"
 #include "FuzzApp.h"
 #include "FuzzFrame.h"
 #include "FuzzStream.h"
@@ -79,6 +82,43 @@ Link* g_link = nullptr;
 void sFail(const char* what) {
   fprintf(stderr, "ha_msg: %s\n", what);
   abort();
+}
+
+// The bindings of the input, as byte 1 gives them: bit 0 the binding is
+// registered (its AOR, contact, expiry and P-Associated-URI set); bit 1 it
+// is a VDN registration, whose "reg" subscription a take-over starts again
+// when it has none; bit 2 the input's subscription is the binding's; bit 3 a
+// second registered binding of the same AOR and contact, which the take-over
+// finds as a duplicate (bit 6: the first one registered before it, else
+// after); bit 4 the load distributor was told of the registration, which an
+// unregistered binding withdraws; bit 5 the AOR is one of its
+// P-Associated-URIs; bit 7 no expiry (a restored binding gets a refresh
+// window).
+void sBindings(uint8_t bits, const FuzzContexts& c) {
+  static const char kAor[] = "sip:alice@ims.example.com";
+  static const char kContact[] = "sip:alice@192.0.2.7:5070";
+  BcmPBindCTX_* b = c.mBind;
+  BcmPBindCTX_* pair[2] = {b, (bits & 0x08) != 0 ? fuzzAppBinding() : nullptr};
+  for (int i = 0; i < 2 && pair[i] != nullptr; ++i) {
+    BcmPBindCTX_* x = pair[i];
+    snprintf(x->mAor, sizeof(x->mAor), "%s", kAor);
+    snprintf(x->mCanContact, sizeof(x->mCanContact), "%s", kContact);
+    snprintf(x->mContact, sizeof(x->mContact), "<%s>", kContact);
+    bcmUtilSetSipAddress(&x->mUEAddr, "192.0.2.7", 5070, ipVer_v4);
+    bcmUtilSetSipAddress(&x->mRmtAddr, "192.0.2.7", 5070, ipVer_v4);
+    x->mExpires = (bits & 0x80) != 0 ? 0 : 600;
+    x->mPAssocURICnt = 1;
+    snprintf(x->mPAssocURI[0], sizeof(x->mPAssocURI[0]), "%s", (bits & 0x20) != 0 ? kAor : "tel:+15550100");
+    x->mFlags.mAorInAssocURI = (bits & 0x20) != 0 ? 1 : 0;
+    x->mFlags.mRegistered = i == 1 || (bits & 0x01) != 0 ? 1 : 0;
+    x->mBindTime.mInitRegiTime.tv_sec = ((bits & 0x40) != 0) == (i == 0) ? 100 : 200;
+  }
+  b->mFlags.mIsVDNRegi = (bits & 0x02) != 0 ? 1 : 0;
+  b->mFlags.mNotiReg2Sld = (bits & 0x10) != 0 ? 1 : 0;
+  if ((bits & 0x04) != 0) {
+    c.mSubs->mUserBindId = b->mBindId;
+    b->mSubsCtxId = c.mSubs->mBcsm.mCtxId;
+  }
 }
 
 bool sIsActive(HaStatus s) { return s == haStatus_ACTIVE || s == haStatus_ACT_ALONE; }
@@ -219,14 +259,14 @@ Link* sLink() {
 }  // namespace
 
 int fuzzOne_ha_msg(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const uint8_t state = data[0];
-  ++data;
-  --size;
+  if (size < 2) return 0;
+  const uint8_t state = data[0], bindings = data[1];
+  data += 2;
+  size -= 2;
   FuzzStreamCuts cuts;
   if (!fuzzStreamCuts(&data, &size, &cuts)) return 0;
   Link* l = sLink();
-  fuzzAppBegin(state);
+  sBindings(bindings, fuzzAppBegin(state));
   l->mSeen.clear();
   l->mUp = l->mDown = 0;
   (void)fuzzStreamFeed(l->mClient->mCTCPEntity, bkCTCPChoiceClient, data, size, cuts);
