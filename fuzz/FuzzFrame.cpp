@@ -31,6 +31,7 @@ void sMust(bool ok, const char* what) {
 BcmMain* fuzzFrame() {
   static FuzzFrame* sFrame = nullptr;
   if (sFrame != nullptr) return sFrame;
+  fuzzNoStore();
   FuzzFrame* f = new FuzzFrame();
   f->mCBList = g_BcmCBList;
   snprintf(f->mBlkName, sizeof(f->mBlkName), "%s", TORQ_BLOCK_NAME);

@@ -6,8 +6,9 @@
 // dropped with its lines), the MIME library and the application's extension
 // headers. What the site would give (configuration store, HA, database,
 // the link itself, the system-parameter and failure-code segments) is
-// absent: lookups into it fail with their lines, as in a process whose
-// peers are down. Logging is left to the caller.
+// absent (the store's keys point where no store is, fuzzNoStore): lookups
+// into it fail with their lines, as in a process whose peers are down.
+// Logging is left to the caller.
 #ifndef FUZZFRAME_H
 #define FUZZFRAME_H
 

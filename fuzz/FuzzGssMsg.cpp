@@ -9,14 +9,11 @@
 // The client is built without a configuration store (it needs one only to
 // connect, which it never does here): its store keys are set to ones no
 // store uses, so that no other process's store is ever opened.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "CfgSHMMng.h"
 #include "FuzzStream.h"
 #include "FuzzTargets.h"
 #include "FuzzWorld.h"
@@ -73,8 +70,7 @@ void sOnConn(BkCTCPConn* conn, void* arg) {
 
 Client* sClient() {
   if (g_client != nullptr) return g_client;
-  const key_t unused = static_cast<key_t>(0x5A000000 | (static_cast<unsigned>(getpid()) & 0xFFFFF) << 2);
-  CfgSHMMng::sSetShmKeys(unused, unused + 1);
+  fuzzNoStore();
   g_client = new Client();
   g_client->mEntity = new GssEntity(fuzzWorld());
   BkCTCPEntity* e = g_client->mEntity->mCTCPEntity;

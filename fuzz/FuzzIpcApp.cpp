@@ -10,395 +10,79 @@
 //
 // Input: byte 0 chooses the table the message id is taken from (the id as
 // the head carries it for the last choice), byte 1 the row, byte 2 the state
-// of the contexts made for the input (point in call, direction, whether the
-// call keeps an INVITE with SDP); then the 24-byte head in network order
-// (its id replaced by the chosen row's, its length by the body's) and the
-// body.
+// of the contexts made for the input (FuzzApp.h: point in call, direction,
+// whether the call keeps an INVITE with SDP); then the 24-byte head in
+// network order (its id replaced by the chosen row's, its length by the
+// body's) and the body.
 //
-// The frame is the process frame of FuzzFrame with the application's state
-// machines (torqInitBcsm), the domain-status and announcement services, the
-// context store in a segment of its own, the IPsec client, the database
-// monitor client and the call-trace agent, made once. Before every input a
-// call, a binding with its registration transaction, an out-of-dialog
-// transaction, a subscription, an announcement and a domain-status probe
-// are made at fixed ids, so that a message naming them reaches the state
-// machines; after it every context, transaction, timer and message the input
-// left is released, and a message left held fails the input. Logging at
+// The frame is the application's frame of FuzzApp, with the contexts every
+// input starts with at fixed ids, so that a message naming them reaches the
+// state machines; after the input every context, transaction, timer and
+// message it left is released, and a message left held fails it. Logging at
 // every level, written nowhere (a peer's log command writes files of this
 // process, removed after each input).
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "ATrcAgent.h"
 #include "ATrcType.h"
-#include "BcmBcsm.h"
-#include "BcmEvt.h"
-#include "BcmOpt.h"
 #include "BcmPa.h"
-#include "BcmPaMgr.h"
-#include "BcmPcscfCTX.h"
 #include "Dbm.h"
 #include "DbmType.h"
-#include "FuzzFrame.h"
+#include "FuzzApp.h"
 #include "FuzzIpcEntity.h"
 #include "FuzzTargets.h"
-#include "FuzzWorld.h"
-#include "Ipc.h"
-#include "IpscApp.h"
 #include "IpscEntity.h"
-#include "OaIf.h"
 #include "OaIfIpc.h"
-#include "SipApi.h"
-#include "SipMsgApi.h"
-#include "TBL_PREG_BINDING.h"
 #include "TorqApp.h"
-#include "TorqCtx.h"
-#include "TorqIpscIf.h"
-#include "TorqMain.h"
-#include "UShmHandler.h"
-#include "XdiConn.h"
 
 namespace {
 
 constexpr xui32 kFrameMax = 65535;  // the engine's read limit on IPC links
 constexpr size_t kSelLen = 3;        // table, row, state
 
-// The INVITE a call keeps for relaying when the state byte asks for one (an
-// answer of the media gateway rewrites its SDP).
-const char kInvite[] =
-    "INVITE sip:bob@ims.example.com SIP/2.0\r\n"
-    "Via: SIP/2.0/UDP 192.0.2.7:5070;branch=z9hG4bK-fz1\r\n"
-    "Max-Forwards: 70\r\n"
-    "To: <sip:bob@ims.example.com>\r\n"
-    "From: <sip:alice@ims.example.com>;tag=fz1\r\n"
-    "Call-ID: fz1@192.0.2.7\r\n"
-    "CSeq: 1 INVITE\r\n"
-    "Contact: <sip:alice@192.0.2.7:5070>\r\n"
-    "Content-Type: application/sdp\r\n"
-    "Content-Length: 130\r\n"
-    "\r\n"
-    "v=0\r\n"
-    "o=- 1 1 IN IP4 192.0.2.7\r\n"
-    "s=-\r\n"
-    "c=IN IP4 192.0.2.7\r\n"
-    "t=0 0\r\n"
-    "m=audio 49170 RTP/AVP 0 8 96\r\n"
-    "a=rtpmap:96 AMR/8000\r\n"
-    "a=sendrecv\r\n";
+// The ids of each table a message id is chosen from, in the order the
+// process registers the tables.
+struct Ids {
+  std::vector<IpcMsgID> mOf[7];
 
-void sMust(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "ipc_app: %s failed\n", what);
-  abort();
-}
-
-// The OAM link hands each pack on as it came: all of it must be there.
-OaRtn sOamRecv(OaConnId*, xui32, uint8_t* buff, xui32 len, void*) {
-  volatile unsigned char sum = 0;
-  for (xui32 i = 0; i < len; ++i) sum = static_cast<unsigned char>(sum + buff[i]);
-  return oaRtnSuccess;
-}
-OaRtn sOamEvent(OaConnId*, OaIfEvent, void*) { return oaRtnSuccess; }
-
-// A key no segment has: the store's segment is made there and marked for
-// removal at once, so it goes with the process whatever way it ends.
-key_t sFreeKey() {
-  const xui32 base = 0x7F000000u | ((static_cast<xui32>(getpid()) & 0xFFFFu) << 8);
-  for (xui32 i = 0; i < 256; ++i) {
-    const key_t k = static_cast<key_t>(base + i);
-    if (shmget(k, 0, 0) < 0 && errno == ENOENT) return k;
-  }
-  return 0;
-}
-
-struct App {
-  BcmMain* f = nullptr;
-  FuzzIpcEntity* mIpc = nullptr;
-  OaIf* mOam = nullptr;
-  std::vector<IpcMsgID> mIds[7];
-  // Where each table's rotating search starts: put back after every input,
-  // so the contexts of every input get the same slots and ids.
-  xui32 mCallCursor = 0, mBindCursor = 0, mSubsCursor = 0, mTrCursor = 0;
-
-  App() {
-    f = fuzzFrame();
-    // IPC as the process's construction sets it up: the application's
-    // table given to the entity, then the framework's rows and monitors.
-    mIpc = new FuzzIpcEntity(kFuzzTorqBlk, f->mCBList.mIpcMsgHandler);
-    g_IpcEntity = &mIpc->e;
-    sMust(f->mInitIpcHandlers(uTrue) == uTrue, "mInitIpcHandlers");
-    // The database monitor client: its row is registered before it asks
-    // the configuration store for its peers, which this process has not.
-    (void)f->mInitDbm();
-    (void)dbmRegEvent(dbmEventType_DB_STATUS_CHANGED, handleDbm, nullptr);
-    // The application's context store, sized small, in a segment of its own.
-    BcmPcscfParam p;
-    memset(&p, 0, sizeof(p));
-    p.mMaxBindNum = 8;
-    p.mMaxSubsNum = 4;
-    p.mMaxCallNum = 4;
-    p.mInitTrsNum = 8;
-    p.mShmKey = static_cast<xui32>(sFreeKey());
-    sMust(p.mShmKey != 0, "a free segment key");
-    p.mTblId[bcmPShmTbl_call] = f->mAssignTblID();
-    p.mTblId[bcmPShmTbl_subs] = f->mAssignTblID();
-    p.mTblId[bcmPShmTbl_bind] = f->mAssignTblID();
-    p.mTblId[bcmPShmTbl_puid] = f->mAssignTblID();
-    p.mTblId[bcmPShmTbl_ipAssoc] = 0;
-    p.mClustNum = 1;
-    p.mClustIDs[0] = kFuzzClust;
-    p.mIsMaster = uTrue;
-    g_TorqMain.mCtxMgr = new BcmPcscfCtxMgr(&p);
-    sMust(g_TorqMain.mCtxMgr->mIsValid == uTrue, "the context store");
-    g_TorqMain.mCtxMgr->mShmHandler->mRemove();
-    // What torqUserInit reads from the configuration store: the peer blocks
-    // and the media ALG switched on, so the call's machine reaches the
-    // gateway's answers.
-    g_TorqMain.mQMIM = 50;
-    g_TorqMain.mCDRM = 51;
-    g_TorqMain.mMGFM = 52;
-    snprintf(g_TorqMain.mUseAlg, sizeof(g_TorqMain.mUseAlg), "yes");
-    if (g_TorqMain.mBindTbl == nullptr) g_TorqMain.mBindTbl = new TBL_PREG_BINDING;
-    sMust(InitTrc() == uTrue, "InitTrc");
-    // The OPTIONS and announcement services; the announcement table in
-    // process memory (the site's segment is not this process's to make).
-    sMust(f->mInitOpt() == uTrue, "mInitOpt");
-    mInitPa();
-    sMust(torqInitBcsm(f) == uTrue, "torqInitBcsm");
-    sMust(ipscInit(f->mWorld, g_IpcEntity, torqIpscHandler, &g_TorqMain.mIpscEntity) == uTrue, "ipscInit");
-    // The OAM interface's IPC link on the process's entity.
-    OaIfInitOpt o;
-    memset(&o, 0, sizeof(o));
-    o.mBk = f->mWorld;
-    o.mCbInfo = {sOamEvent, sOamRecv, nullptr};
-    snprintf(o.mBlkInfo.mName, sizeof(o.mBlkInfo.mName), "%s", TORQ_BLOCK_NAME);
-    o.mIfType = oaIfTypeIpc;
-    o.mIpcInfo.mIsInit = uFalse;
-    sMust(oaIfInit(&o, &mOam) == oaRtnSuccess, "oaIfInit");
-    sMust(oaIfSetIpcEntity(mOam, g_IpcEntity) == oaRtnSuccess, "oaIfSetIpcEntity");
-
-    BcmPcscfCtxMgr* st = g_TorqMain.mCtxMgr;
-    mCallCursor = st->mCallCtxMgr->mGetVC(kFuzzClust, "fuzz")->mHead->mLastEle;
-    mBindCursor = st->mBindCtxMgr->mGetVC(kFuzzClust, "fuzz")->mHead->mLastEle;
-    mSubsCursor = st->mSubsCtxMgr->mGetVC(kFuzzClust, "fuzz")->mHead->mLastEle;
-    mTrCursor = st->mTrCtxMgr->mLastBucket;
-
-    for (IpcMsgHandler* r = f->mCBList.mIpcMsgHandler; r->mMsgName != nullptr; ++r) mIds[0].push_back(r->mMsgID);
-    for (IpcMsgHandler* r = defaultIpcMsgHandler; r->mMsgID != 0; ++r) mIds[1].push_back(r->mMsgID);
-    for (const IpcMsgHandler& r : bcmPaIpc) mIds[2].push_back(r.mMsgID);
-    mIds[3] = {CSCF_rsCtrlSa};
-    mIds[4] = {gDbmIpcMsg[0].mMsgID};
-    mIds[5] = {MA_rsRegElem, MA_rqSetTrc, MA_rqResetTrc};
-    mIds[6] = {OA_IF_IPC_RQ_GEN_MSG};
-  }
-
-  void mInitPa() {
-    const xui32 cap = 4;
-    const size_t size = BcmPaMgr::mGetRequiredSize(1, cap);
-    char* mem = static_cast<char*>(aligned_alloc(4096, (size + 4095) / 4096 * 4096));
-    sMust(mem != nullptr, "the announcement table's memory");
-    memset(mem, 0, size);
-    BcmPaMgr* mgr = new BcmPaMgr(mem, 0);
-    xui32 clusts[2] = {kFuzzClust, 0};
-    sMust(mgr->mInit(size, 1, cap, nullptr, nullptr, nullptr, -1, 1, clusts, nullptr, uFalse) == uTrue,
-          "the announcement table");
-    f->mPaMgr = mgr;
-    for (IpcMsgHandler& row : bcmPaIpc) sMust(ipcRegMsgHandler(&row) == ipcRtn_SUCCESS, "the announcement rows");
-    sMust(f->mInitBcsm(BCSM_TYPE_pa, paPICFunc) == uTrue, "the announcement machine");
+  explicit Ids(BcmMain* f) {
+    for (IpcMsgHandler* r = f->mCBList.mIpcMsgHandler; r->mMsgName != nullptr; ++r) mOf[0].push_back(r->mMsgID);
+    for (IpcMsgHandler* r = defaultIpcMsgHandler; r->mMsgID != 0; ++r) mOf[1].push_back(r->mMsgID);
+    for (const IpcMsgHandler& r : bcmPaIpc) mOf[2].push_back(r.mMsgID);
+    mOf[3] = {CSCF_rsCtrlSa};
+    mOf[4] = {gDbmIpcMsg[0].mMsgID};
+    mOf[5] = {MA_rsRegElem, MA_rqSetTrc, MA_rqResetTrc};
+    mOf[6] = {OA_IF_IPC_RQ_GEN_MSG};
   }
 };
-
-App* sApp() {
-  static App* s = new App();
-  return s;
-}
-
-// The id a context made at second 0 carries: the same in every run, so the
-// saved inputs name it.
-BcmBcsmId sFixedId(B_bcsmType type, xi32 uid) { return bcmUtilMakeBcmBcsmIdAt(type, kFuzzClust, 0, uid, 0); }
-
-// The ids of the contexts every input starts with (the saved inputs name
-// them): the call, the binding and its registration transaction, the
-// out-of-dialog transaction, the subscription, the call's announcement and
-// the domain-status probe, each the first slot of its table at second 0.
-constexpr BcmBcsmId kCallId = 0x0002000000000001ull;
-constexpr BcmBcsmId kBindId = 0x1002000000000001ull;
-constexpr BcmBcsmId kRegTrId = 0x1002000000000001ull;
-constexpr BcmBcsmId kTrId = 0x3002000000000002ull;
-constexpr BcmBcsmId kSubsId = 0x2002000000000001ull;
-constexpr BcmBcsmId kPaId = 0x5002000000000001ull;
-constexpr BcmBcsmId kOptId = 0x4002000000000000ull;
-
-// The contexts of one input, made in a store the previous input left empty
-// with its tables' searches put back, so their slots (and so their ids) are
-// the same every time.
-struct Contexts {
-  BcmPCallCTX_* mCall = nullptr;
-  BcmPBindCTX_* mBind = nullptr;
-  BcmPTrCTX_* mRegTr = nullptr;
-  BcmPTrCTX_* mTr = nullptr;
-  BcmPSubsCTX_* mSubs = nullptr;
-};
-
-void sMake(uint8_t state, Contexts* c) {
-  const B_bcsmDir dir = (state & 0x20) != 0 ? BCSM_DIR_terminate : BCSM_DIR_originate;
-  const xui32 step = (state & 0x1F) % 10;
-  const B_bcsmPic pic = static_cast<B_bcsmPic>((dir == BCSM_DIR_originate ? BCSM_PIC_O_Null : BCSM_PIC_T_Null) + step);
-  sMust(torqAllocCallCtx(kFuzzClust, 0, &c->mCall) == uTrue, "a call context");
-  c->mCall->mBcsm.mCtxId = sFixedId(BCSM_TYPE_call, bcmUtilGetUId(c->mCall->mBcsm.mCtxId));
-  bcmBcsmInitCtx(c->mCall, dir, pic);
-  if ((state & 0x40) != 0) {
-    SipMsgId kept = 0;
-    static char sText[sizeof(kInvite)];
-    memcpy(sText, kInvite, sizeof(kInvite));
-    if (sipMsgDecode(&kept, sText, static_cast<xui32>(sizeof(kInvite) - 1)) == sipRtn_OK) {
-      c->mCall->mSipEvt.mSipMsgId = kept;
-      c->mCall->mSipEvt.mLeg = dir == BCSM_DIR_originate ? LEG_TYPE_orig : LEG_TYPE_term;
-    }
-  }
-  sMust(torqAllocBindCtx(kFuzzClust, 0, &c->mBind) == uTrue, "a binding");
-  c->mBind->mBindId = sFixedId(BCSM_TYPE_reg, bcmUtilGetUId(c->mBind->mBindId));
-  sMust(torqAllocTrCtx(kFuzzClust, 0, &c->mRegTr, uTrue) == uTrue, "a registration transaction");
-  c->mRegTr->mBcsm.mCtxId = sFixedId(BCSM_TYPE_reg, bcmUtilGetUId(c->mRegTr->mBcsm.mCtxId));
-  bcmBcsmInitCtx(c->mRegTr, dir, pic);
-  c->mBind->mTrBcsm = c->mRegTr->mBcsm.mCtxId;
-  c->mBind->mCallBcsm = (state & 0x80) != 0 ? c->mCall->mBcsm.mCtxId : 0;
-  sMust(torqAllocTrCtx(kFuzzClust, 0, &c->mTr, uFalse) == uTrue, "a transaction");
-  c->mTr->mBcsm.mCtxId = sFixedId(BCSM_TYPE_tr, bcmUtilGetUId(c->mTr->mBcsm.mCtxId));
-  bcmBcsmInitCtx(c->mTr, dir, pic);
-  sMust(torqAllocSubsCtx(kFuzzClust, 0, &c->mSubs) == uTrue, "a subscription");
-  c->mSubs->mBcsm.mCtxId = sFixedId(BCSM_TYPE_subs, bcmUtilGetUId(c->mSubs->mBcsm.mCtxId));
-  bcmBcsmInitCtx(c->mSubs, dir, pic);
-  // The announcement of the call and a domain-status probe waiting for the
-  // peer's answer.
-  BcmPaCTX* pa = bcmPaAssignCTX(c->mCall->mBcsm.mCtxId);
-  sMust(pa != nullptr, "an announcement");
-  pa->mBcsm.mCtxId = sFixedId(BCSM_TYPE_pa, bcmUtilGetUId(pa->mBcsm.mCtxId));
-  pa->mBcsm.mBcsmPic = static_cast<B_bcsmPic>(BCSM_PIC_O_Null + step);
-  BcmOptCTX* opt = bcmOptAssignNewCTX(BCSM_DIR_originate, kFuzzClust);
-  sMust(opt != nullptr, "a domain-status probe");
-  opt->mBcsm.mCtxId = sFixedId(BCSM_TYPE_opt, bcmUtilGetUId(opt->mBcsm.mCtxId));
-  opt->mRQ.mTR_IDX = opt->mBcsm.mCtxId;
-  opt->mBcsm.mBcsmPic = BCSM_PIC_O_SendCall;
-  sMust(c->mCall->mBcsm.mCtxId == kCallId && c->mBind->mBindId == kBindId && c->mRegTr->mBcsm.mCtxId == kRegTrId &&
-            c->mTr->mBcsm.mCtxId == kTrId && c->mSubs->mBcsm.mCtxId == kSubsId && pa->mBcsm.mCtxId == kPaId &&
-            opt->mBcsm.mCtxId == kOptId,
-        "the contexts at their fixed ids");
-}
-
-// Timers and kept messages of a context go with it.
-void sDropTimer(BcsmCtx* b) {
-  if (b->mTimerId != 0) bkTTmCancel(b->mTimerId);
-  b->mTimerId = 0;
-}
-
-template <class Tbl, class Ctx, class Fn>
-void sEachUsed(Tbl* t, Fn fn) {
-  if (t == nullptr) return;
-  Ctx* ctx = nullptr;
-  xi32 uid = 0;
-  std::vector<Ctx*> used;
-  t->mRewind(kFuzzClust);
-  while (t->mNext(kFuzzClust, &ctx, &uid, nullptr) == uTrue) used.push_back(ctx);
-  for (Ctx* c : used) fn(c);
-}
-
-// Everything an input left: the stack's transactions, the store's
-// contexts, the announcements and probes, the agent's jobs, the database
-// monitor's timer.
-void sRelease(App* a) {
-  SipEntity* se = a->f->mSipEntity;
-  (void)sipTermTrsCID(se, kFuzzClust);
-  BcmPcscfCtxMgr* s = BcmPcscfCtxMgr::sInstance;
-  sEachUsed<BcmPCallCtxMgr, BcmPCallCTX_>(s->mCallCtxMgr, [](BcmPCallCTX_* c) {
-    sDropTimer(&c->mBcsm);
-    if (c->mSipEvt.mSipMsgId != 0) (void)sipMsgDelete(c->mSipEvt.mSipMsgId);
-    c->mSipEvt.mSipMsgId = 0;
-    torqFreeCallCtx(c);
-  });
-  sEachUsed<BcmPBindCtxMgr, BcmPBindCTX_>(s->mBindCtxMgr, [](BcmPBindCTX_* b) {
-    if (b->mTimer != 0) bkTTmCancel(b->mTimer);
-    b->mTimer = 0;
-    torqFreeBindCtx(b);
-  });
-  sEachUsed<BcmPSubsCtxMgr, BcmPSubsCTX_>(s->mSubsCtxMgr, [](BcmPSubsCTX_* c) {
-    sDropTimer(&c->mBcsm);
-    torqFreeSubsCtx(c);
-  });
-  std::vector<BcmPTrCTX_*> trs;
-  BcmPTrCTX_* tr = nullptr;
-  xi32 uid = 0;
-  s->mTrCtxMgr->mRewind();
-  while (s->mTrCtxMgr->mNext(&tr, &uid, nullptr) == uTrue) trs.push_back(tr);
-  for (BcmPTrCTX_* t : trs) {
-    sDropTimer(&t->mBcsm);
-    if (t->mSipMsgId != 0) (void)sipMsgDelete(t->mSipMsgId);
-    t->mSipMsgId = 0;
-    torqFreeTrCtx(t);
-  }
-  sEachUsed<BcmPaMgr, BcmPaCTX>(a->f->mPaMgr, [](BcmPaCTX* c) { bcmPaTermCTX(c); });
-  bcmOptReleaseCTX(kFuzzClust);
-  if (g_aTrcEntity != nullptr) {
-    if (!g_aTrcEntity->mHeldUids.empty()) (void)g_aTrcEntity->mClean();
-    g_aTrcEntity->mRegStatus = uFalse;
-    g_aTrcEntity->mTrcIndex = 0;
-  }
-  if (g_DbmEntity != nullptr && g_DbmEntity->mTimerId != 0) (void)dbmCancelTimer(&g_DbmEntity->mTimerId);
-  (void)xdiChgDbHost(0);
-  // The OAM link's peers the input introduced.
-  OaIfEntityList* peers = a->mOam->mEntityList;
-  for (xui32 i = 0; i < peers->mMaxEleNum; ++i)
-    if (peers->mArray[i] != nullptr && peers->mArray[i]->mIsUsed == uTrue) (void)peers->mReset(static_cast<int>(i));
-  (void)sipTermTrsCID(se, kFuzzClust);
-  s->mCallCtxMgr->mGetVC(kFuzzClust, "fuzz")->mHead->mLastEle = a->mCallCursor;
-  s->mBindCtxMgr->mGetVC(kFuzzClust, "fuzz")->mHead->mLastEle = a->mBindCursor;
-  s->mSubsCtxMgr->mGetVC(kFuzzClust, "fuzz")->mHead->mLastEle = a->mSubsCursor;
-  s->mTrCtxMgr->mLastBucket = a->mTrCursor;
-}
 
 }  // namespace
 
 int fuzzOne_ipc_app(const uint8_t* data, size_t size) {
   if (size < kSelLen + IPC_MSG_HEAD_LEN || size - kSelLen > kFrameMax) return 0;
-  App* a = sApp();
-  g_IpcEntity = &a->mIpc->e;
-  BcmMain::sInstance = a->f;
+  FuzzApp* a = fuzzApp();
+  static const Ids* sIds = new Ids(a->f);
   const xui32 lev = g_logLev;
   const xui32 mask = g_procMask;
   g_logLev = 0xFFFFFF00u;  // every level, no destination
   g_procMask = 0xFFFFFFFFu;
   fuzzIpcLogFiles();
-  xui32 before = 0;
-  sMust(sipMsgGetHoldNum(&before, nullptr) == sipRtn_OK, "sipMsgGetHoldNum");
 
-  Contexts c;
-  sMake(data[2], &c);
+  fuzzAppBegin(data[2]);
   const xui32 len = static_cast<xui32>(size - kSelLen);
   std::vector<uint8_t> frame(data + kSelLen, data + size);
   const xui32 table = data[0] % 8;
   if (table < 7) {
-    const std::vector<IpcMsgID>& ids = a->mIds[table];
+    const std::vector<IpcMsgID>& ids = sIds->mOf[table];
     const IpcMsgID id = ids[data[1] % ids.size()];
     for (int i = 0; i < 4; ++i) frame[i] = static_cast<uint8_t>(id >> (24 - 8 * i));
   }
   const xui32 body = len - IPC_MSG_HEAD_LEN;
   for (int i = 0; i < 4; ++i) frame[20 + i] = static_cast<uint8_t>(body >> (24 - 8 * i));
   a->mIpc->mRead(frame.data(), len);
+  fuzzAppEnd();
 
-  sRelease(a);
-  xui32 after = 0;
-  sMust(sipMsgGetHoldNum(&after, nullptr) == sipRtn_OK, "sipMsgGetHoldNum");
-  if (after != before) {
-    fprintf(stderr, "ipc_app: %u messages held after the input, %u before\n", after, before);
-    abort();
-  }
   g_logLev = lev;
   g_procMask = mask;
   fuzzIpcLogDone();

@@ -29,7 +29,7 @@ const Target kTargets[] = {
     {"mime_body", fuzzOne_mime_body},   {"sldc_frame", fuzzOne_sldc_frame}, {"regevt_doc", fuzzOne_regevt_doc},
     {"sip_getters", fuzzOne_sip_getters}, {"ipc_app", fuzzOne_ipc_app},
     {"ctcp_stream", fuzzOne_ctcp_stream}, {"udp_dgram", fuzzOne_udp_dgram}, {"oam_tcp_first", fuzzOne_oam_tcp_first},
-    {"gss_msg", fuzzOne_gss_msg},         {"ulog_net", fuzzOne_ulog_net},
+    {"gss_msg", fuzzOne_gss_msg},         {"ulog_net", fuzzOne_ulog_net},     {"ha_msg", fuzzOne_ha_msg},
 };
 
 std::vector<std::string> sEntries(const std::string& dir, bool wantDirs) {

@@ -64,5 +64,10 @@ int fuzzOne_gss_msg(const uint8_t* data, size_t size);
 // A datagram to the network log collector: first byte the receive
 // buffer's size, the rest the datagram.
 int fuzzOne_ulog_net(const uint8_t* data, size_t size);
+// A stream from the HA manager on the process's HA client (the state of
+// the input's contexts and of its bindings, cut rule, stream): the events
+// of its NOTIFY messages reach the process's HA event handler on the
+// application's frame.
+int fuzzOne_ha_msg(const uint8_t* data, size_t size);
 
 #endif  // FUZZTARGETS_H

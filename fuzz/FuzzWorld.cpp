@@ -1,9 +1,12 @@
 #include "FuzzWorld.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "BkTTm.h"
+#include "CfgSHMMng.h"
 
 BkWorld* fuzzWorld() {
   static BkWorld* sWorld = nullptr;
@@ -18,4 +21,9 @@ BkWorld* fuzzWorld() {
     abort();
   }
   return sWorld;
+}
+
+void fuzzNoStore() {
+  const key_t unused = static_cast<key_t>(0x5A000000 | (static_cast<unsigned>(getpid()) & 0xFFFFF) << 2);
+  CfgSHMMng::sSetShmKeys(unused, unused + 1);
 }
