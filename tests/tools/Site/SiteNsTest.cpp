@@ -109,6 +109,36 @@ bool reaches(int udp) {
   return sent && poll(&p, 1, 5000) == 1 && recv(udp, &c, 1, 0) == 1;
 }
 
+// A small site up to sld: the platform stand-ins, the distributor's
+// cluster and the process's block. ports: those of ICSM, ICRD and TORQ,
+// then HA_PORT, LDDH_PORT and LDSH_PORT; keys: IPC_SHMKEY and HA_SHMKEY,
+// then OAMA_COMMON_SEMKEY where given.
+std::string smallSite(const std::vector<std::string>& ports, const std::vector<std::string>& keys) {
+  std::string t = "host 1 @local subsys=1,2\n"
+                  "subsys 1 CSCF blocks=1,2,7\n"
+                  "subsys 2 SLD blocks=20,21\n"
+                  "block 1 ICSM maxinst=1 ports=" + ports[0] + "\n"
+                  "block 2 ICRD maxinst=1 ports=" + ports[1] + "\n"
+                  "block 7 TORQ maxinst=1 ports=" + ports[2] + "\n"
+                  "block 20 GAXL maxinst=1\n"
+                  "block 21 FYRD maxinst=1\n"
+                  "inst 1 1 0\ninst 1 2 0\ninst 1 7 0\ninst 1 20 0\n"
+                  "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
+                  "vserver 1 vs-torq 1 subsys=1\n"
+                  "vserver 2 vs-sld 1 subsys=2\n"
+                  "vcluster 1 vc-torq type=ACT_STBY vservers=1\n"
+                  "vcluster 2 vc-sld type=ACT_STBY vservers=2\n"
+                  "vip 1 vip-torq 1 127.0.0.10\n"
+                  "vip 2 vip-sld 2 127.0.0.10\n"
+                  "param HA_PORT " + ports[3] + "\n"
+                  "param LDDH_PORT " + ports[4] + "\n"
+                  "param LDSH_PORT " + ports[5] + "\n"
+                  "shmkey IPC_SHMKEY " + keys[0] + "\n"
+                  "shmkey HA_SHMKEY " + keys[1] + "\n";
+  if (keys.size() > 2) t += "semkey OAMA_COMMON_SEMKEY " + keys[2] + "\n";
+  return t;
+}
+
 class SiteNs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,27 +171,8 @@ TEST_F(SiteNs, ASiteInsideItsNamespacesBootsBesideTheSameAddressAndKeyOutside) {
   // Inside: a site with the same key and address, and fixed keys and ports
   // of its own.
   const std::string topo = mDir + "/ns.topo", rundir = mDir + "/run";
-  std::ofstream(topo) << "host 1 @local subsys=1,2\n"
-                         "subsys 1 CSCF blocks=1,2,7\n"
-                         "subsys 2 SLD blocks=20,21\n"
-                         "block 1 ICSM maxinst=1 ports=24728\n"
-                         "block 2 ICRD maxinst=1 ports=24729\n"
-                         "block 7 TORQ maxinst=1 ports=24731\n"
-                         "block 20 GAXL maxinst=1\n"
-                         "block 21 FYRD maxinst=1\n"
-                         "inst 1 1 0\ninst 1 2 0\ninst 1 7 0\ninst 1 20 0\n"
-                         "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
-                         "vserver 1 vs-torq 1 subsys=1\n"
-                         "vserver 2 vs-sld 1 subsys=2\n"
-                         "vcluster 1 vc-torq type=ACT_STBY vservers=1\n"
-                         "vcluster 2 vc-sld type=ACT_STBY vservers=2\n"
-                         "vip 1 vip-torq 1 127.0.0.10\n"
-                         "vip 2 vip-sld 2 127.0.0.10\n"
-                         "param HA_PORT 24738\n"
-                         "param LDDH_PORT 24740\n"
-                         "param LDSH_PORT 24741\n"
-                         "shmkey IPC_SHMKEY 1577058305\n"
-                         "shmkey HA_SHMKEY 1577058306\n";
+  std::ofstream(topo) << smallSite({"24728", "24729", "24731", "24738", "24740", "24741"},
+                                   {"1577058305", "1577058306"});
   SiteRun site({"--net", "--ipc", "--", SITE_SCRIPT, "--foreground", "-f", topo, "-k", "20481", "-d", rundir, "-b",
                 BUILD_DIR, "--sip", "127.0.0.10:5060", "--upto", "sld", "--without", "icrd,gssb,cdh,oamm"},
                NS_SCRIPT);
@@ -234,28 +245,7 @@ class SiteNsHost : public SiteNs {
     auto k = [&](int i) { return std::to_string(mKeys[i]); };
     mTopo = mDir + "/host.topo";
     mRun = mDir + "/run";
-    std::ofstream(mTopo) << "host 1 @local subsys=1,2\n"
-                            "subsys 1 CSCF blocks=1,2,7\n"
-                            "subsys 2 SLD blocks=20,21\n"
-                            "block 1 ICSM maxinst=1 ports=" + p(0) + "\n"
-                            "block 2 ICRD maxinst=1 ports=" + p(1) + "\n"
-                            "block 7 TORQ maxinst=1 ports=" + p(2) + "\n"
-                            "block 20 GAXL maxinst=1\n"
-                            "block 21 FYRD maxinst=1\n"
-                            "inst 1 1 0\ninst 1 2 0\ninst 1 7 0\ninst 1 20 0\n"
-                            "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
-                            "vserver 1 vs-torq 1 subsys=1\n"
-                            "vserver 2 vs-sld 1 subsys=2\n"
-                            "vcluster 1 vc-torq type=ACT_STBY vservers=1\n"
-                            "vcluster 2 vc-sld type=ACT_STBY vservers=2\n"
-                            "vip 1 vip-torq 1 127.0.0.10\n"
-                            "vip 2 vip-sld 2 127.0.0.10\n"
-                            "param HA_PORT " + p(3) + "\n"
-                            "param LDDH_PORT " + p(4) + "\n"
-                            "param LDSH_PORT " + p(5) + "\n"
-                            "shmkey IPC_SHMKEY " + k(1) + "\n"
-                            "shmkey HA_SHMKEY " + k(2) + "\n"
-                            "semkey OAMA_COMMON_SEMKEY " + k(3) + "\n";
+    std::ofstream(mTopo) << smallSite({p(0), p(1), p(2), p(3), p(4), p(5)}, {k(1), k(2), k(3)});
     // unshare as such a container has it, first on the path of this
     // process and of what it starts.
     const std::string bin = mDir + "/bin";
