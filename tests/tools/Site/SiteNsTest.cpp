@@ -274,7 +274,7 @@ class SiteNsHost : public SiteNs {
   // What the site needs, as a test declares it: site:ARGS.
   std::string siteNeed() const {
     std::string need = "site:";
-    for (const std::string& a : siteArgs()) need += a + (a == siteArgs().back() ? "" : " ");
+    for (const std::string& a : siteArgs()) need += (need.size() > 5 ? " " : "") + a;
     return need;
   }
   // The launcher's arguments that run the site on the host: in the
@@ -341,8 +341,9 @@ TEST_F(SiteNsHost, WhereUnshareIsRefusedASiteTestRunsOnTheHost) {
 TEST_F(SiteNsHost, WhatATestLeavesOnTheHostIsNamedAndEndedAfterIt) {
   // A detached site that nobody stops: the command returns once it is
   // ready and leaves it running.
-  const Ran r = run({NS_TEST, "--host", siteNeed(), "--", SITE_SCRIPT, "-f", mTopo, "-k", std::to_string(mKeys[0]),
-                     "--sip", sip(), "-d", mRun, "-b", BUILD_DIR, "--upto", "sld", "--without", "icrd,gssb,cdh,oamm"});
+  std::vector<std::string> argv = {NS_TEST};
+  for (const std::string& a : onTheHost(false)) argv.push_back(a);
+  const Ran r = run(argv);
   EXPECT_EQ(r.mStatus, 0) << r.mErr;
   std::vector<std::pair<std::string, pid_t>> started;
   std::istringstream out(r.mOut);
