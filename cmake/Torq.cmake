@@ -64,9 +64,34 @@ function(torq_pch_launcher target)
   endif()
 endfunction()
 
+# Whether this machine can make the namespaces of the NETNS tests: asked
+# once per configure (the answer of the last one is kept in the cache, so a
+# change is told), "" when it can, else why not.
+function(torq_netns_probe)
+  get_property(done GLOBAL PROPERTY TORQ_NETNS_PROBED)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY TORQ_NETNS_PROBED TRUE)
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/ns --probe --net --ipc
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE why ERROR_VARIABLE why
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+  if(rc EQUAL 0)
+    set(why "")
+  elseif(why STREQUAL "")
+    set(why "scripts/ns --probe failed (${rc})")
+  endif()
+  if(NOT why STREQUAL "")
+    message(STATUS "Tests declared NETNS run on this host one at a time: namespaces cannot be made here: ${why}")
+  elseif(DEFINED TORQ_NETNS_REFUSED AND NOT TORQ_NETNS_REFUSED STREQUAL "")
+    message(STATUS "Tests declared NETNS run in namespaces of their own again")
+  endif()
+  set(TORQ_NETNS_REFUSED "${why}" CACHE INTERNAL "why the NETNS tests cannot have namespaces here (empty: they can)")
+endfunction()
+
 # torq_test(<exe> LABELS <Module> [<more labels>...] SOURCES <files>... [DEPS <libs>...]
 #           [RESOURCE_LOCK <names>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>] [NETNS]
-#           [COST <s>])
+#           [NEEDS <needs>...] [COST <s>])
 # One GoogleTest executable; every TEST becomes a CTest test named
 # "<first label>.<Suite>.<Test>" and carries all labels.
 # NETNS: every test runs in network, System V IPC and (where the machine
@@ -74,14 +99,19 @@ endfunction()
 # stand-ins, torq or sipp, or take a fixed address, port or key, which then
 # meet no other test's, no running site's and no user's, and need no
 # RESOURCE_LOCK for them; what a test leaves running ends with it. Where
-# the machine cannot make the namespaces the tests are skipped with the
-# reason.
+# the machine cannot make the namespaces (asked when the build is
+# configured) the tests run on the host instead, one at a time (all of them
+# hold the lock torq_host), each once the fixed addresses, ports and keys
+# it NEEDS are free, skipped with a line naming the one that is not; the
+# launcher ends what a test leaves. NEEDS: ADDR:PORT[/udp|/tcp], *:PORT,
+# shm:KEY, sem:KEY, or site:ARGS (what a site booted with those arguments
+# of scripts/site takes), as cmake/ns-test describes.
 # COST: about how many seconds each test of the executable runs, for the
 # long ones (sites, switch-overs): CTest starts the costliest first, so a
 # fresh build tree's run does not end waiting for one long test started
 # last. Once a tree has run its tests CTest uses what it measured instead.
 function(torq_test exe)
-  cmake_parse_arguments(T "NETNS" "TIMEOUT;COST" "LABELS;SOURCES;DEPS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NETNS" "TIMEOUT;COST" "LABELS;SOURCES;DEPS;RESOURCE_LOCK;ENVIRONMENT;NEEDS" ${ARGN})
   if(NOT T_LABELS)
     message(FATAL_ERROR "torq_test(${exe}): LABELS missing")
   endif()
@@ -103,6 +133,17 @@ function(torq_test exe)
   if(TORQ_SANITIZE AND NOT "${T_ENVIRONMENT}" MATCHES "UBSAN_OPTIONS=")
     list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
+  if(T_NETNS)
+    torq_netns_probe()
+    if(TORQ_NETNS_REFUSED STREQUAL "")
+      set(launcher "${PROJECT_SOURCE_DIR}/cmake/ns-test")
+    else()
+      set(launcher "${PROJECT_SOURCE_DIR}/cmake/ns-test" --host ${T_NEEDS} --)
+      list(APPEND T_RESOURCE_LOCK torq_host)
+    endif()
+  elseif(T_NEEDS)
+    message(FATAL_ERROR "torq_test(${exe}): NEEDS without NETNS")
+  endif()
   list(LENGTH T_LABELS nlabels)
   list(LENGTH T_RESOURCE_LOCK nlocks)
   list(LENGTH env nenv)
@@ -116,8 +157,8 @@ function(torq_test exe)
     list(APPEND props COST ${T_COST})
   endif()
   if(T_NETNS)
-    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/ns-test")
-    list(APPEND props SKIP_RETURN_CODE 77)  # the launcher's status for "cannot make them"
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+    list(APPEND props SKIP_RETURN_CODE 77)  # the launcher's status for "cannot make them" or "taken"
   endif()
   if(NOT (nlabels GREATER 1 OR nlocks GREATER 1 OR nenv GREATER 1))
     list(APPEND props LABELS "${T_LABELS}")

@@ -2,15 +2,21 @@
 // own: a site booted inside them at the README's fixed store key and SIP
 // address while this process holds the same key and address outside; a
 // PID namespace ending what its command left running; and the reason and
-// status where the namespaces cannot be made.
+// status where the namespaces cannot be made. Where they cannot (unshare
+// refused as a container refuses it), the site tests' launcher
+// cmake/ns-test --host: a site run on the host, what a test leaves ended
+// after it, and a test skipped, with the one named, when an address, port
+// or key it needs is taken.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "BkCTCPTestUtil.h"
 #include "SiteTestUtil.h"
 
 namespace {
@@ -70,13 +79,14 @@ std::string refused(const std::vector<std::string>& kinds) {
   return r.mStatus == 0 ? "" : r.mOut + r.mErr;
 }
 
-// A socket of this process bound to 127.0.0.10:5060.
-int bound(int type) {
+// A socket of this process bound to addr:port (127.0.0.10:5060 by default),
+// listening when it is a TCP socket.
+int bound(int type, const char* addr = "127.0.0.10", unsigned short port = 5060) {
   const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
   sockaddr_in a = {};
   a.sin_family = AF_INET;
-  a.sin_port = htons(5060);
-  a.sin_addr.s_addr = inet_addr("127.0.0.10");
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = inet_addr(addr);
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
       (type == SOCK_STREAM && listen(fd, 1) != 0)) {
     if (fd >= 0) close(fd);
@@ -97,6 +107,36 @@ bool reaches(int udp) {
   pollfd p = {udp, POLLIN, 0};
   char c;
   return sent && poll(&p, 1, 5000) == 1 && recv(udp, &c, 1, 0) == 1;
+}
+
+// A small site up to sld: the platform stand-ins, the distributor's
+// cluster and the process's block. ports: those of ICSM, ICRD and TORQ,
+// then HA_PORT, LDDH_PORT and LDSH_PORT; keys: IPC_SHMKEY and HA_SHMKEY,
+// then OAMA_COMMON_SEMKEY where given.
+std::string smallSite(const std::vector<std::string>& ports, const std::vector<std::string>& keys) {
+  std::string t = "host 1 @local subsys=1,2\n"
+                  "subsys 1 CSCF blocks=1,2,7\n"
+                  "subsys 2 SLD blocks=20,21\n"
+                  "block 1 ICSM maxinst=1 ports=" + ports[0] + "\n"
+                  "block 2 ICRD maxinst=1 ports=" + ports[1] + "\n"
+                  "block 7 TORQ maxinst=1 ports=" + ports[2] + "\n"
+                  "block 20 GAXL maxinst=1\n"
+                  "block 21 FYRD maxinst=1\n"
+                  "inst 1 1 0\ninst 1 2 0\ninst 1 7 0\ninst 1 20 0\n"
+                  "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
+                  "vserver 1 vs-torq 1 subsys=1\n"
+                  "vserver 2 vs-sld 1 subsys=2\n"
+                  "vcluster 1 vc-torq type=ACT_STBY vservers=1\n"
+                  "vcluster 2 vc-sld type=ACT_STBY vservers=2\n"
+                  "vip 1 vip-torq 1 127.0.0.10\n"
+                  "vip 2 vip-sld 2 127.0.0.10\n"
+                  "param HA_PORT " + ports[3] + "\n"
+                  "param LDDH_PORT " + ports[4] + "\n"
+                  "param LDSH_PORT " + ports[5] + "\n"
+                  "shmkey IPC_SHMKEY " + keys[0] + "\n"
+                  "shmkey HA_SHMKEY " + keys[1] + "\n";
+  if (keys.size() > 2) t += "semkey OAMA_COMMON_SEMKEY " + keys[2] + "\n";
+  return t;
 }
 
 class SiteNs : public ::testing::Test {
@@ -131,27 +171,8 @@ TEST_F(SiteNs, ASiteInsideItsNamespacesBootsBesideTheSameAddressAndKeyOutside) {
   // Inside: a site with the same key and address, and fixed keys and ports
   // of its own.
   const std::string topo = mDir + "/ns.topo", rundir = mDir + "/run";
-  std::ofstream(topo) << "host 1 @local subsys=1,2\n"
-                         "subsys 1 CSCF blocks=1,2,7\n"
-                         "subsys 2 SLD blocks=20,21\n"
-                         "block 1 ICSM maxinst=1 ports=24728\n"
-                         "block 2 ICRD maxinst=1 ports=24729\n"
-                         "block 7 TORQ maxinst=1 ports=24731\n"
-                         "block 20 GAXL maxinst=1\n"
-                         "block 21 FYRD maxinst=1\n"
-                         "inst 1 1 0\ninst 1 2 0\ninst 1 7 0\ninst 1 20 0\n"
-                         "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
-                         "vserver 1 vs-torq 1 subsys=1\n"
-                         "vserver 2 vs-sld 1 subsys=2\n"
-                         "vcluster 1 vc-torq type=ACT_STBY vservers=1\n"
-                         "vcluster 2 vc-sld type=ACT_STBY vservers=2\n"
-                         "vip 1 vip-torq 1 127.0.0.10\n"
-                         "vip 2 vip-sld 2 127.0.0.10\n"
-                         "param HA_PORT 24738\n"
-                         "param LDDH_PORT 24740\n"
-                         "param LDSH_PORT 24741\n"
-                         "shmkey IPC_SHMKEY 1577058305\n"
-                         "shmkey HA_SHMKEY 1577058306\n";
+  std::ofstream(topo) << smallSite({"24728", "24729", "24731", "24738", "24740", "24741"},
+                                   {"1577058305", "1577058306"});
   SiteRun site({"--net", "--ipc", "--", SITE_SCRIPT, "--foreground", "-f", topo, "-k", "20481", "-d", rundir, "-b",
                 BUILD_DIR, "--sip", "127.0.0.10:5060", "--upto", "sld", "--without", "icrd,gssb,cdh,oamm"},
                NS_SCRIPT);
@@ -208,6 +229,198 @@ TEST_F(SiteNs, NamespacesThatCannotBeMadeGiveTheReasonAndTheChosenStatus) {
   // Usage errors are told apart from both.
   EXPECT_EQ(run({NS_SCRIPT, "--", "/bin/true"}).mStatus, 2);
   EXPECT_EQ(run({NS_SCRIPT, "--uts", "not a name", "--", "/bin/true"}).mStatus, 2);
+}
+
+// Where unshare is refused (a container under a default seccomp profile
+// refuses it so): the site tests' launcher on the host. A small site of
+// keys and ports of this process, up to sld with one SIP address.
+class SiteNsHost : public SiteNs {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SiteNs::SetUp());
+    const unsigned base = 0x59000000u | ((static_cast<unsigned>(getpid()) & 0xFFFFu) << 8);
+    for (unsigned i = 0; i < kKeys; ++i) mKeys[i] = static_cast<key_t>(base | i);
+    mPort = bkt::freePort();
+    auto p = [&](int i) { return std::to_string(mPort + i); };
+    auto k = [&](int i) { return std::to_string(mKeys[i]); };
+    mTopo = mDir + "/host.topo";
+    mRun = mDir + "/run";
+    std::ofstream(mTopo) << smallSite({p(0), p(1), p(2), p(3), p(4), p(5)}, {k(1), k(2), k(3)});
+    // unshare as such a container has it, first on the path of this
+    // process and of what it starts.
+    const std::string bin = mDir + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    std::ofstream(bin + "/unshare") << "#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n";
+    ASSERT_EQ(chmod((bin + "/unshare").c_str(), 0700), 0);
+    const char* path = getenv("PATH");
+    mPath = path != nullptr ? path : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + mPath).c_str(), 1);
+  }
+  void TearDown() override {
+    if (!mPath.empty()) setenv("PATH", mPath.c_str(), 1);
+    for (key_t key : mKeys) {
+      const int shm = shmget(key, 0, 0);
+      if (shm >= 0) shmctl(shm, IPC_RMID, nullptr);
+      const int sem = semget(key, 0, 0);
+      if (sem >= 0) semctl(sem, 0, IPC_RMID);
+    }
+    SiteNs::TearDown();
+  }
+  std::string sip() const { return "127.0.0.10:" + std::to_string(mPort + 6); }
+  // The site's arguments of scripts/site.
+  std::vector<std::string> siteArgs() const {
+    return {"-f", mTopo, "-k", std::to_string(mKeys[0]), "--sip", sip()};
+  }
+  // What the site needs, as a test declares it: site:ARGS.
+  std::string siteNeed() const {
+    std::string need = "site:";
+    for (const std::string& a : siteArgs()) need += (need.size() > 5 ? " " : "") + a;
+    return need;
+  }
+  // The launcher's arguments that run the site on the host: in the
+  // foreground (held by this process) or detached.
+  std::vector<std::string> onTheHost(bool foreground) const {
+    std::vector<std::string> a = {"--host", siteNeed(), "--", SITE_SCRIPT};
+    if (foreground) a.push_back("--foreground");
+    for (const std::string& s : siteArgs()) a.push_back(s);
+    for (const char* s : {"-d", mRun.c_str(), "-b", BUILD_DIR, "--upto", "sld", "--without", "icrd,gssb,cdh,oamm"})
+      a.push_back(s);
+    return a;
+  }
+  // No process of these (an ended one its new parent has not reaped yet
+  // aside), no segment or semaphore set of the site's keys.
+  void expectGone(const std::vector<std::pair<std::string, pid_t>>& started) {
+    for (const auto& s : started) {
+      std::string stat;
+      std::getline(std::ifstream("/proc/" + std::to_string(s.second) + "/stat"), stat);
+      const size_t paren = stat.rfind(") ");
+      const bool zombie = paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0;
+      EXPECT_TRUE(!alive(s.second) || zombie) << s.first << " pid " << s.second;
+    }
+    for (key_t key : mKeys) {
+      EXPECT_LT(shmget(key, 0, 0), 0) << "segment of key " << key;
+      EXPECT_LT(semget(key, 0, 0), 0) << "semaphore set of key " << key;
+    }
+  }
+
+  static constexpr unsigned kKeys = 4;  // 0 the store, 1..3 the topology's
+  key_t mKeys[kKeys];
+  unsigned short mPort = 0;  // 0..2 blocks; 3..5 parameters; 6 SIP; 7 free
+  std::string mTopo, mRun, mPath;
+};
+
+TEST_F(SiteNsHost, WhereUnshareIsRefusedASiteTestRunsOnTheHost) {
+  // What the build's configuration asks, with the container's own words;
+  // a build configured where they could be made skips instead.
+  const Ran probe = run({NS_SCRIPT, "--probe", "--net", "--ipc"});
+  EXPECT_EQ(probe.mStatus, 1);
+  EXPECT_NE(probe.mOut.find("unshare failed: Operation not permitted"), std::string::npos) << probe.mOut;
+  const Ran skipped = run({NS_TEST, "/bin/true"});
+  EXPECT_EQ(skipped.mStatus, 77);
+  EXPECT_NE(skipped.mErr.find("Operation not permitted"), std::string::npos) << skipped.mErr;
+
+  // Configured here, the launcher runs the site here: its store is this
+  // process's to see, its SIP address answers on this loopback.
+  SiteRun site(onTheHost(true), NS_TEST);
+  ASSERT_TRUE(site.until("site ready")) << site.errors();
+  EXPECT_EQ(site.names(), (std::vector<std::string>{"plsm", "hamgr", "icsm", "sld"}));
+  EXPECT_EQ(ask(mRun, "plsm", "ping"), "ok");
+  EXPECT_GE(shmget(mKeys[0], 0, 0), 0) << "the store is not on the host";
+  const int fd = bound(SOCK_DGRAM, "127.0.0.10", static_cast<unsigned short>(mPort + 6));
+  EXPECT_LT(fd, 0) << "sld's address is free here";
+  if (fd >= 0) close(fd);
+
+  site.endInput();
+  EXPECT_TRUE(site.until("site down")) << site.errors();
+  EXPECT_EQ(site.wait(), 0) << site.errors();
+  const std::string errors = site.errors();
+  EXPECT_EQ(errors.find("ns-test:"), std::string::npos) << errors;
+  expectGone(site.started());
+}
+
+TEST_F(SiteNsHost, WhatATestLeavesOnTheHostIsNamedAndEndedAfterIt) {
+  // A detached site that nobody stops: the command returns once it is
+  // ready and leaves it running.
+  std::vector<std::string> argv = {NS_TEST};
+  for (const std::string& a : onTheHost(false)) argv.push_back(a);
+  const Ran r = run(argv);
+  EXPECT_EQ(r.mStatus, 0) << r.mErr;
+  std::vector<std::pair<std::string, pid_t>> started;
+  std::istringstream out(r.mOut);
+  for (std::string l; std::getline(out, l);) {
+    std::istringstream in(l);
+    std::string w1, w2, name, pid;
+    if (in >> w1 >> w2 >> name >> pid && w1 == "site" && w2 == "started" && pid.rfind("pid=", 0) == 0)
+      started.push_back({name, static_cast<pid_t>(atoi(pid.c_str() + 4))});
+  }
+  ASSERT_EQ(started.size(), 4u) << r.mOut;
+  EXPECT_NE(r.mErr.find("ns-test: left running when the test ended (ended now):\n"), std::string::npos) << r.mErr;
+  for (const auto& s : started)
+    EXPECT_NE(r.mErr.find("ns-test:   " + std::to_string(s.second) + " "), std::string::npos) << s.first << r.mErr;
+  expectGone(started);
+}
+
+TEST_F(SiteNsHost, OnTheHostANeedTakenByAnotherProcessSkipsTheTestNamingIt) {
+  std::string me;
+  std::getline(std::ifstream("/proc/self/comm"), me);
+  const std::string by = " is taken by another process (pid " + std::to_string(getpid()) + " " + me + ")";
+  const std::string sipPort = std::to_string(mPort + 6), p7 = std::to_string(mPort + 7);
+  auto hex = [](key_t k) {
+    std::ostringstream o;
+    o << std::hex << k;
+    return o.str();
+  };
+  struct Case {
+    const char* mWhat;
+    std::function<bool()> mTake;  // takes it for this process
+    std::vector<std::string> mNeeds;
+    std::string mSkip;  // the line that names it; "" when nothing is taken
+  };
+  const std::vector<Case> cases = {
+      {"nothing taken", [] { return true; }, {siteNeed(), "127.0.0.20:" + p7}, ""},
+      {"the site's SIP address, UDP", [&] { return (mUdp = bound(SOCK_DGRAM, "127.0.0.10", mPort + 6)) >= 0; },
+       {siteNeed()}, "127.0.0.10:" + sipPort + "/udp" + by},
+      {"the address, TCP", [&] { return (mTcp = bound(SOCK_STREAM, "127.0.0.20", mPort + 7)) >= 0; },
+       {"127.0.0.20:" + p7}, "127.0.0.20:" + p7 + "/tcp" + by},
+      {"the port on every address", [&] { return (mUdp = bound(SOCK_DGRAM, "0.0.0.0", mPort + 7)) >= 0; },
+       {"127.0.0.20:" + p7 + "/udp"}, "127.0.0.20:" + p7 + "/udp" + by + ", bound at 0.0.0.0:" + p7 + "/udp"},
+      {"a port of the topology", [&] { return (mTcp = bound(SOCK_STREAM, "127.0.0.1", mPort)) >= 0; },
+       {siteNeed()}, "127.0.0.1:" + std::to_string(mPort) + "/tcp" + by},
+      {"the store's key", [&] { return (mShm = shmget(mKeys[0], 4096, IPC_CREAT | IPC_EXCL | 0600)) >= 0; },
+       {siteNeed()},
+       "System V segment key " + std::to_string(mKeys[0]) + " (0x" + hex(mKeys[0]) +
+           ") exists: another site runs here (made by pid " + std::to_string(getpid()) + " " + me + ")"},
+      {"a semaphore set of the topology", [&] { return semget(mKeys[3], 1, IPC_CREAT | IPC_EXCL | 0600) >= 0; },
+       {siteNeed()},
+       "System V semaphore set key " + std::to_string(mKeys[3]) + " (0x" + hex(mKeys[3]) +
+           ") exists: another site runs here"},
+  };
+  const std::string ran = mDir + "/ran";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    ASSERT_TRUE(c.mTake()) << strerror(errno);
+    std::vector<std::string> argv = {NS_TEST, "--host"};
+    argv.insert(argv.end(), c.mNeeds.begin(), c.mNeeds.end());
+    for (const char* a : {"--", "/bin/sh", "-c", "echo >\"$0\"", ran.c_str()}) argv.push_back(a);
+    const Ran r = run(argv);
+    struct stat st;
+    if (c.mSkip.empty()) {
+      EXPECT_EQ(r.mStatus, 0) << r.mErr;
+      EXPECT_EQ(r.mErr, "");
+      EXPECT_EQ(stat(ran.c_str(), &st), 0) << "the test did not run";
+    } else {
+      EXPECT_EQ(r.mStatus, 77) << r.mErr;
+      EXPECT_EQ(r.mErr, "ns-test: skipped: " + c.mSkip + "\n");
+      EXPECT_NE(stat(ran.c_str(), &st), 0) << "the test ran";
+    }
+    unlink(ran.c_str());
+    // Given back for the next case.
+    for (int* fd : {&mUdp, &mTcp})
+      if (*fd >= 0) close(*fd), *fd = -1;
+    if (mShm >= 0) shmctl(mShm, IPC_RMID, nullptr), mShm = -1;
+    const int sem = semget(mKeys[3], 0, 0);
+    if (sem >= 0) semctl(sem, 0, IPC_RMID);
+  }
 }
 
 }  // namespace
