@@ -5,6 +5,8 @@
 // entry point's own abort on a broken promise (a message or transaction
 // left behind, an encoder that claims to fit what cannot).
 #include <dirent.h>
+#include <errno.h>
+#include <sys/shm.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +73,20 @@ TEST(ReplayCorpus, EveryFolderBelongsToATarget) {
   for (const Target& t : kTargets) known.insert(t.mName);
   const std::vector<std::string> dirs = sEntries(FUZZ_CORPUS_DIR, true);
   EXPECT_EQ(std::set<std::string>(dirs.begin(), dirs.end()), known);
+}
+
+// The HA link's client opens the HA segment at its default key, which it
+// makes where the host has none: the target lets it go at once, so a
+// replay leaves no segment behind that would keep a site, or a test run on
+// the host, from the key.
+TEST(ReplayCorpus, TheHaLinkLeavesNoSegmentAtTheDefaultKey) {
+  constexpr key_t kHaDefaultKey = 12289;
+  if (shmget(kHaDefaultKey, 0, 0) >= 0) GTEST_SKIP() << "a segment at key 12289 exists already (a site's)";
+  const uint8_t input[] = {0, 0, 0};  // no contexts, no bindings, an empty stream
+  EXPECT_EQ(fuzzOne_ha_msg(input, sizeof(input)), 0);
+  errno = 0;
+  EXPECT_LT(shmget(kHaDefaultKey, 0, 0), 0);
+  EXPECT_EQ(errno, ENOENT) << "the replay left a segment at key 12289";
 }
 
 }  // namespace
