@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BkCTCPTestUtil.h"
+#include "HostShim.h"
 #include "SiteTestUtil.h"
 
 namespace {
@@ -308,6 +309,58 @@ class SiteNsHost : public SiteNs {
   unsigned short mPort = 0;  // 0..2 blocks; 3..5 parameters; 6 SIP; 7 free
   std::string mTopo, mRun, mPath;
 };
+
+// Where unshare is refused, a host of a two-host site is played by the
+// preload library: a sanitized stand-in started as host torq-b is told
+// that name and holds its segment under the key the host's mask moves its
+// key to; what enters the host later is played the same way.
+TEST_F(SiteNsHost, WhereUnshareIsRefusedTheLibraryPlaysAHost) {
+  const Ran probe = run({NS_SCRIPT, "--probe", "--ipc", "--uts", "--or-preload", HOSTSHIM_LIB});
+  EXPECT_EQ(probe.mStatus, 0) << probe.mOut;
+  EXPECT_EQ(probe.mOut.rfind(std::string("played by ") + HOSTSHIM_LIB + ": ", 0), 0u) << probe.mOut;
+  EXPECT_NE(probe.mOut.find("unshare failed: Operation not permitted"), std::string::npos) << probe.mOut;
+  const std::string missing = mDir + "/none.so";
+  const Ran noLib = run({NS_SCRIPT, "--probe", "--ipc", "--uts", "--or-preload", missing});
+  EXPECT_EQ(noLib.mStatus, 1);
+  EXPECT_NE(noLib.mOut.find(missing + ", which would play them, not found"), std::string::npos) << noLib.mOut;
+  const Ran refusedRun = run({NS_SCRIPT, "--ipc", "--uts", "torq-b", "--or-preload", missing, "--refused", "77", "--",
+                              "/bin/true"});
+  EXPECT_EQ(refusedRun.mStatus, 77) << refusedRun.mErr;
+  // The network and PID namespaces cannot be played.
+  EXPECT_EQ(run({NS_SCRIPT, "--net", "--or-preload", HOSTSHIM_LIB, "--", "/bin/true"}).mStatus, 2);
+
+  SiteRun plsm({"--ipc", "--uts", "torq-b", "--or-preload", HOSTSHIM_LIB, "--", BUILD_DIR "/tools/plsm/plsm", "-f",
+                mTopo, "-k", std::to_string(mKeys[0])},
+               NS_SCRIPT);
+  ASSERT_TRUE(plsm.until("plsm ready")) << plsm.errors();
+  const std::string ready = plsm.mSeen.back();
+  const size_t at = ready.find("shmid=");
+  ASSERT_NE(at, std::string::npos) << ready;
+  const int shmid = atoi(ready.c_str() + at + 6);
+  // Its mask, as what plays the host hands it on.
+  const Ran entered = run({NS_SCRIPT, "--enter", std::to_string(plsm.mPid), "--ipc", "--uts", "--", "/bin/sh", "-c",
+                           "hostname; echo \"$TORQ_HOST_KEYS\""});
+  EXPECT_EQ(entered.mStatus, 0) << entered.mErr;
+  std::istringstream lines(entered.mOut);
+  std::string name, maskText;
+  std::getline(lines, name);
+  std::getline(lines, maskText);
+  EXPECT_EQ(name, "torq-b");
+  unsigned mask = 0;
+  ASSERT_TRUE(hostShimMask(maskText.c_str(), &mask)) << entered.mOut;
+  const key_t moved = hostShimKey(mKeys[0], mask);
+  EXPECT_NE(moved, mKeys[0]);
+  EXPECT_EQ(shmget(moved, 0, 0), shmid) << "the host's store is not under its moved key";
+  EXPECT_LT(shmget(mKeys[0], 0, 0), 0) << "the host's store took the key it was given on this machine";
+  // Its own name, and the store under the key it asked for, as it sees them.
+  char host[64] = {0};
+  gethostname(host, sizeof(host) - 1);
+  EXPECT_NE(std::string(host), "torq-b");
+  const Ran seen = run({NS_SCRIPT, "--enter", std::to_string(plsm.mPid), "--ipc", "--uts", "--", "/usr/bin/ipcrm",
+                        "-M", std::to_string(mKeys[0])});
+  EXPECT_EQ(seen.mStatus, 0) << "ipcrm in the host does not find its store: " << seen.mErr;
+  EXPECT_LT(shmget(moved, 0, 0), 0) << "ipcrm in the host removed nothing";
+}
 
 TEST_F(SiteNsHost, WhereUnshareIsRefusedASiteTestRunsOnTheHost) {
   // What the build's configuration asks, with the container's own words;

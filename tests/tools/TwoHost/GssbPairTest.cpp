@@ -1,6 +1,7 @@
 // The gssb pair alone, between two hosts on this machine: each host is a
-// System V IPC namespace of its own, so both hold a segment under the same
-// key, as two machines would. The test formats the same id table in both
+// System V IPC namespace of its own (or, where none can be made, is played
+// with a key mask of its own), so both hold a segment under the same key,
+// as two machines would. The test formats the same id table in both
 // (as the active and the standby process do), plays each host's
 // replication client over a plain socket, changes host A's table through
 // the table family and checks host B's segment byte for byte.
@@ -27,6 +28,7 @@
 #include "GenShmUId.h"
 #include "GssMsg.h"
 #include "ScfgTestUtil.h"
+#include "TwoHostTestUtil.h"
 
 namespace {
 
@@ -46,18 +48,35 @@ Boolean recordChange(void* user, void* info) {
 }
 
 // The IPC namespaces of host A (0) and host B (1), and the test's own.
+// Where the machine cannot make them (or the test cannot, not being root),
+// the hosts are played as scripts/site plays them: each host's gssb runs
+// with the preload library and a key mask of its own, and the test makes
+// each host's segment under the key that mask moves the common key to.
 class Namespaces {
  public:
-  // "" or why namespaces cannot be made here.
+  // "" or why the hosts can be neither made nor played here.
   std::string make() {
-    mHome = open("/proc/self/ns/ipc", O_RDONLY | O_CLOEXEC);
-    if (mHome < 0) return std::string("no /proc/self/ns/ipc: ") + strerror(errno);
-    for (int& fd : mHost) {
-      if (unshare(CLONE_NEWIPC) != 0) return std::string("unshare(CLONE_NEWIPC): ") + strerror(errno);
-      fd = open("/proc/self/ns/ipc", O_RDONLY | O_CLOEXEC);
-      home();
-      if (fd < 0) return std::string("open of the new namespace: ") + strerror(errno);
+    std::string played;
+    const std::string why = twohost::namespacesRefused(&played);
+    if (!why.empty()) return why;
+    if (played.empty()) {
+      mHome = open("/proc/self/ns/ipc", O_RDONLY | O_CLOEXEC);
+      if (mHome < 0) return std::string("no /proc/self/ns/ipc: ") + strerror(errno);
+      std::string refused;
+      for (int& fd : mHost) {
+        if (unshare(CLONE_NEWIPC) != 0) {
+          refused = std::string("unshare(CLONE_NEWIPC): ") + strerror(errno);
+          break;
+        }
+        fd = open("/proc/self/ns/ipc", O_RDONLY | O_CLOEXEC);
+        home();
+        if (fd < 0) return std::string("open of the new namespace: ") + strerror(errno);
+      }
+      if (refused.empty()) return "";
+      if (access(HOSTSHIM_LIB, R_OK) != 0) return refused + "; no " HOSTSHIM_LIB " to play them";
     }
+    for (int i = 0; i < 2; ++i)
+      mMask[i] = 0x40000000u | (((static_cast<unsigned>(getpid()) + static_cast<unsigned>(i)) & 0x3FFFu) << 16);
     return "";
   }
   ~Namespaces() {
@@ -66,14 +85,28 @@ class Namespaces {
       if (fd >= 0) close(fd);
     if (mHome >= 0) close(mHome);
   }
-  void enter(int host) { ASSERT_EQ(setns(mHost[host], CLONE_NEWIPC), 0) << strerror(errno); }
+  void enter(int host) {
+    if (mMask[host] == 0) {
+      ASSERT_EQ(setns(mHost[host], CLONE_NEWIPC), 0) << strerror(errno);
+    }
+  }
   void home() {
     if (mHome >= 0) setns(mHome, CLONE_NEWIPC);
+  }
+  // The key a process of the host uses for key.
+  key_t keyOf(int host, key_t key) const { return mMask[host] == 0 ? key : hostShimKey(key, mMask[host]); }
+  // What a process started for the host carries in its environment.
+  std::vector<std::pair<std::string, std::string>> env(int host) const {
+    if (mMask[host] == 0) return {};
+    char mask[16];
+    snprintf(mask, sizeof(mask), "%x", mMask[host]);
+    return {{"LD_PRELOAD", HOSTSHIM_LIB}, {HOSTSHIM_ENV_KEYS, mask}};
   }
 
  private:
   int mHome = -1;
   int mHost[2] = {-1, -1};
+  unsigned mMask[2] = {0, 0};  // where the hosts are played
 };
 
 // One host: its table, its gssb and the test's client link to it.
@@ -125,7 +158,7 @@ class GssbPairTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string why = mNs.make();
-    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC namespaces: " << why;
+    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces or the preload library that plays them: " << why;
     const unsigned short port = bkt::freePort();
     for (int i = 0; i < 2; ++i) {
       mHost[i].mPort = static_cast<unsigned short>(port + i);
@@ -160,7 +193,7 @@ class GssbPairTest : public ::testing::Test {
   void makeTable(int i) {
     Host& h = mHost[i];
     mNs.enter(i);
-    h.mShmId = shmget(mKey, mSize, IPC_CREAT | IPC_EXCL | 0600);
+    h.mShmId = shmget(mNs.keyOf(i, mKey), mSize, IPC_CREAT | IPC_EXCL | 0600);
     void* p = h.mShmId >= 0 ? shmat(h.mShmId, nullptr, 0) : reinterpret_cast<void*>(-1);
     mNs.home();
     ASSERT_NE(p, reinterpret_cast<void*>(-1)) << strerror(errno);
@@ -181,7 +214,7 @@ class GssbPairTest : public ::testing::Test {
                                    {"-f", mTopo, "-p", std::to_string(h.mPort), "-l",
                                     "127.0.0.1:" + std::to_string(h.mPairPort), "-m",
                                     "127.0.0.1:" + std::to_string(mHost[1 - i].mPairPort), "-t", "200"},
-                                   "gssb ready");
+                                   "gssb ready", mNs.env(i));
     mNs.home();
     ASSERT_TRUE(up) << h.mGssb->mReady;
   }

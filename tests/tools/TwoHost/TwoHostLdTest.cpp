@@ -57,12 +57,10 @@ class HostApp {
   HostApp(pid_t inHost, const std::string& key, const std::string& log, const std::string& qzHome) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
-    const std::string ipc = "/proc/" + std::to_string(inHost) + "/ns/ipc";
-    const std::string uts = "/proc/" + std::to_string(inHost) + "/ns/uts";
+    const twohost::HostEntry host(inHost);
     mPid = fork();
     if (mPid == 0) {
-      const int ipcFd = open(ipc.c_str(), O_RDONLY | O_CLOEXEC), utsFd = open(uts.c_str(), O_RDONLY | O_CLOEXEC);
-      if (ipcFd < 0 || utsFd < 0 || setns(ipcFd, CLONE_NEWIPC) != 0 || setns(utsFd, CLONE_NEWUTS) != 0) _exit(126);
+      if (!host.enter()) _exit(126);
       dup2(out[1], STDOUT_FILENO);
       setenv("TORQ_TEST_NO_RT", "1", 1);
       setenv("QZ_HOME", qzHome.c_str(), 1);
@@ -174,7 +172,7 @@ std::string peerOptions(unsigned short port, const std::string& callId, std::str
 
 TEST(TwoHostLdTest, OptionsGoToTheActiveHostAndFollowTheSwitchOver) {
   const std::string why = twohost::namespacesRefused();
-  if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces: " << why;
+  if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces or the preload library that plays them: " << why;
   const twohost::TempDir tmp("/tmp/twohostldXXXXXX");
   ASSERT_FALSE(tmp.path().empty());
   const std::string dir = tmp.path();

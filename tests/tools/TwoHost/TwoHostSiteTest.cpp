@@ -54,8 +54,9 @@ class HaProbe : public hatest::RawClient {
 };
 
 TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
-  const std::string why = namespacesRefused();
-  if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces: " << why;
+  std::string played;
+  const std::string why = namespacesRefused(&played);
+  if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces or the preload library that plays them: " << why;
   const twohost::TempDir tmp("/tmp/twohostXXXXXX");
   ASSERT_FALSE(tmp.path().empty());
   const std::string dir = tmp.path();
@@ -129,6 +130,17 @@ TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
     }
     EXPECT_EQ(ipcNs.size(), 2u) << "both hosts share one IPC namespace";
     EXPECT_NE(uts["torq-a"], uts["torq-b"]);
+    if (!played.empty()) {
+      // Played hosts: said so first, and each host's store sits under the
+      // key its own mask moves the store key to, none under the key itself.
+      ASSERT_FALSE(site.mSeen.empty());
+      EXPECT_EQ(site.mSeen.front(), "hosts " + played);
+      const std::vector<key_t> keys = twohost::keysOf(ipcNs, static_cast<key_t>(base));
+      ASSERT_EQ(keys.size(), 3u);
+      EXPECT_LT(shmget(keys[0], 0, 0), 0) << "a host's store took the key itself";
+      EXPECT_GE(shmget(keys[1], 0, 0), 0) << "no store under the key moved by " << *ipcNs.begin();
+      EXPECT_GE(shmget(keys[2], 0, 0), 0) << "no store under the key moved by " << *ipcNs.rbegin();
+    }
 
     // On host A's manager: a process of host A, and a monitoring client
     // that asks for every status as it is now. Each is told at its
@@ -191,7 +203,9 @@ TEST(TwoHostSiteTest, BothHostsBootSwitchTogetherAndStopLeavingNothing) {
   for (const auto& h : started)
     for (const auto& s : h.second) EXPECT_FALSE(alive(s.second)) << h.first << " " << s.first;
   EXPECT_TRUE(inNamespaces(ipcNs).empty()) << "a process is left in a host's namespace";
-  for (unsigned i = 0; i < 8; ++i) EXPECT_LT(shmget(static_cast<key_t>(base | i), 0, 0), 0) << "key " << K(i);
+  for (unsigned i = 0; i < 8; ++i)
+    for (key_t k : twohost::keysOf(ipcNs, static_cast<key_t>(base | i)))
+      EXPECT_LT(shmget(k, 0, 0), 0) << "key " << K(i) << " held as " << k;
 }
 
 }  // namespace

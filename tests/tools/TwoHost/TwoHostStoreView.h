@@ -18,6 +18,7 @@
 #include <string>
 
 #include "TorqSiteView.h"
+#include "TwoHostTestUtil.h"
 
 namespace twohost {
 
@@ -36,14 +37,12 @@ inline std::string text(const StoreView& v) {
 inline StoreView viewStore(pid_t inHost, const std::string& hostRun, xui32 clustId = 1) {
   int fd[2];
   if (pipe(fd) != 0) return StoreView();
-  const std::string ipc = "/proc/" + std::to_string(inHost) + "/ns/ipc";
-  const std::string uts = "/proc/" + std::to_string(inHost) + "/ns/uts";
   const std::string home = hostRun + "/qz", clust = std::to_string(clustId);
+  const twohost::HostEntry host(inHost);
   const pid_t pid = fork();
   if (pid == 0) {
     close(fd[0]);
-    const int ipcFd = open(ipc.c_str(), O_RDONLY | O_CLOEXEC), utsFd = open(uts.c_str(), O_RDONLY | O_CLOEXEC);
-    if (ipcFd < 0 || utsFd < 0 || setns(ipcFd, CLONE_NEWIPC) != 0 || setns(utsFd, CLONE_NEWUTS) != 0) _exit(126);
+    if (!host.enter()) _exit(126);
     dup2(fd[1], STDOUT_FILENO);
     dup2(fd[1], STDERR_FILENO);
     setenv("QZ_HOME", home.c_str(), 1);

@@ -1,6 +1,7 @@
 // Helpers of the two-host tests: the two-host topology, whether this
-// machine can make the IPC and UTS namespaces a host needs, the namespaces
-// of a process, the processes left in a set of IPC namespaces, and a
+// machine can make the IPC and UTS namespaces a host needs (or play them
+// with the preload library tools/hostshim), the namespaces of a process,
+// entering a host, the processes left in a set of IPC namespaces, and a
 // temporary directory removed however the test ends.
 #ifndef TWOHOSTTESTUTIL_H
 #define TWOHOSTTESTUTIL_H
@@ -20,18 +21,23 @@
 #include <string>
 #include <vector>
 
+#include "HostShim.h"
+
 namespace twohost {
 
-// "" or why this machine cannot make the IPC and UTS namespaces of a host:
-// the answer of the probe of scripts/ns, the helper that makes them.
-inline std::string namespacesRefused() {
+// "" or why this machine can give the two hosts no IPC and UTS namespaces
+// of their own, nor play them with the preload library: the answer of the
+// probe of scripts/ns, the helper that makes them. played, when given, is
+// set to the probe's line where the library plays them ("" where the
+// namespaces are made).
+inline std::string namespacesRefused(std::string* played = nullptr) {
   int fd[2];
   if (pipe2(fd, O_CLOEXEC) != 0) return std::string("pipe: ") + strerror(errno);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fd[1], STDOUT_FILENO);
     dup2(fd[1], STDERR_FILENO);
-    execl(NS_SCRIPT, NS_SCRIPT, "--probe", "--ipc", "--uts", static_cast<char*>(nullptr));
+    execl(NS_SCRIPT, NS_SCRIPT, "--probe", "--ipc", "--uts", "--or-preload", HOSTSHIM_LIB, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fd[1]);
@@ -41,12 +47,40 @@ inline std::string namespacesRefused() {
   close(fd[0]);
   int st = -1;
   if (pid < 0 || waitpid(pid, &st, 0) != pid) return "the probe of " NS_SCRIPT " did not run";
-  if (WIFEXITED(st) && WEXITSTATUS(st) == 0) return "";
   while (!why.empty() && why.back() == '\n') why.pop_back();
+  if (WIFEXITED(st) && WEXITSTATUS(st) == 0) {
+    if (played != nullptr) *played = why;
+    return "";
+  }
   return why.empty() ? NS_SCRIPT " --probe failed" : why;
 }
 
+// The variables of its environment that make pid a process of a host the
+// preload library plays (empty for any other process).
+inline std::vector<std::string> playedBy(pid_t pid) {
+  std::vector<std::string> vars;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ");
+  std::string v;
+  bool host = false;
+  while (std::getline(in, v, '\0')) {
+    if (v.rfind("LD_PRELOAD=", 0) == 0) vars.push_back(v);
+    if (v.rfind(std::string(HOSTSHIM_ENV_KEYS) + "=", 0) == 0 || v.rfind(std::string(HOSTSHIM_ENV_NAME) + "=", 0) == 0) {
+      vars.push_back(v);
+      host = true;
+    }
+  }
+  if (!host) vars.clear();
+  return vars;
+}
+
+// The namespace of a kind ("ipc", "uts") pid is in, as a text that two
+// processes share when they share it; for a process of a played host, that
+// host's ("played TORQ_HOST_KEYS=..." or "played TORQ_HOST_NAME=...").
 inline std::string nsOf(pid_t pid, const char* kind) {
+  const std::string var = strcmp(kind, "ipc") == 0 ? HOSTSHIM_ENV_KEYS : strcmp(kind, "uts") == 0 ? HOSTSHIM_ENV_NAME : "";
+  if (!var.empty())
+    for (const std::string& v : playedBy(pid))
+      if (v.rfind(var + "=", 0) == 0) return "played " + v;
   char buf[128] = {0};
   const std::string link = "/proc/" + std::to_string(pid) + "/ns/" + kind;
   const ssize_t n = readlink(link.c_str(), buf, sizeof(buf) - 1);
@@ -60,10 +94,49 @@ inline std::vector<pid_t> inNamespaces(const std::set<std::string>& ns) {
   if (d == nullptr) return found;
   while (dirent* e = readdir(d)) {
     const pid_t pid = static_cast<pid_t>(atoi(e->d_name));
-    if (pid > 0 && ns.count(nsOf(pid, "ipc")) != 0) found.push_back(pid);
+    if (pid > 0 && pid != getpid() && ns.count(nsOf(pid, "ipc")) != 0) found.push_back(pid);
   }
   closedir(d);
   return found;
+}
+
+// The way into the host a process runs in, read before a fork: enter() in
+// the forked child makes it a process of that host (its IPC and UTS
+// namespaces joined, or, where the host is played, what plays it taken on
+// for the program the child executes next); false when it cannot.
+class HostEntry {
+ public:
+  explicit HostEntry(pid_t inHost)
+      : mPlayed(playedBy(inHost)),
+        mIpc("/proc/" + std::to_string(inHost) + "/ns/ipc"),
+        mUts("/proc/" + std::to_string(inHost) + "/ns/uts") {}
+  bool enter() const {
+    for (const std::string& v : mPlayed) {
+      const size_t eq = v.find('=');
+      if (setenv(v.substr(0, eq).c_str(), v.c_str() + eq + 1, 1) != 0) return false;
+    }
+    if (!mPlayed.empty()) return true;
+    const int ipcFd = open(mIpc.c_str(), O_RDONLY | O_CLOEXEC), utsFd = open(mUts.c_str(), O_RDONLY | O_CLOEXEC);
+    return ipcFd >= 0 && utsFd >= 0 && setns(ipcFd, CLONE_NEWIPC) == 0 && setns(utsFd, CLONE_NEWUTS) == 0;
+  }
+
+ private:
+  std::vector<std::string> mPlayed;
+  std::string mIpc, mUts;
+};
+
+// The keys under which key may be held by the hosts of these IPC
+// namespaces (nsOf): key itself, and where a host is played, the key its
+// mask moves key to.
+inline std::vector<key_t> keysOf(const std::set<std::string>& ns, key_t key) {
+  std::vector<key_t> keys = {key};
+  const std::string played = std::string("played ") + HOSTSHIM_ENV_KEYS + "=";
+  for (const std::string& n : ns) {
+    unsigned mask = 0;
+    if (n.rfind(played, 0) == 0 && hostShimMask(n.c_str() + played.size(), &mask))
+      keys.push_back(hostShimKey(key, mask));
+  }
+  return keys;
 }
 
 // A directory made under /tmp from a pattern ending in XXXXXX; removed with

@@ -206,13 +206,11 @@ class HostTorq {
   HostTorq(pid_t inHost, const std::string& hostRun, const std::string& log) {
     const std::string ini = hostRun + "/again.ini";
     std::ofstream(ini) << torqsipp::torqLogIni(log);
-    const std::string ipc = "/proc/" + std::to_string(inHost) + "/ns/ipc";
-    const std::string uts = "/proc/" + std::to_string(inHost) + "/ns/uts";
     const std::string out = hostRun + "/again.out";
+    const twohost::HostEntry host(inHost);
     mPid = fork();
     if (mPid == 0) {
-      const int ipcFd = open(ipc.c_str(), O_RDONLY | O_CLOEXEC), utsFd = open(uts.c_str(), O_RDONLY | O_CLOEXEC);
-      if (ipcFd < 0 || utsFd < 0 || setns(ipcFd, CLONE_NEWIPC) != 0 || setns(utsFd, CLONE_NEWUTS) != 0) _exit(126);
+      if (!host.enter()) _exit(126);
       const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (fd >= 0) {
         dup2(fd, STDOUT_FILENO);
@@ -278,7 +276,7 @@ class TwoHostTorq : public ::testing::Test {
   // output FIFOs. Skips (with the reason) when namespaces cannot be made.
   void mBoot(unsigned bindings, std::string (*edit)(const std::string&) = nullptr) {
     const std::string why = twohost::namespacesRefused();
-    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces: " << why;
+    if (!why.empty()) GTEST_SKIP() << "two hosts need IPC and UTS namespaces or the preload library that plays them: " << why;
     mTmp.reset(new twohost::TempDir("/tmp/twohosttorqXXXXXX"));
     ASSERT_FALSE(mTmp->path().empty());
     mDir = mTmp->path();
