@@ -25,6 +25,12 @@ inline key_t hostShimKey(key_t key, unsigned mask) {
   return moved == IPC_PRIVATE ? key : moved;
 }
 
+// The mask a host played from process seed gets (scripts/ns --or-preload
+// makes it from its own pid the same way): bits 16 to 29, apart from the
+// low bits in which the keys of one site differ, and bit 30, so that no
+// mask is 0.
+inline unsigned hostShimMaskOf(unsigned seed) { return 0x40000000u | ((seed & 0x3FFFu) << 16); }
+
 // The mask of a "TORQ_HOST_KEYS" value; false when it is none (absent,
 // empty, not hexadecimal, or 0).
 inline bool hostShimMask(const char* text, unsigned* mask) {

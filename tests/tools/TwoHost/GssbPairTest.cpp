@@ -76,7 +76,7 @@ class Namespaces {
       if (access(HOSTSHIM_LIB, R_OK) != 0) return refused + "; no " HOSTSHIM_LIB " to play them";
     }
     for (int i = 0; i < 2; ++i)
-      mMask[i] = 0x40000000u | (((static_cast<unsigned>(getpid()) + static_cast<unsigned>(i)) & 0x3FFFu) << 16);
+      mMask[i] = hostShimMaskOf(static_cast<unsigned>(getpid()) + static_cast<unsigned>(i));
     return "";
   }
   ~Namespaces() {
