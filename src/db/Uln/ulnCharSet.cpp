@@ -44,9 +44,7 @@ acp_sint32_t sSwapSource(ulnCharSet* aCharSet, ulnFnContext* aFnContext, const m
   }
   void* sCopy = aCharSet->mWcharSrc;
   if (acpMemRealloc(&sCopy, static_cast<acp_size_t>(aCharSet->mSrcLen)) != ACP_RC_SUCCESS) {
-    if (aFnContext != nullptr) {
-      (void)ulnError(aFnContext, ulnErrorCode_MemoryAllocError, "ulnCharSet::ulConvert");
-    }
+    (void)ulnError(aFnContext, ulnErrorCode_MemoryAllocError, "ulnCharSet::ulConvert");
     return -1;
   }
   aCharSet->mWcharSrc = static_cast<acp_uint8_t*>(sCopy);
@@ -79,9 +77,7 @@ acp_sint32_t sConvertOne(const mtlModule* aSrcModule, const mtlModule* aDestModu
 }
 
 acp_sint32_t sInvalidData(ulnFnContext* aFnContext) {
-  if (aFnContext != nullptr) {
-    (void)ulnError(aFnContext, ulnErrorCode_InvalidDataValue);
-  }
+  (void)ulnError(aFnContext, ulnErrorCode_InvalidDataValue);
   return -1;
 }
 
@@ -92,9 +88,7 @@ acp_sint32_t sAllocResult(ulnCharSet* aCharSet, ulnFnContext* aFnContext, acp_si
   }
   void* sResult = nullptr;
   if (acpMemCalloc(&sResult, 1, static_cast<acp_size_t>(aSize)) != ACP_RC_SUCCESS) {
-    if (aFnContext != nullptr) {
-      (void)ulnError(aFnContext, ulnErrorCode_MemoryAllocError, aWhere);
-    }
+    (void)ulnError(aFnContext, ulnErrorCode_MemoryAllocError, aWhere);
     return -1;
   }
   aCharSet->mDst = static_cast<acp_uint8_t*>(sResult);

@@ -32,7 +32,7 @@ bool sIsLive(const ulnObject* aObject) {
 // The connection a server or communication error belongs to: the handle
 // itself, or a statement's parent.
 ulnDbc* sDbcOfContext(ulnFnContext* aFnContext) {
-  ulnObject* sObject = aFnContext->mHandle.mObj;
+  ulnObject* sObject = aFnContext != nullptr ? aFnContext->mHandle.mObj : nullptr;
   if (sObject == nullptr) {
     return nullptr;
   }
@@ -64,6 +64,9 @@ acp_sint32_t sRaise(ulnFnContext* aFnContext, acp_sint32_t aRow, acp_sint32_t aC
     return 0;
   }
   if (aErrorCode == ulnErrorCode_InvalidHandle) {
+    if (aFnContext == nullptr) {
+      return -1;
+    }
     ulnObject* sObject = aFnContext->mHandle.mObj;
     if (sObject != nullptr && sIsLive(sObject)) {
       ulnDiagSetReturnCode(&sObject->mDiagHeader, SQL_INVALID_HANDLE);
@@ -145,7 +148,9 @@ SQLRETURN ulnErrorDecideSqlReturnCode(const acp_char_t* aSqlState) {
 acp_sint32_t ulnErrorAddDiagRec(ulnFnContext* aFnContext, aci_client_error_mgr_t* aErrorMgr,
                                 acp_sint32_t aRowNumber, acp_sint32_t aColumnNumber) {
   SQLRETURN sDecided = ulnErrorDecideSqlReturnCode(aErrorMgr->mErrorState);
-  ulnObject* sObject = aFnContext->mHandle.mObj;
+  // Callers that work for no call of the application (the wide entry
+  // points' conversions) give no context: the error is only their result.
+  ulnObject* sObject = aFnContext != nullptr ? aFnContext->mHandle.mObj : nullptr;
   if (sObject == nullptr) {
     return SQL_SUCCEEDED(sDecided) == ACP_TRUE ? 0 : -1;
   }
@@ -377,7 +382,7 @@ ACI_RC ulnCallbackErrorResult(cmiProtocolContext* aPtContext, cmiProtocol* aProt
 }
 
 void ulnErrorCheckBodyFailure(ulnFnContext* aFnContext, acp_sint32_t aBodyResult, const acp_char_t* aOperation) {
-  if (aBodyResult != 0 && SQL_SUCCEEDED(aFnContext->mSqlReturn) == ACP_TRUE) {
+  if (aBodyResult != 0 && aFnContext != nullptr && SQL_SUCCEEDED(aFnContext->mSqlReturn) == ACP_TRUE) {
     (void)ulnError(aFnContext, ulnErrorCode_InvalidProtocol, aOperation);
   }
 }

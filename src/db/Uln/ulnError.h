@@ -138,12 +138,16 @@ extern const ulnServerErrorSQLSTATEMap gUlnServerErrorSQLSTATEMap[ULN_SERVER_ERR
 // header and the context, no record, -1. Otherwise a record is added: 0 when
 // the call's return code is then SQL_SUCCESS or SQL_SUCCESS_WITH_INFO, -1
 // otherwise. The variadic arguments fill the format's <N%x> placeholders.
+// aFnContext may be NULL (work done for no call, such as the conversions of
+// the wide entry points): nothing is recorded and only the result is given,
+// -1 for an error.
 acp_sint32_t ulnError(ulnFnContext* aFnContext, acp_uint32_t aErrorCode, ...);
 // As ulnError with the given row and column numbers.
 acp_sint32_t ulnErrorExtended(ulnFnContext* aFnContext, acp_sint32_t aRowNumber, acp_sint32_t aColumnNumber,
                               acp_uint32_t aErrorCode, ...);
 // Adds one record built from aErrorMgr to the context's handle (nothing
-// without a handle) and sets the return codes; 0 or -1 as ulnError.
+// without a context or a handle) and sets the return codes; 0 or -1 as
+// ulnError.
 acp_sint32_t ulnErrorAddDiagRec(ulnFnContext* aFnContext, aci_client_error_mgr_t* aErrorMgr,
                                 acp_sint32_t aRowNumber, acp_sint32_t aColumnNumber);
 // Fill aErrorMgr from the table only.

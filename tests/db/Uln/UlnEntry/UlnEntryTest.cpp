@@ -21,7 +21,7 @@
 
 namespace {
 
-using ulnentrytest::inChild;
+using ulnentrytest::inFreshProcess;
 
 TEST(UlnEntry, CharacterSetsChosenAtTheFirstEnvironment) {
   struct Case {
@@ -29,7 +29,7 @@ TEST(UlnEntry, CharacterSetsChosenAtTheFirstEnvironment) {
     const mtlModule* mClient;
   } sCases[] = {{nullptr, &mtclAscii}, {"NO_SUCH_SET", &mtclAscii}, {"UTF8", &mtclUTF8}, {"MS949", &mtclMS949}};
   for (const Case& sCase : sCases) {
-    inChild([&]() {
+    inFreshProcess(sCase.mNls == nullptr ? "unset" : sCase.mNls, [&]() {
       if (sCase.mNls == nullptr) {
         unsetenv("VUVUZURE_NLS_USE");
       } else {
@@ -50,7 +50,7 @@ TEST(UlnEntry, CharacterSetsChosenAtTheFirstEnvironment) {
     });
   }
   // Other handle types choose nothing.
-  inChild([]() {
+  inFreshProcess("other handle types", []() {
     SQLHENV sEnv = nullptr;
     ASSERT_EQ(SQL_SUCCESS, SQLAllocHandleStd(SQL_HANDLE_ENV, nullptr, &sEnv));
     EXPECT_EQ(nullptr, gClientModule);

@@ -19,7 +19,7 @@
 
 namespace {
 
-using ulnentrytest::inChild;
+using ulnentrytest::inFreshProcess;
 
 std::u16string wide(const std::string& aText) { return std::u16string(aText.begin(), aText.end()); }
 
@@ -126,7 +126,7 @@ TEST_F(UlnEntryW, DiagnosticsInWideForm) {
 }
 
 TEST(UlnEntryWClient, Utf8ClientRoundTrip) {
-  inChild([]() {
+  inFreshProcess("utf8", []() {
     setenv("VUVUZURE_NLS_USE", "UTF8", 1);
     SQLHENV sEnv = nullptr;
     SQLHDBC sDbc = nullptr;
@@ -147,6 +147,86 @@ TEST(UlnEntryWClient, Utf8ClientRoundTrip) {
     EXPECT_EQ(14, sLength);
     EXPECT_EQ(SQL_SUCCESS, SQLFreeConnect(sDbc));
     EXPECT_EQ(SQL_SUCCESS, SQLFreeEnv(sEnv));
+  });
+}
+
+// Text that the client character set (US7ASCII here) cannot hold: every
+// wide form that takes text fails its input conversion, returns SQL_ERROR
+// without calling the core (so no record), and the process lives on. The
+// conversions run for no call of the application: an error raised there
+// once reached for a function context that was never given.
+TEST(UlnEntryWClient, TextTheClientCharacterSetCannotHoldIsAnError) {
+  inFreshProcess("ascii", []() {
+    unsetenv("VUVUZURE_NLS_USE");
+    ulntest::SessionServer sServer;
+    ASSERT_TRUE(sServer.start());
+    SQLHENV sEnv = nullptr;
+    SQLHDBC sDbc = nullptr;
+    SQLHSTMT sStmt = nullptr;
+    SQLHDESC sDesc = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocEnv(&sEnv));
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocConnect(sEnv, &sDbc));
+    std::string sIn = "DSN=127.0.0.1;PORT_NO=" + sServer.portText() + ";UID=SYS;PWD=MANAGER;TIMEOUT=5";
+    ASSERT_EQ(SQL_SUCCESS, SQLDriverConnect(sDbc, nullptr, reinterpret_cast<SQLCHAR*>(sIn.data()), SQL_NTS, nullptr,
+                                            0, nullptr, SQL_DRIVER_NOPROMPT));
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocStmt(sDbc, &sStmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DESC, sDbc, &sDesc));
+    std::u16string sText = u"T\u00e9";  // e acute: no US7ASCII counterpart
+    SQLWCHAR* t = w(sText);
+    const SQLSMALLINT n = static_cast<SQLSMALLINT>(sText.size());
+    const SQLINTEGER sBytes = n * 2;
+    SQLWCHAR sOut[64];
+    SQLSMALLINT sOutLength = 0;
+    SQLINTEGER sOutLength32 = 0;
+    struct Case {
+      const char* mName;
+      void* mHandle;  // where a record would be
+      std::function<SQLRETURN()> mCall;
+    } sCases[] = {
+        {"SQLSetConnectAttrW", sDbc, [&] { return SQLSetConnectAttrW(sDbc, VUVUZURE_ATTR_DATE_FORMAT, t, sBytes); }},
+        {"SQLSetConnectOptionW", sDbc,
+         [&] {
+           return SQLSetConnectOptionW(sDbc, VUVUZURE_ATTR_DATE_FORMAT,
+                                       static_cast<acp_uint64_t>(reinterpret_cast<std::uintptr_t>(t)));
+         }},
+        {"SQLSetDescFieldW", sDesc, [&] { return SQLSetDescFieldW(sDesc, 1, SQL_DESC_NAME, t, sBytes); }},
+        {"SQLNativeSqlW", sDbc, [&] { return SQLNativeSqlW(sDbc, t, n, sOut, 64, &sOutLength32); }},
+        {"SQLConnectW", sDbc, [&] { return SQLConnectW(sDbc, t, n, t, n, t, n); }},
+        {"SQLDriverConnectW", sDbc,
+         [&] { return SQLDriverConnectW(sDbc, nullptr, t, n, sOut, 64, &sOutLength, SQL_DRIVER_NOPROMPT); }},
+        {"SQLPrepareW", sStmt, [&] { return SQLPrepareW(sStmt, t, n); }},
+        {"SQLExecDirectW", sStmt, [&] { return SQLExecDirectW(sStmt, t, n); }},
+        {"SQLSetCursorNameW", sStmt, [&] { return SQLSetCursorNameW(sStmt, t, n); }},
+        {"SQLTablesW", sStmt, [&] { return SQLTablesW(sStmt, nullptr, 0, nullptr, 0, t, n, nullptr, 0); }},
+        {"SQLColumnsW", sStmt, [&] { return SQLColumnsW(sStmt, nullptr, 0, nullptr, 0, t, n, nullptr, 0); }},
+        {"SQLProcedureColumnsW", sStmt,
+         [&] { return SQLProcedureColumnsW(sStmt, nullptr, 0, nullptr, 0, t, n, nullptr, 0); }},
+        {"SQLSpecialColumnsW", sStmt,
+         [&] { return SQLSpecialColumnsW(sStmt, 1 /* best row id */, nullptr, 0, nullptr, 0, t, n, 0, 0); }},
+        {"SQLStatisticsW", sStmt, [&] { return SQLStatisticsW(sStmt, nullptr, 0, nullptr, 0, t, n, 0, 0); }},
+        {"SQLProceduresW", sStmt, [&] { return SQLProceduresW(sStmt, nullptr, 0, nullptr, 0, t, n); }},
+        {"SQLPrimaryKeysW", sStmt, [&] { return SQLPrimaryKeysW(sStmt, nullptr, 0, nullptr, 0, t, n); }},
+        {"SQLTablePrivilegesW", sStmt, [&] { return SQLTablePrivilegesW(sStmt, nullptr, 0, nullptr, 0, t, n); }},
+        {"SQLForeignKeysW", sStmt,
+         [&] { return SQLForeignKeysW(sStmt, nullptr, 0, nullptr, 0, t, n, nullptr, 0, nullptr, 0, nullptr, 0); }},
+        {"SQLColumnPrivilegesW", sStmt,
+         [&] { return SQLColumnPrivilegesW(sStmt, nullptr, 0, nullptr, 0, t, n, nullptr, 0); }},
+    };
+    for (const Case& sCase : sCases) {
+      EXPECT_EQ(SQL_ERROR, sCase.mCall()) << sCase.mName;
+      EXPECT_EQ(0, ulnDiagGetNumber(&static_cast<ulnObject*>(sCase.mHandle)->mDiagHeader))
+          << sCase.mName << ": the core was called with text that did not convert";
+    }
+    // The connection goes on: text it can hold still sets the attribute.
+    std::u16string sFormat = wide("YYYY/MM/DD");
+    EXPECT_EQ(SQL_SUCCESS, SQLSetConnectAttrW(sDbc, VUVUZURE_ATTR_DATE_FORMAT, w(sFormat),
+                                             static_cast<SQLINTEGER>(sFormat.size() * 2)));
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DESC, sDesc));
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(sStmt, SQL_DROP));
+    EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(sDbc));
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeConnect(sDbc));
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeEnv(sEnv));
+    sServer.stop();
   });
 }
 

@@ -63,7 +63,11 @@ class Ulnw : public ::testing::Test {
       EXPECT_EQ(SQL_SUCCESS, SQLCPoolFinalize(mPool));
       EXPECT_EQ(SQL_SUCCESS, SQLCPoolFreeHandle(mPool));
     }
+    // A pool's trace attribute sets the level of all pools: the next case
+    // starts from the level this one found.
+    gLogLevel = mLevel;
   }
+  const acp_sint32_t mLevel = gLogLevel;
   void setText(acp_sint32_t aAttr, const std::string& aText, SQLRETURN aExpected = SQL_SUCCESS) {
     EXPECT_EQ(aExpected, SQLCPoolSetAttr(mPool, aAttr, const_cast<char*>(aText.c_str()),
                                          static_cast<acp_sint32_t>(aText.size())))
