@@ -14,6 +14,7 @@
 #include "cmbError.h"
 #include "cmbPool.h"
 #include "cmpModule.h"
+#include "cmtValue.h"
 #include "cmtVariable.h"
 
 struct CmTestEnv : ::testing::Environment {
@@ -64,6 +65,23 @@ inline std::string cmTestHex(const acp_uint8_t* aBytes, size_t aCount) {
     s += sDigits[aBytes[i] & 15];
   }
   return s;
+}
+
+// Date-times compared field by field: the record has padding after
+// mSecond and after mReserved that no writer fills, so a byte compare of two
+// records would read whatever the stack held there.
+inline ::testing::AssertionResult cmTestSameDateTime(const cmtDateTime& aWant, const cmtDateTime& aGot) {
+  const auto sText = [](const cmtDateTime& d) {
+    return std::to_string(d.mYear) + "-" + std::to_string(d.mMonth) + "-" + std::to_string(d.mDay) + " " +
+           std::to_string(d.mHour) + ":" + std::to_string(d.mMinute) + ":" + std::to_string(d.mSecond) + "." +
+           std::to_string(d.mMicroSecond) + " reserved " + std::to_string(d.mReserved);
+  };
+  if (aWant.mYear == aGot.mYear && aWant.mMonth == aGot.mMonth && aWant.mDay == aGot.mDay &&
+      aWant.mHour == aGot.mHour && aWant.mMinute == aGot.mMinute && aWant.mSecond == aGot.mSecond &&
+      aWant.mMicroSecond == aGot.mMicroSecond && aWant.mReserved == aGot.mReserved) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "want " << sText(aWant) << ", got " << sText(aGot);
 }
 
 #endif  // CM_TEST_ENV_H

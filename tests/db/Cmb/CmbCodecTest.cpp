@@ -114,7 +114,7 @@ TEST(CmbCodec, FixedValuesOnTheWire) {
   EXPECT_EQ(0x01020304U, u);
   EXPECT_EQ(-2, s);
   EXPECT_EQ(1.0, d);
-  EXPECT_EQ(0, memcmp(&sDate, &sDate2, sizeof(sDate)));
+  EXPECT_TRUE(cmTestSameDateTime(sDate, sDate2));
   EXPECT_EQ(0, memcmp(&sNum, &sNum2, sizeof(sNum)));
   EXPECT_EQ(sLob.mLocatorID, sLob2.mLocatorID);
   EXPECT_EQ(b->mDataSize, b->mCursor);

@@ -211,7 +211,7 @@ TEST(CmtFlat, WalkersStayInsideTheCollection) {
   ASSERT_EQ(ACI_SUCCESS, cmtCollectionReadAnyNext(sRow.data(), sSize, &sAt, &r));
   EXPECT_EQ(3U, r.mValue.mInBit.mCount);
   ASSERT_EQ(ACI_SUCCESS, cmtCollectionReadAnyNext(sRow.data(), sSize, &sAt, &r));
-  EXPECT_EQ(0, memcmp(&sDate, &r.mValue.mDateTime, sizeof(sDate)));
+  EXPECT_TRUE(cmTestSameDateTime(sDate, r.mValue.mDateTime));
   ASSERT_EQ(ACI_SUCCESS, cmtCollectionReadAnyNext(sRow.data(), sSize, &sAt, &r));
   EXPECT_EQ(CMT_ID_VARIABLE, r.mType);
   EXPECT_EQ(sSize, sAt);
