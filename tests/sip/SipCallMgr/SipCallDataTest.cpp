@@ -474,7 +474,7 @@ TEST_F(SipCallDataTest, SessionIntervalChecks) {
 TEST_F(SipCallDataTest, Parameters) {
   SipCallParm got;
   ASSERT_EQ(sipCallGetCallParm(&got), sipRtn_OK);
-  EXPECT_EQ(memcmp(&got, &mParm, sizeof(got)), 0);
+  EXPECT_TRUE(sameCallParm(got, mParm));
   EXPECT_EQ(sipCallGetCallParm(nullptr), sipRtn_BadArg);
   EXPECT_EQ(sipCallSetCallParm(static_cast<SipCallParm*>(nullptr)), sipRtn_BadArg);
 

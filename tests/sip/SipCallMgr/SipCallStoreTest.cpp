@@ -96,7 +96,7 @@ TEST_F(SipCallStoreTest, FindAndRemove) {
   EXPECT_GE(t.s.idx, 1u);
   EXPECT_EQ(c->dlgInfo.mDlgCnt, 1u);
   EXPECT_NE(c->callTime.time[sipCallTimeId_Attempt].tv_sec, 0);
-  EXPECT_EQ(memcmp(&c->ccParm, &mParm, sizeof(mParm)), 0);
+  EXPECT_TRUE(sameCallParm(c->ccParm, mParm));
   SipCallCtx* found = nullptr;
   EXPECT_EQ(sipCallFindCtx(id, &found), uTrue);
   EXPECT_EQ(found, c);

@@ -33,6 +33,17 @@ using sippeer::response;
 using sippeer::value;
 using sippeer::values;
 
+// Call parameters compared member by member: the record has a hole after
+// mMaxAuthCnt that the manager's copies need not carry.
+static_assert(sizeof(SipCallParm) == 36, "a new member of SipCallParm belongs in sameCallParm");
+inline bool sameCallParm(const SipCallParm& a, const SipCallParm& b) {
+  return a.mNoRespondTimer == b.mNoRespondTimer && a.mNoAnswerTimer == b.mNoAnswerTimer &&
+         a.mSendTrying2INVITE == b.mSendTrying2INVITE && a.mSendACK2Non2xx == b.mSendACK2Non2xx &&
+         a.mSend2xx2CANCEL == b.mSend2xx2CANCEL && a.mMaxAuthCnt == b.mMaxAuthCnt &&
+         a.mSupportSessTimer == b.mSupportSessTimer && a.mActUAOnSessTimer == b.mActUAOnSessTimer &&
+         a.mMinSE == b.mMinSE;
+}
+
 // One upward event as the call model saw it.
 struct EvtRec {
   SipCallId mCallId;

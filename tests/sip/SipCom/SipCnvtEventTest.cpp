@@ -20,8 +20,11 @@ SipEventValue sEvent(const char* type, const char* id) {
 
 TEST(SipCnvtEvent, Events) {
   SipCnvtRun run;
-  SipEventValue e{};
-  SipEventValue f{};
+  // Both reads are compared byte for byte: the records start zero-filled
+  // whole, padding included, which brace initialisation does not promise.
+  SipEventValue e, f;
+  memset(&e, 0, sizeof(e));
+  memset(&f, 0, sizeof(f));
   ASSERT_EQ(run.mReadRec(sipMsgPDU_Event, "presence.winfo;id=7;x=1", &e), sipRtn_OK);
   EXPECT_STREQ(e.mType, "presence");
   EXPECT_EQ(e.bit_mask, 1u);

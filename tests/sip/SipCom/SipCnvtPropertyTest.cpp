@@ -35,6 +35,15 @@ const char kNodot[] = "abcxyzABCXYZ0189-!%*_+`'~";
 const char kQText[] = "abc XYZ 019 !#$%&'()*+,-./:;<=>?@[]^_`{|}~";
 const char kHexL[] = "0123456789abcdef";
 
+// The records are compared byte for byte after the round trip, so the one
+// written by the test starts zero-filled whole, padding included (brace
+// initialisation gives the members zero but promises nothing for the
+// padding); the one read back is zero-filled before the read.
+template <typename Rec>
+void sZeroFill(Rec* rec) {
+  memset(rec, 0, sizeof(Rec));
+}
+
 // record -> tree -> text -> record.
 template <typename Rec>
 void sRoundTrip(SipCnvtRun& run, SipMsgPDU pdu, const Rec& in, Rec* out, std::string* text) {
@@ -51,7 +60,8 @@ TEST(SipCnvtProperty, RandomRecordsComeBackEqual) {
   for (int iter = 0; iter < 300; ++iter) {
     SCOPED_TRACE(iter);
     {  // CSeq and RAck
-      SipCSeqValue c{}, c2{};
+      SipCSeqValue c, c2;
+      sZeroFill(&c);
       c.mCount = g.mNum(0, 0xFFFFFFFFu);
       if (g.mCoin()) {
         c.mMethod = sipMethod_EXTENSION;
@@ -62,7 +72,8 @@ TEST(SipCnvtProperty, RandomRecordsComeBackEqual) {
       }
       sRoundTrip(run, sipMsgPDU_CSeq, c, &c2, &text);
       EXPECT_EQ(memcmp(&c, &c2, sizeof(c)), 0) << text;
-      SipRAckValue k{}, k2{};
+      SipRAckValue k, k2;
+      sZeroFill(&k);
       k.mRSeq = g.mNum(0, 0xFFFFFFFFu);
       k.mCSeq = g.mNum(0, 0xFFFFFFFFu);
       k.mMethod = static_cast<SipMethod>(g.mNum(1, 15));
@@ -70,14 +81,16 @@ TEST(SipCnvtProperty, RandomRecordsComeBackEqual) {
       EXPECT_EQ(memcmp(&k, &k2, sizeof(k)), 0) << text;
     }
     {  // Content-Type
-      SipContTypeValue t{}, t2{};
+      SipContTypeValue t, t2;
+      sZeroFill(&t);
       g.mText(t.mType, 32, kTok);
       g.mText(t.mSubType, 32, kTok);
       sRoundTrip(run, sipMsgPDU_ContType, t, &t2, &text);
       EXPECT_EQ(memcmp(&t, &t2, sizeof(t)), 0) << text;
     }
     {  // status line
-      SipStartLineValue s{}, s2{};
+      SipStartLineValue s, s2;
+      sZeroFill(&s);
       s.choice = SipStartLineValue_mResponse_chosen;
       s.u.mResponse.mStatusCode = static_cast<xui16>(g.mNum(100, 999));
       if (g.mCoin()) g.mText(s.u.mResponse.mReason, 128, "abc XYZ019");
@@ -85,7 +98,8 @@ TEST(SipCnvtProperty, RandomRecordsComeBackEqual) {
       EXPECT_EQ(memcmp(&s, &s2, sizeof(s)), 0) << text;
     }
     {  // digest challenge
-      SipDigestChallenge h{}, h2{};
+      SipDigestChallenge h, h2;
+      sZeroFill(&h);
       g.mText(h.mRealm, 64, kQText);
       g.mText(h.mNonce, 128, kQText);
       h.bit_mask = static_cast<xui16>(g.mNum(0, 0x7F));
@@ -105,7 +119,8 @@ TEST(SipCnvtProperty, RandomRecordsComeBackEqual) {
       EXPECT_EQ(memcmp(&h, &h2, sizeof(h)), 0) << text;
     }
     {  // digest credential
-      SipDigestCredential c{}, c2{};
+      SipDigestCredential c, c2;
+      sZeroFill(&c);
       g.mText(c.mUserName, 128, kTok);
       g.mText(c.mRealm, 64, kQText);
       c.bit_mask = static_cast<xui16>(g.mNum(0, 0x3FF));
@@ -131,7 +146,8 @@ TEST(SipCnvtProperty, RandomRecordsComeBackEqual) {
       EXPECT_EQ(memcmp(&c, &c2, sizeof(c)), 0) << text;
     }
     {  // Event
-      SipEventValue e{}, e2{};
+      SipEventValue e, e2;
+      sZeroFill(&e);
       g.mText(e.mType, 32, kNodot);
       if (g.mCoin()) {
         e.bit_mask = 1;
@@ -141,7 +157,8 @@ TEST(SipCnvtProperty, RandomRecordsComeBackEqual) {
       EXPECT_EQ(memcmp(&e, &e2, sizeof(e)), 0) << text;
     }
     {  // Subscription-State
-      SipSubStateValue s{}, s2{};
+      SipSubStateValue s, s2;
+      sZeroFill(&s);
       s.mSubStateVal = static_cast<SipSubStateVal>(g.mNum(0, 2));
       s.bit_mask = g.mNum(0, 7);
       if (s.bit_mask & 1) s.mReason = static_cast<SipEventReasonValue>(g.mNum(0, 5));
@@ -151,7 +168,8 @@ TEST(SipCnvtProperty, RandomRecordsComeBackEqual) {
       EXPECT_EQ(memcmp(&s, &s2, sizeof(s)), 0) << text;
     }
     {  // Reason
-      SipReasonValue v{}, v2{};
+      SipReasonValue v, v2;
+      sZeroFill(&v);
       if (g.mCoin()) {
         v.mReasonProtocol.choice = 1;
         v.mReasonProtocol.u.mBasicProtocol = static_cast<SipReasonBasicProt>(g.mNum(0, 1));
@@ -167,7 +185,8 @@ TEST(SipCnvtProperty, RandomRecordsComeBackEqual) {
       EXPECT_EQ(memcmp(&v, &v2, sizeof(v)), 0) << text;
     }
     {  // Date
-      SipDateValue d{}, d2{};
+      SipDateValue d, d2;
+      sZeroFill(&d);
       d.mWkday = static_cast<SipWkdayValue>(g.mNum(0, 6));
       d.mDay = g.mNum(0, 99);
       d.mMonth = static_cast<SipMonthValue>(g.mNum(0, 11));

@@ -141,7 +141,7 @@ TEST(SipTpEntity, SendsInRelayModeEndAtTheRelayFunction) {
   ASSERT_EQ(g_sipHarnessRelayed.size(), 1u);
   EXPECT_EQ(g_sipHarnessRelayed[0].mText, std::string(text, 18));
   EXPECT_EQ(g_sipHarnessRelayed[0].mTpId, stack.mRelayTpId);
-  EXPECT_EQ(memcmp(&g_sipHarnessRelayed[0].mTpInfo, &t, sizeof(t)), 0);
+  EXPECT_TRUE(sipHarnessSameTpInfo(t, g_sipHarnessRelayed[0].mTpInfo));
   EXPECT_EQ(sipTpSend(e, stack.mRelayTpId, sV4("192.0.2.7", 1), text, 18), sipRtn_BadArg);
   SipTpInfo domain = t;
   domain.mRemoteAddr.mHost.mType = sipHostType_Domain;

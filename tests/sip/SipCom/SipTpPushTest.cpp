@@ -124,7 +124,7 @@ TEST(SipTpPush, Table) {
     if (row.mOutcome == kDelivered && g_sipHarnessReceived.size() == 1) {
       const SipHarnessRecv& r = g_sipHarnessReceived[0];
       EXPECT_EQ(r.mText, row.mText);
-      EXPECT_EQ(memcmp(&r.mTpInfo, &info, sizeof(info)), 0);
+      EXPECT_TRUE(sipHarnessSameTpInfo(info, r.mTpInfo));
       bool request = row.mText.compare(0, 4, "SIP/") != 0;
       EXPECT_EQ((g_topVia.bit_mask & SipViaValue_received_present) != 0, request);
       EXPECT_STREQ(g_topVia.mReceived, request ? "192.0.2.7" : "");
@@ -133,13 +133,13 @@ TEST(SipTpPush, Table) {
       const SipHarnessTextCall& c = g_sipHarnessDecodeFailed[0];
       EXPECT_EQ(c.mTpId, stack.mRelayTpId);
       EXPECT_EQ(c.mText, row.mText);
-      EXPECT_EQ(memcmp(&c.mTpInfo, &info, sizeof(info)), 0);
+      EXPECT_TRUE(sipHarnessSameTpInfo(info, c.mTpInfo));
     }
     if (row.mOutcome == kAnswered && g_sipHarnessRelayed.size() == 1) {
       const SipHarnessTextCall& c = g_sipHarnessRelayed[0];
       EXPECT_EQ(c.mText, row.mAnswer);
       EXPECT_EQ(c.mTpId, stack.mRelayTpId);
-      EXPECT_EQ(memcmp(&c.mTpInfo, &info, sizeof(info)), 0);
+      EXPECT_TRUE(sipHarnessSameTpInfo(info, c.mTpInfo));
     }
     base.mCheck(row.mName);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "SipTrsTestUtil.h"
 
@@ -21,6 +22,20 @@ SipCapaInfo sCapa(xui32 trsNum, xui32 clusters = 0, xui32 c0 = 0, xui32 c1 = 0) 
   c.mClustIDs[0] = c0;
   c.mClustIDs[1] = c1;
   return c;
+}
+
+// Capacity records compared member by member: the record has a hole before
+// its handler pointers that the stack's copies need not carry.
+static_assert(sizeof(SipCapaInfo) == 104, "a new member of SipCapaInfo belongs in sSameCapa");
+bool sSameCapa(const SipCapaInfo& a, const SipCapaInfo& b) {
+  const auto members = [](const SipCapaInfo& c) {
+    return std::make_tuple(c.mInitTpNum, c.mInitTrsNum, c.mInitMsgNum, c.mMaxBindNum, c.mRegShmKey, c.mRegTableId[0],
+                           c.mMaxCallNum, c.mCallShmKey, c.mCallTableId[0], c.mMaxSubsNum, c.mSubsShmKey,
+                           c.mSubsTableId[0], c.mDlgShmKey, c.mDlgTableId[0], c.mDlgTableId[1], c.mDlgTableId[2],
+                           c.mInstID, c.mCsmHandler, c.mGssHandler, c.mClustNum, c.mClustIDs[0], c.mClustIDs[1],
+                           c.mCreateShm);
+  };
+  return members(a) == members(b);
 }
 
 TEST(SipTrsStart, InitStepsAndRefusals) {
@@ -58,7 +73,7 @@ TEST(SipTrsStart, InitStepsAndRefusals) {
     }
     SipCapaInfo back;
     ASSERT_EQ(sipGetCapaInfo(e, &back), sipRtn_OK);
-    EXPECT_EQ(memcmp(&back, &cap, sizeof(cap)), 0);
+    EXPECT_TRUE(sSameCapa(back, cap));
     EXPECT_EQ(sipTerm(e), sipRtn_OK);
   }
   // A transport number of 0 makes no transport entity: no stack.

@@ -172,7 +172,7 @@ TEST_F(Recv, StrayResponses) {
   ASSERT_EQ(g_sipHarnessTrsReceived.size(), 1u);
   EXPECT_EQ(g_sipHarnessTrsReceived[0].mTrsId, 0u);
   SipTpInfo link = sipHarnessLinkTpInfo();
-  EXPECT_EQ(memcmp(&g_sipHarnessTrsReceived[0].mTpInfo, &link, sizeof(link)), 0);
+  EXPECT_TRUE(sipHarnessSameTpInfo(link, g_sipHarnessTrsReceived[0].mTpInfo));
   // 200 to BYE: dropped.
   ASSERT_EQ(sipHarnessPush(mE, sStray("200 OK", "BYE")), sipRtn_OK);
   EXPECT_EQ(g_sipHarnessTrsReceived.size(), 1u);

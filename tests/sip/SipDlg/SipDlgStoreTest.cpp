@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SipDlgTestUtil.h"
+#include "SipHarness.h"
 
 namespace {
 
@@ -62,12 +63,12 @@ TEST_F(SipDlgStoreTest, CreatesAnOriginatingDialog) {
   EXPECT_EQ(row->mSubsBind, uTrue);
   EXPECT_EQ(row->mSubsUsage, &usage);
   EXPECT_EQ(row->mCallBind, uFalse);
-  EXPECT_EQ(memcmp(&row->mTpInfo, &t, sizeof(t)), 0);
+  EXPECT_TRUE(sipHarnessSameTpInfo(t, row->mTpInfo));
   SipDlgTCtx* ctx = tctx(row);
   ASSERT_NE(ctx, nullptr);
   EXPECT_EQ(ctx->mID, row->mTDlgId);
   EXPECT_EQ(ctx->mDlgId, row->mDlgId);
-  EXPECT_EQ(memcmp(&ctx->mTpInfo, &t, sizeof(t)), 0);
+  EXPECT_TRUE(sipHarnessSameTpInfo(t, ctx->mTpInfo));
   EXPECT_EQ(ctx->mTpChgFlag, uFalse);
 
   // Without create information the texts stay empty and the CSeq 0.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SipDlgTestUtil.h"
+#include "SipHarness.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ TEST_F(SipDlgUpdateTest, InitialInviteCSeq) {
   EXPECT_EQ(info.mType, sipDlgType_term);
   EXPECT_STREQ(info.mRemoteTag, "u");
   EXPECT_STREQ(info.mRemoteTargetURI, "sip:caller@10.0.0.9");
-  EXPECT_EQ(memcmp(&info.mNextHop, &row->mTpInfo, sizeof(SipTpInfo)), 0);
+  EXPECT_TRUE(sipHarnessSameTpInfo(row->mTpInfo, info.mNextHop));
   EXPECT_EQ(info.mRouteSetNum, 0u);
   row->mRouteNum = 11;
   EXPECT_EQ(row->mGetInfo(&info), sipRtn_InternalErr);

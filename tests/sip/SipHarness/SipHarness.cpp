@@ -247,3 +247,42 @@ SipRtn sipHarnessPush(SipEntity* pEntity, const std::string& text, const SipTpIn
 SipRtn sipHarnessPush(SipEntity* pEntity, const std::string& text, const SipHarnessLinkIn& in) {
   return sipHarnessPush(pEntity, text, sipHarnessLinkTpInfo(in));
 }
+
+namespace {
+
+// Names the members of one address that differ, each with a leading space.
+std::string sAddrDiff(const char* which, const SipAddress& want, const SipAddress& got) {
+  std::string out;
+  if (want.mHost.mType != got.mHost.mType) {
+    out += std::string(" ") + which + ".mHost.mType " + std::to_string(want.mHost.mType) + "/" +
+           std::to_string(got.mHost.mType);
+  }
+  if (memcmp(want.mHost.mValue, got.mHost.mValue, sizeof(want.mHost.mValue)) != 0) {
+    const auto text = [](const SipHost& h) { return std::string(h.mValue, strnlen(h.mValue, sizeof(h.mValue))); };
+    out += std::string(" ") + which + ".mHost.mValue \"" + text(want.mHost) + "\"/\"" + text(got.mHost) +
+           "\" (or bytes after the NUL)";
+  }
+  if (want.mPort != got.mPort) {
+    out += std::string(" ") + which + ".mPort " + std::to_string(want.mPort) + "/" + std::to_string(got.mPort);
+  }
+  return out;
+}
+
+}  // namespace
+
+::testing::AssertionResult sipHarnessSameTpInfo(const SipTpInfo& want, const SipTpInfo& got) {
+  std::string diff;
+  if (want.mProtocol != got.mProtocol) {
+    diff += " mProtocol " + std::to_string(want.mProtocol) + "/" + std::to_string(got.mProtocol);
+  }
+  diff += sAddrDiff("mLocalAddr", want.mLocalAddr, got.mLocalAddr);
+  diff += sAddrDiff("mRemoteAddr", want.mRemoteAddr, got.mRemoteAddr);
+  if (want.mClusterId != got.mClusterId) {
+    diff += " mClusterId " + std::to_string(want.mClusterId) + "/" + std::to_string(got.mClusterId);
+  }
+  if (want.mIsSigComp != got.mIsSigComp) {
+    diff += " mIsSigComp " + std::to_string(want.mIsSigComp) + "/" + std::to_string(got.mIsSigComp);
+  }
+  if (diff.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "transport records differ (want/got):" << diff;
+}

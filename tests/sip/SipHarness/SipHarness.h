@@ -9,6 +9,8 @@
 #ifndef SIPHARNESS_H
 #define SIPHARNESS_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -213,5 +215,12 @@ SipTpInfo sipHarnessLinkTpInfo(const SipHarnessLinkIn& in = SipHarnessLinkIn());
 SipRtn sipHarnessPush(SipEntity* pEntity, const std::string& text,
                       const SipHarnessLinkIn& in = SipHarnessLinkIn());
 SipRtn sipHarnessPush(SipEntity* pEntity, const std::string& text, const SipTpInfo& tpInfo);
+
+// Transport records compared member by member, each host text over its
+// whole array (bytes after the NUL count too). The record has padding after
+// each host text, after each port and after the cluster id that neither
+// brace initialisation nor a copy is bound to carry, so two records that
+// agree in every member may still differ as bytes.
+::testing::AssertionResult sipHarnessSameTpInfo(const SipTpInfo& want, const SipTpInfo& got);
 
 #endif  // SIPHARNESS_H

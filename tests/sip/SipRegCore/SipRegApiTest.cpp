@@ -106,7 +106,10 @@ TEST_F(RegApi, CommandsOutsideTheirStatesChangeNothing) {
   Ue ue;
   const SipRegBindId id = mRegister(ue);
   ASSERT_NE(id, 0u);
-  const SipRegBindCtx before = *sCtx(id);
+  // A byte copy: the record has holes, which a copy by assignment need not
+  // carry, and the compare below reads them.
+  SipRegBindCtx before;
+  memcpy(&before, sCtx(id), sizeof(before));
   EXPECT_EQ(sipRegRejectBinding(id, 403, 0), sipRtn_Unexpected);
   EXPECT_EQ(sipRegReqAuth(id, 0), sipRtn_Unexpected);
   EXPECT_EQ(memcmp(&before, sCtx(id), sizeof(before)), 0);

@@ -412,7 +412,8 @@ TEST_F(RegStoreCore, AuthenticationVectorsBeyondTheirFieldsAreRefused) {
   for (const auto& c : cases) {
     SipAuthInfo a = *c.mBase;
     c.mChange(a);
-    SipMultiAuthInfo before = b->multiAuthInfo;
+    SipMultiAuthInfo before;  // a byte copy: assignment need not carry the record's hole
+    memcpy(&before, &b->multiAuthInfo, sizeof(before));
     EXPECT_EQ(sipRegSetAuth(b->bindId, &a, c.mItem, c.mCount), c.mRtn) << c.mName;
     if (c.mRtn != sipRtn_OK) {
       EXPECT_EQ(memcmp(&before, &b->multiAuthInfo, sizeof(before)), 0) << c.mName;

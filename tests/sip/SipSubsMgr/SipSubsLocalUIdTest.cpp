@@ -89,7 +89,10 @@ TEST(SipLocalUIdSubsTest, GroupsGrowPutBackAndClean) {
   EXPECT_EQ(uid->mGrowNum, 2u);
   EXPECT_EQ(log.mCount("[GROW] MultiSubsUId (4) -> (7)"), 1);
   ASSERT_EQ(uid->mFind(7, &found, nullptr), uTrue);
-  EXPECT_EQ(memcmp(found, &back, sizeof(back)), 0);
+  // Member by member: the record has a hole after subsCnt.
+  EXPECT_EQ(found->multiSubsId, back.multiSubsId);
+  EXPECT_EQ(found->subsCnt, back.subsCnt);
+  for (xui32 i = 0; i < SIP_MULTI_SUBS_MAX; ++i) EXPECT_EQ(found->subsId[i], back.subsId[i]) << i;
   EXPECT_EQ(uid->mISet(7, &back, nullptr, nullptr, uFalse), uFalse);
   EXPECT_EQ(err(), "Already Used uid(7)");
   ASSERT_EQ(uid->mFind(1, &found, nullptr), uTrue);
