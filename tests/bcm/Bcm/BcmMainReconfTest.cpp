@@ -23,6 +23,17 @@
 
 namespace {
 
+// Call parameters compared member by member: the record has a hole after
+// mMaxAuthCnt that the call manager's copies need not carry.
+static_assert(sizeof(SipCallParm) == 36, "a new member of SipCallParm belongs in sSameCallParm");
+bool sSameCallParm(const SipCallParm& a, const SipCallParm& b) {
+  return a.mNoRespondTimer == b.mNoRespondTimer && a.mNoAnswerTimer == b.mNoAnswerTimer &&
+         a.mSendTrying2INVITE == b.mSendTrying2INVITE && a.mSendACK2Non2xx == b.mSendACK2Non2xx &&
+         a.mSend2xx2CANCEL == b.mSend2xx2CANCEL && a.mMaxAuthCnt == b.mMaxAuthCnt &&
+         a.mSupportSessTimer == b.mSupportSessTimer && a.mActUAOnSessTimer == b.mActUAOnSessTimer &&
+         a.mMinSE == b.mMinSE;
+}
+
 const std::vector<std::string> kRows = {
     "TIMER_INFO C_TIMER_ID=timerType_t1 C_VALUE_TYPE=timerUnit_msec C_VALUE=700",
     "TIMER_INFO C_TIMER_ID=timerType_t4 C_VALUE_TYPE=timerUnit_sec C_VALUE=6",
@@ -366,9 +377,14 @@ TEST_F(BcmReconf, TimerNoticeReloadsTransactionTimersAndParameters) {
   EXPECT_EQ(mFrame->mSubsParm.mDefaultSubsExpires, bcmUtilGetTimerIntv(timerType_subsExpire, &lo, &hi));
   EXPECT_EQ(mFrame->mSubsParm.mMinSubsExpires, lo);
   EXPECT_EQ(mFrame->mSubsParm.mMaxSubsExpires, hi);
-  const SipRegParm zeroReg{};
+  // The frame was cleared whole, holes included; records the frame never
+  // wrote are still all zero bytes (the expected records are cleared with
+  // memset too: brace initialisation promises nothing for holes).
+  SipRegParm zeroReg;
+  memset(&zeroReg, 0, sizeof(zeroReg));
   EXPECT_EQ(memcmp(&mFrame->mRegParm, &zeroReg, sizeof(zeroReg)), 0);
-  const SipCallParm zeroCall{};
+  SipCallParm zeroCall;
+  memset(&zeroCall, 0, sizeof(zeroCall));
   EXPECT_EQ(memcmp(&mFrame->mCallParm, &zeroCall, sizeof(zeroCall)), 0);
   EXPECT_TRUE(log.mHas("<mUpdateSipParm> : sipSubsSetSubsParm() "));
   EXPECT_FALSE(log.mHas("sipCallSetCallParm()"));
@@ -388,7 +404,7 @@ TEST_F(BcmReconf, CallParametersComeFromTheTimerTable) {
   // Every field the frame does not set carries the manager's default.
   def.mNoAnswerTimer = mFrame->mCallParm.mNoAnswerTimer;
   def.mMinSE = mFrame->mCallParm.mMinSE;
-  EXPECT_EQ(memcmp(&def, &mFrame->mCallParm, sizeof(def)), 0);
+  EXPECT_TRUE(sSameCallParm(def, mFrame->mCallParm));
   EXPECT_TRUE(log.mHas("<mInitSipParm> : mCallParm.....\n"));
   EXPECT_EQ(mFrame->mSeqForkIntv, 0u);
   // The call manager does not run in this process: the refusal is logged
