@@ -565,7 +565,11 @@ TEST_F(CscfDH, DiameterPeersByKeyListAndDefaultRoute) {
 
   // 55 PCRF peers of the P-CSCF, every fifth one a default route; peers of
   // other types and owners between them.
+  // The rows and the list below are byte copies of these very records, holes
+  // included, and are compared with them as bytes: reserved up front, no
+  // element is ever copied to a new place (a copy need not carry the holes).
   std::vector<R_CSCF_DIA_PEER> pcrf;
+  pcrf.reserve(55);
   for (int i = 0; i < 55; ++i) {
     pcrf.push_back(diaPeer(SysType_pcscf, "pcrf" + std::to_string(i) + ".ims.test", diaPeerType_PCRF,
                            i % 5 == 4 ? uTrue : uFalse, 3000 + i));

@@ -63,32 +63,55 @@ class CscfComTblNoRepl : public CscfComTbl {
   bool repl() const override { return false; }
 };
 
+// Records compared byte for byte are zero-filled whole, holes included, and
+// copied as bytes: neither brace initialisation nor a copy by assignment (or
+// by return) is bound to carry the holes of a record.
+template <class R>
+void zeroFill(R* r) {
+  memset(static_cast<void*>(r), 0, sizeof(R));
+}
+template <class R>
+void copyBytes(R* to, const R& from) {
+  memcpy(static_cast<void*>(to), static_cast<const void*>(&from), sizeof(R));
+}
+
 template <class R>
 R zeroed() {
   R r;
-  memset(static_cast<void*>(&r), 0, sizeof(r));
+  zeroFill(&r);
   return r;
 }
 
+void setSystemInfo(R_CSCF_SYSTEM_INFO* r, int type, const char* value, const char* descr) {
+  zeroFill(r);
+  r->VCID = 3;
+  r->C_SYSTEMINFO_TYPE = static_cast<B_systemInfoType>(type);
+  snprintf(r->C_VALUE, sizeof(r->C_VALUE), "%s", value);
+  snprintf(r->C_DESCR, sizeof(r->C_DESCR), "%s", descr);
+}
+
 R_CSCF_SYSTEM_INFO systemInfo(int type, const char* value, const char* descr) {
-  auto r = zeroed<R_CSCF_SYSTEM_INFO>();
-  r.VCID = 3;
-  r.C_SYSTEMINFO_TYPE = static_cast<B_systemInfoType>(type);
-  snprintf(r.C_VALUE, sizeof(r.C_VALUE), "%s", value);
-  snprintf(r.C_DESCR, sizeof(r.C_DESCR), "%s", descr);
+  R_CSCF_SYSTEM_INFO r;
+  setSystemInfo(&r, type, value, descr);
   return r;
 }
 
 // One row of each table with every field set, the largest numbers of
 // their widths and texts that fill their fields.
 struct Rows {
-  R_CSCF_SYSTEM_INFO sys = systemInfo(20, "ANN", "it's 100% sure");
-  R_CSCF_TIMER_INFO timer = zeroed<R_CSCF_TIMER_INFO>();
-  R_CSCF_HOME_DOMAIN dom = zeroed<R_CSCF_HOME_DOMAIN>();
-  R_CSCF_AUTH_DATA auth = zeroed<R_CSCF_AUTH_DATA>();
-  R_CSCF_OVLD_CONF ovld = zeroed<R_CSCF_OVLD_CONF>();
-  R_CSCF_NUM_PLAN plan = zeroed<R_CSCF_NUM_PLAN>();
+  R_CSCF_SYSTEM_INFO sys;
+  R_CSCF_TIMER_INFO timer;
+  R_CSCF_HOME_DOMAIN dom;
+  R_CSCF_AUTH_DATA auth;
+  R_CSCF_OVLD_CONF ovld;
+  R_CSCF_NUM_PLAN plan;
   Rows() {
+    setSystemInfo(&sys, 20, "ANN", "it's 100% sure");
+    zeroFill(&timer);
+    zeroFill(&dom);
+    zeroFill(&auth);
+    zeroFill(&ovld);
+    zeroFill(&plan);
     timer.VCID = 255;
     timer.C_TIMER_ID = static_cast<B_TimerType>(7);
     timer.C_VALUE_TYPE = static_cast<B_TimerUnit>(2);
@@ -124,11 +147,13 @@ struct Rows {
 // compares the bytes (padding zero on both sides).
 template <class R>
 void roundTrip(const R& row, const char* key) {
-  R in = row;
+  R in;
+  copyBytes(&in, row);
   ASSERT_EQ(in.mCreateTable(), xdiRtn_SUCCESS);
   ASSERT_EQ(in.mInsert(), xdiRtn_SUCCESS);
   EXPECT_EQ(memcmp(&in, &row, sizeof(R)), 0) << "insert leaves the record alone";
-  R out = zeroed<R>();
+  R out;
+  zeroFill(&out);
   ASSERT_EQ(out.mSelect("%s", key), xdiRtn_SUCCESS) << key;
   EXPECT_EQ(memcmp(&out, &row, sizeof(R)), 0) << key;
   EXPECT_EQ(out.mSelectNext(), xdiRtn_NO_DATA);
@@ -265,7 +290,8 @@ TEST_F(CscfComTbl, RowOperations) {
   EXPECT_EQ(seen, "10,20,30,");
   EXPECT_TRUE(log.has("mSelectNext> [100:02000]"));
   // No matching row: the record is left alone.
-  const auto before = out;
+  R_CSCF_SYSTEM_INFO before;
+  copyBytes(&before, out);
   EXPECT_EQ(out.mSelect("C_SYSTEMINFO_TYPE = 40"), xdiRtn_NO_DATA);
   EXPECT_EQ(memcmp(&before, &out, sizeof(out)), 0);
 
@@ -291,7 +317,8 @@ TEST_F(CscfComTbl, SuccessWithInformationIsAFailure) {
   ASSERT_EQ(r.mCreateTable(), xdiRtn_SUCCESS);
   const std::string longRow = "INSERT INTO R_CSCF_SYSTEM_INFO VALUES (0, 1, '" + std::string(50, 'v') + "', 'd')";
   ASSERT_EQ(xdiVuvuzureSQLExecute(longRow.c_str()), xdiRtn_SUCCESS);
-  const auto kept = r;
+  R_CSCF_SYSTEM_INFO kept;
+  copyBytes(&kept, r);
   EXPECT_EQ(r.mSelect(""), xdiRtn_SQL_ERROR) << log.text();
   EXPECT_TRUE(log.has("mSelect> FAIL: [1:01004]")) << log.text();
   EXPECT_EQ(memcmp(&kept, &r, sizeof(r)), 0);
@@ -392,7 +419,8 @@ TEST_F(CscfComTblNoRepl, LostServerThenInvalidHandle) {
   EXPECT_TRUE(log.has("CLOSE DB CONNECT: conn(DB_C0)")) << log.text();
   ASSERT_TRUE(mDb.start(0, {"stmtlog=" + mStmtLog[0]}));
   const size_t before = texts(0).size();
-  const auto kept = r;
+  R_CSCF_SYSTEM_INFO kept;
+  copyBytes(&kept, r);
   EXPECT_EQ(r.mInsert(), xdiRtn_INVAILD_HANDLE);
   EXPECT_EQ(pConnName, nullptr);
   EXPECT_EQ(r.mUpdate(""), xdiRtn_INVAILD_HANDLE);
