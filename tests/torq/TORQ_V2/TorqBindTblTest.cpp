@@ -137,6 +137,14 @@ bool sameRow(const TBL_PREG_BINDING& a, const TBL_PREG_BINDING& b) {
   return memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(a)) == 0;
 }
 
+// Row buffers and their binary fields are compared as bytes, holes included
+// (they travel to the table as they stand), so snapshots are byte copies: a
+// copy by assignment need not carry the holes.
+template <class T>
+void copyBytes(T* to, const T& from) {
+  memcpy(static_cast<void*>(to), static_cast<const void*>(&from), sizeof(T));
+}
+
 const char kCreate[] =
     "CREATE TABLE TBL_PREG_BINDING_1 ( VCID NUMERIC(3), mRowId NUMERIC(10), mBindId NUMERIC(20), mInstId "
     "NUMERIC(3), mAor VARCHAR(128), mPrid VARCHAR(128) NULL, mSipCallId VARCHAR(128), mCanContact VARCHAR(128), "
@@ -209,7 +217,8 @@ TEST_F(TorqBindTblNoRepl, RowsRoundTripWithHexColumnsAndQuotedTexts) {
   LogCapture log(scfgtest::ALL_LEVELS, APP);
   ASSERT_EQ(mRow.mCreateTable(kVc), xdiRtn_NOT_EXIST);
   fill(7, 0x1002000000000007ull);
-  const TBL_PREG_BINDING first = mRow;
+  TBL_PREG_BINDING first;
+  copyBytes(&first, mRow);
   ASSERT_EQ(mRow.mInsert(kVc), xdiRtn_SUCCESS) << log.text();
   EXPECT_TRUE(sent(0, "INSERT INTO TBL_PREG_BINDING_1 (VCID,mRowId,mBindId,mInstId,mAor,mPrid,mSipCallId,mCanContact,"
                       "mContact,mContactInfoFlag,mUaInfo,mUEAddr,mRmtAddr,mExpires,mServiceRte,mIK,mCK,mBindState,"
@@ -263,7 +272,8 @@ TEST_F(TorqBindTblNoRepl, RowsRoundTripWithHexColumnsAndQuotedTexts) {
   // The walk of every row: two, then NO_DATA with the last row kept.
   ASSERT_EQ(mRow.mSelect(kVc, "%s", ""), xdiRtn_SUCCESS);
   ASSERT_EQ(mRow.mSelectNext(), xdiRtn_SUCCESS);
-  const TBL_PREG_BINDING last = mRow;
+  TBL_PREG_BINDING last;
+  copyBytes(&last, mRow);
   EXPECT_EQ(mRow.mSelectNext(), xdiRtn_NO_DATA);
   EXPECT_TRUE(sameRow(mRow, last));
   // A read that matches nothing keeps the buffer.
@@ -279,7 +289,8 @@ TEST_F(TorqBindTblNoRepl, RowsRoundTripWithHexColumnsAndQuotedTexts) {
 
 TEST_F(TorqBindTblNoRepl, ResetsAndTheRowIdAndKeyOfUpdates) {
   fill(3, 0x1002000000000003ull);
-  const SipAddress ue = mRow.mUEAddr;
+  SipAddress ue;
+  copyBytes(&ue, mRow.mUEAddr);
   mRow.mSetZero();
   EXPECT_EQ(mRow.mBindId, 0u);
   EXPECT_EQ(mRow.mAor[0], '\0');
@@ -303,7 +314,8 @@ TEST_F(TorqBindTblNoRepl, LostServerThenInvalidHandle) {
   EXPECT_TRUE(log.has("mUpdate> FAIL: [-1:08")) << log.text();
   ASSERT_TRUE(mDb.start(0, {"stmtlog=" + mStmtLog[0]}));
   const size_t before = texts(0).size();
-  const TBL_PREG_BINDING kept = mRow;
+  TBL_PREG_BINDING kept;
+  copyBytes(&kept, mRow);
   EXPECT_EQ(mRow.mInsert(kVc), xdiRtn_INVAILD_HANDLE);
   EXPECT_EQ(pConnName, nullptr);
   EXPECT_EQ(mRow.mUpdate(kVc, "mBindId = %lu", kept.mBindId), xdiRtn_INVAILD_HANDLE);

@@ -55,7 +55,10 @@ TEST_F(TorqCtxInitT, TransactionAndCallFromTheirFirstRequest) {
   ASSERT_EQ(torqAllocCallCtx(kClust, 0, &call), uTrue);
   ASSERT_EQ(torqInitCallCtx(call, BCSM_DIR_originate, BCSM_PIC_O_Null, m.mId, nullptr), uTrue);
   EXPECT_GT(call->mCallTime[0].tv_sec, 0);
-  const SipAddress zero{};
+  // The slot is cleared whole on allocation and nothing wrote the address:
+  // all zero bytes, holes included (hence memset, not brace initialisation).
+  SipAddress zero;
+  memset(&zero, 0, sizeof(zero));
   EXPECT_EQ(memcmp(&call->mInitRmtAddr, &zero, sizeof(zero)), 0);
   EXPECT_STREQ(call->mCalledURI, "sip:bob@example.com");
 

@@ -314,7 +314,7 @@ TEST_F(TorqPeerSite, CreateRequestAndResultBuildTheServerRecord) {
   SipTpInfo tp;
   ASSERT_EQ(sipTrsGetTpInfo(mStack->mEntity, trs, &tp), sipRtn_OK);
   ASSERT_TRUE(e.mTpInfo.has_value());
-  EXPECT_EQ(memcmp(&*e.mTpInfo, &tp, sizeof(tp)), 0);
+  EXPECT_TRUE(sipHarnessSameTpInfo(tp, *e.mTpInfo));
   EXPECT_EQ(tr->mBcsm.mTimerId, 0u);  // the wait is over
 
   const Security_& s = b->mServer;

@@ -91,9 +91,9 @@ TEST_F(TorqSipMedia, TransportRecords) {
   EXPECT_EQ(tp.mIsSigComp, uTrue);
   EXPECT_EQ(tp.mProtocol, sipProtocol_tcp);
 
-  SipTpInfo keep;
+  SipTpInfo keep, same;  // both filled alike, holes included (a copy need not carry them)
   memset(&keep, 0x5A, sizeof(keep));
-  SipTpInfo same = keep;
+  memset(&same, 0x5A, sizeof(same));
   EXPECT_EQ(torqUtilMakeTp(&keep, 1, nullptr, sipProtocol_udp, BCSM_DIR_originate, uFalse), uFalse);
   EXPECT_EQ(torqUtilMakeTp(&keep, 1, nullptr, &v4, sipProtocol_udp, uFalse), uFalse);
   EXPECT_EQ(torqUtilMakeTp_Send_Orig(nullptr, 1, &v4, sipProtocol_udp, BCSM_DIR_originate, uFalse), uFalse);
