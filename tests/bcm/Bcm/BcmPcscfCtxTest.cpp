@@ -5,9 +5,11 @@
 // functions.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ApTestLog.h"
 #include "BcmPcscfCTX.h"
@@ -70,12 +72,13 @@ TEST(BcmPcscfCtxLayout, TransactionStartsZeroWithRelayNotSpecified) {
   EXPECT_EQ(tr->mQmimAddr.mRdmID, 15u);
   EXPECT_EQ(tr->mQmimAddr.value, 15u << 24);
   EXPECT_EQ(tr->mRelCauseInd.mType, causeType_unknown);
-  // Every other byte is zero.
-  BcmPTrCTX copy = *tr;
-  copy.mQmimAddr.value = 0;
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(&copy);
+  // Every other byte is zero, holes included: read from the record itself
+  // (a copy by assignment need not carry its holes), the address left out.
+  std::vector<unsigned char> b(sizeof(BcmPTrCTX));
+  memcpy(b.data(), static_cast<const void*>(tr.get()), b.size());
+  memset(b.data() + offsetof(BcmPTrCTX, mQmimAddr.value), 0, sizeof(tr->mQmimAddr.value));
   size_t nonZero = 0;
-  for (size_t i = 0; i < sizeof(copy); ++i) nonZero += b[i] != 0;
+  for (unsigned char c : b) nonZero += c != 0;
   EXPECT_EQ(nonZero, 0u);
 }
 
