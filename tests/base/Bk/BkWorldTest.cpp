@@ -40,9 +40,9 @@ TEST(BkWorldOpt, Defaults) {
     EXPECT_EQ(p.mDispatchNum, 100u);
   }
   BkTestLog log;
-  BkWorldOpt untouched;
+  BkWorldOpt untouched, copy;  // both filled alike, holes included (a copy need not carry them)
   memset(&untouched, 0x3C, sizeof(untouched));
-  BkWorldOpt copy = untouched;
+  memset(&copy, 0x3C, sizeof(copy));
   EXPECT_EQ(bkWorldOptSetDefault(static_cast<BkWorldType>(0), &untouched), bkRtn_BADVAL);
   EXPECT_EQ(bkWorldOptSetDefault(static_cast<BkWorldType>(4), &untouched), bkRtn_BADVAL);
   EXPECT_EQ(memcmp(&untouched, &copy, sizeof(copy)), 0);
