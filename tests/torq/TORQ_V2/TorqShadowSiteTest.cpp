@@ -31,6 +31,21 @@ using scfgtest::LogCapture;
 
 constexpr xui8 kVc = 1;
 
+// The binding's binary fields reach its row by assignment, which need not
+// carry their holes, so what comes back is compared with the binding member
+// by member (a host text over its whole array).
+bool sameAddr(const SipAddress& a, const SipAddress& b) {
+  return a.mHost.mType == b.mHost.mType && memcmp(a.mHost.mValue, b.mHost.mValue, sizeof(a.mHost.mValue)) == 0 &&
+         a.mPort == b.mPort;
+}
+static_assert(sizeof(BcmPBindFlags) == 8, "a new flag of BcmPBindFlags belongs in sameFlags");
+bool sameFlags(const BcmPBindFlags& a, const BcmPBindFlags& b) {
+  return a.mAorInAssocURI == b.mAorInAssocURI && a.mIns2SipLD == b.mIns2SipLD && a.mIsVDNRegi == b.mIsVDNRegi &&
+         a.mRegistered == b.mRegistered && a.mIsSynced == b.mIsSynced && a.mLoadFromBackup == b.mLoadFromBackup &&
+         a.mNotiReg2Sld == b.mNotiReg2Sld && a.mQmAuthed == b.mQmAuthed && a.mIsTrc == b.mIsTrc &&
+         a.mReserved == b.mReserved;
+}
+
 class TorqShadow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -205,10 +220,10 @@ TEST_F(TorqShadow, ModesRoundTripThroughTheDatabase) {
   EXPECT_STREQ(out.mUaInfo, "UA 100% 'quoted'");
   EXPECT_STREQ(out.mPAssocURI, "sip:o'brien@ims.test,tel:+15550100");
   EXPECT_EQ(out.mPAssocURICnt, 2);
-  EXPECT_EQ(memcmp(&out.mUEAddr, &b->mUEAddr, sizeof(SipAddress)), 0);
-  EXPECT_EQ(memcmp(&out.mRmtAddr, &b->mRmtAddr, sizeof(SipAddress)), 0);
-  EXPECT_EQ(memcmp(&out.mBindTime, &b->mBindTime, sizeof(BcmPBindTime)), 0);
-  EXPECT_EQ(memcmp(&out.mFlags, &b->mFlags, sizeof(BcmPBindFlags)), 0);
+  EXPECT_TRUE(sameAddr(out.mUEAddr, b->mUEAddr));
+  EXPECT_TRUE(sameAddr(out.mRmtAddr, b->mRmtAddr));
+  EXPECT_EQ(memcmp(&out.mBindTime, &b->mBindTime, sizeof(BcmPBindTime)), 0);  // two timevals, no holes
+  EXPECT_TRUE(sameFlags(out.mFlags, b->mFlags));
   EXPECT_EQ(out.mSelectNext(), xdiRtn_NO_DATA);
 
   b->mExpires = 3600;
