@@ -44,24 +44,33 @@ class TorqQmSite : public ::testing::Test {
     ASSERT_TRUE(sSite->start({{"QMIM", kQmim, 1}}));
     sRecord = sDir->file("qmim.rec");
     const std::string rules = sDir->write("qmim.rules", "# defaults only\n");
-    ASSERT_TRUE(sQmim->start(QMIM_PATH, {"-k", sSite->key(), "-r", sRecord, "-f", rules}, "qmim ready"));
+    // No cap: the cases' marks count lines from the file's start.
+    ASSERT_TRUE(
+        sQmim->start(QMIM_PATH, {"-k", sSite->key(), "-r", sRecord, "-m", "0", "-f", rules}, "qmim ready"));
     ASSERT_TRUE(sSite->reach(kQmim, 0));
     ipcSetUnknownMsgMon(dispatch);
     // One answered request first: the relay channel of a fresh stand-in can
     // still be re-established after the probe, and a message sent then is
-    // lost. It takes its number from the proxy's counter: qmim checks that
-    // one process's requests go up.
+    // lost.
     bool answered = false;
-    for (int i = 0; i < 3 && !answered; ++i) {
-      size_t from = standintest::inbox().size();
-      std::string body(sizeof(CSCF_rqSbiAuthStruct), '\0');
-      standintest::put(&body, 0, 8, 0x01010000000000FFull);
-      ASSERT_GE(sSite->send(CSCF_rqRxAuth, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255),
-                            torqQmNextSeq(), body),
-                0);
-      answered = sSite->next(CSCF_rsRxAuth, &from, 3000) != nullptr;
-    }
+    for (int i = 0; i < 3 && !answered; ++i) answered = roundTrip();
     ASSERT_TRUE(answered);
+  }
+  // One authorization request of this process to any instance of qmim and
+  // its answer. It takes its number from the proxy's counter: qmim checks
+  // that one process's requests go up. The request travels behind
+  // everything this process sent qmim before (one relay channel, in
+  // order), and qmim records a message before it answers it, so once the
+  // answer is here every earlier message is in the record file and every
+  // earlier answer of qmim has been handled.
+  static bool roundTrip() {
+    size_t from = standintest::inbox().size();
+    std::string body(sizeof(CSCF_rqSbiAuthStruct), '\0');
+    standintest::put(&body, 0, 8, 0x01010000000000FFull);
+    if (sSite->send(CSCF_rqRxAuth, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255),
+                    torqQmNextSeq(), body) < 0)
+      return false;
+    return sSite->next(CSCF_rsRxAuth, &from, 3000) != nullptr;
   }
   static void TearDownTestSuite() {
     delete sQmim;
@@ -69,6 +78,11 @@ class TorqQmSite : public ::testing::Test {
     delete sDir;
   }
   void SetUp() override {
+    // qmim's record file holds every case's messages: a case reads the
+    // lines after its mark, taken once what earlier cases sent (and what
+    // qmim answered them) has settled, before this case's store exists.
+    ASSERT_TRUE(roundTrip());
+    sMark = standintest::wholeLines(sRecord).size();
     BcmTestFrame* f = bcmTestFrame();
     f->mInstID = 0;
     f->mBlkID = standintest::kTorq;
@@ -85,19 +99,35 @@ class TorqQmSite : public ::testing::Test {
     BcmPcscfCtxMgr::sInstance = nullptr;
     g_TorqMain.mQMIM = 0;
     bcmTestFrame();
+    // A case that stopped the relay and failed before starting it again
+    // leaves the link up for the next one.
+    if (sSite->mRelay.pid() <= 0) {
+      EXPECT_TRUE(sSite->mRelay.start(ICRD_PATH, {"-i", "0", "-k", sSite->key()}, "icrd ready"));
+      EXPECT_TRUE(sSite->reach(kQmim, 0));
+    }
   }
   static std::string hex16(xui64 v) {
     char b[20];
     snprintf(b, sizeof(b), "%016lX", static_cast<unsigned long>(v));
     return b;
   }
-  // The last record line that starts with prefix ("" when none in 5 s).
-  static std::string rec(const std::string& prefix) { return sSite->recorded(sRecord, prefix, 5000); }
-  // Every whole record line that starts with prefix, in order.
+  // The last record line of this case that starts with prefix, waited for
+  // up to 5 s while the world runs ("" when none came).
+  static std::string rec(const std::string& prefix) {
+    std::string found;
+    sSite->run([&] {
+      const std::vector<std::string> l = recAll(prefix);
+      if (!l.empty()) found = l.back();
+      return !found.empty();
+    });
+    return found;
+  }
+  // Every whole record line of this case that starts with prefix, in order.
   static std::vector<std::string> recAll(const std::string& prefix) {
     std::vector<std::string> out;
-    for (const std::string& l : standintest::wholeLines(sRecord))
-      if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+    const std::vector<std::string> lines = standintest::wholeLines(sRecord);
+    for (size_t i = sMark; i < lines.size(); ++i)
+      if (lines[i].compare(0, prefix.size(), prefix) == 0) out.push_back(lines[i]);
     return out;
   }
   // The n-th (from 1) record line that starts with prefix, waited for up to
@@ -138,6 +168,7 @@ class TorqQmSite : public ::testing::Test {
   static scfgtest::TempDir* sDir;
   static scfgtest::ToolProc* sQmim;
   static std::string sRecord;
+  static size_t sMark;  // record lines before this case
   shmtest::KeyGuard mKeys;
   BcmPcscfParam mParam;
   std::unique_ptr<BcmPcscfCtxMgr> mStore;
@@ -146,6 +177,7 @@ standintest::Site* TorqQmSite::sSite = nullptr;
 scfgtest::TempDir* TorqQmSite::sDir = nullptr;
 scfgtest::ToolProc* TorqQmSite::sQmim = nullptr;
 std::string TorqQmSite::sRecord;
+size_t TorqQmSite::sMark = 0;
 
 TEST_F(TorqQmSite, RegistrationAbortWithoutACall) {
   BcmPBindCTX_* b = nullptr;

@@ -122,16 +122,35 @@ class TorqTermCall : public calltest::CallFixture {
     // can still be re-established after the probe, and a message sent then
     // is lost.
     bool answered = false;
-    for (int i = 0; i < 3 && !answered; ++i) {
-      size_t from = standintest::inbox().size();
-      std::string body(sizeof(CSCF_rqSbiAuthStruct), '\0');
-      standintest::put(&body, 0, 8, 0x01010000000000FFull);
-      ASSERT_GE(sSite->send(CSCF_rqRxAuth, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255),
-                            torqQmNextSeq(), body),
-                0);
-      answered = sSite->next(CSCF_rsRxAuth, &from, 3000) != nullptr;
-    }
+    for (int i = 0; i < 3 && !answered; ++i) answered = qmimRoundTrip();
     ASSERT_TRUE(answered);
+  }
+  // One authorization request of this process to any instance of qmim and
+  // its answer (numbered from the proxy's counter: qmim checks that one
+  // process's requests go up). It travels behind everything the proxy sent
+  // qmim before, and qmim records a message before it answers it: once
+  // the answer is here, every earlier request is in qmim's record and
+  // every earlier answer of qmim has reached the proxy's handler.
+  static bool qmimRoundTrip() {
+    size_t from = standintest::inbox().size();
+    std::string body(sizeof(CSCF_rqSbiAuthStruct), '\0');
+    standintest::put(&body, 0, 8, 0x01010000000000FFull);
+    if (sSite->send(CSCF_rqRxAuth, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255),
+                    torqQmNextSeq(), body) < 0)
+      return false;
+    return sSite->next(CSCF_rsRxAuth, &from, 3000) != nullptr;
+  }
+  // The same for cdrm, which answers nothing: a message of an id it does
+  // not take, to the address the proxy sends its records to, is in cdrm's
+  // record once every record sent before it is.
+  static bool cdrmRoundTrip() {
+    static xui32 sSeq = 0;
+    const xui32 seq = ++sSeq;
+    IpcAddrID to;
+    to.value = ipcPhAddr(1, kCdrm, 0).value;
+    if (sSite->send(0x01950001, standintest::vc(standintest::kTorq, 0), to, seq, "settle") < 0) return false;
+    const std::string line = "in msg seq=" + std::to_string(seq) + " ";
+    return sSite->run([&] { return !torqcalltest::recordLines(sCdrmRecord, line).empty(); });
   }
   static void TearDownTestSuite() {
     delete sSegs;
@@ -143,6 +162,12 @@ class TorqTermCall : public calltest::CallFixture {
   }
 
   void SetUp() override {
+    // What earlier cases sent the stand-ins has arrived, and what qmim
+    // answered them has been handled, before this case's store exists: a
+    // late answer would otherwise reach this case's call of the same
+    // context id, a late record count as this case's.
+    ASSERT_TRUE(qmimRoundTrip());
+    ASSERT_TRUE(cdrmRoundTrip());
     calltest::CallFixture::SetUp();
     SipCallEntity::sInstance->mCallEvtHandler = torqcalltest::forwardCallEvt;
     mF = bcmTestFrame();
@@ -178,6 +203,10 @@ class TorqTermCall : public calltest::CallFixture {
     BcmPcscfCtxMgr::sInstance = nullptr;
     g_TorqMain.mCDRM = 0;
     g_TorqMain.mQMIM = 0;
+    // What a case switched on goes off again, also when it failed first.
+    EXPECT_TRUE(commanded(sQmim, "rules clear"));
+    setQos(false);
+    setSysInfo(systemInfoType_use100Reinvite, false);
     mF->mSipEntity = nullptr;
     bcmTestFrame();
     calltest::CallFixture::TearDown();
@@ -835,6 +864,7 @@ TEST_F(TorqTermCall, ReInviteAnswerIsAuthorizedAgain) {
 TEST_F(TorqTermCall, HeldProvisionalGoesOnWhenThePolicyBlockIsSilent) {
   setQos(true);
   ASSERT_TRUE(commanded(sQmim, "rule rsauth silent"));
+  const size_t auths = qmimLines("in CSCF_rqRxAuth").size();
   BcmPCallCTX_* call = mIncoming(
       netInvite("Supported: precondition, 100rel\r\n", "", "sip:alice@192.0.2.7:5070", true, "silent@x"));
   ASSERT_NE(call, nullptr);
@@ -852,6 +882,9 @@ TEST_F(TorqTermCall, HeldProvisionalGoesOnWhenThePolicyBlockIsSilent) {
   EXPECT_EQ(call->mBcsm.mBcsmPic, BCSM_PIC_T_Alerting);
   torqCallGetKeepMsg(call, &held, nullptr);
   EXPECT_EQ(held, 0u);
+  // qmim took the request under the rule: taken back earlier, the rule
+  // would let qmim answer it after all.
+  ASSERT_TRUE(until([&] { return qmimLines("in CSCF_rqRxAuth").size() > auths; }));
   ASSERT_TRUE(commanded(sQmim, "rules clear"));
   setQos(false);
 }
@@ -962,6 +995,7 @@ TEST_F(TorqTermCall, HeldAnswerGoesOnWithItsStartWhenThePolicyBlockIsSilent) {
   setQos(true);
   ASSERT_TRUE(commanded(sQmim, "rule rsauth silent"));
   const size_t terms = qmimLines("in CSCF_rqRxSessionTermination").size();
+  const size_t auths = qmimLines("in CSCF_rqRxAuth").size();
   BcmPCallCTX_* call = mIncoming(netInvite("", "", "sip:alice@192.0.2.7:5070", true, "silent-2xx@x"));
   ASSERT_NE(call, nullptr);
   const BcmBcsmId ctxId = call->mBcsm.mCtxId;
@@ -986,6 +1020,7 @@ TEST_F(TorqTermCall, HeldAnswerGoesOnWithItsStartWhenThePolicyBlockIsSilent) {
   EXPECT_EQ(mCall(), nullptr);
   EXPECT_EQ(cdrTypes(ctxId, 3), (std::vector<std::string>{"5", "2", "4"}));
   EXPECT_EQ(qmimLines("in CSCF_rqRxSessionTermination").size(), terms);
+  EXPECT_TRUE(until([&] { return qmimLines("in CSCF_rqRxAuth").size() > auths; }));
   ASSERT_TRUE(commanded(sQmim, "rules clear"));
   setQos(false);
 }
