@@ -54,6 +54,8 @@ constexpr xui8 kClust = standintest::kCluster;
 constexpr xBlockID kCdrm = 44;
 constexpr xBlockID kQmim = 40;
 constexpr xBlockID kLcdh = 6;
+// The call id of the fixture's own requests to qmim: no context has it.
+constexpr xui64 kSettleId = 0x01010000000000FFull;
 const char kMyIP[] = "198.51.100.1";
 
 const std::vector<std::string> kSysRows = {
@@ -125,20 +127,21 @@ class TorqTermCall : public calltest::CallFixture {
     for (int i = 0; i < 3 && !answered; ++i) answered = qmimRoundTrip();
     ASSERT_TRUE(answered);
   }
-  // One authorization request of this process to any instance of qmim and
-  // its answer (numbered from the proxy's counter: qmim checks that one
-  // process's requests go up). It travels behind everything the proxy sent
-  // qmim before, and qmim records a message before it answers it: once
-  // the answer is here, every earlier request is in qmim's record and
-  // every earlier answer of qmim has reached the proxy's handler.
+  // One session termination request of this process to any instance of
+  // qmim and its answer (numbered from the proxy's counter: qmim checks
+  // that one process's requests go up; no case gives qmim a rule for this
+  // answer). It travels behind everything the proxy sent qmim before, and
+  // qmim records a message before it answers it: once the answer is here,
+  // every earlier request is in qmim's record and every earlier answer of
+  // qmim has reached the proxy's handler, which finds no call of its id.
   static bool qmimRoundTrip() {
     size_t from = standintest::inbox().size();
-    std::string body(sizeof(CSCF_rqSbiAuthStruct), '\0');
-    standintest::put(&body, 0, 8, 0x01010000000000FFull);
-    if (sSite->send(CSCF_rqRxAuth, standintest::vc(standintest::kTorq, 0), standintest::vc(kQmim, 255),
-                    torqQmNextSeq(), body) < 0)
+    std::string body(sizeof(CSCF_rqRxSessionTerminationStruct), '\0');
+    standintest::put(&body, 0, 8, kSettleId);
+    if (sSite->send(CSCF_rqRxSessionTermination, standintest::vc(standintest::kTorq, 0),
+                    standintest::vc(kQmim, 255), torqQmNextSeq(), body) < 0)
       return false;
-    return sSite->next(CSCF_rsRxAuth, &from, 3000) != nullptr;
+    return sSite->next(CSCF_rsRxSessionTermination, &from, 3000) != nullptr;
   }
   // The same for cdrm, which answers nothing: a message of an id it does
   // not take, to the address the proxy sends its records to, is in cdrm's
@@ -247,6 +250,11 @@ class TorqTermCall : public calltest::CallFixture {
   // Pushes the network's INVITE; the call context it made (null when none
   // is left).
   BcmPCallCTX_* mIncoming(const std::string& invite) {
+    // A call freed by driven time may go before qmim's answer to its
+    // session's end came: that answer, or a late record, must not be taken
+    // for this call's, which may have the same context id.
+    EXPECT_TRUE(qmimRoundTrip());
+    EXPECT_TRUE(cdrmRoundTrip());
     mNetInvite = invite;
     mCdrBase = cdrLines().size();
     g_sipHarnessRelayed.clear();
@@ -403,8 +411,14 @@ class TorqTermCall : public calltest::CallFixture {
     const std::vector<std::string> got = sentTo(prefix, toUE);
     return got.empty() ? "" : got.back();
   }
+  // qmim's records that start with prefix, less those of the round trips.
   static std::vector<std::string> qmimLines(const std::string& prefix) {
-    return torqcalltest::recordLines(sQmimRecord, prefix);
+    std::vector<std::string> out;
+    char settle[32];
+    snprintf(settle, sizeof(settle), " mCallId=%016llX ", static_cast<unsigned long long>(kSettleId));
+    for (const std::string& l : torqcalltest::recordLines(sQmimRecord, prefix))
+      if (l.find(settle) == std::string::npos) out.push_back(l);
+    return out;
   }
 
   BcmTestFrame* mF = nullptr;
