@@ -85,10 +85,14 @@ class HostApp {
     }
     return false;
   }
-  // The frame's log says its distributor link is in service.
-  bool inService() {
+  // The frame's log says its distributor link is in service and its link
+  // to the host's IPC relay is up: an OPTIONS it takes is reported to the
+  // domain-status block over the relay, and one that comes before the link
+  // is up is answered 500.
+  bool ready() {
     for (int i = 0; i < 600; ++i) {
-      if (slurp(mLog).find("<bcmSldcEventHandler> : In Service") != std::string::npos) return true;
+      const std::string log = slurp(mLog);
+      if (log.find("<bcmSldcEventHandler> : In Service") != std::string::npos && twohost::relayLinkUp(log)) return true;
       napMs(100);
     }
     return false;
@@ -216,7 +220,7 @@ TEST(TwoHostLdTest, OptionsGoToTheActiveHostAndFollowTheSwitchOver) {
     HostApp appB(plsmOf["torq-b"], store, std::string(dir) + "/b.log", run + "/torq-b/qz");
     for (HostApp* app : {&appA, &appB}) {
       ASSERT_TRUE(app->until("running", 120000)) << app->mSeen << slurp(app->mLog);
-      ASSERT_TRUE(app->inService()) << slurp(app->mLog);
+      ASSERT_TRUE(app->ready()) << slurp(app->mLog);
     }
     // Each host's manager has two registered links, sld's and the host's
     // own process's, before a status changes.

@@ -135,6 +135,17 @@ inline bool logSays(const std::string& log, const std::string& what, int ms) {
   return true;
 }
 
+// The process's log says its link to its host's IPC relay is up
+// (twohost::relayLinkUp): its routing questions and the IPsec manager's
+// pairs go over it.
+inline bool relayUp(const std::string& log, int ms) {
+  for (int waited = 0; !twohost::relayLinkUp(slurp(log)); waited += 100) {
+    if (waited >= ms) return false;
+    napMs(100);
+  }
+  return true;
+}
+
 // Binding rows a host's shadow-copy peer recorded as inserted.
 inline size_t rowsInserted(const std::string& hostRun) {
   return count(slurp(hostRun + "/dbrm0.rec"), "cmd=1 tbl=\"TBL_PREG_BINDING_1\"");
@@ -331,6 +342,10 @@ class TwoHostTorq : public ::testing::Test {
     long kept = -1, removed = -1;
     ASSERT_TRUE(takeOver(mRunA + "/torq.log", &kept, &removed, 60000)) << slurp(mRunA + "/torq.log");
     EXPECT_EQ(kept, 0);
+    // The site waits for each process's distributor and HA links, not for
+    // its IPC relay link, which a REGISTER needs.
+    for (const std::string& h : {mRunA, mRunB})
+      ASSERT_TRUE(relayUp(h + "/torq.log", 60000)) << tail(h + "/torq.log");
     for (const std::string& h : {mRunA, mRunB})
       ASSERT_EQ(ask(h, "nrcm0", "rule tran route 127.0.0.30 5090 scscf.ims.test").rfind("ok", 0), 0u) << h;
 
@@ -362,14 +377,15 @@ class TwoHostTorq : public ::testing::Test {
   }
 
   // Starts A's process again (standby, its log at againLog) once A's HA
-  // manager has forgotten the killed one, and waits until it is in service
-  // and known to the HA manager.
+  // manager has forgotten the killed one, and waits until it is in service,
+  // its IPC relay link is up and it is known to the HA manager.
   void mRestartA(const std::string& againLog, std::unique_ptr<HostTorq>* again) {
     std::string clients;
     for (int i = 0; i < 200 && (clients = ask(mRunA, "hamgr", "clients")) != "ok 1"; ++i) napMs(100);
     ASSERT_EQ(clients, "ok 1") << "A's manager still counts the killed process";
     again->reset(new HostTorq(mPlsmOf["torq-a"], mRunA, againLog));
     ASSERT_TRUE(logSays(againLog, "<bcmSldcEventHandler> : In Service", 120000)) << slurp(againLog);
+    ASSERT_TRUE(relayUp(againLog, 60000)) << tail(againLog);
     for (int i = 0; i < 300 && (clients = ask(mRunA, "hamgr", "clients")) != "ok 2"; ++i) napMs(100);
     ASSERT_EQ(clients, "ok 2") << slurp(againLog);
     EXPECT_EQ(slurp(againLog).find("STALBE BINDINGs"), std::string::npos) << "A came back active";
