@@ -359,6 +359,18 @@ class TorqOrigCall : public calltest::CallFixture {
   static std::vector<std::string> mQmimRecorded(const std::string& name) {
     return torqcalltest::recordLines(sQmimRecord, "in " + name + " ");
   }
+  // qmim's record of the message of a name that comes after the first
+  // `before` of them (the record holds every case's), waited for up to
+  // 5 s; "" when it did not come.
+  static std::string mQmimNext(const std::string& name, size_t before) {
+    std::string got;
+    mUntil([&] {
+      const std::vector<std::string> l = mQmimRecorded(name);
+      if (l.size() > before) got = l[before];
+      return !got.empty();
+    });
+    return got;
+  }
   // The texts starting with prefix sent to the UE (toUE: its port 5070)
   // or to the next hop, in order.
   static std::vector<std::string> mSentTo(const std::string& prefix, bool toUE) {
@@ -623,12 +635,9 @@ TEST_F(TorqOrigCall, PolicyAbortReleasesAnAuthorisedCallAndUnknownSessionGets500
   mHop("180 Ringing");
   ASSERT_FALSE(mToUE("180").empty());
   ASSERT_EQ(ctx->mFlags.mQmAuthed, 0u);
+  const size_t releases = mQmimRecorded("CSCF_rsRxReleaseSession").size();
   ASSERT_TRUE(qmimOn(sQmim, "release call %lu", ctx->mBcsm.mCtxId));
-  std::string rs;
-  mUntil([&] {
-    rs = sSite->recorded(sQmimRecord, "in CSCF_rsRxReleaseSession", 100);
-    return !rs.empty();
-  });
+  std::string rs = mQmimNext("CSCF_rsRxReleaseSession", releases);
   EXPECT_EQ(standintest::field(rs, "mResultCode"), "5002") << rs;
   EXPECT_EQ(ctx->mBcsm.mBcsmPic, BCSM_PIC_O_Alerting);
   EXPECT_TRUE(sent("BYE ").empty() && sent("CANCEL ").empty());
@@ -644,16 +653,13 @@ TEST_F(TorqOrigCall, PolicyAbortReleasesAnAuthorisedCallAndUnknownSessionGets500
   ASSERT_NE(ctx, nullptr);
   const BcmBcsmId id = ctx->mBcsm.mCtxId;
   ASSERT_EQ(ctx->mFlags.mQmAuthed, 1u);
+  const size_t aborts = mQmimRecorded("CSCF_rsRxAbortSession").size();
   ASSERT_TRUE(qmimOn(sQmim, "abort call %lu mAbortCause=0", id));
   mUntil([&] { return sent("BYE ").size() >= 2; });
   const std::vector<std::string> byes = sent("BYE ");
   ASSERT_EQ(byes.size(), 2u);
   for (const std::string& b : byes) EXPECT_TRUE(has(b, "Reason: Q.850;cause=58")) << b;
-  rs.clear();
-  mUntil([&] {
-    rs = sSite->recorded(sQmimRecord, "in CSCF_rsRxAbortSession", 100);
-    return !rs.empty();
-  });
+  rs = mQmimNext("CSCF_rsRxAbortSession", aborts);
   EXPECT_EQ(standintest::field(rs, "mResultCode"), "2001") << rs;
   mByesAnswered();
   EXPECT_TRUE(mGone(id));
