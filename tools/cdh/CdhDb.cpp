@@ -17,22 +17,24 @@ struct DbTable {
   bool (*mRows)(std::vector<CdhRow>* rows, XdiRtn* rtn);
 };
 
+// Zero-filled in place, holes included: a copy of a zeroed record need not
+// carry its holes, and fetched rows are compared byte for byte with rows read
+// from the file.
 template <class R>
-R zeroRec() {
-  R r;
-  memset(static_cast<void*>(&r), 0, sizeof(r));
-  return r;
+void zeroFill(R* r) {
+  memset(static_cast<void*>(r), 0, sizeof(*r));
 }
 
 template <class R>
 XdiRtn createOne() {
-  R r = zeroRec<R>();
+  R r;
+  zeroFill(&r);
   return r.mCreateTable();
 }
 
 template <class R>
 XdiRtn insertOne(const CdhRow& row) {
-  R r = zeroRec<R>();
+  R r;
   memcpy(static_cast<void*>(&r), row.mRec.data(), sizeof(r));
   return r.mInsert();
 }
@@ -41,11 +43,12 @@ XdiRtn insertOne(const CdhRow& row) {
 // bytes behind a text are zero as in a row read from the file.
 template <class R, CdhTbl T>
 bool rowsOf(std::vector<CdhRow>* rows, XdiRtn* rtn) {
-  R r = zeroRec<R>();
+  R r;
+  zeroFill(&r);
   *rtn = r.mSelect("");
   while (*rtn == xdiRtn_SUCCESS) {
     rows->push_back(cdhRowOf(T, &r));
-    r = zeroRec<R>();
+    zeroFill(&r);
     *rtn = r.mSelectNext();
   }
   return *rtn == xdiRtn_NO_DATA;
