@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "LogTestUtil.h"
@@ -18,6 +19,48 @@
 #include "USwc.h"
 
 namespace swctest {
+
+// The own identity uSwcInit sets is process-wide: a case that initialises
+// would otherwise hand its identity to every case after it.
+struct IdentityGuard {
+  IdentityGuard() { save(); }
+  ~IdentityGuard() { restore(); }
+  IdentityGuard(const IdentityGuard&) = delete;
+  IdentityGuard& operator=(const IdentityGuard&) = delete;
+
+  void save() {
+    memcpy(mSysName, SWC_mySysName, sizeof(mSysName));
+    memcpy(mCompName, SWC_myCompName, sizeof(mCompName));
+    memcpy(mBlkName, SWC_myBlkName, sizeof(mBlkName));
+    mSysID = SWC_mySysID;
+    mCompID = SWC_myCompID;
+    mBlkID = SWC_myBlkID;
+    mInstID = SWC_myInstID;
+    mEntID = SWC_myEntID;
+    mPortID = SWC_myPortID;
+  }
+  void restore() const {
+    memcpy(SWC_mySysName, mSysName, sizeof(mSysName));
+    memcpy(SWC_myCompName, mCompName, sizeof(mCompName));
+    memcpy(SWC_myBlkName, mBlkName, sizeof(mBlkName));
+    SWC_mySysID = mSysID;
+    SWC_myCompID = mCompID;
+    SWC_myBlkID = mBlkID;
+    SWC_myInstID = mInstID;
+    SWC_myEntID = mEntID;
+    SWC_myPortID = mPortID;
+  }
+
+  char mSysName[SWC_SYS_NAME_LEN];
+  char mCompName[SWC_SYS_NAME_LEN];
+  char mBlkName[SWC_MY_BLK_NAME_LEN];
+  xui32 mSysID;
+  xui32 mCompID;
+  xi32 mBlkID;
+  xi32 mInstID;
+  xui32 mEntID;
+  xui16 mPortID;
+};
 
 inline std::string hostName() {
   char h[256] = "";
@@ -72,6 +115,7 @@ class SwcTest : public ::testing::Test {
   void clearLog() { unlink(mDir.mFile("swc.log").c_str()); }
 
   logtest::LogStateGuard mGuard;
+  IdentityGuard mIdentity;
   logtest::TempDir mDir;
   std::string mHost;
 

@@ -319,14 +319,18 @@ TEST_F(SwcTest, SystemReadFailuresKeepWhatWasInstalled) {
   EXPECT_TRUE(logHas("IN_GetSection SYSTEM err"));
   EXPECT_EQ(2, SWC_numSys);
 
-  // The own host missing from "SYSTEM".
+  // The own host missing from "SYSTEM": the identity installed before is
+  // kept (the fixture puts the process's own back afterwards).
   writeCfg("[SYSTEM]\nsomeone-else 1\n[COMPONENT]\nC alone someone-else\n[TOLV_LOCATION]\nl C\n"
            "[BLOCK_INFO]\nTORQ 1 /p 1\n");
+  snprintf(SWC_mySysName, sizeof(SWC_mySysName), "%s", "installed");
+  SWC_mySysID = 7;
   clearLog();
   EXPECT_EQ(uFalse, uSwcInit("TORQ", 0));
   EXPECT_TRUE(logHas("<SWC CFG> No such sysInfo: sysName(" + mHost + ")"));
   EXPECT_TRUE(logHas("<SWC> uSwcGetCurSysInfo() fail"));
-  EXPECT_STREQ("", SWC_mySysName);
+  EXPECT_STREQ("installed", SWC_mySysName);
+  EXPECT_EQ(7u, SWC_mySysID);
 }
 
 TEST_F(SwcTest, InitFailsForAnUnknownBlock) {
