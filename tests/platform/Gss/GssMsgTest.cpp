@@ -2,13 +2,12 @@
 // capacity of one message, appending and walking every kind, the framing
 // callback, texts and printing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../base/Util/FreshProcess.h"
 #include "GssMsg.h"
 #include "ScfgTestUtil.h"
 
@@ -30,23 +29,20 @@ GssMsgTblInfo tbl(key_t key, xui64 size, xi64 off) {
 GenShmChgInfo chg(xui32 tbl, xui32 clust, GenShmOp op, xui32 idx) { return {tbl, clust, op, idx}; }
 
 TEST(GssMsg, FirstHeadOfTheProcessCarriesOneAndEveryHeadTakesTheNext) {
-  // A fresh process: the counter starts at 1.
-  pid_t pid = fork();
-  if (pid == 0) {
-    GssMsg* m = new GssMsg();
+  // The counter is the process's: it starts at 1 only in a process that has
+  // made no head yet, which a forked child of this one is not once earlier
+  // cases made heads.
+  freshprocess::inFreshProcess("sequence", [] {
+    auto m = newMsg();
     m->mSetHead(CHG_INFO);
-    bool ok = m->u.mHead.mSeq == 1;
+    EXPECT_EQ(m->u.mHead.mSeq, 1u);
     m->mSetHead(TBL_INFO);  // never sent: still takes a number
     m->mSetHead(CHG_INFO);
-    ok = ok && m->u.mHead.mSeq == 3;
+    EXPECT_EQ(m->u.mHead.mSeq, 3u);
     m->mClean();
-    ok = ok && m->u.mHead.mSeq == 3 && m->u.mHead.mSize == 0;
-    delete m;
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(m->u.mHead.mSeq, 3u);
+    EXPECT_EQ(m->u.mHead.mSize, 0u);
+  });
 }
 
 TEST(GssMsg, FreshHeadAndClean) {

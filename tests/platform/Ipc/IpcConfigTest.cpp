@@ -7,9 +7,11 @@
 #include <cstring>
 #include <sstream>
 
+#include "../../base/Util/FreshProcess.h"
 #include "IpcConfig.h"
 #include "IpcTestUtil.h"
 
+using freshprocess::inFreshProcess;
 using ipctest::Site;
 using scfgtest::LogCapture;
 
@@ -135,36 +137,44 @@ TEST(IpcConfig, StoreAndEnvironmentSourcesAnswerAlike) {
   EXPECT_NE(fromStore.find("GetBlkID2Port(7,2) -> 31102\n"), std::string::npos);
 }
 
+// The process's source is chosen at its first use and kept: the factory's
+// choice is seen only in a process whose source is not made yet.
 TEST(IpcConfig, FactoryChoosesTheEnvironmentWhenTheClusterListExists) {
-  hatest::EnvGuard env;
-  env.set("X_CLUST_L", "");
-  LogCapture log;
-  IpcConfigBase* c = ipcUtilConfig();
-  EXPECT_NE(dynamic_cast<IpcConfigFromEnv*>(c), nullptr);
-  EXPECT_EQ(ipcUtilConfig(), c);
-  EXPECT_EQ(log.count("IpcConfigFactory::makeIpcConfigBase from env"), 1);
-  EXPECT_EQ(static_cast<IpcConfigFromEnv*>(c)->mVClustNum, 0u);
-  xVServerID vs[2];
-  xui32 n = 7;
-  EXPECT_EQ(c->VirClustID2VirServerID(IpcAddrChoice_VirClustAll, 4, vs, &n), uTrue);
-  EXPECT_EQ(n, 0u);
+  inFreshProcess("environment", [] {
+    hatest::EnvGuard env;
+    env.set("X_CLUST_L", "");
+    LogCapture log;
+    IpcConfigBase* c = ipcUtilConfig();
+    auto* fromEnv = dynamic_cast<IpcConfigFromEnv*>(c);
+    ASSERT_NE(fromEnv, nullptr);
+    EXPECT_EQ(ipcUtilConfig(), c);
+    EXPECT_EQ(log.count("IpcConfigFactory::makeIpcConfigBase from env"), 1);
+    EXPECT_EQ(fromEnv->mVClustNum, 0u);
+    xVServerID vs[2];
+    xui32 n = 7;
+    EXPECT_EQ(c->VirClustID2VirServerID(IpcAddrChoice_VirClustAll, 4, vs, &n), uTrue);
+    EXPECT_EQ(n, 0u);
+  });
 }
 
 TEST(IpcConfig, WithoutStoreTheProcessKeepsTheDummy) {
-  hatest::EnvGuard env;
-  env.unset("X_CLUST_L");
-  scfgtest::Keys keys;  // keys of segments that do not exist
-  LogCapture log;
-  IpcConfigBase* c = ipcUtilConfig();
-  ASSERT_NE(dynamic_cast<IpcConfigFromDummy*>(c), nullptr);
-  EXPECT_EQ(log.count("IpcCOnfigFromScfg::Open ScfgOpen Fail"), 1);
-  EXPECT_EQ(log.count("IpcConfigFromScfg::create  config->Open() Fail"), 1);
-  xBlockID b = 0;
-  BkIPvMode mode = bkIPvModeAll;
-  EXPECT_EQ(c->Open(), uFalse);
-  EXPECT_EQ(c->BlkName2ID("TORQ", &b), uFalse);
-  EXPECT_EQ(c->GetIpcIpMode(1, &mode), uFalse);
-  EXPECT_EQ(mode, bkIPvModeAll);
+  inFreshProcess("dummy", [] {
+    hatest::EnvGuard env;
+    env.unset("X_CLUST_L");
+    scfgtest::Keys keys;  // keys of segments that do not exist
+    LogCapture log;
+    IpcConfigBase* c = ipcUtilConfig();
+    ASSERT_NE(dynamic_cast<IpcConfigFromDummy*>(c), nullptr);
+    EXPECT_EQ(ipcUtilConfig(), c);
+    EXPECT_EQ(log.count("IpcCOnfigFromScfg::Open ScfgOpen Fail"), 1);
+    EXPECT_EQ(log.count("IpcConfigFromScfg::create  config->Open() Fail"), 1);
+    xBlockID b = 0;
+    BkIPvMode mode = bkIPvModeAll;
+    EXPECT_EQ(c->Open(), uFalse);
+    EXPECT_EQ(c->BlkName2ID("TORQ", &b), uFalse);
+    EXPECT_EQ(c->GetIpcIpMode(1, &mode), uFalse);
+    EXPECT_EQ(mode, bkIPvModeAll);
+  });
 }
 
 TEST(IpcConfig, StoreSourceRulesOfItsOwn) {
@@ -173,6 +183,7 @@ TEST(IpcConfig, StoreSourceRulesOfItsOwn) {
   ASSERT_TRUE(site.startHamgr());
   ASSERT_EQ(site.mHa.mHamgr.cmd("status 2 STANDBY").rfind("ok", 0), 0u);  // server 1 stays UNKNOWN
   IpcConfigBase* c = ipcUtilConfig();
+  ASSERT_NE(dynamic_cast<IpcConfigFromScfg*>(c), nullptr);
   xVServerID vs[2] = {0, 0};
   xui32 n = 0;
   ASSERT_EQ(c->VirClustID2VirServerID(IpcAddrChoice_VirClustAll, 1, vs, &n), uTrue);

@@ -33,6 +33,23 @@ struct Seen {
 };
 Seen g_app;
 Seen g_relay;
+std::vector<std::pair<int, int>> g_hostStates;
+
+// What the monitors saw belongs to one case: every case starts with nothing
+// seen, and an entity a failed case left is ended with it.
+class IpcLink : public ::testing::Test {
+ protected:
+  void SetUp() override { clear(); }
+  void TearDown() override {
+    if (g_IpcEntity != nullptr) ipcTerm();
+    clear();
+  }
+  static void clear() {
+    g_app = Seen();
+    g_relay = Seen();
+    g_hostStates.clear();
+  }
+};
 
 void appUnknown(IpcEntity*, IpcConn*, IpcMsg* m, void*) {
   g_app.heads.push_back(m->mHead);
@@ -171,7 +188,7 @@ std::string topoFor(unsigned short sm, unsigned short rd, unsigned short app) {
          "linkset 1 ipc-h1 1 0x4 127.0.0.2\n";
 }
 
-TEST(IpcLink, StartUpHandshakeCompleteSendAndManagerRestart) {
+TEST_F(IpcLink, StartUpHandshakeCompleteSendAndManagerRestart) {
   BkWorld* w = bkTestMainWorld();
   unsigned short smPort = bkt::freePort(), rdPort = bkt::freePort(), appPort = bkt::freePort();
   ipctest::Site site;
@@ -259,7 +276,7 @@ std::vector<std::pair<xui32, xui32>> reports(FakeSm& sm) {
 // nothing: the loss report stays unanswered; the relay comes back and is
 // reported connected; the loss report's next round must not tell the
 // manager the channel is down again.
-TEST(IpcLink, UnansweredReportGoesAgainWithTheStateOfNow) {
+TEST_F(IpcLink, UnansweredReportGoesAgainWithTheStateOfNow) {
   BkWorld* w = bkTestMainWorld();
   unsigned short smPort = bkt::freePort(), rdPort = bkt::freePort(), appPort = bkt::freePort();
   ipctest::Site site;
@@ -320,16 +337,13 @@ TEST(IpcLink, UnansweredReportGoesAgainWithTheStateOfNow) {
   bkt::runFor(w, 20);
 }
 
-std::vector<std::pair<int, int>> g_hostStates;
 void appHostState(IpcEntity*, xHostID h, IpcHostState st) { g_hostStates.push_back({h, st}); }
 
 // The same site with icsm's network role as the manager: start-up to init
 // complete, host-state registration and notices, a remote log level, and
 // icsm killed and started again.
-TEST(IpcLink, AgainstIcsmWithRestart) {
+TEST_F(IpcLink, AgainstIcsmWithRestart) {
   BkWorld* w = bkTestMainWorld();
-  g_app = Seen();
-  g_hostStates.clear();
   unsigned short smPort = bkt::freePort(), rdPort = bkt::freePort(), appPort = bkt::freePort();
   ipctest::Site site;
   ASSERT_TRUE(site.start(topoFor(smPort, rdPort, appPort)));
@@ -387,9 +401,8 @@ TEST(IpcLink, AgainstIcsmWithRestart) {
 // request whose addresses have the longest texts is logged in full on its
 // failure path (the address texts fill their whole buffers without
 // overrunning them).
-TEST(IpcLink, HostilePeerControlMessages) {
+TEST_F(IpcLink, HostilePeerControlMessages) {
   BkWorld* w = bkTestMainWorld();
-  g_hostStates.clear();
   unsigned short smPort = bkt::freePort(), rdPort = bkt::freePort(), appPort = bkt::freePort();
   ipctest::Site site;
   ASSERT_TRUE(site.start(topoFor(smPort, rdPort, appPort)));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Ipc.h"
+#include "IpcConfig.h"
 #include "IpcEntity.h"
 #include "IpcShm.h"
 #include "PlsmTopo.h"
@@ -102,7 +103,11 @@ class Site {
   bool start(const std::string& topo) {
     return mHa.start(topo + "\nshmkey IPC_SHMKEY " + std::to_string(mIpcKey) + "\n");
   }
-  bool startHamgr() { return mHa.startHamgr(); }
+  // The process's one topology source (made at its first use, then kept)
+  // reads the store and the HA segment attached now; an earlier site's stop
+  // closed HA, so the source opens it again once this site's manager has
+  // made the segment. In a process of its own that is the first use.
+  bool startHamgr() { return mHa.startHamgr() && ipcUtilConfig()->Open() == uTrue; }
   bool startIcsm() {
     return mIcsm.start(ICSM_PATH, {"-f", mHa.mTopo, "-k", std::to_string(mHa.mKeys.plsm()), "--shm-only"},
                        "icsm ready");
