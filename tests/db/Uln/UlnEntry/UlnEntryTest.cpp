@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "UlnEntryTestUtil.h"
+#include "FreshProcess.h"
 #include "UlnEntry.h"
 #include "UlnEntryInternal.h"
 #include "UlnServerUtil.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using ulnentrytest::inFreshProcess;
+using freshprocess::inFreshProcess;
 
 TEST(UlnEntry, CharacterSetsChosenAtTheFirstEnvironment) {
   struct Case {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "UlnEntryTestUtil.h"
+#include "FreshProcess.h"
 #include "UlnEntryInternal.h"
 #include "UlnEntryW.h"
 #include "UlnServerUtil.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-using ulnentrytest::inFreshProcess;
+using freshprocess::inFreshProcess;
 
 std::u16string wide(const std::string& aText) { return std::u16string(aText.begin(), aText.end()); }
 
