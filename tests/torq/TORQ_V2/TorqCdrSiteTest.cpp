@@ -15,6 +15,7 @@
 #include "IpcUtil.h"
 #include "ScfgTestUtil.h"
 #include "ShmTestUtil.h"
+#include "SipHarness.h"
 #include "StandinSiteUtil.h"
 #include "TorqCallDrive.h"
 #include "TorqCallLib.h"
@@ -33,6 +34,11 @@ constexpr xBlockID kCdrmNone = 46;  // no such block: every send refused
 class TorqCdrSite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The SIP harness's world first, as TorqPeerSite makes it: the site
+    // takes the process's first world, and the timer service serves that
+    // one only, so a harness world made after it (by TorqPeerSite running
+    // later in this executable) would leave the SIP stack without timers.
+    sipHarnessWorld();
     sSite = new standintest::Site;
     sDir = new scfgtest::TempDir;
     sCdrm = new scfgtest::ToolProc;

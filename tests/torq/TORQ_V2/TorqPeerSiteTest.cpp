@@ -7,9 +7,11 @@
 // they answer reaches the proxy's handlers through IPC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,22 @@ std::string hex16(xui64 v) {
   return b;
 }
 
+// The lines of each stand-in record file written before the running case
+// began (SetUp takes them): a file holds every case's records, and the
+// ids the cases look for repeat from case to case (every case has a fresh
+// store).
+std::map<std::string, size_t>& caseMarks() {
+  static std::map<std::string, size_t> sMarks;
+  return sMarks;
+}
+void markCase(const std::string& path) { caseMarks()[path] = standintest::wholeLines(path).size(); }
+// The whole lines of a record file that the running case's stand-in wrote.
+std::vector<std::string> caseLines(const std::string& path) {
+  std::vector<std::string> l = standintest::wholeLines(path);
+  l.erase(l.begin(), l.begin() + std::min(caseMarks()[path], l.size()));
+  return l;
+}
+
 // What the PIC functions saw, copied during each run (every function of
 // the recording table waits for the next event).
 std::vector<BcmTestPicCall>& seen() { return BcmTestPics::sCalls; }
@@ -110,6 +128,8 @@ class TorqPeerSite : public ::testing::Test {
   }
 
   void SetUp() override {
+    markCase(sIsdhRecord);
+    markCase(sMgfmRecord);
     BcmTestFrame* f = bcmTestFrame();
     f->mInstID = 0;
     f->mBlkID = standintest::kTorq;
@@ -212,7 +232,9 @@ class TorqPeerSite : public ::testing::Test {
   static std::string recordedBody(xui64 user, std::string* line = nullptr) {
     std::string found;
     sSite->run([&] {
-      const std::string l = sSite->recorded(sIsdhRecord, "in CSCF_rqCtrlSa ", 0);
+      std::string l;
+      for (const std::string& c : caseLines(sIsdhRecord))
+        if (c.rfind("in CSCF_rqCtrlSa ", 0) == 0) l = c;
       if (field(l, "mUser") != hex16(user)) return false;
       found = l;
       return true;
@@ -226,7 +248,7 @@ class TorqPeerSite : public ::testing::Test {
   // mPRI) carrying that user value. Transaction and binding ids may be
   // equal, so creates are left out.
   static bool deleteRecorded(xui64 user) {
-    for (const std::string& l : standintest::wholeLines(sIsdhRecord))
+    for (const std::string& l : caseLines(sIsdhRecord))
       if (l.rfind("in CSCF_rqCtrlSa ", 0) == 0 && field(l, "mUser") == hex16(user) && field(l, "mPRI") == "<none>")
         return true;
     return false;
@@ -415,13 +437,14 @@ TEST_F(TorqPeerSite, DeletionAskedOnlyForAKnownPair) {
 // ---------------------------------------------------------------------------
 // The media gateway.
 
-// The last mgfm record line of a message for the call (prefix "in NAME").
+// The last mgfm record line of the case of a message for the call (prefix
+// "in NAME").
 std::string mgfmLine(standintest::Site* site, const std::string& path, const std::string& name, xui64 callId,
                      size_t count) {
   std::string found;
   site->run([&] {
     size_t n = 0;
-    for (const std::string& l : standintest::wholeLines(path))
+    for (const std::string& l : caseLines(path))
       if (l.rfind("in " + name + " ", 0) == 0 && field(l, "mCallID") == hex16(callId)) {
         ++n;
         found = l;
