@@ -28,6 +28,15 @@ void keep(IpscEntity*, IpscResult* r) { results().push_back(*r); }
 
 constexpr xui32 kAllLevels = L_INFO | L_MIN | L_MAJ | L_CRIT | L_DEB0 | L_DEB1 | L_DEB2 | L_DEB3;
 
+// isdh's rules of the suite (its rules file), which every case starts
+// with: user 0x4444 is refused with resource failure, a delete of pair 999
+// is never answered.
+const char* const kRules[] = {"create ?mUser=0x4444 mFailCode=4", "delete ?mSaIdx=999 silent"};
+// The delete every case starts with: no pair has the index, no rule names
+// the user.
+constexpr xi32 kSettleIdx = 0x7FFF0000;
+constexpr xui64 kSettleUser = 0x5E77;
+
 class IpscSite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -36,10 +45,9 @@ class IpscSite : public ::testing::Test {
     sIsdh = new scfgtest::ToolProc;
     ASSERT_TRUE(sSite->start({{"ISDH", kIsdh, 1}}));
     sRecord = sDir->file("isdh.rec");
-    const std::string rules = sDir->write("isdh.rules",
-                                          "# refused by user value\n"
-                                          "create ?mUser=0x4444 mFailCode=4\n"
-                                          "delete ?mSaIdx=999 silent\n");
+    std::string text = "# refused by user value\n";
+    for (const char* r : kRules) text += std::string(r) + "\n";
+    const std::string rules = sDir->write("isdh.rules", text);
     ASSERT_TRUE(sIsdh->start(ISDH_PATH, {"-k", sSite->key(), "-r", sRecord, "-f", rules}, "isdh ready"));
     EXPECT_EQ(sIsdh->mReady.rfind("isdh ready ipc=ISDH/0 pid=", 0), 0u) << sIsdh->mReady;
     ASSERT_TRUE(sSite->reach(kIsdh, 0));
@@ -54,9 +62,22 @@ class IpscSite : public ::testing::Test {
     delete sDir;
   }
   void SetUp() override {
+    ASSERT_EQ(sIsdh->cmd("silence off"), "ok");
+    // The rules of the suite again: a case may have added or cleared some.
+    ASSERT_EQ(sIsdh->cmd("rules clear"), "ok 0");
+    for (const char* r : kRules) ASSERT_EQ(sIsdh->cmd(std::string("rule ") + r).rfind("ok", 0), 0u) << r;
+    // A delete answered on the path every earlier answer took: once its
+    // result is here, no answer to an earlier case's request is on its way
+    // to this case's callback.
+    results().clear();
+    ASSERT_EQ(ipscCtlDeleteSa(sEnt, kSettleIdx, kSettleUser), uTrue);
+    ASSERT_TRUE(sSite->run([] {
+      for (const IpscResult& r : results())
+        if (r.mUser == kSettleUser) return true;
+      return false;
+    }));
     results().clear();
     sLog->clear();
-    ASSERT_EQ(sIsdh->cmd("silence off"), "ok");
     sIsdh->mLines.clear();
   }
 
@@ -264,7 +285,12 @@ TEST_F(IpscSite, IsdhChecksWhatItGets) {
       {"reserved", resv, "rq create user=00000000000000A1 ", "resv"},
       {"header length", hlen, "rq create user=00000000000000A1 ", "hlen"},
   };
-  xui32 seq = 1000;
+  // Numbers of this process's own counter, so that the library's next
+  // requests (later cases') still go up for isdh; the last request takes
+  // the first of them again.
+  const xui32 first = g_IpcSeqNum;
+  g_IpcSeqNum += 1 + sizeof(cases) / sizeof(cases[0]);
+  xui32 seq = first;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mWhat);
     sIsdh->mLines.clear();
@@ -273,8 +299,8 @@ TEST_F(IpscSite, IsdhChecksWhatItGets) {
     EXPECT_EQ(field(sSite->recorded(sRecord, "in CSCF_rqCtrlSa seq=" + std::to_string(seq) + " "), "check"), c.mCheck);
   }
   // A second request with an old number from the same sender.
-  ASSERT_GE(sSite->send(CSCF_rqCtrlSa, from, standintest::vc(kIsdh, 0), 1000, create), 0);
-  EXPECT_EQ(field(sSite->recorded(sRecord, "in CSCF_rqCtrlSa seq=1000 "), "check"), "seq");
+  ASSERT_GE(sSite->send(CSCF_rqCtrlSa, from, standintest::vc(kIsdh, 0), first, create), 0);
+  EXPECT_EQ(field(sSite->recorded(sRecord, "in CSCF_rqCtrlSa seq=" + std::to_string(first) + " "), "check"), "seq");
 }
 
 }  // namespace
