@@ -180,13 +180,32 @@ inline void writeFullTopo(const std::string& path, const key_t* keys, const std:
                              "shmkey CSCF_BCM_PA_CONTEXT_SHMKEY " + k(13) + "\n" + more;
 }
 
+// Whether the frame's log says that its link to the host's IPC relay is up:
+// the last of the frame's IPC monitor lines about the relay (IPCRDM) says
+// CONN. Messages to other blocks (NRSH's domain status that answers an
+// OPTIONS, routing, policy, IPsec) go over that link; it can come up after
+// the distributor's In Service and after the IPC layer's init complete.
+inline bool relayLinkUp(const std::string& logText) {
+  const std::string monitor = "<bcmIpcEventHandler> : ";
+  bool up = false;
+  for (size_t at = logText.find(monitor); at != std::string::npos; at = logText.find(monitor, at + monitor.size())) {
+    const size_t end = logText.find('\n', at);
+    const std::string line = logText.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.find("with(IPCRDM)") != std::string::npos) up = line.find("State(CONN)") != std::string::npos;
+  }
+  return up;
+}
+
 // The frame hears that the distributor link is in service from its loop
-// (a MIN line of its log). A cluster made active before that cannot use the link
-// yet (routing keys are refused, relayed text is dropped), so the live runs
-// wait for the frame's line before they change a status.
-inline bool ldInService(const std::string& log) {
+// (a MIN line of its log). A cluster made active before that cannot use the
+// link yet (routing keys are refused, relayed text is dropped), and one
+// whose relay link is not up yet cannot ask other blocks (an OPTIONS is
+// answered 500), so the live runs wait for both, in the log at aLogPath,
+// within a minute, before they change a status.
+inline bool ldInService(const std::string& aLogPath) {
   for (int i = 0; i < 600; ++i) {
-    if (slurp(log).find("<bcmSldcEventHandler> : In Service") != std::string::npos) return true;
+    const std::string text = slurp(aLogPath);
+    if (text.find("<bcmSldcEventHandler> : In Service") != std::string::npos && relayLinkUp(text)) return true;
     pollfd none = {-1, 0, 0};
     poll(&none, 0, 100);
   }
