@@ -2,11 +2,22 @@
 // the instance (its own event world, the framework's start-up sequence, the
 // stamp timer on the 100 ms wheel); this process plays the operator through
 // the stand-in's commands and reads the child's log afterwards.
+//
+// The instance runs until the test closes its end of a socket pair, so a
+// slow test never finds it gone. Intervals are not measured on the wall
+// clock, where a loaded machine delays the instance and the test by any
+// amount: the test takes the stamp timer's wheel over and turns it itself,
+// so that an interval is a count of 100 ms ticks. Where the instance's own
+// world turns the wheel, only bounds that load cannot break are checked.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "BkTTm.h"
@@ -23,6 +34,12 @@ namespace {
 
 constexpr xui32 kChildLev = L_FILE | L_WARN | L_MIN | L_MAJ | L_CRIT | L_DEB2;
 constexpr xui32 kChildMask = APP | LIBNCFG;
+// Longest wait for anything the instance or the stand-in does: a bound for
+// a failing case, never a measure of speed.
+constexpr int kWaitMs = 20000;
+// A child that still runs this long after its start ends itself: a test
+// that got stuck must not leave it running.
+constexpr xui32 kSafetyMs = 120000;
 
 std::string topo(const std::string& interval) {
   std::string t =
@@ -34,12 +51,59 @@ std::string topo(const std::string& interval) {
   return t;
 }
 
-Boolean* g_running = nullptr;
-void stopWorld(BkWorld*, BkSensorTimer*) { *g_running = uFalse; }
+// What the instance's world needs to serve the test's commands.
+struct InstanceCtl {
+  int mSock = -1;
+  BkWorld* mWorld = nullptr;
+  Boolean* mRunning = nullptr;
+  BkTTmEntity* mWheel = nullptr;  // the 100 ms root wheel, once the test turns it
+  bool mLimitHit = false;
+};
 
-// The instance: the framework's start-up sequence, then its event loop for
-// runMs. Exit code 0 on success, else the step that failed.
-int instanceMain(const std::string& logPath, int runMs) {
+// The world stops ticking the 100 ms wheel: from now on only 't' does.
+bool takeOverWheel(InstanceCtl* c) {
+  BkMTmEntity* set = nullptr;
+  if (bkWorldGetMTmEntity(c->mWorld, &set) != bkRtn_SUCCESS || set == nullptr) return false;
+  BkTTmEntity* root = set->mTTmEnt100Msec;
+  if (root == nullptr || bkSensorTimerDisable(root->mSensorTimer) != bkRtn_SUCCESS) return false;
+  c->mWheel = root;
+  return true;
+}
+
+// The test's commands, one byte each, each answered with one byte once done
+// ('k', or 'e' when it could not be done): 'd' takes the wheel over, 't' is
+// one unit tick of it. The end of the stream (the test closed its end, or
+// ended) stops the world.
+void onCommand(BkWorld*, BkSensorRdFd* sensor) {
+  InstanceCtl* c = static_cast<InstanceCtl*>(sensor->mUserPtr);
+  char buf[64];
+  ssize_t n = recv(c->mSock, buf, sizeof(buf), 0);
+  if (n < 0 && errno == EINTR) return;
+  if (n <= 0) {
+    *c->mRunning = uFalse;
+    return;
+  }
+  for (ssize_t i = 0; i < n; ++i) {
+    char answer = 'e';
+    if (buf[i] == 'd' && takeOverWheel(c)) answer = 'k';
+    if (buf[i] == 't' && c->mWheel != nullptr) {
+      c->mWheel->mUnitTickHandle();
+      answer = 'k';
+    }
+    if (send(c->mSock, &answer, 1, MSG_NOSIGNAL) != 1) *c->mRunning = uFalse;
+  }
+}
+
+void onSafetyLimit(BkWorld*, BkSensorTimer* sensor) {
+  InstanceCtl* c = static_cast<InstanceCtl*>(sensor->mUserPtr);
+  c->mLimitHit = true;
+  *c->mRunning = uFalse;
+}
+
+// The instance: the framework's start-up sequence, then its event loop,
+// serving the commands on sock until the test ends it. Exit code 0 when the
+// test ended it, else the step that failed (12: the safety limit).
+int instanceMain(const std::string& logPath, int sock) {
   snprintf(g_destFile, sizeof(g_destFile), "%s", logPath.c_str());
   g_logLev = kChildLev;
   g_procMask = kChildMask;
@@ -57,39 +121,99 @@ int instanceMain(const std::string& logPath, int runMs) {
   if (scfgGetMyIpcID("TORQ", 0, &id) != scfgRtnSucc) return 5;
   if (scfgStartTimestamp(w, id) != scfgRtnSucc) return 6;
   if (scfgPutVersion(id, "ORVEX_IMS_V1.3.0", "Apr  9 202117:13:42") != scfgRtnSucc) return 7;
-  if (bkWorldGetRunningFlag(w, &g_running) != bkRtn_SUCCESS) return 8;
-  BkSensorTimerOpt stop;
-  bkSensorTimerOptSetDefault(&stop);
-  stop.mHandleTimer = stopWorld;
-  stop.mInitial = static_cast<xui32>(runMs);
-  stop.mReload = static_cast<xui32>(runMs);
-  BkSensorTimer* sensor = nullptr;
-  if (bkWorldRegister(w, &stop, &sensor) != bkRtn_SUCCESS) return 9;
-  gettimeofday(&w->eventTime, nullptr);
-  bkSensorTimerEnable(sensor);
-  if (bkWorldRun(w) != bkRtn_SUCCESS) return 10;
-  return 0;
+  static InstanceCtl ctl;  // this child's only
+  ctl.mSock = sock;
+  ctl.mWorld = w;
+  if (bkWorldGetRunningFlag(w, &ctl.mRunning) != bkRtn_SUCCESS) return 8;
+  BkSensorRdFdOpt cmd;
+  bkSensorRdFdOptSetDefault(&cmd);
+  cmd.mHandleRdFd = onCommand;
+  cmd.mFd = sock;
+  cmd.mUserPtr = &ctl;
+  BkSensorRdFd* cmdSensor = nullptr;
+  if (bkWorldRegister(w, &cmd, &cmdSensor) != bkRtn_SUCCESS) return 9;
+  BkSensorTimerOpt limit;
+  bkSensorTimerOptSetDefault(&limit);
+  limit.mHandleTimer = onSafetyLimit;
+  limit.mInitial = kSafetyMs;
+  limit.mReload = kSafetyMs;
+  limit.mUserPtr = &ctl;
+  BkSensorTimer* limitSensor = nullptr;
+  if (bkWorldRegister(w, &limit, &limitSensor) != bkRtn_SUCCESS) return 10;
+  if (bkWorldRun(w) != bkRtn_SUCCESS) return 11;
+  return ctl.mLimitHit ? 12 : 0;
 }
 
-class Instance {
+// A forked child with one end of a socket pair. Closing the test's end is
+// the child's sign to finish; end() does that and reaps the child, which is
+// killed when it has not ended within kWaitMs. The destructor ends it
+// whatever the case did.
+class Child {
  public:
-  ~Instance() { wait(); }
-  void start(const std::string& logPath, int runMs) {
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { end(); }
+
+  // Runs body(its end of the pair) in the child, whose exit code it gives.
+  bool start(const std::function<int(int)>& body) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+    fflush(nullptr);
     mPid = fork();
-    if (mPid == 0) _exit(instanceMain(logPath, runMs));
+    if (mPid == 0) {
+      close(sv[0]);
+      _exit(body(sv[1]));
+    }
+    close(sv[1]);
+    if (mPid < 0) {
+      close(sv[0]);
+      return false;
+    }
+    mSock = sv[0];
+    return true;
   }
-  // Exit code of the instance (-1 when it did not end normally).
-  int wait() {
-    if (mPid <= 0) return mCode;
-    int st = 0;
-    waitpid(mPid, &st, 0);
-    mPid = -1;
-    mCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+
+  // The instance of instanceMain, logging to logPath.
+  bool startInstance(const std::string& logPath) {
+    return start([logPath](int sock) { return instanceMain(logPath, sock); });
+  }
+
+  // One command to the instance; true once it answered that it was done.
+  bool command(char c) {
+    if (mSock < 0 || send(mSock, &c, 1, MSG_NOSIGNAL) != 1) return false;
+    pollfd p = {mSock, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&p, 1, kWaitMs)) < 0 && errno == EINTR) {
+    }
+    char answer = 0;
+    return ready == 1 && recv(mSock, &answer, 1, 0) == 1 && answer == 'k';
+  }
+  // The test turns the stamp timer's wheel from now on. Answered only by
+  // the world's loop, so also a sign that the start-up sequence is done.
+  bool takeOver() { return command('d'); }
+  // n unit ticks of the wheel taken over, each done before the next.
+  bool tick(int n = 1) {
+    for (int i = 0; i < n; ++i)
+      if (!command('t')) return false;
+    return true;
+  }
+
+  // Ends the child: its exit code, -1 when it did not end normally.
+  int end() {
+    if (mSock >= 0) close(mSock);
+    mSock = -1;
+    if (mPid > 0) {
+      const int st = testchild::end(mPid, 0, kWaitMs);
+      mCode = st != -1 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      mPid = -1;
+    }
     return mCode;
   }
 
  private:
   pid_t mPid = -1;
+  int mSock = -1;
   int mCode = -1;
 };
 
@@ -100,56 +224,102 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
+// Polls `field` of 3.7.0 through the stand-in until it reads `want`; false
+// after kWaitMs. An upper bound only, generous enough for any load.
+bool waitFor(Plsm& plsm, const std::string& field, const std::string& want) {
+  const long long end = nowMs() + kWaitMs;
+  for (;;) {
+    if (plsm.cmd("get 3.7.0 " + field) == "ok " + want) return true;
+    if (nowMs() > end) return false;
+    poll(nullptr, 0, 5);
+  }
+}
+
+// Unit ticks of the wheel taken over until `field` of 3.7.0 reads `want`,
+// read after each tick: their number, -1 when not within limit.
+int ticksUntil(Plsm& plsm, Child& inst, const std::string& field, const std::string& want, int limit) {
+  for (int n = 1; n <= limit; ++n) {
+    if (!inst.tick()) return -1;
+    if (plsm.cmd("get 3.7.0 " + field) == "ok " + want) return n;
+  }
+  return -1;
+}
+
+// The manager puts the stamp of 3.7.0 up; the unit ticks until a renewal
+// takes it back to 0 (-1 when none within limit). Right after a renewal,
+// the next one is a whole interval of ticks away. Where the timer stands is
+// unknown when the test takes the wheel over; its next renewal is at most
+// an interval and a tick away (a timer of n ticks runs at the (n + 1)th
+// tick after it was set, as the first one processes the slot it was set
+// in), so that many ticks find it.
+int ticksToRenewal(Plsm& plsm, Child& inst, int limit) {
+  if (plsm.cmd("set 3.7.0 stamp 50") != "ok") return -1;
+  return ticksUntil(plsm, inst, "stamp", "0", limit);
+}
+
 class ScfgLiveness : public ::testing::Test {
  protected:
-  void startSite(const std::string& interval, int runMs) {
+  // The stand-in with the site's topology, then the instance.
+  void startPlsm(const std::string& interval) {
     mLog = mDir.file("instance.log");
     mDir.file("instance.log.old");
     ASSERT_TRUE(mPlsm.start(mDir.write("site.topo", topo(interval)), mKeys.plsm()));
-    mInst.start(mLog, runMs);
   }
-  // Milliseconds until `field` of 3.7.0 reads `want`, or -1 after limitMs.
-  long long waitFor(const std::string& field, const std::string& want, long long limitMs) {
-    long long t0 = nowMs();
-    while (nowMs() - t0 <= limitMs) {
-      if (mPlsm.cmd("get 3.7.0 " + field) == "ok " + want) return nowMs() - t0;
-      usleep(5000);
-    }
-    return -1;
+  void startSite(const std::string& interval) {
+    ASSERT_NO_FATAL_FAILURE(startPlsm(interval));
+    ASSERT_TRUE(mInst.startInstance(mLog));
   }
   std::string log() { return readFile(mLog); }
 
   Keys mKeys;
   TempDir mDir;
   Plsm mPlsm;
-  Instance mInst;
+  Child mInst;
   std::string mLog;
 };
 
 TEST_F(ScfgLiveness, FrameworkSequenceThenRenewalsEverySecondByDefault) {
-  startSite("", 3600);
-  ASSERT_GE(waitFor("comp", "1", 5000), 0) << "start-up completion never reached the record";
+  ASSERT_NO_FATAL_FAILURE(startPlsm(""));
+  // A stamp the manager put up before the instance started: the first one
+  // its renewals take back.
+  ASSERT_EQ(mPlsm.cmd("set 3.7.0 stamp 50"), "ok");
+  const long long t0 = nowMs();
+  ASSERT_TRUE(mInst.startInstance(mLog));
+  ASSERT_TRUE(waitFor(mPlsm, "comp", "1")) << "start-up completion never reached the record";
   EXPECT_EQ(mPlsm.cmd("get 3.7.0 loglevel"), "ok 0x" + [] {
     char b[16];
     snprintf(b, sizeof(b), "%08x", kChildLev);
     return std::string(b);
   }());
-  ASSERT_GE(waitFor("version", "ORVEX_IMS_V1.3.0", 2000), 0);
+  ASSERT_TRUE(waitFor(mPlsm, "version", "ORVEX_IMS_V1.3.0"));
   EXPECT_EQ(mPlsm.cmd("get 3.7.0 time"), "ok Apr  9 202117:13:42");
-  // Three stamps put up by the manager, each taken back to 0 by the next
-  // renewal: within an interval plus a tick, and one interval apart.
-  long long at[3];
-  for (long long& t : at) {
+
+  // Left to its own world, the instance renews the stamp again and again:
+  // three stamps put up by the manager, each taken back to 0. How soon is
+  // bounded from below by the start alone, never by an earlier observation
+  // (seen late on a loaded machine, it would shift the phase): renewal j is
+  // the timer's j-th expiry, 10 * j ticks of the 100 ms wheel after it was
+  // set (run at the tick after that); the world runs a tick never before it
+  // is due (a late one is caught up, never moved forward), and the first was
+  // due after the world was made, after t0. So renewal j is at least j
+  // seconds after t0, whatever the load. The m-th stamp seen back at 0 is
+  // renewal m or a later one, as each stamp went up only once the renewal
+  // before had been seen. The slack of one tick covers the world's wall
+  // clock against the test's monotonic one and the rounding to milliseconds.
+  // Load can only delay the renewals, which the generous waits allow for.
+  for (int m = 1; m <= 3; ++m) {
+    ASSERT_TRUE(waitFor(mPlsm, "stamp", "0")) << "stamp not renewed, round " << m;
+    EXPECT_GE(nowMs() - t0, m * 1000LL - 100) << "renewal " << m << " came before its second";
     ASSERT_EQ(mPlsm.cmd("set 3.7.0 stamp 50"), "ok");
-    long long waited = waitFor("stamp", "0", 2500);
-    ASSERT_GE(waited, 0) << "stamp not renewed";
-    EXPECT_LE(waited, 1000 + 100 + 200);
-    t = nowMs();
   }
-  EXPECT_NEAR(at[1] - at[0], 1000, 250);
-  EXPECT_NEAR(at[2] - at[1], 1000, 250);
+
+  // The interval itself, on the wheel turned by the test: found at a
+  // renewal, the timer renews again after exactly 10 ticks, each time.
+  ASSERT_TRUE(mInst.takeOver());
+  ASSERT_GT(ticksToRenewal(mPlsm, mInst, 11), 0) << "no renewal within an interval";
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(ticksToRenewal(mPlsm, mInst, 30), 10) << "interval " << k;
   EXPECT_EQ(mPlsm.cmd("get 3.7.1 comp"), "ok 0");  // another instance's record is not touched
-  EXPECT_EQ(mInst.wait(), 0);
+  EXPECT_EQ(mInst.end(), 0);
   std::string l = log();
   EXPECT_NE(l.find("[WARN][scfgGetSysParamValue] param(PLSM_TIMESTAMP_INTV) not exist"), std::string::npos);
   EXPECT_NE(l.find("[WARN][scfgStartTimestamp]get system paramter[PLSM_TIMESTAMP_INTV] Fail"), std::string::npos);
@@ -162,54 +332,53 @@ TEST_F(ScfgLiveness, FrameworkSequenceThenRenewalsEverySecondByDefault) {
 }
 
 TEST_F(ScfgLiveness, IntervalParameterCountsWholeSeconds) {
-  startSite("5", 6200);
-  ASSERT_GE(waitFor("comp", "1", 5000), 0);
-  long long t0 = nowMs();
-  ASSERT_EQ(mPlsm.cmd("set 3.7.0 stamp 50"), "ok");
-  long long waited = waitFor("stamp", "0", 6500);
-  ASSERT_GE(waited, 0);
-  long long sinceStart = nowMs() - t0;
-  EXPECT_GE(sinceStart, 4500);  // not renewed at the default interval
-  EXPECT_LE(sinceStart, 5000 + 100 + 300);
-  EXPECT_EQ(mInst.wait(), 0);
-  EXPECT_NE(log().find("] interval[5000]"), std::string::npos);
-  EXPECT_EQ(log().find("set def blk timestamp intv"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(startSite("5"));
+  ASSERT_TRUE(mInst.takeOver());
+  ASSERT_GT(ticksToRenewal(mPlsm, mInst, 51), 0) << "no renewal within an interval";
+  // 50 ticks of 100 ms from one renewal to the next: none at the one-second
+  // default's 10.
+  EXPECT_EQ(ticksToRenewal(mPlsm, mInst, 60), 50);
+  EXPECT_EQ(mInst.end(), 0);
+  std::string l = log();
+  EXPECT_NE(l.find("] interval[5000]"), std::string::npos);
+  EXPECT_EQ(l.find("set def blk timestamp intv"), std::string::npos);
 }
 
-// Values that are not a usable number of seconds fall back to one second.
+// Values that are not a usable number of seconds fall back to one second;
+// digits followed by other text are read up to the text.
 TEST_F(ScfgLiveness, UnusableIntervalsFallBackToTheDefault) {
-  for (const char* v : {"0", "abc", "-5", "99999999999", "4294968"}) {
-    SCOPED_TRACE(v);
+  struct Case {
+    const char* mValue;
+    int mTicks;  // of 100 ms between renewals
+    bool mFallBack;
+  };
+  for (const Case& c : {Case{"0", 10, true}, Case{"abc", 10, true}, Case{"-5", 10, true},
+                        Case{"99999999999", 10, true}, Case{"4294968", 10, true}, Case{"  3sec", 30, false}}) {
+    SCOPED_TRACE(c.mValue);
     Keys keys;
     TempDir dir;
     Plsm plsm;
     std::string logPath = dir.file("i.log");
     dir.file("i.log.old");
-    ASSERT_TRUE(plsm.start(dir.write("s.topo", topo(v)), keys.plsm()));
-    Instance inst;
-    inst.start(logPath, 200);
-    EXPECT_EQ(inst.wait(), 0);
+    ASSERT_TRUE(plsm.start(dir.write("s.topo", topo(c.mValue)), keys.plsm()));
+    Child inst;
+    ASSERT_TRUE(inst.startInstance(logPath));
+    ASSERT_TRUE(inst.takeOver());
+    ASSERT_GT(ticksToRenewal(plsm, inst, c.mTicks + 1), 0) << "no renewal within an interval";
+    EXPECT_EQ(ticksToRenewal(plsm, inst, 60), c.mTicks);
+    EXPECT_EQ(inst.end(), 0);
     std::string l = readFile(logPath);
-    EXPECT_NE(l.find("[WARN][scfgStartTimestamp]get system paramter[PLSM_TIMESTAMP_INTV] Fail"), std::string::npos);
-    EXPECT_NE(l.find("[WARN][scfgStartTimestamp]set def blk timestamp intv(1)"), std::string::npos);
-    EXPECT_NE(l.find("] interval[1000]"), std::string::npos);
+    const bool fellBack = l.find("[WARN][scfgStartTimestamp]set def blk timestamp intv(1)") != std::string::npos;
+    EXPECT_EQ(fellBack, c.mFallBack);
+    EXPECT_EQ(l.find("[WARN][scfgStartTimestamp]get system paramter[PLSM_TIMESTAMP_INTV] Fail") != std::string::npos,
+              c.mFallBack);
+    EXPECT_NE(l.find("] interval[" + std::to_string(c.mTicks * 100) + "]"), std::string::npos);
   }
-  // Digits followed by other text are read up to the text.
-  Keys keys;
-  TempDir dir;
-  Plsm plsm;
-  std::string logPath = dir.file("i.log");
-  dir.file("i.log.old");
-  ASSERT_TRUE(plsm.start(dir.write("s.topo", topo("  3sec")), keys.plsm()));
-  Instance inst;
-  inst.start(logPath, 200);
-  EXPECT_EQ(inst.wait(), 0);
-  EXPECT_NE(readFile(logPath).find("] interval[3000]"), std::string::npos);
 }
 
 TEST_F(ScfgLiveness, OperatorLogSettingsAreTakenOverLevelFirst) {
-  startSite("1", 3000);
-  ASSERT_GE(waitFor("comp", "1", 5000), 0);
+  ASSERT_NO_FATAL_FAILURE(startSite("1"));
+  ASSERT_TRUE(mInst.takeOver());
   const xui32 newLev = L_FILE | L_MAJ | L_CRIT | L_DEB2;
   const xui32 newMask = APP | LIBNCFG | LIBBK;
   char cmd[64];
@@ -217,32 +386,38 @@ TEST_F(ScfgLiveness, OperatorLogSettingsAreTakenOverLevelFirst) {
   ASSERT_EQ(mPlsm.cmd(cmd), "ok");
   snprintf(cmd, sizeof(cmd), "set 3.7.0 logmask 0x%x", newMask);
   ASSERT_EQ(mPlsm.cmd(cmd), "ok");
-  usleep(1600 * 1000);
+  // A renewal after the change, and one more that finds nothing to change.
+  ASSERT_GT(ticksToRenewal(mPlsm, mInst, 11), 0);
+  ASSERT_EQ(ticksToRenewal(mPlsm, mInst, 10), 10);
   char want[32];
   snprintf(want, sizeof(want), "ok 0x%08x", newLev);
   EXPECT_EQ(mPlsm.cmd("get 3.7.0 loglevel"), want);  // the record stays the authority
-  EXPECT_EQ(mInst.wait(), 0);
+  EXPECT_EQ(mInst.end(), 0);
   std::string l = log();
   char line[96];
   snprintf(line, sizeof(line), "[LOG] level change (0x%08x) => (0x%08x)", kChildLev, newLev);
   EXPECT_NE(l.find(line), std::string::npos) << l;
   snprintf(line, sizeof(line), "[LOG] mask change (0x%08x) => (0x%08x)", kChildMask, newMask);
   EXPECT_NE(l.find(line), std::string::npos);
+  EXPECT_LT(l.find("[LOG] level change"), l.find("[LOG] mask change"));
+  EXPECT_EQ(l.find("[LOG] level change"), l.rfind("[LOG] level change"));
+  EXPECT_EQ(l.find("[LOG] mask change"), l.rfind("[LOG] mask change"));
   EXPECT_EQ(l.find("[DUMP][scfgStartTimestamp]"), l.rfind("[DUMP][scfgStartTimestamp]"));
 }
 
 TEST_F(ScfgLiveness, ClearedStartupFlagAndRemovedRecordAreRecovered) {
-  startSite("1", 4200);
-  ASSERT_GE(waitFor("comp", "1", 5000), 0);
+  ASSERT_NO_FATAL_FAILURE(startSite("1"));
+  ASSERT_TRUE(mInst.takeOver());
+  EXPECT_EQ(mPlsm.cmd("get 3.7.0 comp"), "ok 1");
   ASSERT_EQ(mPlsm.cmd("set 3.7.0 comp 0"), "ok");
-  ASSERT_GE(waitFor("comp", "1", 1500), 0);
+  ASSERT_GT(ticksUntil(mPlsm, mInst, "comp", "1", 11), 0) << "the next renewal did not set the flag again";
   ASSERT_EQ(mPlsm.cmd("del 3.7.0"), "ok");
-  usleep(1300 * 1000);  // at least one renewal finds no record
+  ASSERT_TRUE(mInst.tick(10));  // a whole interval: one renewal finds no record
   ASSERT_EQ(mPlsm.cmd("add 3.7.0"), "ok");
-  ASSERT_EQ(mPlsm.cmd("set 3.7.0 stamp 50"), "ok");
-  EXPECT_GE(waitFor("stamp", "0", 1500), 0);
-  EXPECT_GE(waitFor("comp", "1", 100), 0);
-  EXPECT_EQ(mInst.wait(), 0);
+  EXPECT_EQ(mPlsm.cmd("get 3.7.0 comp"), "ok 0");
+  EXPECT_GT(ticksToRenewal(mPlsm, mInst, 11), 0);
+  EXPECT_EQ(mPlsm.cmd("get 3.7.0 comp"), "ok 1");
+  EXPECT_EQ(mInst.end(), 0);
   std::string l = log();
   EXPECT_NE(l.find("[DUMP][scfgSetBlkTimestamp] HostID[3] BlockID[7] InstID[0] complete \n"), std::string::npos);
   EXPECT_NE(l.find("[WARN][scfgSetBlkTimestamp] invalid ipcID HostID[3] BlockID[7] InstID[0]"), std::string::npos);
@@ -251,35 +426,34 @@ TEST_F(ScfgLiveness, ClearedStartupFlagAndRemovedRecordAreRecovered) {
 }
 
 // The instance renews as fast as it can while the manager changes the status
-// in another process: no change of the manager's is ever put back.
+// in another process: no change of the manager's is ever put back. Each
+// round waits for a renewal after the change (the stamp put up with it is
+// taken back), so renewals and changes interleave however the two processes
+// are scheduled; rounds are counted, not timed.
 TEST_F(ScfgLiveness, StatusChangesOfTheManagerAreNeverReverted) {
-  ASSERT_TRUE(mPlsm.start(mDir.write("site.topo", topo("1")), mKeys.plsm()));
-  pid_t kid = fork();
-  ASSERT_GE(kid, 0);
-  if (kid == 0) {
+  ASSERT_NO_FATAL_FAILURE(startPlsm("1"));
+  Child kid;
+  ASSERT_TRUE(kid.start([](int sock) {
     g_logLev = 0;
-    if (scfgOpen() != scfgRtnSucc) _exit(2);
-    long long end = nowMs() + 1500;
-    int n = 0;
-    while (nowMs() < end) {
-      if (scfgSetBlkTimestamp(ipcIDMake(3, 7, 0), uFalse) != scfgRtnSucc) _exit(3);
-      ++n;
+    if (scfgOpen() != scfgRtnSucc) return 2;
+    const long long limit = nowMs() + kSafetyMs;
+    for (;;) {
+      if (scfgSetBlkTimestamp(ipcIDMake(3, 7, 0), uFalse) != scfgRtnSucc) return 3;
+      pollfd p = {sock, POLLIN, 0};
+      if (poll(&p, 1, 0) > 0) return 0;  // the test closed its end
+      if (nowMs() > limit) return 4;
     }
-    _exit(n > 100 ? 0 : 4);
-  }
-  int reverted = 0, rounds = 0;
-  long long end = nowMs() + 1200;
-  while (nowMs() < end) {
-    int v = 1 + rounds % 4;
-    ASSERT_EQ(mPlsm.cmd("set 3.7.0 sts " + std::to_string(v)), "ok");
+  }));
+  int reverted = 0;
+  for (int round = 0; round < 200; ++round) {
+    const std::string v = std::to_string(1 + round % 4);
+    ASSERT_EQ(mPlsm.cmd("set 3.7.0 sts " + v), "ok");
+    ASSERT_EQ(mPlsm.cmd("set 3.7.0 stamp 1"), "ok");
+    ASSERT_TRUE(waitFor(mPlsm, "stamp", "0")) << "no renewal in round " << round;
     for (int k = 0; k < 3; ++k)
-      if (mPlsm.cmd("get 3.7.0 sts") != "ok " + std::to_string(v)) reverted++;
-    ++rounds;
+      if (mPlsm.cmd("get 3.7.0 sts") != "ok " + v) reverted++;
   }
-  int st = 0;
-  ASSERT_EQ(waitpid(kid, &st, 0), kid);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
-  EXPECT_GT(rounds, 50);
+  EXPECT_EQ(kid.end(), 0);
   EXPECT_EQ(reverted, 0);
   EXPECT_EQ(mPlsm.cmd("get 3.7.0 comp"), "ok 1");
 }

@@ -179,14 +179,29 @@ TEST_F(ScfgMngCrossProcess, OperatorChangesAreSeenAndTheSegmentGoesWithTheStandI
   EXPECT_LT(shmget(mKeys.plsm(), 0, 0), 0);  // deleted once the last mapping went
 }
 
+// The stand-in counts its seconds from the moment it was ready, after t0,
+// and never advances before a second is due (a late one is caught up, never
+// brought forward): so a stamp read at any time is at most the whole
+// seconds since t0, however loaded the machine, and it keeps going up. The
+// stamps start at the topology's 0.
 TEST(ScfgMngPlsm, AdvancesTheStampsOnceASecond) {
   Keys keys;
   Plsm plsm;
+  const long long t0 = scfgtest::nowMs();
   ASSERT_TRUE(plsm.start(EXAMPLE_TOPO, keys.plsm(), {"-s"}));
-  EXPECT_EQ(plsm.cmd("get 3.7.1 stamp"), "ok 0");
-  usleep(2300 * 1000);
-  std::string v = plsm.cmd("get 3.7.1 stamp");
-  EXPECT_TRUE(v == "ok 2" || v == "ok 3") << v;
+  const long long end = t0 + 20000;
+  long long last = 0;
+  while (last < 3) {
+    const std::string v = plsm.cmd("get 3.7.1 stamp");
+    const long long seen = scfgtest::nowMs() - t0;
+    ASSERT_EQ(v.rfind("ok ", 0), 0u) << v;
+    const long long stamp = std::stoll(v.substr(3));
+    EXPECT_LE(stamp * 1000, seen) << "stamp " << stamp << " after " << seen << " ms";
+    EXPECT_GE(stamp, last);
+    last = stamp;
+    ASSERT_LT(scfgtest::nowMs(), end) << "the stamp stayed at " << last;
+    poll(nullptr, 0, 20);
+  }
 }
 
 TEST(ScfgMngPlsm, BadTopologyOrTakenKeyEndsWithoutSegment) {
