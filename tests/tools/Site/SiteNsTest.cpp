@@ -6,7 +6,9 @@
 // refused as a container refuses it), the site tests' launcher
 // cmake/ns-test --host: a site run on the host, what a test leaves ended
 // after it, and a test skipped, with the one named, when an address, port
-// or key it needs is taken.
+// or key it needs is taken, a key left by a process that has gone removed
+// before the test, and what an earlier test left running with a need
+// ended before it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -108,6 +110,56 @@ bool reaches(int udp) {
   pollfd p = {udp, POLLIN, 0};
   char c;
   return sent && poll(&p, 1, 5000) == 1 && recv(udp, &c, 1, 0) == 1;
+}
+
+// Runs what in a child of this process that then exits: what it made is
+// left by a process that no longer runs.
+bool inAnExitedChild(const std::function<bool()>& what) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(what() ? 0 : 1);
+  int st = -1;
+  return pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// A 4 KB segment under key, made here.
+bool makeSegment(key_t key) { return shmget(key, 4096, IPC_CREAT | IPC_EXCL | 0600) >= 0; }
+
+// Attaches to the segment of key and detaches again: this process is its
+// last user.
+bool useSegment(key_t key) {
+  void* at = shmat(shmget(key, 0, 0), nullptr, 0);
+  return at != reinterpret_cast<void*>(-1) && shmdt(at) == 0;
+}
+
+// A semaphore set under key, made here; with operate, this process is the
+// last to operate on it.
+bool makeSemaphores(key_t key, bool operate) {
+  const int id = semget(key, 1, IPC_CREAT | IPC_EXCL | 0600);
+  sembuf up = {0, 1, 0};
+  return id >= 0 && (!operate || semop(id, &up, 1) == 0);
+}
+
+// No process pid (an ended one its new parent has not reaped yet aside).
+bool gone(pid_t pid) {
+  std::string stat;
+  std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+  const size_t paren = stat.rfind(") ");
+  return !alive(pid) || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0);
+}
+
+std::string hexOf(key_t k) {
+  std::ostringstream o;
+  o << std::hex << static_cast<unsigned>(k);
+  return o.str();
+}
+
+// A key as the launcher names it.
+std::string keyName(key_t k) { return std::to_string(k) + " (0x" + hexOf(k) + ")"; }
+
+std::string myName() {
+  std::string me;
+  std::getline(std::ifstream("/proc/self/comm"), me);
+  return me;
 }
 
 // A small site up to sld: the platform stand-ins, the distributor's
@@ -288,16 +340,9 @@ class SiteNsHost : public SiteNs {
       a.push_back(s);
     return a;
   }
-  // No process of these (an ended one its new parent has not reaped yet
-  // aside), no segment or semaphore set of the site's keys.
+  // No process of these, no segment or semaphore set of the site's keys.
   void expectGone(const std::vector<std::pair<std::string, pid_t>>& started) {
-    for (const auto& s : started) {
-      std::string stat;
-      std::getline(std::ifstream("/proc/" + std::to_string(s.second) + "/stat"), stat);
-      const size_t paren = stat.rfind(") ");
-      const bool zombie = paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0;
-      EXPECT_TRUE(!alive(s.second) || zombie) << s.first << " pid " << s.second;
-    }
+    for (const auto& s : started) EXPECT_TRUE(gone(s.second)) << s.first << " pid " << s.second;
     for (key_t key : mKeys) {
       EXPECT_LT(shmget(key, 0, 0), 0) << "segment of key " << key;
       EXPECT_LT(semget(key, 0, 0), 0) << "semaphore set of key " << key;
@@ -372,8 +417,14 @@ TEST_F(SiteNsHost, WhereUnshareIsRefusedASiteTestRunsOnTheHost) {
   EXPECT_EQ(skipped.mStatus, 77);
   EXPECT_NE(skipped.mErr.find("Operation not permitted"), std::string::npos) << skipped.mErr;
 
-  // Configured here, the launcher runs the site here: its store is this
-  // process's to see, its SIP address answers on this loopback.
+  // An earlier site that was killed left its store's segment and its
+  // semaphore set; their processes have gone.
+  ASSERT_TRUE(inAnExitedChild([&] { return makeSegment(mKeys[0]) && useSegment(mKeys[0]); }));
+  ASSERT_TRUE(inAnExitedChild([&] { return makeSemaphores(mKeys[3], true); }));
+
+  // Configured here, the launcher removes them and runs the site here: its
+  // store is this process's to see, its SIP address answers on this
+  // loopback.
   SiteRun site(onTheHost(true), NS_TEST);
   ASSERT_TRUE(site.until("site ready")) << site.errors();
   EXPECT_EQ(site.names(), (std::vector<std::string>{"plsm", "hamgr", "icsm", "sld"}));
@@ -386,8 +437,13 @@ TEST_F(SiteNsHost, WhereUnshareIsRefusedASiteTestRunsOnTheHost) {
   site.endInput();
   EXPECT_TRUE(site.until("site down")) << site.errors();
   EXPECT_EQ(site.wait(), 0) << site.errors();
-  const std::string errors = site.errors();
-  EXPECT_EQ(errors.find("ns-test:"), std::string::npos) << errors;
+  std::string said;
+  std::istringstream errors(site.errors());
+  for (std::string l; std::getline(errors, l);)
+    if (l.rfind("ns-test:", 0) == 0) said += l + "\n";
+  EXPECT_EQ(said, "ns-test: left by an earlier run, removed now: System V segment key " + keyName(mKeys[0]) +
+                      "\nns-test: left by an earlier run, removed now: System V semaphore set key " +
+                      keyName(mKeys[3]) + "\n");
   expectGone(site.started());
 }
 
@@ -413,67 +469,166 @@ TEST_F(SiteNsHost, WhatATestLeavesOnTheHostIsNamedAndEndedAfterIt) {
   expectGone(started);
 }
 
-TEST_F(SiteNsHost, OnTheHostANeedTakenByAnotherProcessSkipsTheTestNamingIt) {
-  std::string me;
-  std::getline(std::ifstream("/proc/self/comm"), me);
-  const std::string by = " is taken by another process (pid " + std::to_string(getpid()) + " " + me + ")";
+// A need held by a running process skips the test with a line naming the
+// process; a key whose holders have all gone is a leftover, named and
+// removed, and the test runs.
+TEST_F(SiteNsHost, OnTheHostAHeldNeedSkipsTheTestAndALeftoverIsRemoved) {
+  const std::string me = myName(), pid = std::to_string(getpid());
+  const std::string by = " is taken by another process (pid " + pid + " " + me + ")";
   const std::string sipPort = std::to_string(mPort + 6), p7 = std::to_string(mPort + 7);
-  auto hex = [](key_t k) {
-    std::ostringstream o;
-    o << std::hex << k;
-    return o.str();
+  const std::string seg = "System V segment key ", sems = "System V semaphore set key ";
+  const std::string store = seg + keyName(mKeys[0]), set = sems + keyName(mKeys[3]);
+  const std::string removed = "left by an earlier run, removed now: ";
+  pid_t child = -1;  // a child holding a segment, ended after its case
+  // A child of this process that makes the segment of key, stays attached
+  // to it and then waits to be ended.
+  auto attachedChild = [&](key_t key) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return false;
+    child = fork();
+    if (child == 0) {
+      const bool ok = makeSegment(key) && shmat(shmget(key, 0, 0), nullptr, 0) != reinterpret_cast<void*>(-1);
+      if (write(ready[1], ok ? "y" : "n", 1) != 1 || !ok) _exit(1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char c = 'n';
+    const bool ok = child > 0 && read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    return ok;
   };
   struct Case {
     const char* mWhat;
-    std::function<bool()> mTake;  // takes it for this process
+    std::function<bool()> mMake;  // what is there before the test
     std::vector<std::string> mNeeds;
-    std::string mSkip;  // the line that names it; "" when nothing is taken
+    std::vector<std::string> mSaid;  // the launcher's lines, after "ns-test: " (<child>: the child's pid)
+    bool mRuns;
   };
   const std::vector<Case> cases = {
-      {"nothing taken", [] { return true; }, {siteNeed(), "127.0.0.20:" + p7}, ""},
+      {"nothing there", [] { return true; }, {siteNeed(), "127.0.0.20:" + p7}, {}, true},
+      // Held by this process.
       {"the site's SIP address, UDP", [&] { return (mUdp = bound(SOCK_DGRAM, "127.0.0.10", mPort + 6)) >= 0; },
-       {siteNeed()}, "127.0.0.10:" + sipPort + "/udp" + by},
+       {siteNeed()}, {"skipped: 127.0.0.10:" + sipPort + "/udp" + by}, false},
       {"the address, TCP", [&] { return (mTcp = bound(SOCK_STREAM, "127.0.0.20", mPort + 7)) >= 0; },
-       {"127.0.0.20:" + p7}, "127.0.0.20:" + p7 + "/tcp" + by},
+       {"127.0.0.20:" + p7}, {"skipped: 127.0.0.20:" + p7 + "/tcp" + by}, false},
       {"the port on every address", [&] { return (mUdp = bound(SOCK_DGRAM, "0.0.0.0", mPort + 7)) >= 0; },
-       {"127.0.0.20:" + p7 + "/udp"}, "127.0.0.20:" + p7 + "/udp" + by + ", bound at 0.0.0.0:" + p7 + "/udp"},
+       {"127.0.0.20:" + p7 + "/udp"}, {"skipped: 127.0.0.20:" + p7 + "/udp" + by + ", bound at 0.0.0.0:" + p7 + "/udp"},
+       false},
       {"a port of the topology", [&] { return (mTcp = bound(SOCK_STREAM, "127.0.0.1", mPort)) >= 0; },
-       {siteNeed()}, "127.0.0.1:" + std::to_string(mPort) + "/tcp" + by},
-      {"the store's key", [&] { return (mShm = shmget(mKeys[0], 4096, IPC_CREAT | IPC_EXCL | 0600)) >= 0; },
-       {siteNeed()},
-       "System V segment key " + std::to_string(mKeys[0]) + " (0x" + hex(mKeys[0]) +
-           ") exists: another site runs here (made by pid " + std::to_string(getpid()) + " " + me + ")"},
-      {"a semaphore set of the topology", [&] { return semget(mKeys[3], 1, IPC_CREAT | IPC_EXCL | 0600) >= 0; },
-       {siteNeed()},
-       "System V semaphore set key " + std::to_string(mKeys[3]) + " (0x" + hex(mKeys[3]) +
-           ") exists: another site runs here"},
+       {siteNeed()}, {"skipped: 127.0.0.1:" + std::to_string(mPort) + "/tcp" + by}, false},
+      {"the store's key, made here", [&] { return makeSegment(mKeys[0]); }, {siteNeed()},
+       {"skipped: " + store + " is taken by another process (pid " + pid + " " + me + ", its creator)"}, false},
+      {"a segment made by a process that has gone, last used here",
+       [&] { return inAnExitedChild([&] { return makeSegment(mKeys[1]); }) && useSegment(mKeys[1]); },
+       {"shm:" + std::to_string(mKeys[1])},
+       {"skipped: " + seg + keyName(mKeys[1]) + " is taken by another process (pid " + pid + " " + me +
+        ", its last user)"},
+       false},
+      {"a segment a child is attached to", [&] { return attachedChild(mKeys[2]); }, {siteNeed()},
+       {"skipped: " + seg + keyName(mKeys[2]) + " is taken by another process (pid <child> " + me + ", attached)"},
+       false},
+      {"a semaphore set of the topology, operated on here", [&] { return makeSemaphores(mKeys[3], true); },
+       {siteNeed()}, {"skipped: " + set + " is taken by another process (pid " + pid + " " + me + ", its last operator)"},
+       false},
+      // Left by processes that have gone.
+      {"the store's segment, made, used and left",
+       [&] { return inAnExitedChild([&] { return makeSegment(mKeys[0]) && useSegment(mKeys[0]); }); },
+       {siteNeed()}, {removed + store}, true},
+      {"the semaphore set, operated on and left", [&] { return inAnExitedChild([&] { return makeSemaphores(mKeys[3], true); }); },
+       {siteNeed()}, {removed + set}, true},
+      {"a semaphore set never operated on", [&] { return makeSemaphores(mKeys[3], false); },
+       {"sem:" + std::to_string(mKeys[3])}, {removed + set}, true},
+      {"both, and a held one", [&] {
+         return inAnExitedChild([&] { return makeSegment(mKeys[0]) && makeSemaphores(mKeys[3], true); }) &&
+                (mTcp = bound(SOCK_STREAM, "127.0.0.1", mPort)) >= 0;
+       },
+       {siteNeed()}, {"skipped: 127.0.0.1:" + std::to_string(mPort) + "/tcp" + by}, false},
   };
   const std::string ran = mDir + "/ran";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mWhat);
-    ASSERT_TRUE(c.mTake()) << strerror(errno);
+    ASSERT_TRUE(c.mMake()) << strerror(errno);
+    // The keys there before the test: a skipped test removes none, one
+    // that ran is left none (its stand-in makes none).
+    auto there = [&] {
+      std::vector<bool> t;
+      for (key_t key : mKeys) t.push_back(shmget(key, 0, 0) >= 0), t.push_back(semget(key, 0, 0) >= 0);
+      return t;
+    };
+    const std::vector<bool> before = there();
     std::vector<std::string> argv = {NS_TEST, "--host"};
     argv.insert(argv.end(), c.mNeeds.begin(), c.mNeeds.end());
     for (const char* a : {"--", "/bin/sh", "-c", "echo >\"$0\"", ran.c_str()}) argv.push_back(a);
     const Ran r = run(argv);
+    std::string said;
+    for (const std::string& l : c.mSaid) said += "ns-test: " + l + "\n";
+    const size_t at = said.find("<child>");
+    if (at != std::string::npos) said.replace(at, 7, std::to_string(child));
+    EXPECT_EQ(r.mErr, said);
     struct stat st;
-    if (c.mSkip.empty()) {
-      EXPECT_EQ(r.mStatus, 0) << r.mErr;
-      EXPECT_EQ(r.mErr, "");
-      EXPECT_EQ(stat(ran.c_str(), &st), 0) << "the test did not run";
-    } else {
-      EXPECT_EQ(r.mStatus, 77) << r.mErr;
-      EXPECT_EQ(r.mErr, "ns-test: skipped: " + c.mSkip + "\n");
-      EXPECT_NE(stat(ran.c_str(), &st), 0) << "the test ran";
-    }
+    EXPECT_EQ(r.mStatus, c.mRuns ? 0 : 77) << r.mErr;
+    EXPECT_EQ(stat(ran.c_str(), &st) == 0, c.mRuns) << (c.mRuns ? "the test did not run" : "the test ran");
+    EXPECT_EQ(there(), c.mRuns ? std::vector<bool>(2 * kKeys, false) : before);
     unlink(ran.c_str());
     // Given back for the next case.
     for (int* fd : {&mUdp, &mTcp})
       if (*fd >= 0) close(*fd), *fd = -1;
-    if (mShm >= 0) shmctl(mShm, IPC_RMID, nullptr), mShm = -1;
-    const int sem = semget(mKeys[3], 0, 0);
-    if (sem >= 0) semctl(sem, 0, IPC_RMID);
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      child = -1;
+    }
+    for (key_t key : mKeys) {
+      const int shm = shmget(key, 0, 0);
+      if (shm >= 0) shmctl(shm, IPC_RMID, nullptr);
+      const int sem = semget(key, 0, 0);
+      if (sem >= 0) semctl(sem, 0, IPC_RMID);
+    }
   }
+}
+
+// A test whose launcher was killed (CTest ends a test so on its time-out)
+// leaves its processes running with its mark: one that holds what a later
+// test needs is named and ended before that test, which then runs. While
+// its launcher runs it belongs to a test running now, which skips the
+// later one and is never ended.
+TEST_F(SiteNsHost, OnTheHostWhatAKilledTestLeftHoldingANeedIsEndedBeforeTheNext) {
+  const std::string need = "shm:" + std::to_string(mKeys[0]);
+  // The earlier test: a shell that starts plsm, which holds the store's
+  // segment until it is ended (or its parent, the shell, is).
+  SiteRun earlier({"--host", need, "--", "/bin/sh", "-c",
+                   std::string("'") + BUILD_DIR + "/tools/plsm/plsm' -f '" + mTopo + "' -k " +
+                       std::to_string(mKeys[0]) + " & wait"},
+                  NS_TEST);
+  ASSERT_TRUE(earlier.until("plsm ready")) << earlier.errors();
+  shmid_ds ds = {};
+  ASSERT_EQ(shmctl(shmget(mKeys[0], 0, 0), IPC_STAT, &ds), 0);
+  const pid_t plsm = ds.shm_cpid;
+  std::string comm;
+  std::getline(std::ifstream("/proc/" + std::to_string(plsm) + "/comm"), comm);
+  ASSERT_EQ(comm, "plsm");
+
+  const std::string ran = mDir + "/ran";
+  const std::vector<std::string> later = {NS_TEST, "--host", need, "--", "/bin/sh", "-c", "echo >\"$0\"", ran};
+  struct stat st;
+  const Ran meanwhile = run(later);
+  EXPECT_EQ(meanwhile.mStatus, 77) << meanwhile.mErr;
+  EXPECT_EQ(meanwhile.mErr, "ns-test: skipped: System V segment key " + keyName(mKeys[0]) +
+                                " is taken by another process (pid " + std::to_string(plsm) + " plsm, attached)\n");
+  EXPECT_NE(stat(ran.c_str(), &st), 0) << "the test ran";
+  EXPECT_FALSE(gone(plsm)) << "a running test's process was ended";
+
+  ASSERT_EQ(kill(earlier.mPid, SIGKILL), 0);
+  EXPECT_EQ(earlier.wait(), -1);
+  ASSERT_FALSE(gone(plsm)) << "nothing is left to end";
+  const Ran next = run(later);
+  EXPECT_EQ(next.mStatus, 0) << next.mErr;
+  EXPECT_EQ(stat(ran.c_str(), &st), 0) << "the test did not run";
+  EXPECT_EQ(next.mErr.rfind("ns-test: left running by an earlier test whose launcher is gone (ended now):\n", 0), 0u)
+      << next.mErr;
+  EXPECT_NE(next.mErr.find("\nns-test:   " + std::to_string(plsm) + " "), std::string::npos) << next.mErr;
+  EXPECT_TRUE(gone(plsm));
+  EXPECT_LT(shmget(mKeys[0], 0, 0), 0) << "the store of the ended plsm is still there";
 }
 
 }  // namespace
