@@ -37,15 +37,15 @@
 // the close as the client does but without that request (sEvent), and the
 // link stays down (the client's LOST state) until the next input.
 //
-// The client is made without a site: its segment-only constructor (the
-// segment it opens is let go at once, sDropSegment: the link never reads
-// it), its handler table made where that constructor stopped before it
-// when it did, the world and the frame's identity set as haOpen sets them, then its
-// link engine. It is not the process's g_HaEntity, so the frame's topology
-// queries keep failing as in a process without a site.
-#include <sys/shm.h>
-#include <unistd.h>
-
+// The client is made without a site: its constructor of the process's
+// block, which stops where the configuration cannot be opened (the frame
+// points the store where none is), before the HA segment: the link never
+// reads it, and a replay runs beside sites and tests on the host, which
+// take that segment's key (its default 12289). Its handler table is made
+// where that constructor stopped before it, the world and the frame's
+// identity set as haOpen sets them, then its link engine. It is not the
+// process's g_HaEntity, so the frame's topology queries keep failing as in
+// a process without a site.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -223,29 +223,13 @@ void sEvent(BkCTCPEntity* entity, BkCTCPConn* conn, BkCTCPState state) {
     sFail("the link came up without SERVICE CONNECTED on its connection");
 }
 
-// The segment-only constructor opens the HA segment at the default key (no
-// store names another) and makes it where this host has none; the link
-// never reads it, and only the process's own entity is asked for its
-// statuses. A segment this process made is removed at once, so a replay
-// leaves none on the host and holds no key that a site, or a test run on
-// the host, needs; one that was there already is only let go.
-void sDropSegment(HaEntity* e) {
-  if (e->mShmManager == nullptr) return;
-  const int id = e->mShmManager->mShmID;
-  shmid_ds ds;
-  const bool mine = id >= 0 && shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_cpid == getpid();
-  delete e->mShmManager;  // detaches; a reader never removes the segment
-  e->mShmManager = nullptr;
-  if (mine) (void)shmctl(id, IPC_RMID, nullptr);
-}
-
 Link* sLink() {
   if (g_link != nullptr) return g_link;
   Link* l = new Link();
   l->mApp = fuzzApp();
   BcmMain* f = l->mApp->f;
-  HaEntity* e = new HaEntity();
-  sDropSegment(e);
+  HaEntity* e = new HaEntity(fuzzWorld(), f->mBlkName, f->mInstID);
+  if (e->mShmManager != nullptr) sFail("the HA client opened the HA segment");
   if (e->mMsgArray == nullptr)
     e->mMsgArray = new HaMsgArray(HA_MSG_ARRAY_INIT, HA_MSG_ARRAY_GROW, nullptr, nullptr, haMsgArrayGrowFn);
   e->mWorld = fuzzWorld();

@@ -3,22 +3,110 @@
 // made a target fail stay regression tests here, where CI runs them
 // without clang. An input fails the test by a sanitizer report or by an
 // entry point's own abort on a broken promise (a message or transaction
-// left behind, an encoder that claims to fit what cannot).
+// left behind, an encoder that claims to fit what cannot). The replay runs
+// beside sites and the tests that run on the host (outside their lock), so
+// it asks for no System V key that a site takes.
 #include <dirent.h>
-#include <errno.h>
-#include <sys/shm.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "BcmUtil.h"
+#include "CcFailCodeShm.h"
+#include "CcOvlc.h"
+#include "CcSysParaShm.h"
+#include "CfgSHMMng.h"
 #include "FuzzTargets.h"
+#include "FuzzWorld.h"
+#include "HaShm.h"
+#include "IpcShm.h"
 
 namespace {
+
+// Every named key this process asked for a segment or a semaphore set.
+std::mutex& sAskedLock() {
+  static std::mutex sLock;
+  return sLock;
+}
+std::vector<key_t>& sAsked() {
+  static std::vector<key_t> sKeys;
+  return sKeys;
+}
+void sAsk(key_t key) {
+  if (key == IPC_PRIVATE) return;
+  std::lock_guard<std::mutex> lock(sAskedLock());
+  sAsked().push_back(key);
+}
+
+}  // namespace
+
+// The executable's own definitions come before the C library's: every
+// segment and semaphore set a target asks for passes here.
+extern "C" int shmget(key_t key, size_t size, int flags) noexcept {
+  using Fn = int (*)(key_t, size_t, int);
+  static const Fn sNext = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "shmget"));
+  sAsk(key);
+  return sNext(key, size, flags);
+}
+extern "C" int semget(key_t key, int nsems, int flags) noexcept {
+  using Fn = int (*)(key_t, int, int);
+  static const Fn sNext = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "semget"));
+  sAsk(key);
+  return sNext(key, nsems, flags);
+}
+
+namespace {
+
+// The keys a site on this host takes: the platform's and the process's
+// defaults, and the example site's (its topology's shmkey and semkey lines).
+std::set<key_t> sSiteKeys() {
+  std::set<key_t> keys = {CFGSHM_PLSM_KEY,
+                          CFGSHM_TOOL_KEY,
+                          static_cast<key_t>(IPC_DEFAULT_SHMKEY),
+                          HA_DEFAULT_SHMKEY,
+                          static_cast<key_t>(CC_SYS_PARAM_SHMKEY_DEF),
+                          static_cast<key_t>(CC_FAIL_CODE_SHMKEY_DEF),
+                          static_cast<key_t>(CC_OVLD_SHMKEY_DEF)};
+  for (xui32 i = 0; i < g_BcmDefaultParmNum; ++i)
+    if (strstr(g_BcmDefaultParm[i].mName, "SHMKEY") != nullptr)
+      keys.insert(static_cast<key_t>(strtoul(g_BcmDefaultParm[i].mValue, nullptr, 0)));
+  std::ifstream topo(TORQ_SITE_TOPO);
+  for (std::string line; std::getline(topo, line);) {
+    std::istringstream in(line);
+    std::string kind, name, key;
+    if (in >> kind >> name >> key && (kind == "shmkey" || kind == "semkey"))
+      keys.insert(static_cast<key_t>(strtoul(key.c_str(), nullptr, 0)));
+  }
+  return keys;
+}
+
+// How many keys this process asked for so far: a case's mark.
+size_t sAskedSoFar() {
+  std::lock_guard<std::mutex> lock(sAskedLock());
+  return sAsked().size();
+}
+// The keys of a site this process asked for since the mark `from`.
+std::set<key_t> sSiteKeysAsked(size_t from) {
+  const std::set<key_t> site = sSiteKeys();
+  std::set<key_t> hit;
+  std::lock_guard<std::mutex> lock(sAskedLock());
+  for (size_t i = from; i < sAsked().size(); ++i)
+    if (site.count(sAsked()[i]) != 0) hit.insert(sAsked()[i]);
+  return hit;
+}
 
 struct Target {
   const char* mName;
@@ -52,6 +140,10 @@ std::vector<std::string> sEntries(const std::string& dir, bool wantDirs) {
 class Replay : public ::testing::TestWithParam<Target> {};
 
 TEST_P(Replay, EverySavedInputRunsClean) {
+  // No target reaches the store of a site on this host, whether or not it
+  // points the store away itself.
+  fuzzNoStore();
+  const size_t mark = sAskedSoFar();
   const std::string dir = std::string(FUZZ_CORPUS_DIR) + "/" + GetParam().mName;
   const std::vector<std::string> files = sEntries(dir, false);
   ASSERT_FALSE(files.empty()) << "no saved inputs in " << dir;
@@ -62,6 +154,7 @@ TEST_P(Replay, EverySavedInputRunsClean) {
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(GetParam().mFn(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
   }
+  EXPECT_EQ(sSiteKeysAsked(mark), std::set<key_t>()) << "keys a site takes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Replay, ::testing::ValuesIn(kTargets),
@@ -75,18 +168,17 @@ TEST(ReplayCorpus, EveryFolderBelongsToATarget) {
   EXPECT_EQ(std::set<std::string>(dirs.begin(), dirs.end()), known);
 }
 
-// The HA link's client opens the HA segment at its default key, which it
-// makes where the host has none: the target lets it go at once, so a
-// replay leaves no segment behind that would keep a site, or a test run on
-// the host, from the key.
-TEST(ReplayCorpus, TheHaLinkLeavesNoSegmentAtTheDefaultKey) {
-  constexpr key_t kHaDefaultKey = 12289;
-  if (shmget(kHaDefaultKey, 0, 0) >= 0) GTEST_SKIP() << "a segment at key 12289 exists already (a site's)";
-  const uint8_t input[] = {0, 0, 0};  // no contexts, no bindings, an empty stream
-  EXPECT_EQ(fuzzOne_ha_msg(input, sizeof(input)), 0);
-  errno = 0;
-  EXPECT_LT(shmget(kHaDefaultKey, 0, 0), 0);
-  EXPECT_EQ(errno, ENOENT) << "the replay left a segment at key 12289";
+// The check of the replays can fail: the list has the defaults and the
+// example site's keys, and a call for one of them is seen.
+TEST(ReplayCorpus, AKeyOfASiteAskedForIsSeen) {
+  const std::set<key_t> site = sSiteKeys();
+  for (key_t k : {CFGSHM_PLSM_KEY, HA_DEFAULT_SHMKEY, static_cast<key_t>(IPC_DEFAULT_SHMKEY), static_cast<key_t>(0x68541518),
+                  static_cast<key_t>(1577058306)})
+    EXPECT_EQ(site.count(k), 1u) << k;
+  const size_t mark = sAskedSoFar();
+  EXPECT_EQ(sSiteKeysAsked(mark), std::set<key_t>());
+  (void)shmget(HA_DEFAULT_SHMKEY, 0, 0);  // a look-up: nothing is made without IPC_CREAT
+  EXPECT_EQ(sSiteKeysAsked(mark), std::set<key_t>{HA_DEFAULT_SHMKEY});
 }
 
 }  // namespace
