@@ -92,7 +92,7 @@ class HostApp {
   bool ready() {
     for (int i = 0; i < 600; ++i) {
       const std::string log = slurp(mLog);
-      if (log.find("<bcmSldcEventHandler> : In Service") != std::string::npos && twohost::relayLinkUp(log)) return true;
+      if (log.find("<bcmSldcEventHandler> : In Service") != std::string::npos && bcmsite::relayLinkUp(log)) return true;
       napMs(100);
     }
     return false;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BcmSiteTestUtil.h"
 #include "HostShim.h"
 
 namespace twohost {
@@ -138,27 +139,6 @@ inline std::vector<key_t> keysOf(const std::set<std::string>& ns, key_t key) {
       keys.push_back(hostShimKey(key, mask));
   }
   return keys;
-}
-
-// Whether the log of a process of the frame (its text) says the process's
-// link to its host's IPC relay is up: the last relay line of the frame's IPC
-// monitor ("<bcmIpcEventHandler> : TCP,...,with(IPCRDM) ... State(...)")
-// reads State(CONN). Everything the process sends over IPC (the
-// domain-status report of an OPTIONS, a routing question, the IPsec
-// manager's pairs) goes through that link, and a send before it is up fails
-// at once (an OPTIONS is answered 500). Neither the distributor's "In
-// Service" nor the IPC layer's "IPC Init Complete" waits for it: the relay
-// channel's registration at the IPC manager counts for the latter as much as
-// the relay link does.
-inline bool relayLinkUp(const std::string& log) {
-  const std::string monitor = "<bcmIpcEventHandler> : ";
-  bool up = false;
-  for (size_t at = log.find(monitor); at != std::string::npos; at = log.find(monitor, at + monitor.size())) {
-    const size_t end = log.find('\n', at);
-    const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (line.find("with(IPCRDM)") != std::string::npos) up = line.find("State(CONN)") != std::string::npos;
-  }
-  return up;
 }
 
 // A directory made under /tmp from a pattern ending in XXXXXX; removed with

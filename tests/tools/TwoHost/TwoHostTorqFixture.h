@@ -136,10 +136,10 @@ inline bool logSays(const std::string& log, const std::string& what, int ms) {
 }
 
 // The process's log says its link to its host's IPC relay is up
-// (twohost::relayLinkUp): its routing questions and the IPsec manager's
+// (bcmsite::relayLinkUp): its routing questions and the IPsec manager's
 // pairs go over it.
 inline bool relayUp(const std::string& log, int ms) {
-  for (int waited = 0; !twohost::relayLinkUp(slurp(log)); waited += 100) {
+  for (int waited = 0; !bcmsite::relayLinkUp(slurp(log)); waited += 100) {
     if (waited >= ms) return false;
     napMs(100);
   }
