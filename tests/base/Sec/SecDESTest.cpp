@@ -42,22 +42,31 @@ std::string block1(const unsigned char* key, const unsigned char* in, int enc) {
   return wordsHex(d);
 }
 
+// Single DES lives in OpenSSL's legacy provider. The providers are loaded
+// into a library context of this suite's own: loading "default" explicitly
+// into the process-wide context turns off its automatic fallback, and
+// unloading it afterwards left that context without any provider, so every
+// later OpenSSL oracle of the executable (MD5, AES) failed.
 class SecDES : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    sLegacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    sDefault = OSSL_PROVIDER_load(nullptr, "default");
+    sCtx = OSSL_LIB_CTX_new();
+    ASSERT_NE(sCtx, nullptr);
+    sLegacy = OSSL_PROVIDER_load(sCtx, "legacy");
+    sDefault = OSSL_PROVIDER_load(sCtx, "default");
   }
   static void TearDownTestSuite() {
     if (sLegacy) OSSL_PROVIDER_unload(sLegacy);
     if (sDefault) OSSL_PROVIDER_unload(sDefault);
+    if (sCtx) OSSL_LIB_CTX_free(sCtx);
     sLegacy = sDefault = nullptr;
+    sCtx = nullptr;
   }
 
   // OpenSSL CBC without padding over whole blocks.
   static Bytes opensslCbc(const char* name, const Bytes& key, const Bytes& iv, const Bytes& in,
                           bool enc) {
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(sCtx, name, nullptr);
     EXPECT_NE(cipher, nullptr) << name << " not available from OpenSSL";
     if (cipher == nullptr) return {};
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -73,9 +82,11 @@ class SecDES : public testing::Test {
     return out;
   }
 
+  static OSSL_LIB_CTX* sCtx;
   static OSSL_PROVIDER* sLegacy;
   static OSSL_PROVIDER* sDefault;
 };
+OSSL_LIB_CTX* SecDES::sCtx = nullptr;
 OSSL_PROVIDER* SecDES::sLegacy = nullptr;
 OSSL_PROVIDER* SecDES::sDefault = nullptr;
 

@@ -19,7 +19,10 @@ namespace {
 std::string md5hex(const std::string& s) {
   unsigned char md[16];
   unsigned int len = 0;
-  EVP_Digest(s.data(), s.size(), md, &len, EVP_md5(), nullptr);
+  if (EVP_Digest(s.data(), s.size(), md, &len, EVP_md5(), nullptr) != 1 || len != 16) {
+    ADD_FAILURE() << "OpenSSL's MD5 failed";
+    return std::string();
+  }
   return toHex(md, 16);
 }
 

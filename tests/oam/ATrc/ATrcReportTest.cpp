@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../base/Util/FreshProcess.h"
 #include "ATrcReport.h"
 #include "ATrcTestUtil.h"
 #include "OamTestUtil.h"
@@ -174,25 +175,30 @@ TEST(ATrcReport, RefusalsCallNothing) {
   EXPECT_EQ(r[0].num("dir"), DIR_SEND);
 }
 
+// The library remembers ntrace_init for the rest of the process, as the real
+// one does, and every set-up case of this executable calls it: a trace before
+// the first init is seen only in a new process.
 TEST(ATrcReport, StandInFlagsInitAndLengths) {
-  VaskFile vf;
-  timeval now = {1, 2};
-  ntrace_trace(3, &now, 1, "s", "d", 0, "abc", 5, "xyz", 2);
-  ntrace_init(8750, 0);
-  ntrace_trace(3, &now, 1, nullptr, "d", 0, "abc", 3, "xyz", 3);
-  std::vector<vask::Record> r = vf.records();
-  ASSERT_EQ(r.size(), 3u);
-  EXPECT_EQ(r[0]["beforeInit"], "1");
-  EXPECT_EQ(r[0]["brief"], "abc");  // never past the NUL
-  EXPECT_EQ(r[0]["briefLenBad"], "1");
-  EXPECT_EQ(r[0]["detail"], "xy");
-  EXPECT_EQ(r[0]["detailLenBad"], "1");
-  EXPECT_EQ(r[1].kind, "init");
-  EXPECT_EQ(r[1].num("a"), 8750);
-  EXPECT_EQ(r[1].num("b"), 0);
-  EXPECT_EQ(r[2]["beforeInit"], "0");
-  EXPECT_EQ(r[2]["src"], "<null>");
-  EXPECT_EQ(r[2]["briefLenBad"], "0");
+  freshprocess::inFreshProcess("flags", [] {
+    VaskFile vf;
+    timeval now = {1, 2};
+    ntrace_trace(3, &now, 1, "s", "d", 0, "abc", 5, "xyz", 2);
+    ntrace_init(8750, 0);
+    ntrace_trace(3, &now, 1, nullptr, "d", 0, "abc", 3, "xyz", 3);
+    std::vector<vask::Record> r = vf.records();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0]["beforeInit"], "1");
+    EXPECT_EQ(r[0]["brief"], "abc");  // never past the NUL
+    EXPECT_EQ(r[0]["briefLenBad"], "1");
+    EXPECT_EQ(r[0]["detail"], "xy");
+    EXPECT_EQ(r[0]["detailLenBad"], "1");
+    EXPECT_EQ(r[1].kind, "init");
+    EXPECT_EQ(r[1].num("a"), 8750);
+    EXPECT_EQ(r[1].num("b"), 0);
+    EXPECT_EQ(r[2]["beforeInit"], "0");
+    EXPECT_EQ(r[2]["src"], "<null>");
+    EXPECT_EQ(r[2]["briefLenBad"], "0");
+  });
 }
 
 TEST(ATrcHead, FieldsAndCuts) {

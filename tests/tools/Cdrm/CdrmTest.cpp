@@ -26,17 +26,40 @@ class CdrmSite : public ::testing::Test {
   static void SetUpTestSuite() {
     sSite = new standintest::Site;
     sDir = new scfgtest::TempDir;
-    sCdrm = new scfgtest::ToolProc;
     ASSERT_TRUE(sSite->start({{"CDRM", kCdrm, 1}}));
     sRecord = sDir->file("cdrm.rec");
-    ASSERT_TRUE(sCdrm->start(CDRM_PATH, {"-k", sSite->key(), "-r", sRecord}, "cdrm ready"));
+    ASSERT_TRUE(startCdrm(suiteOpts()));
     EXPECT_EQ(sCdrm->mReady.rfind("cdrm ready ipc=CDRM/0 pid=", 0), 0u) << sCdrm->mReady;
-    ASSERT_TRUE(sSite->reach(kCdrm, 0));
+  }
+  // cdrm as the suite runs it, on the suite's record file. No cap: the
+  // cases' marks count lines from the file's start.
+  static std::vector<std::string> suiteOpts() { return {"-r", sRecord, "-m", "0"}; }
+  // cdrm (again) with these options, until this process can reach it. The
+  // cdrm before it ends, and the new one gets a ToolProc of its own: no
+  // line the last one printed is taken for the new one's ready line.
+  static bool startCdrm(const std::vector<std::string>& opts) {
+    delete sCdrm;
+    sCdrm = new scfgtest::ToolProc;
+    std::vector<std::string> args = {"-k", sSite->key()};
+    args.insert(args.end(), opts.begin(), opts.end());
+    return sCdrm->start(CDRM_PATH, args, "cdrm ready") && sSite->reach(kCdrm, 0);
   }
   static void TearDownTestSuite() {
     delete sCdrm;
     delete sSite;
     delete sDir;
+  }
+  void SetUp() override {
+    // Every charging record an earlier case sent is in the file (each case
+    // waits for its own): this case reads only the lines after them, and
+    // none of cdrm's lines about them.
+    ASSERT_TRUE(standintest::forgetLines(sCdrm));
+    mMark = standintest::wholeLines(sRecord).size();
+  }
+  void TearDown() override {
+    // A case that started cdrm again on a record file of its own gives the
+    // suite's cdrm back, also when it failed.
+    if (mOwnCdrm) EXPECT_TRUE(startCdrm(suiteOpts())) << sCdrm->mReady;
   }
 
   // A REGISTER's EVENT record as the transaction sender fills it.
@@ -87,14 +110,17 @@ class CdrmSite : public ::testing::Test {
                                    : standintest::vc(standintest::kTorq, 0);
     return sSite->send(id, src, ipctest::addr(IpcAddrChoice_Physical, 1, kCdrm, 0), seq, body, user);
   }
-  static std::string recorded(xui32 seq) {
-    return sSite->recorded(sRecord, "in CSCF_nfChargingInfo seq=" + std::to_string(seq) + " ");
+  // This case's record line of the charging record with that number.
+  std::string recorded(xui32 seq) {
+    return sSite->recorded(sRecord, "in CSCF_nfChargingInfo seq=" + std::to_string(seq) + " ", 5000, mMark);
   }
 
   static standintest::Site* sSite;
   static scfgtest::TempDir* sDir;
   static scfgtest::ToolProc* sCdrm;
   static std::string sRecord;
+  size_t mMark = 0;       // record lines before this case
+  bool mOwnCdrm = false;  // this case runs a cdrm of its own
 };
 standintest::Site* CdrmSite::sSite = nullptr;
 scfgtest::TempDir* CdrmSite::sDir = nullptr;
@@ -200,7 +226,7 @@ TEST_F(CdrmSite, WhatThePCscfSendsIsChecked) {
   // Another message is recorded as it came; the count is of records only.
   const std::string before = sCdrm->cmd("count");
   ASSERT_GE(toCdrm("\x01\x02", 200, true, 0, 0x01950E2A), 0);
-  EXPECT_EQ(field(sSite->recorded(sRecord, "in msg seq=200 "), "body"), "0102");
+  EXPECT_EQ(field(sSite->recorded(sRecord, "in msg seq=200 ", 5000, mMark), "body"), "0102");
   EXPECT_EQ(sCdrm->cmd("count"), before);
   EXPECT_EQ(sCdrm->cmd("rule x silent"), "err unknown command");
 }
@@ -210,11 +236,9 @@ TEST_F(CdrmSite, WhatThePCscfSendsIsChecked) {
 // the file is within the cap and ends with that record, the one before it
 // is in the moved file (RECORD_FILE.1), and every record is counted.
 TEST_F(CdrmSite, UnderACapTheRecordFileStaysWithinIt) {
-  sCdrm->stop();
+  mOwnCdrm = true;
   const std::string capped = sDir->file("capped.rec");
-  ASSERT_TRUE(sCdrm->start(CDRM_PATH, {"-k", sSite->key(), "-r", capped, "-m", "64k"}, "cdrm ready"))
-      << sCdrm->mReady;
-  ASSERT_TRUE(sSite->reach(kCdrm, 0));
+  ASSERT_TRUE(startCdrm({"-r", capped, "-m", "64k"})) << sCdrm->mReady;
   const std::string before = sCdrm->cmd("count");
   ASSERT_EQ(before.rfind("ok ", 0), 0u) << before;
   auto sizeOf = [](const std::string& path) {

@@ -10,6 +10,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "StandinSiteUtil.h"
 
@@ -45,6 +46,17 @@ std::string auth(uint64_t id, uint32_t ueMsgType, const std::string& subscriber,
   return b;
 }
 
+// qmim's rules of the suite (its rules file), which every case starts
+// with: registrations of one user are refused, calls to another get no
+// answer, a third one's answers come late and preliminary, and calls are
+// given the policy function's realm and host.
+const std::vector<std::string> kRules = {
+    "rsauth ?mSubscriptionID=sip:barred@home mResultCode=5003",
+    "rsauth ?mSubscriptionID=sip:mute@home silent",
+    "rsauth ?mSubscriptionID=sip:slow@home delay=300 mIsFinal=0",
+    "rsauth ?mUeMsgType=2 mDestRealm=home mDestHost=pcrf.home",
+};
+
 class QmimSite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -52,14 +64,13 @@ class QmimSite : public ::testing::Test {
     sDir = new scfgtest::TempDir;
     sQmim = new scfgtest::ToolProc;
     ASSERT_TRUE(sSite->start({{"QMIM", kQmim, 1}}));
-    const std::string rules = sDir->write("qmim.rules",
-                                          "# registrations of one user are refused, calls to another get no answer\n"
-                                          "rsauth ?mSubscriptionID=sip:barred@home mResultCode=5003\n"
-                                          "rsauth ?mSubscriptionID=sip:mute@home silent\n"
-                                          "rsauth ?mSubscriptionID=sip:slow@home delay=300 mIsFinal=0\n"
-                                          "rsauth ?mUeMsgType=2 mDestRealm=home mDestHost=pcrf.home\n");
+    std::string text = "# registrations of one user are refused, calls to another get no answer\n";
+    for (const std::string& r : kRules) text += r + "\n";
+    const std::string rules = sDir->write("qmim.rules", text);
     sRecord = sDir->file("qmim.rec");
-    ASSERT_TRUE(sQmim->start(QMIM_PATH, {"-k", sSite->key(), "-r", sRecord, "-f", rules}, "qmim ready"));
+    // No cap: the cases' marks count lines from the file's start.
+    ASSERT_TRUE(
+        sQmim->start(QMIM_PATH, {"-k", sSite->key(), "-r", sRecord, "-m", "0", "-f", rules}, "qmim ready"));
     EXPECT_EQ(sQmim->mReady.rfind("qmim ready ipc=QMIM/0 pid=", 0), 0u) << sQmim->mReady;
     ASSERT_TRUE(sSite->reach(kQmim, 0));
   }
@@ -68,7 +79,27 @@ class QmimSite : public ::testing::Test {
     delete sSite;
     delete sDir;
   }
-  void SetUp() override { mFrom = standintest::inbox().size(); }
+  void SetUp() override {
+    // The suite's rules again: a case may have added one (charging ids on
+    // every call's answer, say).
+    ASSERT_TRUE(standintest::resetRules(sQmim, kRules));
+    // One answered request of this process: qmim takes one message after
+    // the other and answers on the relay channel that every earlier answer
+    // took, so once this answer is here every earlier request is recorded
+    // and every earlier answer, a late one too, has arrived. qmim's lines
+    // about all that are forgotten, and this case reads the inbox and the
+    // record file only from here on.
+    mFrom = standintest::inbox().size();
+    ASSERT_GE(toQmim(kRqAuth, auth(0x01010000000000FFull, 1, "sip:settle@home")), 0);
+    const xui32 seq = sSeq;
+    const Got* g = nullptr;
+    while ((g = sSite->next(kRsAuth, &mFrom)) != nullptr && g->mHead.mSeqNum != seq) {
+    }
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(standintest::forgetLines(sQmim));
+    mFrom = standintest::inbox().size();
+    sMark = standintest::wholeLines(sRecord).size();
+  }
 
   // Sends as the P-CSCF does: from TORQ/0's cluster address to any QMIM
   // instance of the cluster, with the next request number.
@@ -98,14 +129,15 @@ class QmimSite : public ::testing::Test {
       default: return "msg";
     }
   }
-  // The last record line that starts with `prefix`.
-  static std::string recorded(const std::string& prefix) { return sSite->recorded(sRecord, prefix); }
+  // The last record line of this case that starts with `prefix`.
+  static std::string recorded(const std::string& prefix) { return sSite->recorded(sRecord, prefix, 5000, sMark); }
 
   static standintest::Site* sSite;
   static scfgtest::TempDir* sDir;
   static scfgtest::ToolProc* sQmim;
   static std::string sRecord;
   static xui32 sSeq;
+  static size_t sMark;  // record lines before this case
   size_t mFrom = 0;
 };
 standintest::Site* QmimSite::sSite = nullptr;
@@ -113,6 +145,7 @@ scfgtest::TempDir* QmimSite::sDir = nullptr;
 scfgtest::ToolProc* QmimSite::sQmim = nullptr;
 std::string QmimSite::sRecord;
 xui32 QmimSite::sSeq = 100;
+size_t QmimSite::sMark = 0;
 
 TEST_F(QmimSite, AuthorizationsAreAnsweredAsTheRulesSay) {
   struct Case {

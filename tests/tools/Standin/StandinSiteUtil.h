@@ -85,6 +85,23 @@ inline std::string field(const std::string& line, const std::string& key) {
   return line.substr(at, line.find(' ', at) - at);
 }
 
+// A peer stand-in's rules (qmim, isdh and the others on StandinPeer) as a
+// suite gave them again, and its answers on: a case may have added rules,
+// cleared them or silenced it. False when a command was not taken.
+inline bool resetRules(scfgtest::ToolProc* peer, const std::vector<std::string>& rules) {
+  if (peer->cmd("silence off") != "ok" || peer->cmd("rules clear") != "ok 0") return false;
+  for (const std::string& r : rules)
+    if (peer->cmd("rule " + r).rfind("ok", 0) != 0) return false;
+  return true;
+}
+// Forgets every line a stand-in printed so far: it answers `ping` after
+// them, and cmd() keeps them in mLines on its way to the answer.
+inline bool forgetLines(scfgtest::ToolProc* standin) {
+  if (standin->cmd("ping") != "ok") return false;
+  standin->mLines.clear();
+  return true;
+}
+
 // The virtual-cluster address {cluster 1, block, instance}, relay 15.
 inline IpcAddrID vc(xui32 blk, xui32 inst) { return ipctest::addr(IpcAddrChoice_VirClustAct, kCluster, blk, inst); }
 
@@ -194,12 +211,17 @@ class Site {
 
   // The last line of a stand-in's record file that starts with prefix,
   // waited for up to ms (a stand-in records what it sent after the send);
-  // "" when none came.
-  std::string recorded(const std::string& path, const std::string& prefix, int ms = 5000) {
+  // "" when none came. Lines before index `from` are not looked at: a
+  // record file holds every case's messages, and a case that takes the
+  // file's line count as its mark when it begins (once what earlier cases
+  // sent has been recorded, and with no record cap, so that lines are not
+  // moved away) reads only its own.
+  std::string recorded(const std::string& path, const std::string& prefix, int ms = 5000, size_t from = 0) {
     std::string found;
     run([&] {
-      for (const std::string& l : wholeLines(path))
-        if (l.compare(0, prefix.size(), prefix) == 0) found = l;
+      const std::vector<std::string> lines = wholeLines(path);
+      for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].compare(0, prefix.size(), prefix) == 0) found = lines[i];
       return !found.empty();
     }, ms);
     return found;

@@ -31,7 +31,7 @@ constexpr xui32 kAllLevels = L_INFO | L_MIN | L_MAJ | L_CRIT | L_DEB0 | L_DEB1 |
 // isdh's rules of the suite (its rules file), which every case starts
 // with: user 0x4444 is refused with resource failure, a delete of pair 999
 // is never answered.
-const char* const kRules[] = {"create ?mUser=0x4444 mFailCode=4", "delete ?mSaIdx=999 silent"};
+const std::vector<std::string> kRules = {"create ?mUser=0x4444 mFailCode=4", "delete ?mSaIdx=999 silent"};
 // The delete every case starts with: no pair has the index, no rule names
 // the user.
 constexpr xi32 kSettleIdx = 0x7FFF0000;
@@ -46,7 +46,7 @@ class IpscSite : public ::testing::Test {
     ASSERT_TRUE(sSite->start({{"ISDH", kIsdh, 1}}));
     sRecord = sDir->file("isdh.rec");
     std::string text = "# refused by user value\n";
-    for (const char* r : kRules) text += std::string(r) + "\n";
+    for (const std::string& r : kRules) text += r + "\n";
     const std::string rules = sDir->write("isdh.rules", text);
     ASSERT_TRUE(sIsdh->start(ISDH_PATH, {"-k", sSite->key(), "-r", sRecord, "-f", rules}, "isdh ready"));
     EXPECT_EQ(sIsdh->mReady.rfind("isdh ready ipc=ISDH/0 pid=", 0), 0u) << sIsdh->mReady;
@@ -62,10 +62,8 @@ class IpscSite : public ::testing::Test {
     delete sDir;
   }
   void SetUp() override {
-    ASSERT_EQ(sIsdh->cmd("silence off"), "ok");
     // The rules of the suite again: a case may have added or cleared some.
-    ASSERT_EQ(sIsdh->cmd("rules clear"), "ok 0");
-    for (const char* r : kRules) ASSERT_EQ(sIsdh->cmd(std::string("rule ") + r).rfind("ok", 0), 0u) << r;
+    ASSERT_TRUE(standintest::resetRules(sIsdh, kRules));
     // A delete answered on the path every earlier answer took: once its
     // result is here, no answer to an earlier case's request is on its way
     // to this case's callback.
@@ -78,7 +76,7 @@ class IpscSite : public ::testing::Test {
     }));
     results().clear();
     sLog->clear();
-    sIsdh->mLines.clear();
+    ASSERT_TRUE(standintest::forgetLines(sIsdh));
   }
 
   // Waits for n results of the callback.

@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include "BkCTCPTestUtil.h"
+#include "BkTTm.h"
 #include "BkTestLog.h"
 
 using namespace bkt;
@@ -29,6 +33,41 @@ std::string peerSees(int fd, int waitMs) {
   return data.empty() ? "" : "data";
 }
 
+// The world's 10 ms wheel, which holds the grace timers, ticked by the case
+// itself: the wheel's own tick sensor is off while the object lives and is
+// started again from the world's event time when it goes. The world lives
+// for the whole process and keeps its wheel, and while the world is not
+// driven (between cases, or while a case waits on a peer) the wheel falls
+// behind the wall clock; up to its guard time it catches the missed ticks
+// up afterwards, one per pass, so a timer set meanwhile ran early by as much
+// as the wheel lagged. Counted ticks do not depend on that.
+class WheelTicks {
+ public:
+  explicit WheelTicks(BkWorld* w) {
+    BkMTmEntity* set = nullptr;
+    if (bkWorldGetMTmEntity(w, &set) == bkRtn_SUCCESS && set != nullptr) mWheel = set->mTTmEnt10Msec;
+    if (mWheel != nullptr && mWheel->mSensorTimer != nullptr) bkSensorTimerDisable(mWheel->mSensorTimer);
+  }
+  ~WheelTicks() {
+    if (mWheel != nullptr && mWheel->mSensorTimer != nullptr) bkSensorTimerEnable(mWheel->mSensorTimer);
+  }
+  WheelTicks(const WheelTicks&) = delete;
+  WheelTicks& operator=(const WheelTicks&) = delete;
+  bool ok() const { return mWheel != nullptr && mWheel->mSensorTimer != nullptr; }
+  void tick(int n) {
+    for (int i = 0; i < n; ++i) mWheel->mUnitTickHandle();
+  }
+
+ private:
+  BkTTmEntity* mWheel = nullptr;
+};
+
+// Bytes waiting in a socket's receive queue (-1 when it cannot be told).
+int unread(int fd) {
+  int n = 0;
+  return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
 // Reads until the peer's connection ends (end of stream or reset).
 bool peerEnds(int fd) {
   auto t0 = Clock::now();
@@ -45,9 +84,11 @@ TEST(BkTcpClose, SoftCloseHalfClosesThenResetsAfterTheGraceTime) {
   BkCTCPReqConnOpt ro = softOpt();
   EnginePeer ep;
   ASSERT_TRUE(ep.open(bkCTCPEntityTPKT, nullptr, &ro));
+  WheelTicks wheel(ep.w);
+  ASSERT_TRUE(wheel.ok());
   BkCTCPMagicKey oldKey = ep.conn->mMagicKey;
   unsigned slot = ep.conn->mArrId;
-  auto t0 = Clock::now();
+  const int fd = ep.conn->mFd;
   ASSERT_EQ(bkCTCPRequestDisConn(ep.ent, ep.conn), bkRtn_SUCCESS);
   EXPECT_NE(ep.conn->mSoftTmID, 0u);
   EXPECT_EQ(ep.conn->mState, bkCTCPStateCONNECTED);
@@ -55,15 +96,20 @@ TEST(BkTcpClose, SoftCloseHalfClosesThenResetsAfterTheGraceTime) {
   EXPECT_EQ(ep.hold(), 1u);
   // The user has let go: what the peer still sends is read, not delivered.
   ASSERT_TRUE(writeAll(ep.peer.fd, tpktFrame("late")));
-  ASSERT_TRUE(runUntil(ep.w, [&] { return ep.hold() == 0; }, 6000));
-  long long took = msSince(t0);
-  // The wheel catches up on ticks it missed while the machine was busy, so
-  // under load the grace timer can fire a little before two wall-clock
-  // seconds; what matters is that it waits for the grace time at all.
-  EXPECT_GE(took, 1500);
-  EXPECT_LE(took, 4500);
+  ASSERT_TRUE(runUntil(ep.w, [&] { return unread(fd) == 0; }, 3000));
+  // The grace time is 2000 ms, 200 ticks of the wheel: the connection is
+  // still held after them, and the next tick, which runs the slot of its
+  // expiry, resets it.
+  wheel.tick(200);
+  runFor(ep.w, 20);
+  EXPECT_EQ(ep.hold(), 1u);
+  EXPECT_NE(ep.conn->mSoftTmID, 0u);
+  wheel.tick(1);
+  EXPECT_EQ(ep.hold(), 0u);
   // The reset: the half-closed peer can no longer send.
-  usleep(20000);
+  pollfd p{ep.peer.fd, 0, 0};
+  EXPECT_EQ(poll(&p, 1, 2000), 1);
+  EXPECT_NE(p.revents & (POLLERR | POLLHUP), 0);
   errno = 0;
   EXPECT_EQ(send(ep.peer.fd, "x", 1, MSG_NOSIGNAL), -1);
   EXPECT_TRUE(errno == EPIPE || errno == ECONNRESET) << errno;
@@ -95,9 +141,14 @@ TEST(BkTcpClose, PeerCloseDuringTheGraceTimeEndsItAtOnceWithoutEvent) {
   EXPECT_LT(msSince(t0), 1000);
   EXPECT_EQ(ep.rec.events.size(), 1u);
   EXPECT_TRUE(log.has("<BkCTCPConn::mCleanHard> TIMER MUST BE CANCELDED!!!"));
-  // The cancelled timer never fires on the released slot.
-  runFor(ep.w, 2300);
+  // The cancelled timer never fires on the released slot: the wheel passes
+  // its expiry and more.
+  WheelTicks wheel(ep.w);
+  ASSERT_TRUE(wheel.ok());
+  wheel.tick(300);
+  runFor(ep.w, 20);
   EXPECT_EQ(log.count("TIMER MUST BE CANCELDED"), 1);
+  EXPECT_EQ(ep.hold(), 0u);
 }
 
 TEST(BkTcpClose, SecondRequestDuringTheGraceTimeClosesHard) {
