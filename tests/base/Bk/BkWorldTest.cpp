@@ -1,4 +1,5 @@
 // World options, construction, sensors and their registration.
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,9 @@ TEST(BkWorldInit, ConstructionAndProcessWorld) {
               char a1[] = "/usr/bin/proc";
               char* argv2[] = {a1, nullptr};
               BkWorld* w2 = nullptr;
+              // SIGHUP at its default action first, whatever this process
+              // was started with (nohup ignores it).
+              signal(SIGHUP, SIG_DFL);
               o.mIsUseSignalHandler = uTrue;
               if (bkWorldInit(bkWorld_Select, 1, argv2, o, &w2) != bkRtn_SUCCESS) return 22;
               if (g_World != w || w2 == w) return 23;
