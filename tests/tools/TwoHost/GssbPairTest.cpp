@@ -450,8 +450,14 @@ TEST_F(GssbPairTest, RecordsOutsideTheTableAreDroppedWithALine) {
   GssMsgPieceInfo* inMsg = reinterpret_cast<GssMsgPieceInfo*>(mMsg->u.value + GSS_MSG_HEAD_LEN);
   inMsg->mSize = rowSize + 64;
   ASSERT_TRUE(sendAll(mate, mMsg->u.value, mMsg->u.mHead.mSize));
-  ASSERT_TRUE(until(mHost[1].mGssb.get(), [](std::map<std::string, long> m) { return m["drop"] == 5; }));
-  const std::vector<std::string> got = mHost[1].mGssb->with("DROP");
+  // B reads its mate's messages in order, so the line of the last one comes
+  // after the pieces'. While B had no mate it dropped the heartbeats it could
+  // not send, each with a line too, as many as its timer fired meanwhile:
+  // those are not the pieces'.
+  ASSERT_TRUE(mHost[1].mGssb->waitLine("DROP message COPY", 0, 60000));
+  std::vector<std::string> got;
+  for (const std::string& l : mHost[1].mGssb->with("DROP"))
+    if (l.rfind("DROP message HEARTBEAT", 0) != 0) got.push_back(l);
   ASSERT_EQ(got.size(), 5u);
   for (size_t k = 0; k < 4; ++k) EXPECT_EQ(got[k].rfind(pieces[k].mLine, 0), 0u) << got[k];
   EXPECT_EQ(got[4], "DROP message COPY: 0 of 1 records readable");
