@@ -484,50 +484,53 @@ TEST_F(UlpRuntime, MissingConnectionForEveryResolvingType) {
 
 
 TEST_F(UlpRuntime, XaConnectionsAdoptedAndReleased) {
-  ASSERT_EQ(0, Stmt(ulpStmtType_BATCH).run());  // the runtime is set up
-  SQLHENV sEnv = nullptr;
-  SQLHDBC sDbc = nullptr;
-  ASSERT_EQ(SQL_SUCCESS, SQLAllocEnv(&sEnv));
-  ASSERT_EQ(SQL_SUCCESS, SQLAllocConnect(sEnv, &sDbc));
+  // An XA open switches the 22002 rule off for the rest of the process:
+  // the case runs in a process of its own, and leaves the rule to the others.
+  inChild([this]() {
+    ASSERT_EQ(0, Stmt(ulpStmtType_BATCH).run());  // the runtime is set up
+    SQLHENV sEnv = nullptr;
+    SQLHDBC sDbc = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocEnv(&sEnv));
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocConnect(sEnv, &sDbc));
 
-  // A named XA connection becomes a registered record of its own.
-  gFake.mXaName = "XA_ONE";
-  ulpAfterXAOpen(5, sEnv, sDbc);
-  ulpLibConnNode* sNode = ulpLibConLookupConn("XA_ONE");
-  ASSERT_NE(nullptr, sNode);
-  EXPECT_EQ(1, sNode->mIsXa);
-  EXPECT_EQ(5u, sNode->mXaRmid);
-  EXPECT_EQ(sDbc, sNode->mHdbc);
-  EXPECT_NE(nullptr, sNode->mHstmt);
-  EXPECT_EQ(0, gUlpLibOption[ULP_OPT_NOT_NULL_PAD]) << "an XA open switches the 22002 rule off";
-  // The embedded statements can neither connect over it nor disconnect it.
-  EXPECT_EQ(-1, connect("XA_ONE"));
-  EXPECT_EQ(-589826, sqlcode());
-  EXPECT_EQ(-1, disconnect("XA_ONE"));
-  EXPECT_EQ("Cannot connect or disconnect in a XA Env.", message());
-  ASSERT_EQ(0, Stmt(ulpStmtType_DIRECT_DML, "UPDATE T SET A = 1").run("XA_ONE")) << message();
+    // A named XA connection becomes a registered record of its own.
+    gFake.mXaName = "XA_ONE";
+    ulpAfterXAOpen(5, sEnv, sDbc);
+    ulpLibConnNode* sNode = ulpLibConLookupConn("XA_ONE");
+    ASSERT_NE(nullptr, sNode);
+    EXPECT_EQ(1, sNode->mIsXa);
+    EXPECT_EQ(5u, sNode->mXaRmid);
+    EXPECT_EQ(sDbc, sNode->mHdbc);
+    EXPECT_NE(nullptr, sNode->mHstmt);
+    EXPECT_EQ(0, gUlpLibOption[ULP_OPT_NOT_NULL_PAD]) << "an XA open switches the 22002 rule off";
+    // The embedded statements can neither connect over it nor disconnect it.
+    EXPECT_EQ(-1, connect("XA_ONE"));
+    EXPECT_EQ(-589826, sqlcode());
+    EXPECT_EQ(-1, disconnect("XA_ONE"));
+    EXPECT_EQ("Cannot connect or disconnect in a XA Env.", message());
+    ASSERT_EQ(0, Stmt(ulpStmtType_DIRECT_DML, "UPDATE T SET A = 1").run("XA_ONE")) << message();
 
-  // An empty name adopts the default record; closing empties it.
-  gFake.mXaName.clear();
-  ulpAfterXAOpen(6, sEnv, sDbc);
-  EXPECT_EQ(sDbc, ulpLibConGetDefaultConn()->mHdbc);
-  EXPECT_EQ(1, ulpLibConGetDefaultConn()->mIsXa);
-  ulpAfterXAClose();
-  EXPECT_EQ(nullptr, ulpLibConGetDefaultConn()->mHdbc);
-  EXPECT_EQ(0, ulpLibConGetDefaultConn()->mIsXa);
+    // An empty name adopts the default record; closing empties it.
+    gFake.mXaName.clear();
+    ulpAfterXAOpen(6, sEnv, sDbc);
+    EXPECT_EQ(sDbc, ulpLibConGetDefaultConn()->mHdbc);
+    EXPECT_EQ(1, ulpLibConGetDefaultConn()->mIsXa);
+    ulpAfterXAClose();
+    EXPECT_EQ(nullptr, ulpLibConGetDefaultConn()->mHdbc);
+    EXPECT_EQ(0, ulpLibConGetDefaultConn()->mIsXa);
 
-  // A name that cannot be read is reported on the thread's outcome.
-  gFake.script("GetConnectAttr", SQL_ERROR);
-  ulpAfterXAOpen(7, sEnv, sDbc);
-  EXPECT_EQ("Cannot get the connection attributes for VUVUZURE_XA_NAME.", message());
+    // A name that cannot be read is reported on the thread's outcome.
+    gFake.script("GetConnectAttr", SQL_ERROR);
+    ulpAfterXAOpen(7, sEnv, sDbc);
+    EXPECT_EQ("Cannot get the connection attributes for VUVUZURE_XA_NAME.", message());
 
-  // The XA layer owns the handles: it frees them (and the records go).
-  EXPECT_EQ(0, ulpLibConDelConn("XA_ONE"));
-  SQLFreeConnect(sDbc);
-  SQLFreeEnv(sEnv);
-  EXPECT_EQ(0, gFake.mLive);
+    // The XA layer owns the handles: it frees them (and the records go).
+    EXPECT_EQ(0, ulpLibConDelConn("XA_ONE"));
+    SQLFreeConnect(sDbc);
+    SQLFreeEnv(sEnv);
+    EXPECT_EQ(0, gFake.mLive);
+  });
 }
-
 
 TEST_F(UlpRuntime, RarerStatementTypes) {
   // Type 0 sets the thread option for the rest of this call.

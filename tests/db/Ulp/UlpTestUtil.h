@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../../base/Util/FreshProcess.h"
 #include "ulpLibInterface.h"
 
 namespace ulptest {
@@ -121,21 +122,21 @@ inline std::string sqlstate() { return ulpGetSqlstate(); }
 inline std::string message() { return ulpGetSqlca()->sqlerrm.sqlerrmc; }
 inline int areaCode() { return ulpGetSqlca()->sqlcode; }
 
-// Runs aBody in a forked child (process-wide options and character sets
-// differ there); a failed expectation or a crash fails the test.
+// Runs aBody in a new process of the test executable (process-wide options
+// and character sets are fixed by the first statement of a process, and a
+// forked child would inherit what earlier cases fixed); a failed
+// expectation or a crash there fails the test. Each call of a case is a
+// step of its own, numbered in the order the case makes them.
 inline void inChild(const std::function<void()>& aBody) {
-  if (gUlpLibDoInitProc == 0) {
-    GTEST_SKIP() << "the runtime of this process is already set up: run the test on its own (as CTest does)";
+  static std::string sCase;
+  static int sStep = 0;
+  const ::testing::TestInfo* sInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string sNow = sInfo == nullptr ? std::string() : std::string(sInfo->test_suite_name()) + "." + sInfo->name();
+  if (sNow != sCase) {
+    sCase = sNow;
+    sStep = 0;
   }
-  pid_t sPid = fork();
-  ASSERT_GE(sPid, 0);
-  if (sPid == 0) {
-    aBody();
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int sStatus = 0;
-  ASSERT_EQ(sPid, waitpid(sPid, &sStatus, 0));
-  EXPECT_TRUE(WIFEXITED(sStatus) && WEXITSTATUS(sStatus) == 0) << "child status " << sStatus;
+  freshprocess::inFreshProcess("ulp-" + std::to_string(++sStep), aBody);
 }
 
 }  // namespace ulptest

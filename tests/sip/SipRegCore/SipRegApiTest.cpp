@@ -138,11 +138,17 @@ TEST_F(RegApi, CommandsOutsideTheirStatesChangeNothing) {
   EXPECT_EQ(sipRegAcceptBinding(id ^ 0x10, 200, 0), sipRtn_NotExist);
 
   // A binding of another instance is never driven here.
+  const auto ownInst = sCtx(id)->instId;
   sCtx(id)->instId = 9;
   EXPECT_EQ(sipRegRespond(id, 200, 0), sipRtn_Unexpected);
   SipRegAssocUriList l;
   memset(&l, 0, sizeof(l));
   EXPECT_EQ(sipRegSetAssocUriList(id, &l), sipRtn_Unexpected);
+  // Given back: the core, when it ends, releases the bindings of its own
+  // instance and cancels their timers. One left to another instance would
+  // keep its refresh timer in the process's wheel, where it fired into a
+  // later case's binding of the same id.
+  sCtx(id)->instId = ownInst;
 }
 
 TEST_F(RegApi, ExpiryAdjustmentVectorsAndDeregistrationByCommand) {

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "StandinSiteUtil.h"
 
@@ -24,6 +25,17 @@ constexpr size_t kRqTranLen = 3320, kRsTranLen = 2176;
 // mOgtAddr of the answer, and the fields of a T_domainAddr.
 constexpr size_t kOgt = 1360, kDomDomain = 0, kDomIP = 68, kDomIPVer = 132, kDomPort = 136, kDomProto = 140;
 
+// nrcm's rules of the suite (its rules file), which every case starts
+// with: routing by question, the S-CSCF as the route of question 2.
+const std::vector<std::string> kRules = {
+    "tran ?mNrcReq=2 route 127.0.0.30 5090 scscf.home",
+    "tran ?mNrcReq=1 allow",
+    "tran ?mNrcReq=10 fail 23 486 17 mFailStr=busy\\shere",
+    "tran ?mNrcReq=5 route ::1 5070",
+    "tran ?mNrcReq=5 len=100",
+    "tran ?mNrcReq=3 silent",
+};
+
 class NrcmSite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -32,14 +44,9 @@ class NrcmSite : public ::testing::Test {
     sNrcm = new scfgtest::ToolProc;
     sNrsh = new scfgtest::ToolProc;
     ASSERT_TRUE(sSite->start({{"NRCM", kNrcm, 1}, {"NRSH", kNrsh, 1}}));
-    sRules = sDir->write("nrcm.rules",
-                         "# routing by question\n"
-                         "tran ?mNrcReq=2 route 127.0.0.30 5090 scscf.home  # the S-CSCF\n"
-                         "tran ?mNrcReq=1 allow\n"
-                         "tran ?mNrcReq=10 fail 23 486 17 mFailStr=busy\\shere\n"
-                         "tran ?mNrcReq=5 route ::1 5070\n"
-                         "tran ?mNrcReq=5 len=100\n"
-                         "tran ?mNrcReq=3 silent\n");
+    std::string text = "# routing by question\n";
+    for (const std::string& r : kRules) text += r + "\n";
+    sRules = sDir->write("nrcm.rules", text);
     sRecord = sDir->file("nrcm.rec");
     ASSERT_TRUE(sNrcm->start(NRCM_PATH, {"-k", sSite->key(), "-f", sRules, "-r", sRecord}, "nrcm ready"));
     EXPECT_EQ(sNrcm->mReady.rfind("nrcm ready ipc=NRCM/0 pid=", 0), 0u) << sNrcm->mReady;
@@ -54,7 +61,20 @@ class NrcmSite : public ::testing::Test {
     delete sDir;
   }
   void SetUp() override {
-    ASSERT_EQ(sNrcm->cmd("silence off"), "ok");
+    // The suite's rules again (a case may have added or cleared some), and
+    // one answered request: nrcm answers one message after the other on
+    // the channel every earlier answer took, so once this one is here no
+    // answer of an earlier case is on its way. nrcm's lines about all that
+    // are forgotten, and the case reads the inbox only from here on.
+    ASSERT_TRUE(standintest::resetRules(sNrcm, kRules));
+    mFrom = standintest::inbox().size();
+    const xui32 seq = ++sSettleSeq;
+    ASSERT_GE(sendTran(request(0x0400010000000000ull | seq, 1), seq), 0);
+    const Got* g = nullptr;
+    while ((g = sSite->next(kRsTran, &mFrom)) != nullptr && g->mHead.mSeqNum != seq) {
+    }
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(standintest::forgetLines(sNrcm));
     mFrom = standintest::inbox().size();
   }
 
@@ -84,8 +104,10 @@ class NrcmSite : public ::testing::Test {
   static scfgtest::ToolProc* sNrcm;
   static scfgtest::ToolProc* sNrsh;
   static std::string sRules, sRecord;
+  static xui32 sSettleSeq;  // the numbers of the set-up's requests
   size_t mFrom = 0;
 };
+xui32 NrcmSite::sSettleSeq = 0x7000;
 standintest::Site* NrcmSite::sSite = nullptr;
 scfgtest::TempDir* NrcmSite::sDir = nullptr;
 scfgtest::ToolProc* NrcmSite::sNrcm = nullptr;
@@ -188,11 +210,6 @@ TEST_F(NrcmSite, RulesAndSilenceByCommand) {
   ASSERT_EQ(sNrcm->cmd("rules clear"), "ok 0");
   ASSERT_TRUE(sendTran(request(0x7A, 2), 4) >= 0);
   ASSERT_TRUE(sNrcm->waitLine("rq CSCF_rqTran callid=000000000000007A req=2 answer=none"));
-  // Back to the file's rules for the other tests.
-  for (const char* r : {"rule tran ?mNrcReq=2 route 127.0.0.30 5090 scscf.home", "rule tran ?mNrcReq=1 allow",
-                        "rule tran ?mNrcReq=10 fail 23 486 17 mFailStr=busy\\shere", "rule tran ?mNrcReq=5 route ::1 5070",
-                        "rule tran ?mNrcReq=5 len=100", "rule tran ?mNrcReq=3 silent"})
-    ASSERT_EQ(sNrcm->cmd(r).rfind("ok", 0), 0u) << r;
 }
 
 TEST_F(NrcmSite, RequestsOfAnotherLengthAreDroppedAndRecorded) {

@@ -684,7 +684,12 @@ TEST_F(TorqRegPic, PolicyAnswersDecideTheBinding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mWhat);
+    // No routing request: the case takes the context past routing itself,
+    // and an answer of nrcm's would come in a later case, to whichever
+    // context has the id by then.
+    g_realRouting = false;
     BcmPTrCTX_* ctx = mRegister("", std::string("pol-") + c.mWhat + "@192.0.2.7");
+    g_realRouting = true;
     ASSERT_NE(ctx, nullptr);
     const BcmBcsmId bindId = ctx->mUserBindId;
     BcmPBindCTX_* b = mBind(bindId);
