@@ -70,10 +70,7 @@ class NrcmSite : public ::testing::Test {
     mFrom = standintest::inbox().size();
     const xui32 seq = ++sSettleSeq;
     ASSERT_GE(sendTran(request(0x0400010000000000ull | seq, 1), seq), 0);
-    const Got* g = nullptr;
-    while ((g = sSite->next(kRsTran, &mFrom)) != nullptr && g->mHead.mSeqNum != seq) {
-    }
-    ASSERT_NE(g, nullptr);
+    ASSERT_NE(sSite->answerTo(kRsTran, seq, &mFrom), nullptr);
     ASSERT_TRUE(standintest::forgetLines(sNrcm));
     mFrom = standintest::inbox().size();
   }

@@ -92,10 +92,7 @@ class QmimSite : public ::testing::Test {
     mFrom = standintest::inbox().size();
     ASSERT_GE(toQmim(kRqAuth, auth(0x01010000000000FFull, 1, "sip:settle@home")), 0);
     const xui32 seq = sSeq;
-    const Got* g = nullptr;
-    while ((g = sSite->next(kRsAuth, &mFrom)) != nullptr && g->mHead.mSeqNum != seq) {
-    }
-    ASSERT_NE(g, nullptr);
+    ASSERT_NE(sSite->answerTo(kRsAuth, seq, &mFrom), nullptr);
     ASSERT_TRUE(standintest::forgetLines(sQmim));
     mFrom = standintest::inbox().size();
     sMark = standintest::wholeLines(sRecord).size();

@@ -197,6 +197,16 @@ class Site {
     }, ms);
     return found;
   }
+  // The message of that id numbered seq (an answer carries its request's
+  // number), passing the ones of that id before it; null when it did not
+  // come. A case that waits so for an answer of its own knows every earlier
+  // answer of a stand-in that answers in order has arrived.
+  const Got* answerTo(xui32 id, xui32 seq, size_t* from) {
+    const Got* g = nullptr;
+    while ((g = next(id, from)) != nullptr && g->mHead.mSeqNum != seq) {
+    }
+    return g;
+  }
 
   void stop() {
     if (mIpc != nullptr) ipcTerm(mIpc);
