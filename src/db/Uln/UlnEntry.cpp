@@ -346,7 +346,9 @@ SQLRETURN ulnEntryOldError(SQLHENV aEnv, SQLHDBC aDbc, SQLHSTMT aStmt, acp_char_
     sType = SQL_HANDLE_ENV;
     sHandle = aEnv;
   }
-  if (sHandle == nullptr) {
+  // A reader of diagnostics leaves the header of a handle it refuses as it
+  // was; its type is checked before its record number is read.
+  if (ulnObjectIsHandleOf(sHandle, static_cast<acp_uint32_t>(sType)) == ACP_FALSE) {
     return SQL_INVALID_HANDLE;
   }
   ulnObject* sObject = static_cast<ulnObject*>(sHandle);

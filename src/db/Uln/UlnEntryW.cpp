@@ -25,6 +25,12 @@ namespace {
 
 ulnObject* sObj(void* aHandle) { return static_cast<ulnObject*>(aHandle); }
 
+// A wide form reads its handle (the connection whose character set a text
+// is converted for) before the core does, and writes the caller's buffers
+// after it: a null handle, or one of another type, is refused first, as the
+// core refuses it, and nothing of the caller's text or buffers is touched.
+bool sRefused(void* aHandle, acp_uint32_t aType) { return ulnObjectCheckHandle(aHandle, aType) != SQL_SUCCESS; }
+
 // The wide side: the module chosen at the first environment, else UTF-16
 // itself (an environment made another way chose nothing).
 const mtlModule* sWide() { return gWcharModule != nullptr ? gWcharModule : &mtclUTF16; }
@@ -149,13 +155,21 @@ SQLRETURN sSetText(ulnObject* aHandle, const void* aValue, acp_sint32_t aSrcByte
 
 enum class OutResult { CONVERTED, DID_NOT_FIT, NO_MEMORY };
 
-// Converts the narrow text that the core left in aBuffer (at most
-// aNarrowLength bytes, up to a zero byte) into UTF-16 in place, within
-// aCapacity bytes, and closes it with a zero unit that must also fit in the
-// aBufferBytes of the caller's buffer. *aWideBytes: the converted bytes.
+// Converts the narrow text that the core left in aBuffer into UTF-16 in
+// place, within aCapacity bytes, and closes it with a zero unit that must
+// also fit in the aBufferBytes of the caller's buffer. *aWideBytes: the
+// converted bytes. The narrow text is read up to a zero byte, for at most
+// aNarrowLength bytes (the length the core reported) and never beyond
+// aNarrowBufferBytes, the buffer length the core was given: the core
+// reports the length of the whole text, also where it wrote none of it (a
+// buffer length of 0), and the caller's buffer ends there.
 OutResult sConvertOut(ulnObject* aHandle, const mtlModule* aSource, void* aBuffer, acp_sint32_t aNarrowLength,
-                      acp_sint32_t aCapacity, acp_sint32_t aBufferBytes, acp_sint32_t* aWideBytes) {
-  acp_sint32_t sNarrow = aNarrowLength > 0 ? aNarrowLength : 0;
+                      acp_sint32_t aNarrowBufferBytes, acp_sint32_t aCapacity, acp_sint32_t aBufferBytes,
+                      acp_sint32_t* aWideBytes) {
+  acp_sint32_t sNarrow = aNarrowLength < aNarrowBufferBytes ? aNarrowLength : aNarrowBufferBytes;
+  if (sNarrow < 0) {
+    sNarrow = 0;
+  }
   char* sCopy = static_cast<char*>(std::malloc(static_cast<std::size_t>(sNarrow) + 1));
   if (sCopy == nullptr) {
     return OutResult::NO_MEMORY;
@@ -183,10 +197,11 @@ OutResult sConvertOut(ulnObject* aHandle, const mtlModule* aSource, void* aBuffe
   return OutResult::CONVERTED;
 }
 
-// The zero unit that ends a buffer whose text did not fit.
+// The zero unit that ends a buffer whose text did not fit, written byte by
+// byte: a buffer given as a pointer and a byte count need not be aligned.
 void sCloseUnit(void* aBuffer, acp_sint32_t aUnit) {
   if (aBuffer != nullptr && aUnit >= 0) {
-    static_cast<SQLWCHAR*>(aBuffer)[aUnit] = 0;
+    std::memset(static_cast<acp_uint8_t*>(aBuffer) + 2 * aUnit, 0, 2);
   }
 }
 
@@ -195,7 +210,8 @@ void sCloseUnit(void* aBuffer, acp_sint32_t aUnit) {
 SQLRETURN sOutBytes(ulnObject* aHandle, void* aBuffer, acp_sint32_t aBufferLength, acp_sint32_t aNarrowLength,
                     SQLRETURN aRc, acp_sint32_t* aReported) {
   acp_sint32_t sWide = 0;
-  switch (sConvertOut(aHandle, gClientModule, aBuffer, aNarrowLength, aBufferLength - 2, aBufferLength, &sWide)) {
+  switch (sConvertOut(aHandle, gClientModule, aBuffer, aNarrowLength, aBufferLength, aBufferLength - 2, aBufferLength,
+                      &sWide)) {
     case OutResult::CONVERTED:
       *aReported = sWide;
       return aRc;
@@ -212,7 +228,8 @@ SQLRETURN sOutBytes(ulnObject* aHandle, void* aBuffer, acp_sint32_t aBufferLengt
 SQLRETURN sOutChars(ulnObject* aHandle, const mtlModule* aSource, void* aBuffer, acp_sint32_t aBufferLength,
                     acp_sint32_t aNarrowLength, SQLRETURN aRc, acp_sint32_t* aReported) {
   acp_sint32_t sWide = 0;
-  switch (sConvertOut(aHandle, aSource, aBuffer, aNarrowLength, 2 * aBufferLength, 2 * aBufferLength, &sWide)) {
+  switch (sConvertOut(aHandle, aSource, aBuffer, aNarrowLength, aBufferLength, 2 * aBufferLength, 2 * aBufferLength,
+                      &sWide)) {
     case OutResult::CONVERTED:
       *aReported = sWide / 2;
       return aRc;
@@ -252,8 +269,8 @@ SQLRETURN sDiagOut(ulnObject* aHandle, SQLRETURN aRc, const char* aNarrowState, 
   acp_sint32_t sReported = aNarrowLength;
   if (aBufferLength > 0 && aNarrowLength > 0 && aText != nullptr) {
     acp_sint32_t sWide = 0;
-    switch (sConvertOut(aHandle, gClientModule, aText, aNarrowLength, 2 * aBufferLength - 2, 2 * aBufferLength,
-                        &sWide)) {
+    switch (sConvertOut(aHandle, gClientModule, aText, aNarrowLength, aBufferLength, 2 * aBufferLength - 2,
+                        2 * aBufferLength, &sWide)) {
       case OutResult::CONVERTED:
         sReported = sWide / 2;
         break;
@@ -284,6 +301,9 @@ struct WideName {
 // Converts the N names, then runs aCall(names) with the converted texts.
 template <std::size_t N, typename Call>
 SQLRETURN sCatalogW(SQLHSTMT aStmt, const WideName (&aNames)[N], Call aCall) {
+  if (sRefused(aStmt, ULN_OBJ_TYPE_STMT)) {
+    return SQL_INVALID_HANDLE;
+  }
   WideIn sIn[N];
   for (std::size_t i = 0; i < N; ++i) {
     acp_sint32_t sLength = aNames[i].mLength;
@@ -315,6 +335,9 @@ extern "C" {
 // Attributes, options and descriptor fields
 
 SQLRETURN SQLSetConnectAttrW(SQLHDBC aDbc, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aLength) {
+  if (sRefused(aDbc, ULN_OBJ_TYPE_DBC)) {
+    return SQL_INVALID_HANDLE;
+  }
   if (!sIsTextConnAttr(aAttribute) || aValue == nullptr) {
     return ulnSetConnectAttr(static_cast<ulnDbc*>(aDbc), aAttribute, aValue, aLength);
   }
@@ -324,6 +347,9 @@ SQLRETURN SQLSetConnectAttrW(SQLHDBC aDbc, SQLINTEGER aAttribute, SQLPOINTER aVa
 }
 
 SQLRETURN SQLSetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, acp_uint64_t aValue) {
+  if (sRefused(aDbc, ULN_OBJ_TYPE_DBC)) {
+    return SQL_INVALID_HANDLE;
+  }
   void* sValue = reinterpret_cast<void*>(aValue);
   if (!sIsTextConnAttr(aOption)) {
     return ulnSetConnectAttr(static_cast<ulnDbc*>(aDbc), aOption, sValue, 0);
@@ -336,6 +362,9 @@ SQLRETURN SQLSetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, acp_uint64_t 
 
 SQLRETURN SQLSetDescFieldW(SQLHDESC aDesc, SQLSMALLINT aRecNumber, SQLSMALLINT aField, SQLPOINTER aValue,
                            SQLINTEGER aBufferLength) {
+  if (sRefused(aDesc, ULN_OBJ_TYPE_DESC)) {
+    return SQL_INVALID_HANDLE;
+  }
   if (!sIsTextDescField(aField) || aValue == nullptr) {
     return ulnSetDescField(static_cast<ulnDesc*>(aDesc), aRecNumber, aField, aValue, aBufferLength);
   }
@@ -346,6 +375,9 @@ SQLRETURN SQLSetDescFieldW(SQLHDESC aDesc, SQLSMALLINT aRecNumber, SQLSMALLINT a
 
 SQLRETURN SQLGetConnectAttrW(SQLHDBC aDbc, SQLINTEGER aAttribute, SQLPOINTER aValue, SQLINTEGER aBufferLength,
                              SQLINTEGER* aLengthPtr) {
+  if (sRefused(aDbc, ULN_OBJ_TYPE_DBC)) {
+    return SQL_INVALID_HANDLE;
+  }
   SQLINTEGER sNarrow = 0;
   SQLRETURN sRc = ulnGetConnectAttr(static_cast<ulnDbc*>(aDbc), aAttribute, aValue, aBufferLength, &sNarrow);
   if (aLengthPtr != nullptr) {
@@ -363,13 +395,16 @@ SQLRETURN SQLGetConnectAttrW(SQLHDBC aDbc, SQLINTEGER aAttribute, SQLPOINTER aVa
 }
 
 SQLRETURN SQLGetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, SQLPOINTER aValue) {
+  if (sRefused(aDbc, ULN_OBJ_TYPE_DBC)) {
+    return SQL_INVALID_HANDLE;
+  }
   SQLINTEGER sNarrow = 0;
   SQLRETURN sRc = ulnGetConnectAttr(static_cast<ulnDbc*>(aDbc), aOption, aValue, 256, &sNarrow);
   if (!sIsTextConnAttr(aOption) || aValue == nullptr) {
     return sRc;
   }
   acp_sint32_t sWide = 0;
-  switch (sConvertOut(sObj(aDbc), gClientModule, aValue, sNarrow, 256, 256, &sWide)) {
+  switch (sConvertOut(sObj(aDbc), gClientModule, aValue, sNarrow, 256, 256, 256, &sWide)) {
     case OutResult::CONVERTED:
       return sRc;
     case OutResult::DID_NOT_FIT:
@@ -382,6 +417,9 @@ SQLRETURN SQLGetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, SQLPOINTER aV
 
 SQLRETURN SQLGetDescFieldW(SQLHDESC aDesc, SQLSMALLINT aRecNumber, SQLSMALLINT aField, SQLPOINTER aValue,
                            SQLINTEGER aBufferLength, SQLINTEGER* aLengthPtr) {
+  if (sRefused(aDesc, ULN_OBJ_TYPE_DESC)) {
+    return SQL_INVALID_HANDLE;
+  }
   SQLINTEGER sNarrow = 0;
   SQLRETURN sRc = ulnGetDescField(static_cast<ulnDesc*>(aDesc), aRecNumber, aField, aValue, aBufferLength, &sNarrow);
   if (aLengthPtr != nullptr) {
@@ -401,6 +439,9 @@ SQLRETURN SQLGetDescFieldW(SQLHDESC aDesc, SQLSMALLINT aRecNumber, SQLSMALLINT a
 SQLRETURN SQLGetDescRecW(SQLHDESC aDesc, SQLSMALLINT aRecNumber, SQLWCHAR* aName, SQLSMALLINT aBufferLength,
                          SQLSMALLINT* aNameLength, SQLSMALLINT* aType, SQLSMALLINT* aSubType, SQLLEN* aLength,
                          SQLSMALLINT* aPrecision, SQLSMALLINT* aScale, SQLSMALLINT* aNullable) {
+  if (sRefused(aDesc, ULN_OBJ_TYPE_DESC)) {
+    return SQL_INVALID_HANDLE;
+  }
   SQLSMALLINT sNarrow = 0;
   SQLRETURN sRc = ulnGetDescRec(static_cast<ulnDesc*>(aDesc), aRecNumber, reinterpret_cast<acp_char_t*>(aName),
                                 aBufferLength, &sNarrow, aType, aSubType, aLength, aPrecision, aScale, aNullable);
@@ -421,6 +462,9 @@ SQLRETURN SQLGetDescRecW(SQLHDESC aDesc, SQLSMALLINT aRecNumber, SQLWCHAR* aName
 SQLRETURN SQLDescribeColW(SQLHSTMT aStmt, SQLUSMALLINT aColumn, SQLWCHAR* aName, SQLSMALLINT aBufferLength,
                           SQLSMALLINT* aNameLength, SQLSMALLINT* aDataType, SQLULEN* aColumnSize,
                           SQLSMALLINT* aDecimalDigits, SQLSMALLINT* aNullable) {
+  if (sRefused(aStmt, ULN_OBJ_TYPE_STMT)) {
+    return SQL_INVALID_HANDLE;
+  }
   SQLSMALLINT sNarrow = 0;
   SQLRETURN sRc = ulnDescribeCol(static_cast<ulnStmt*>(aStmt), aColumn, reinterpret_cast<acp_char_t*>(aName),
                                  aBufferLength, &sNarrow, aDataType, reinterpret_cast<acp_sint32_t*>(aColumnSize),
@@ -441,6 +485,9 @@ SQLRETURN SQLDescribeColW(SQLHSTMT aStmt, SQLUSMALLINT aColumn, SQLWCHAR* aName,
 
 static SQLRETURN sColAttributeW(SQLHSTMT aStmt, SQLUSMALLINT aColumn, SQLUSMALLINT aField, SQLPOINTER aText,
                                 SQLSMALLINT aBufferLength, SQLSMALLINT* aTextLength, acp_sint32_t* aNumeric) {
+  if (sRefused(aStmt, ULN_OBJ_TYPE_STMT)) {
+    return SQL_INVALID_HANDLE;
+  }
   SQLUSMALLINT sField = ColAttributesMap(aField);
   SQLSMALLINT sNarrow = 0;
   SQLRETURN sRc = ulnColAttribute(static_cast<ulnStmt*>(aStmt), aColumn, sField, static_cast<acp_char_t*>(aText),
@@ -520,6 +567,9 @@ SQLRETURN SQLErrorW(SQLHENV aEnv, SQLHDBC aDbc, SQLHSTMT aStmt, SQLWCHAR* aState
 // Statement text
 
 SQLRETURN SQLPrepareW(SQLHSTMT aStmt, SQLWCHAR* aText, SQLINTEGER aLength) {
+  if (sRefused(aStmt, ULN_OBJ_TYPE_STMT)) {
+    return SQL_INVALID_HANDLE;
+  }
   WideIn sText;
   if (sText.convert(sObj(aStmt), nullptr, aText, aLength, false) != 0) {
     return SQL_ERROR;
@@ -528,6 +578,9 @@ SQLRETURN SQLPrepareW(SQLHSTMT aStmt, SQLWCHAR* aText, SQLINTEGER aLength) {
 }
 
 SQLRETURN SQLExecDirectW(SQLHSTMT aStmt, SQLWCHAR* aText, SQLINTEGER aLength) {
+  if (sRefused(aStmt, ULN_OBJ_TYPE_STMT)) {
+    return SQL_INVALID_HANDLE;
+  }
   WideIn sText;
   if (sText.convert(sObj(aStmt), nullptr, aText, aLength, false) != 0) {
     return SQL_ERROR;
@@ -537,6 +590,9 @@ SQLRETURN SQLExecDirectW(SQLHSTMT aStmt, SQLWCHAR* aText, SQLINTEGER aLength) {
 
 SQLRETURN SQLNativeSqlW(SQLHDBC aDbc, SQLWCHAR* aIn, SQLINTEGER aInLength, SQLWCHAR* aOut, SQLINTEGER aOutLength,
                         SQLINTEGER* aOutLengthPtr) {
+  if (sRefused(aDbc, ULN_OBJ_TYPE_DBC)) {
+    return SQL_INVALID_HANDLE;
+  }
   WideIn sText;
   if (sText.convert(sObj(aDbc), nullptr, aIn, aInLength, false) != 0) {
     return SQL_ERROR;
@@ -561,6 +617,9 @@ SQLRETURN SQLNativeSqlW(SQLHDBC aDbc, SQLWCHAR* aIn, SQLINTEGER aInLength, SQLWC
 
 SQLRETURN SQLGetInfoW(SQLHDBC aDbc, SQLUSMALLINT aInfoType, SQLPOINTER aValue, SQLSMALLINT aBufferLength,
                       SQLSMALLINT* aLength) {
+  if (sRefused(aDbc, ULN_OBJ_TYPE_DBC)) {
+    return SQL_INVALID_HANDLE;
+  }
   SQLSMALLINT sNarrow = 0;
   SQLRETURN sRc = ulnGetInfo(static_cast<ulnDbc*>(aDbc), aInfoType, aValue, aBufferLength, &sNarrow);
   if (aLength != nullptr) {
@@ -591,6 +650,9 @@ SQLRETURN SQLConnectW(SQLHDBC aDbc, SQLWCHAR* aServer, SQLSMALLINT aServerLength
   if (gSQLConnectModule.mSetup(aDbc) != 0) {
     return SQL_ERROR;
   }
+  if (sRefused(aDbc, ULN_OBJ_TYPE_DBC)) {
+    return SQL_INVALID_HANDLE;
+  }
   WideIn sServer;
   WideIn sUser;
   WideIn sPassword;
@@ -606,6 +668,9 @@ SQLRETURN SQLConnectW(SQLHDBC aDbc, SQLWCHAR* aServer, SQLSMALLINT aServerLength
 
 SQLRETURN SQLDriverConnectW(SQLHDBC aDbc, SQLHWND aWindow, SQLWCHAR* aIn, SQLSMALLINT aInLength, SQLWCHAR* aOut,
                             SQLSMALLINT aBufferLength, SQLSMALLINT* aOutLengthPtr, SQLUSMALLINT aCompletion) {
+  if (sRefused(aDbc, ULN_OBJ_TYPE_DBC)) {
+    return SQL_INVALID_HANDLE;
+  }
   WideIn sIn;
   if (sIn.convert(sObj(aDbc), gClientModule, aIn, aInLength, true) != 0) {
     return SQL_ERROR;
@@ -618,7 +683,8 @@ SQLRETURN SQLDriverConnectW(SQLHDBC aDbc, SQLHWND aWindow, SQLWCHAR* aIn, SQLSMA
   }
   acp_sint32_t sWide = 0;
   acp_sint32_t sReported = 0;
-  switch (sConvertOut(sObj(aDbc), gClientModule, aOut, sNarrow, 2 * aBufferLength - 2, 2 * aBufferLength, &sWide)) {
+  switch (sConvertOut(sObj(aDbc), gClientModule, aOut, sNarrow, aBufferLength, 2 * aBufferLength - 2,
+                      2 * aBufferLength, &sWide)) {
     case OutResult::CONVERTED:
       sReported = sWide / 2;
       break;

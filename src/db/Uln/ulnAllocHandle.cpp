@@ -49,7 +49,7 @@ SQLRETURN sAllocEnv(void** aOutputHandle) {
 SQLRETURN sAllocDbc(ulnEnv* aEnv, void** aOutputHandle) {
   ulnFnContext sFnContext;
   acp_sint16_t sType = SQL_HANDLE_DBC;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_ALLOCHANDLE, &aEnv->mObj, ULN_OBJ_TYPE_ENV);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_ALLOCHANDLE, ulnObjectOf(aEnv), ULN_OBJ_TYPE_ENV);
   if (ulnEnter(&sFnContext, &sType) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -74,19 +74,11 @@ SQLRETURN sAllocDbc(ulnEnv* aEnv, void** aOutputHandle) {
   return sFnContext.mSqlReturn;
 }
 
-ulnDbc* sSwitched(void* aHandle) {
-  ulnDbc* sDbc = static_cast<ulnDbc*>(aHandle);
-  if (sDbc != nullptr && ulnObjectGetType(&sDbc->mObj) == ULN_OBJ_TYPE_DBC) {
-    return ulnDbcSwitch(sDbc);
-  }
-  return sDbc;
-}
-
 SQLRETURN sAllocStmt(void* aInputHandle, void** aOutputHandle) {
-  ulnDbc* sDbc = sSwitched(aInputHandle);
+  ulnDbc* sDbc = ulnDbcSwitch(static_cast<ulnDbc*>(aInputHandle));
   ulnFnContext sFnContext;
   acp_sint16_t sType = SQL_HANDLE_STMT;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_ALLOCHANDLE, sDbc != nullptr ? &sDbc->mObj : nullptr,
+  ulnInitializeFnContext(&sFnContext, ULN_FID_ALLOCHANDLE, ulnObjectOf(sDbc),
                          ULN_OBJ_TYPE_DBC);
   if (ulnEnter(&sFnContext, &sType) != 0) {
     return sFnContext.mSqlReturn;
@@ -111,10 +103,10 @@ SQLRETURN sAllocStmt(void* aInputHandle, void** aOutputHandle) {
 }
 
 SQLRETURN sAllocDesc(void* aInputHandle, void** aOutputHandle) {
-  ulnDbc* sDbc = sSwitched(aInputHandle);
+  ulnDbc* sDbc = ulnDbcSwitch(static_cast<ulnDbc*>(aInputHandle));
   ulnFnContext sFnContext;
   acp_sint16_t sType = SQL_HANDLE_DESC;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_ALLOCHANDLE, sDbc != nullptr ? &sDbc->mObj : nullptr,
+  ulnInitializeFnContext(&sFnContext, ULN_FID_ALLOCHANDLE, ulnObjectOf(sDbc),
                          ULN_OBJ_TYPE_DBC);
   if (ulnEnter(&sFnContext, &sType) != 0) {
     return sFnContext.mSqlReturn;

@@ -329,7 +329,7 @@ SQLRETURN sBindColOne(ulnStmt* aStmt, acp_uint16_t aColumn, acp_sint16_t aTarget
 
 SQLRETURN ulnBindCol(ulnStmt* aStmt, acp_uint16_t aColumnNumber, acp_sint16_t aTargetType, void* aTargetValue,
                      acp_sint32_t aBufferLength, acp_sint32_t* aStrLenOrInd) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   bool sFailed = false;
@@ -472,11 +472,11 @@ SQLRETURN ulnBindParameter(ulnStmt* aStmt, acp_uint16_t aParamNumber, const acp_
                            acp_sint32_t aBufferLength, acp_sint32_t* aStrLenOrInd) {
   ulnStmt* sStmt = aStmt;
   acp_uint16_t sNumber = aParamNumber;
-  if (sStmt != nullptr && sStmt->mIsSubStmtMode != 0) {
+  if (ulnObjectIsHandleOf(sStmt, ULN_OBJ_TYPE_STMT) == ACP_TRUE && sStmt->mIsSubStmtMode != 0) {
     ulnStmtAdjustParamNumber(&sStmt, &sNumber);
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_BINDPARAMETER, sStmt != nullptr ? &sStmt->mObj : nullptr,
+  ulnInitializeFnContext(&sFnContext, ULN_FID_BINDPARAMETER, ulnObjectOf(sStmt),
                          ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
@@ -508,7 +508,9 @@ acp_sint32_t ulnBindAdjustStmtInfo(ulnStmt* aStmt) {
   acp_uint32_t sMask = 0;
   acp_uint32_t sMaskWithoutLob = 0;
   const acp_uint16_t sCount = ulnBindCalcNumberOfParamsToSend(aStmt);
-  for (acp_uint16_t i = 1; i <= sCount; i++) {
+  // Counters of parameters and columns are wider than their 16-bit counts:
+  // a 16-bit one never passes a count of 65535 and the loop would not end.
+  for (acp_uint32_t i = 1; i <= sCount; i++) {
     ulnDescRec* sApdRec = ulnDescGetDescRec(sApd, i);
     if (sApdRec == nullptr) {
       continue;
@@ -584,7 +586,7 @@ acp_sint32_t ulnParamProcess_INFOs(ulnFnContext* aFnContext, ulnPtContext* aPtCo
   const acp_uint16_t sCount = ulnBindCalcNumberOfParamsToSend(sStmt);
   bool sChangedAny = false;
   acp_uint32_t sRowSize = 0;
-  for (acp_uint16_t i = 1; i <= sCount; i++) {
+  for (acp_uint32_t i = 1; i <= sCount; i++) {
     ulnDescRec* sApdRec = ulnDescGetDescRec(sApd, i);
     if (sApdRec == nullptr) {
       return ulnErrorExtended(aFnContext, sRow, i, ulnErrorCode_SomeParamsNotBound);
@@ -612,7 +614,7 @@ acp_sint32_t ulnParamProcess_INFOs(ulnFnContext* aFnContext, ulnPtContext* aPtCo
     sStmt->mBuildBindInfo = 0;
     return 0;
   }
-  for (acp_uint16_t i = 1; i <= sCount; i++) {
+  for (acp_uint32_t i = 1; i <= sCount; i++) {
     ulnDescRec* sApdRec = ulnDescGetDescRec(sApd, i);
     ulnDescRec* sIpdRec = ulnDescGetDescRec(sIpd, i);
     const ulnBindInfo* sInfo = &sApdRec->mBindInfo;

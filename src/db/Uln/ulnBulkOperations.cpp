@@ -192,7 +192,7 @@ acp_sint32_t ulnBulkFetchByBookmark(ulnFnContext* aFnContext, ulnPtContext* aPtC
 }
 
 SQLRETURN ulnBulkOperations(ulnStmt* aStmt, acp_sint16_t aOperation) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;

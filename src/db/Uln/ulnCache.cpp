@@ -279,7 +279,7 @@ acp_sint32_t ulnCachePrepareForResultSet(ulnCache* aCache, ulnStmt* aStmt) {
   }
   ulnColumnInitialize(&aCache->mColumns[0], 0, ULN_MTYPE_BIGINT);
   acp_uint32_t sOffset = 0;
-  for (acp_uint16_t i = 1; i <= sColumnCount; i++) {
+  for (acp_uint32_t i = 1; i <= sColumnCount; i++) {
     ulnDescRec* sIrdRec = sChild ? ulnDescGetDescRec(aStmt->mAttrIrd, static_cast<acp_uint16_t>(i + 1))
                                  : ulnStmtGetIrdRec(aStmt, i);
     if (sIrdRec == nullptr) {
@@ -309,7 +309,7 @@ acp_sint32_t ulnCacheDecodeRow(ulnFnContext* aFnContext, ulnCache* aCache, ulnSt
   const acp_uint16_t sColumnCount = ulnStmtGetColumnCount(sBinding);
   const acp_uint16_t sFirst = ulnStmtGetAttrCursorScrollable(sBinding) == SQL_SCROLLABLE ? 0 : 1;
   acp_uint32_t sOffset = 0;
-  for (acp_uint16_t c = sFirst; c <= sColumnCount; c++) {
+  for (acp_uint32_t c = sFirst; c <= sColumnCount; c++) {
     ulnColumn* sColumn = ulnCacheGetColumn(aCache, c);
     if (sColumn == nullptr) {
       return ulnError(aFnContext, ulnErrorCode_MemoryManagementError, "ulnGetDataMain : ulnColumn was NULL");
@@ -344,7 +344,7 @@ acp_sint32_t ulnCacheRowCopyToUserBuffer(ulnFnContext* aFnContext, ulnPtContext*
   const acp_uint32_t sBindType = ulnStmtGetAttrRowBindType(sBinding);
   acp_uint32_t sStatusBits = 0;
   acp_uint32_t sOffset = 0;
-  for (acp_uint16_t c = sFirst; c <= sColumnCount; c++) {
+  for (acp_uint32_t c = sFirst; c <= sColumnCount; c++) {
     ulnColumn* sColumn = ulnCacheGetColumn(aCache, c);
     if (sColumn == nullptr) {
       return ulnError(aFnContext, ulnErrorCode_MemoryManagementError, "ulnCacheRowCopyToUserBuffer.");

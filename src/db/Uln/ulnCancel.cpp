@@ -171,7 +171,7 @@ acp_sint32_t sCancelOne(ulnStmt* aStmt, SQLRETURN* aRc) {
 }  // namespace
 
 SQLRETURN ulnCancel(ulnStmt* aStmt) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   SQLRETURN sRc = SQL_SUCCESS;

@@ -189,7 +189,7 @@ acp_sint32_t sRunQuery(ulnFnContext* aFnContext, ulnStmt* aStmt, const acp_char_
 // run, trace with aTrace(context, succeeded, query), exit.
 template <acp_uint32_t N, typename Build, typename Trace>
 SQLRETURN sCatalogRun(ulnStmt* aStmt, acp_uint32_t aFuncId, Build aBuild, Trace aTrace) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;

@@ -393,7 +393,7 @@ acp_sint32_t ulnWriteParamInfoSetListREQ(ulnFnContext* aFnContext, ulnPtContext*
     return ulnError(aFnContext, ulnErrorCode_InvalidProtocol, "ulnWriteParamInfoSetListREQ");
   }
   ulnDesc* sApd = ulnStmtGetApd(sStmt);
-  for (acp_uint16_t i = 1; i <= aCount; i++) {
+  for (acp_uint32_t i = 1; i <= aCount; i++) {
     if (ulnDescGetDescRec(sApd, i) == nullptr) {
       return ulnError(aFnContext, ulnErrorCode_MemoryManagementError, "ulnWriteParamInfoSetListREQ");
     }
@@ -401,7 +401,7 @@ acp_sint32_t ulnWriteParamInfoSetListREQ(ulnFnContext* aFnContext, ulnPtContext*
   return sFixed(aFnContext, aPtContext, CMP_OP_DB_ParamInfoSetList, 7 + 20u * aCount, [&](acp_uint8_t* aAt) {
     cmbPutU32(aAt, sStmt->mStatementID);
     cmbPutU16(aAt + 4, aCount);
-    for (acp_uint16_t i = 1; i <= aCount; i++) {
+    for (acp_uint32_t i = 1; i <= aCount; i++) {
       acp_uint8_t* sEntry = aAt + 6 + 20u * (i - 1);
       cmbPutU16(sEntry, i);
       sPutParamInfo(sEntry + 2, &ulnDescGetDescRec(sApd, i)->mBindInfo);

@@ -518,7 +518,7 @@ acp_sint32_t ulnDisconnSendDisconnectReq(ulnFnContext* aFnContext, ulnPtContext*
 SQLRETURN ulnDriverConnect(ulnDbc* aDbc, const acp_char_t* aConnString, acp_sint16_t aConnStringLength,
                            acp_char_t* aOutBuffer, acp_sint16_t aOutBufferLength, acp_sint16_t* aOutLength) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_DRIVERCONNECT, &aDbc->mObj, ULN_OBJ_TYPE_DBC);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_DRIVERCONNECT, ulnObjectOf(aDbc), ULN_OBJ_TYPE_DBC);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -531,10 +531,11 @@ SQLRETURN ulnDriverConnect(ulnDbc* aDbc, const acp_char_t* aConnString, acp_sint
   } else if (aConnStringLength < 0 && aConnStringLength != SQL_NTS) {
     sResult = ulnError(&sFnContext, ulnErrorCode_InvalidBufferLength, static_cast<acp_sint32_t>(aConnStringLength));
   } else {
-    acp_size_t sTextLength = std::strlen(aConnString);
-    if (aConnStringLength != SQL_NTS && static_cast<acp_size_t>(aConnStringLength) < sTextLength) {
-      sTextLength = static_cast<acp_size_t>(aConnStringLength);
-    }
+    // A string given with its length is read no further, also when it has
+    // no terminator; it ends early at one within that length.
+    const acp_size_t sTextLength = aConnStringLength == SQL_NTS
+                                       ? std::strlen(aConnString)
+                                       : strnlen(aConnString, static_cast<acp_size_t>(aConnStringLength));
     sLength = static_cast<acp_sint16_t>(sTextLength > 32767 ? 32767 : sTextLength);
   }
 
@@ -569,7 +570,7 @@ SQLRETURN ulnDriverConnect(ulnDbc* aDbc, const acp_char_t* aConnString, acp_sint
 SQLRETURN ulnConnect(ulnDbc* aDbc, const acp_char_t* aServer, acp_sint16_t aServerLength, const acp_char_t* aUser,
                      acp_sint16_t aUserLength, const acp_char_t* aPassword, acp_sint16_t aPasswordLength) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_CONNECT, &aDbc->mObj, ULN_OBJ_TYPE_DBC);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_CONNECT, ulnObjectOf(aDbc), ULN_OBJ_TYPE_DBC);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -608,15 +609,17 @@ SQLRETURN ulnConnect(ulnDbc* aDbc, const acp_char_t* aServer, acp_sint16_t aServ
   ulnErrorCheckBodyFailure(&sFnContext, sResult, "ulnConnect");
   (void)ulnExit(&sFnContext);
   ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_LOW, nullptr, 0,
-                SQL_SUCCEEDED(sFnContext.mSqlReturn) ? "%-18s| [server: %s user: %s]"
-                                                     : "%-18s| [server: %s user: %s] fail",
-                "ulnConnect", aServer != nullptr ? aServer : "(null)", aUser != nullptr ? aUser : "(null)");
+                SQL_SUCCEEDED(sFnContext.mSqlReturn) ? "%-18s| [server: %.*s user: %.*s]"
+                                                     : "%-18s| [server: %.*s user: %.*s] fail",
+                "ulnConnect", aServer != nullptr ? ulnTraceTextLength(aServer, aServerLength) : 6,
+                aServer != nullptr ? aServer : "(null)", aUser != nullptr ? ulnTraceTextLength(aUser, aUserLength) : 6,
+                aUser != nullptr ? aUser : "(null)");
   return sFnContext.mSqlReturn;
 }
 
 SQLRETURN ulnDisconnect(ulnDbc* aDbc) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_DISCONNECT, &aDbc->mObj, ULN_OBJ_TYPE_DBC);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_DISCONNECT, ulnObjectOf(aDbc), ULN_OBJ_TYPE_DBC);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }

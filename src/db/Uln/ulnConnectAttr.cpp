@@ -202,7 +202,7 @@ acp_sint32_t ulnSetConnAttrBySQLConstant(ulnFnContext* aFnContext, acp_sint32_t 
 SQLRETURN ulnSetConnectAttr(ulnDbc* aDbc, acp_sint32_t aSqlAttribute, void* aValue, acp_sint32_t aLength) {
   ulnDbc* sDbc = ulnDbcSwitch(aDbc);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_SETCONNECTATTR, &sDbc->mObj, ULN_OBJ_TYPE_DBC);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_SETCONNECTATTR, ulnObjectOf(sDbc), ULN_OBJ_TYPE_DBC);
   acp_sint32_t sAttribute = aSqlAttribute;
   if (ulnEnter(&sFnContext, &sAttribute) != 0) {
     return sFnContext.mSqlReturn;
@@ -224,7 +224,7 @@ SQLRETURN ulnGetConnectAttr(ulnDbc* aDbc, acp_sint32_t aSqlAttribute, void* aBuf
                             acp_sint32_t* aLengthOut) {
   ulnDbc* sDbc = ulnDbcSwitch(aDbc);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_GETCONNECTATTR, &sDbc->mObj, ULN_OBJ_TYPE_DBC);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_GETCONNECTATTR, ulnObjectOf(sDbc), ULN_OBJ_TYPE_DBC);
   acp_sint32_t sAttribute = aSqlAttribute;
   if (ulnEnter(&sFnContext, &sAttribute) != 0) {
     return sFnContext.mSqlReturn;

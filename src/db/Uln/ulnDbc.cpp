@@ -435,8 +435,10 @@ void ulnDbcSetFailOverCallback(ulnDbc* aDbc, void* aCallbackContext) {
 
 // A bound handle outlives nothing: once the transaction manager closed the
 // XA connection its record is freed, and the handle stands for itself again.
+// Whatever is no live connection stands for itself too, unread: the call's
+// gate refuses it.
 ulnDbc* ulnDbcSwitch(ulnDbc* aDbc) {
-  if (aDbc->mXaBound == 1 && ulxConnIsListed(aDbc->mXaConnection) == ACP_TRUE &&
+  if (ulnObjectIsHandleOf(aDbc, ULN_OBJ_TYPE_DBC) == ACP_TRUE && aDbc->mXaBound == 1 && ulxConnIsListed(aDbc->mXaConnection) == ACP_TRUE &&
       aDbc->mXaConnection->mDbc != nullptr) {
     return aDbc->mXaConnection->mDbc;
   }

@@ -264,7 +264,9 @@ ulnFailOverServer* ulnDbcGetCurrentServer(ulnDbc* aDbc);
 void ulnDbcSetFailOverCallback(ulnDbc* aDbc, void* aCallbackContext);
 
 // XA switching: a connection bound to an XA connection (mXaBound 1 with an
-// XA record) stands for the record's connection.
+// XA record) stands for the record's connection. Anything else, a null
+// handle or a handle of another type included, is returned as it is, unread
+// beyond its type, for the call's gate to refuse.
 ulnDbc* ulnDbcSwitch(ulnDbc* aDbc);
 acp_bool_t ulnIsXaConnection(ulnDbc* aDbc);
 acp_bool_t ulnIsXaActive(ulnDbc* aDbc);

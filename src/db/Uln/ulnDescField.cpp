@@ -343,7 +343,7 @@ acp_sint32_t sGetRecordField(ulnFnContext* aFnContext, ulnDesc* aDesc, acp_sint1
 // Enters the gate for a descriptor call: a descriptor type outside 1..4 is
 // an invalid handle. 0 to go on.
 acp_sint32_t sEnter(ulnFnContext* aFnContext, ulnDesc* aDesc, acp_uint32_t aFuncId) {
-  ulnInitializeFnContext(aFnContext, aFuncId, aDesc != nullptr ? &aDesc->mObj : nullptr, ULN_OBJ_TYPE_DESC);
+  ulnInitializeFnContext(aFnContext, aFuncId, ulnObjectOf(aDesc), ULN_OBJ_TYPE_DESC);
   if (ulnEnter(aFnContext, nullptr) != 0) {
     return -1;
   }

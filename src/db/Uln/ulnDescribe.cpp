@@ -378,7 +378,7 @@ ACI_RC ulnCallbackColumnInfoGetListResult(cmiProtocolContext* aPtContext, cmiPro
   }
   const acp_time_t sTimeout =
       sStmt != nullptr && sStmt->mParentDbc != nullptr ? sStmt->mParentDbc->mConnectionTimeoutUs : 0;
-  for (acp_uint16_t sColumn = 1; sColumn <= sCount; sColumn++) {
+  for (acp_uint32_t sColumn = 1; sColumn <= sCount; sColumn++) {
     if (r.atEnd() && cmiRecvNext(aPtContext, sTimeout) != ACI_SUCCESS) {
       (void)ulnErrHandleCmError(sFnContext, aPtContext);
       return ACI_FAILURE;
@@ -518,9 +518,9 @@ acp_sint32_t sDescribeColCore(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_uint
 SQLRETURN ulnDescribeCol(ulnStmt* aStmt, acp_uint16_t aColumn, acp_char_t* aName, acp_sint16_t aBufferLength,
                          acp_sint16_t* aNameLength, acp_sint16_t* aDataType, acp_sint32_t* aColumnSize,
                          acp_sint16_t* aDecimalDigits, acp_sint16_t* aNullable) {
-  ulnStmt* sStmt = aStmt != nullptr && aStmt->mIsSubStmtMode != 0 ? aStmt->mCurrentSubStmt : aStmt;
+  ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_DESCRIBECOL, sStmt != nullptr ? &sStmt->mObj : nullptr,
+  ulnInitializeFnContext(&sFnContext, ULN_FID_DESCRIBECOL, ulnObjectOf(sStmt),
                          ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
@@ -530,9 +530,13 @@ SQLRETURN ulnDescribeCol(ulnStmt* aStmt, acp_uint16_t aColumn, acp_char_t* aName
     sResult = sDescribeColCore(&sFnContext, sStmt, aColumn, aName, aBufferLength, aNameLength, aDataType,
                                aColumnSize, aDecimalDigits, aNullable);
   }
+  // The name as the call left it in the caller's buffer, never past that
+  // buffer's length: a call that failed, or had no room, wrote none.
+  const acp_sint32_t sShown = sResult == 0 && aBufferLength > 0 ? ulnTraceTextLength(aName, aBufferLength) : 0;
   ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_MID, nullptr, 0,
-                sResult == 0 ? "%-18s| [%2u name: %-20s stypePtr: %p]" : "%-18s| [%2u name: %-20s stypePtr: %p] fail",
-                "ulnDescribeCol", aColumn, aName != nullptr ? aName : "", static_cast<void*>(aDataType));
+                sResult == 0 ? "%-18s| [%2u name: %-20.*s stypePtr: %p]"
+                             : "%-18s| [%2u name: %-20.*s stypePtr: %p] fail",
+                "ulnDescribeCol", aColumn, sShown, aName != nullptr ? aName : "", static_cast<void*>(aDataType));
   if (sResult != 0 && sStmt != aStmt) {
     aStmt->mCurrentSubStmt = sStmt;  // where GetDiag finds the failure
   }
@@ -595,11 +599,11 @@ SQLRETURN ulnDescribeParam(ulnStmt* aStmt, acp_uint16_t aParam, acp_sint16_t* aD
                            acp_sint16_t* aDecimalDigits, acp_sint16_t* aNullable) {
   ulnStmt* sStmt = aStmt;
   acp_uint16_t sParam = aParam;
-  if (sStmt != nullptr && sStmt->mIsSubStmtMode != 0) {
+  if (ulnObjectIsHandleOf(sStmt, ULN_OBJ_TYPE_STMT) == ACP_TRUE && sStmt->mIsSubStmtMode != 0) {
     ulnStmtAdjustParamNumber(&sStmt, &sParam);
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_DESCRIBEPARAM, sStmt != nullptr ? &sStmt->mObj : nullptr,
+  ulnInitializeFnContext(&sFnContext, ULN_FID_DESCRIBEPARAM, ulnObjectOf(sStmt),
                          ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
@@ -696,9 +700,9 @@ acp_sint32_t sColAttributeCore(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_uin
 
 SQLRETURN ulnColAttribute(ulnStmt* aStmt, acp_uint16_t aColumn, acp_uint16_t aFieldId, acp_char_t* aText,
                           acp_sint16_t aBufferLength, acp_sint16_t* aTextLength, acp_sint32_t* aNumeric) {
-  ulnStmt* sStmt = aStmt != nullptr && aStmt->mIsSubStmtMode != 0 ? aStmt->mCurrentSubStmt : aStmt;
+  ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_COLATTRIBUTE, sStmt != nullptr ? &sStmt->mObj : nullptr,
+  ulnInitializeFnContext(&sFnContext, ULN_FID_COLATTRIBUTE, ulnObjectOf(sStmt),
                          ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
@@ -718,9 +722,9 @@ SQLRETURN ulnColAttribute(ulnStmt* aStmt, acp_uint16_t aColumn, acp_uint16_t aFi
 }
 
 SQLRETURN ulnNumResultCols(ulnStmt* aStmt, acp_sint16_t* aCount) {
-  ulnStmt* sStmt = aStmt != nullptr && aStmt->mIsSubStmtMode != 0 ? aStmt->mCurrentSubStmt : aStmt;
+  ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_NUMRESULTCOLS, sStmt != nullptr ? &sStmt->mObj : nullptr,
+  ulnInitializeFnContext(&sFnContext, ULN_FID_NUMRESULTCOLS, ulnObjectOf(sStmt),
                          ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
@@ -738,7 +742,7 @@ SQLRETURN ulnNumResultCols(ulnStmt* aStmt, acp_sint16_t* aCount) {
 }
 
 SQLRETURN ulnNumParams(ulnStmt* aStmt, acp_sint16_t* aCount) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   acp_sint32_t sSum = 0;

@@ -338,9 +338,9 @@ acp_sint32_t sNativeSqlCore(ulnFnContext* aFnContext, ulnDbc* aDbc, const acp_ch
 
 SQLRETURN ulnNativeSql(ulnDbc* aDbc, const acp_char_t* aText, acp_sint32_t aTextLength, acp_char_t* aOut,
                        acp_sint32_t aOutLength, acp_sint32_t* aOutLengthPtr) {
-  ulnDbc* sDbc = aDbc != nullptr ? ulnDbcSwitch(aDbc) : nullptr;
+  ulnDbc* sDbc = ulnDbcSwitch(aDbc);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_NATIVESQL, sDbc != nullptr ? &sDbc->mObj : nullptr,
+  ulnInitializeFnContext(&sFnContext, ULN_FID_NATIVESQL, ulnObjectOf(sDbc),
                          ULN_OBJ_TYPE_DBC);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;

@@ -499,14 +499,13 @@ acp_sint32_t sExecDirectOne(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_
   }
   const bool sOk = SQL_SUCCEEDED(sFnContext.mSqlReturn) == ACP_TRUE || sFnContext.mSqlReturn == SQL_NO_DATA ||
                    sFnContext.mSqlReturn == SQL_NEED_DATA;
-  const acp_sint32_t sShown =
-      aText == nullptr ? 0 : aLength == SQL_NTS ? static_cast<acp_sint32_t>(std::strlen(aText)) : aLength;
+  const acp_sint32_t sShown = ulnTraceTextLength(aText, aLength);
   if (sOk) {
     ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_LOW, nullptr, 0, "%-18s| %d\n [%.*s]", "ulnExecDirect",
-                  sFnContext.mSqlReturn, sShown < 0 ? 0 : sShown, aText != nullptr ? aText : "");
+                  sFnContext.mSqlReturn, sShown, aText != nullptr ? aText : "");
   } else {
-    ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_LOW, nullptr, 0, "%-18s| fail\n [%.*s]", "ulnExecDirect",
-                  sShown < 0 ? 0 : sShown, aText != nullptr ? aText : "");
+    ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_LOW, nullptr, 0, "%-18s| fail\n [%.*s]", "ulnExecDirect", sShown,
+                  aText != nullptr ? aText : "");
   }
   (void)ulnExit(&sFnContext);
   *aRc = sFnContext.mSqlReturn;
@@ -516,7 +515,7 @@ acp_sint32_t sExecDirectOne(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_
 }  // namespace
 
 SQLRETURN ulnExecute(ulnStmt* aStmt) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   SQLRETURN sRc = SQL_SUCCESS;
@@ -537,7 +536,7 @@ SQLRETURN ulnExecute(ulnStmt* aStmt) {
 }
 
 SQLRETURN ulnExecDirect(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_t aLength) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   SQLRETURN sRc = SQL_SUCCESS;
@@ -586,10 +585,10 @@ SQLRETURN ulnExecDirect(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_t aL
 // Row counts and more results
 
 SQLRETURN ulnRowCount(ulnStmt* aStmt, acp_sint32_t* aCount) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
-  ulnStmt* sStmt = aStmt->mIsSubStmtMode != 0 ? aStmt->mCurrentSubStmt : aStmt;
+  ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
   ulnInitializeFnContext(&sFnContext, ULN_FID_ROWCOUNT, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
@@ -614,7 +613,7 @@ SQLRETURN ulnRowCount(ulnStmt* aStmt, acp_sint32_t* aCount) {
 }
 
 SQLRETURN ulnRowCountByMultiStmt(ulnStmt* aStmt, acp_sint32_t* aCount) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
@@ -712,10 +711,10 @@ acp_sint32_t ulnMoreResultsCore(ulnFnContext* aFnContext, ulnPtContext* aPtConte
 }
 
 SQLRETURN ulnMoreResults(ulnStmt* aStmt) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
-  ulnStmt* sStmt = aStmt->mIsSubStmtMode != 0 ? aStmt->mCurrentSubStmt : aStmt;
+  ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
   ulnInitializeFnContext(&sFnContext, ULN_FID_MORERESULTS, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {

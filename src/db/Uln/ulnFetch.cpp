@@ -732,14 +732,12 @@ acp_sint32_t ulnFetchCore(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ac
 
 namespace {
 
-ulnStmt* sResultStmt(ulnStmt* aStmt) { return aStmt->mIsSubStmtMode != 0 ? aStmt->mCurrentSubStmt : aStmt; }
-
 SQLRETURN sFetchCall(ulnStmt* aStmt, acp_uint32_t aFuncID, acp_sint16_t aOrientation, acp_sint64_t aOffset,
                      acp_uint32_t* aRowCount, acp_uint16_t* aRowStatus, bool aScrollChecks) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
-  ulnStmt* sStmt = sResultStmt(aStmt);
+  ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
   ulnInitializeFnContext(&sFnContext, aFuncID, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {

@@ -29,7 +29,7 @@ void sTraceDone(const acp_char_t* aTypeName, void* aHandle, SQLRETURN aRc) {
 // from the one after the handle round to the handle, or the handle alone.
 template <typename F>
 SQLRETURN sForEachInRing(ulnStmt* aStmt, F aEach) {
-  bool sRing = ulnObjectGetType(&aStmt->mObj) == ULN_OBJ_TYPE_STMT && aStmt->mIsSubStmtMode != 0;
+  bool sRing = ulnObjectIsHandleOf(aStmt, ULN_OBJ_TYPE_STMT) == ACP_TRUE && aStmt->mIsSubStmtMode != 0;
   if (!sRing) {
     return aEach(aStmt);
   }
@@ -70,7 +70,7 @@ SQLRETURN sFreeEnv(ulnEnv* aEnv) {
 SQLRETURN sFreeDbc(ulnDbc* aDbc) {
   ulnFnContext sFnContext;
   ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_DBC, &aDbc->mObj, ULN_OBJ_TYPE_DBC);
-  if (ulnObjectGetType(&aDbc->mObj) != ULN_OBJ_TYPE_DBC) {
+  if (ulnObjectIsHandleOf(aDbc, ULN_OBJ_TYPE_DBC) == ACP_FALSE) {
     (void)ulnEnter(&sFnContext, nullptr);
     return sFnContext.mSqlReturn;
   }
@@ -102,7 +102,7 @@ SQLRETURN sFreeDbc(ulnDbc* aDbc) {
 SQLRETURN sFreeOneStmt(ulnStmt* aStmt) {
   ulnFnContext sFnContext;
   ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_STMT, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
-  ulnDbc* sDbc = ulnObjectGetType(&aStmt->mObj) == ULN_OBJ_TYPE_STMT ? aStmt->mParentDbc : nullptr;
+  ulnDbc* sDbc = ulnObjectIsHandleOf(aStmt, ULN_OBJ_TYPE_STMT) == ACP_TRUE ? aStmt->mParentDbc : nullptr;
   if (ulnEnter(&sFnContext, sDbc) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -133,7 +133,7 @@ SQLRETURN sFreeOneStmt(ulnStmt* aStmt) {
 SQLRETURN sFreeDesc(ulnDesc* aDesc) {
   ulnFnContext sFnContext;
   ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_DESC, &aDesc->mObj, ULN_OBJ_TYPE_DESC);
-  ulnObject* sParent = ulnObjectGetType(&aDesc->mObj) == ULN_OBJ_TYPE_DESC ? aDesc->mParentObject : nullptr;
+  ulnObject* sParent = ulnObjectIsHandleOf(aDesc, ULN_OBJ_TYPE_DESC) == ACP_TRUE ? aDesc->mParentObject : nullptr;
   if (ulnEnter(&sFnContext, sParent) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -288,7 +288,7 @@ SQLRETURN ulnFreeStmt(ulnStmt* aStmt, acp_uint16_t aOption) {
   if (aOption == SQL_DROP) {
     return ulnFreeHandle(SQL_HANDLE_STMT, aStmt);
   }
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnStmt* sLastHandled = aStmt;

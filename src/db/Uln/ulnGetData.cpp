@@ -131,10 +131,10 @@ acp_sint32_t sGetDataMain(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_uint16_t
 
 SQLRETURN ulnGetData(ulnStmt* aStmt, acp_uint16_t aColumnNumber, acp_sint16_t aTargetType, void* aTargetValue,
                      acp_sint32_t aBufferLength, acp_sint32_t* aStrLenOrInd) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
-  ulnStmt* sStmt = aStmt->mIsSubStmtMode != 0 ? aStmt->mCurrentSubStmt : aStmt;
+  ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
   ulnInitializeFnContext(&sFnContext, ULN_FID_GETDATA, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {

@@ -40,16 +40,8 @@ ulnObject* sResolve(acp_sint16_t aHandleType, ulnObject* aObject) {
       return sType == ULN_OBJ_TYPE_ENV ? aObject : nullptr;
     case SQL_HANDLE_DBC:
       return sType == ULN_OBJ_TYPE_DBC ? &ulnDbcSwitch(reinterpret_cast<ulnDbc*>(aObject))->mObj : nullptr;
-    case SQL_HANDLE_STMT: {
-      if (sType != ULN_OBJ_TYPE_STMT) {
-        return nullptr;
-      }
-      ulnStmt* sStmt = reinterpret_cast<ulnStmt*>(aObject);
-      if (sStmt->mIsSubStmtMode != 0 && sStmt->mCurrentSubStmt != nullptr) {
-        return &sStmt->mCurrentSubStmt->mObj;
-      }
-      return aObject;
-    }
+    case SQL_HANDLE_STMT:
+      return sType == ULN_OBJ_TYPE_STMT ? &ulnStmtGetCurrent(reinterpret_cast<ulnStmt*>(aObject))->mObj : nullptr;
     case SQL_HANDLE_DESC:
       return (sType == ULN_OBJ_TYPE_DESC && aObject->mDescType > ULN_DESC_TYPE_NODESC &&
               aObject->mDescType < ULN_DESC_TYPE_MAX)

@@ -154,7 +154,7 @@ SQLRETURN ulnGetInfo(ulnDbc* aDbc, acp_uint16_t aInfoType, void* aValue, acp_sin
                      acp_sint16_t* aLength) {
   ulnDbc* sDbc = ulnDbcSwitch(aDbc);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_GETINFO, sDbc != nullptr ? &sDbc->mObj : nullptr, ULN_OBJ_TYPE_DBC);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_GETINFO, ulnObjectOf(sDbc), ULN_OBJ_TYPE_DBC);
   acp_sint32_t sType = aInfoType;
   if (ulnEnter(&sFnContext, &sType) != 0) {
     return sFnContext.mSqlReturn;
@@ -220,7 +220,7 @@ SQLRETURN ulnGetInfo(ulnDbc* aDbc, acp_uint16_t aInfoType, void* aValue, acp_sin
 SQLRETURN ulnGetFunctions(ulnDbc* aDbc, acp_uint16_t aFunctionId, acp_uint16_t* aSupported) {
   ulnDbc* sDbc = ulnDbcSwitch(aDbc);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_GETFUNCTIONS, sDbc != nullptr ? &sDbc->mObj : nullptr,
+  ulnInitializeFnContext(&sFnContext, ULN_FID_GETFUNCTIONS, ulnObjectOf(sDbc),
                          ULN_OBJ_TYPE_DBC);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;

@@ -46,7 +46,7 @@ ulnLob* sCachedColumnLob(ulnStmt* aStmt, acp_uint64_t aLocator) {
     return nullptr;
   }
   const acp_uint16_t sCount = ulnStmtGetColumnCount(aStmt);
-  for (acp_uint16_t c = 1; c <= sCount && c < sCache->mColumnCapacity; c++) {
+  for (acp_uint32_t c = 1; c <= sCount && c < sCache->mColumnCapacity; c++) {
     ulnColumn* sColumn = ulnCacheGetColumn(sCache, c);
     if (sColumn == nullptr || !sIsLobMTYPE(sColumn->mMTYPE) || sColumn->mDataLength < 0 ||
         sColumn->mData != sColumn->mStorage) {
@@ -74,7 +74,7 @@ acp_sint32_t sCachedRowLength(ulnStmt* aStmt, acp_uint64_t aLocator, acp_uint32_
       continue;
     }
     acp_uint32_t sOffset = 0;
-    for (acp_uint16_t c = 1; c <= sCount && c < sCache->mColumnCapacity; c++) {
+    for (acp_uint32_t c = 1; c <= sCount && c < sCache->mColumnCapacity; c++) {
       const acp_uint32_t sMTYPE = ulnCacheGetColumn(sCache, c)->mMTYPE;
       if (sIsLobMTYPE(sMTYPE) && sOffset + ULN_LOB_VALUE_HEADER <= sRow->mRowLength &&
           cmbGetU64(sRow->mRow + sOffset) == aLocator) {

@@ -54,7 +54,7 @@ void sTransientLob(ulnFnContext* aFnContext, ulnLob* aLob, acp_uint32_t aMTYPE, 
 // Runs aWork between entry, protocol context and exit.
 template <typename F>
 SQLRETURN sCall(ulnStmt* aStmt, acp_uint32_t aFuncID, bool aFinalize, F aWork) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
@@ -150,7 +150,8 @@ SQLRETURN ulnPutLob(ulnStmt* aStmt, acp_sint16_t aLocatorCType, acp_uint64_t aLo
 SQLRETURN ulnFreeLob(ulnStmt* aStmt, acp_uint64_t aLocator) {
   // Over TCP the free stays in the write block and leaves with the
   // connection's next request: there is no reply to wait for.
-  const bool sIpc = aStmt != nullptr && aStmt->mParentDbc != nullptr && aStmt->mParentDbc->mConnType == kConnTypeIpc;
+  const bool sIpc = ulnObjectIsHandleOf(aStmt, ULN_OBJ_TYPE_STMT) == ACP_TRUE && aStmt->mParentDbc != nullptr &&
+                    aStmt->mParentDbc->mConnType == kConnTypeIpc;
   return sCall(aStmt, ULN_FID_FREELOB, sIpc, [&](ulnFnContext* aFn, ulnPtContext* aPt) {
     return ulnLobFreeLocator(aFn, aPt, aLocator);
   });
@@ -173,7 +174,7 @@ namespace {
 // Entry and exit around a binding without a protocol exchange.
 template <typename F>
 SQLRETURN sBindCall(ulnStmt* aStmt, acp_uint32_t aFuncID, F aWork) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;

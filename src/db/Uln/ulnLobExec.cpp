@@ -212,7 +212,7 @@ acp_sint32_t ulnExecLobPhase(ulnFnContext* aFnContext, ulnPtContext* aPtContext)
   const acp_uint32_t sSetSize = ulnStmtGetAttrParamsetSize(sStmt) > 0 ? ulnStmtGetAttrParamsetSize(sStmt) : 1;
   ulnDesc* sApd = ulnStmtGetApd(sStmt);
   ulnDesc* sIpd = ulnStmtGetIpd(sStmt);
-  for (acp_uint16_t i = sStmt->mProcessingParamNumber; i <= sParams; i++) {
+  for (acp_uint32_t i = sStmt->mProcessingParamNumber; i <= sParams; i++) {
     sStmt->mProcessingParamNumber = i;
     ulnDescRec* sApdRec = ulnDescGetDescRec(sApd, i);
     if (sApdRec == nullptr) {
@@ -271,6 +271,15 @@ acp_sint32_t ulnPutDataLob(ulnFnContext* aFnContext, ulnStmt* aStmt, ulnDescRec*
   if (sFirst) {
     ulnPDContextInitialize(sContext, 1);
     sContext->mState = ULN_PD_ST_ACCUMULATING_DATA;
+  }
+  // A length names bytes to read from the data pointer: with no data to
+  // read them from, the piece is refused like one no buffer can carry, and
+  // a first piece leaves the value to be opened again by the next execution.
+  if (aData == nullptr && sLength > 0) {
+    if (sFirst) {
+      ulnPDContextFinalize(sContext);
+    }
+    return ulnError(aFnContext, ulnErrorCode_InvalidNullPointer);
   }
   ulnLobBuffer sBuffer;
   ulnDbc* sDbc = aStmt->mParentDbc;
@@ -340,7 +349,7 @@ acp_sint32_t ulnCacheCloseLobInCurrentContents(ulnFnContext* aFnContext, ulnPtCo
       continue;  // a hole
     }
     acp_uint32_t sOffset = 0;
-    for (acp_uint16_t c = 1; c <= sCount && c < aCache->mColumnCapacity; c++) {
+    for (acp_uint32_t c = 1; c <= sCount && c < aCache->mColumnCapacity; c++) {
       const acp_uint32_t sMTYPE = ulnCacheGetColumn(aCache, c)->mMTYPE;
       if (sIsLobMTYPE(sMTYPE) && sOffset + ULN_LOB_VALUE_HEADER <= sRow->mRowLength) {
         acp_uint64_t sLocator = cmbGetU64(sRow->mRow + sOffset);

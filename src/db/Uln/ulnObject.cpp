@@ -115,6 +115,22 @@ void ulnInitializeFnContext(ulnFnContext* aFnContext, acp_uint32_t aFuncId, ulnO
   }
 }
 
+acp_bool_t ulnObjectIsHandleOf(const void* aHandle, acp_uint32_t aType) {
+  return (aHandle != nullptr && ulnObjectGetType(static_cast<const ulnObject*>(aHandle)) == aType) ? ACP_TRUE
+                                                                                                  : ACP_FALSE;
+}
+
+SQLRETURN ulnObjectCheckHandle(void* aHandle, acp_uint32_t aType) {
+  if (ulnObjectIsHandleOf(aHandle, aType) == ACP_TRUE) {
+    return SQL_SUCCESS;
+  }
+  ulnObject* sObject = static_cast<ulnObject*>(aHandle);
+  if (sObject != nullptr && sIsLive(sObject)) {
+    ulnDiagSetReturnCode(&sObject->mDiagHeader, SQL_INVALID_HANDLE);
+  }
+  return SQL_INVALID_HANDLE;
+}
+
 void ulnFnContextSetSqlReturn(ulnFnContext* aFnContext, SQLRETURN aRc) { aFnContext->mSqlReturn = aRc; }
 
 ulnDbc* ulnObjectGetDbc(ulnObject* aObject) {

@@ -152,6 +152,28 @@ inline acp_uint32_t ulnObjectGetType(const ulnObject* aObject) {
 inline void ulnObjectSetType(ulnObject* aObject, acp_uint32_t aType) {
   __atomic_store_n(&aObject->mType, aType, __ATOMIC_RELEASE);
 }
+// A handle as the application gave it, checked before anything reads it as
+// an object of its type (its sub-statement, its XA switch, its parent):
+// every handle object begins with ulnObject, so its type is the one field
+// that may be read from any of them.
+//
+// ulnObjectIsHandleOf: true when aHandle is not null and is an object of
+// type aType (a freed one has the type ULN_OBJ_TYPE_DESTROYED). Reads only
+// the type; changes nothing.
+//
+// ulnObjectCheckHandle: SQL_SUCCESS when ulnObjectIsHandleOf holds;
+// otherwise SQL_INVALID_HANDLE, the result the call must give, after
+// setting it as the return code of a live object of another type (no
+// record is made, nothing else is touched).
+acp_bool_t ulnObjectIsHandleOf(const void* aHandle, acp_uint32_t aType);
+// The header of a handle object, or NULL for a null handle (taken without
+// touching the handle: the gate of the call checks it).
+template <typename T>
+inline ulnObject* ulnObjectOf(T* aHandle) {
+  return aHandle != nullptr ? &aHandle->mObj : nullptr;
+}
+SQLRETURN ulnObjectCheckHandle(void* aHandle, acp_uint32_t aType);
+
 inline acp_uint16_t ulnObjectGetState(const ulnObject* aObject) { return aObject->mState; }
 inline void ulnObjectSetState(ulnObject* aObject, acp_uint16_t aState) { aObject->mState = aState; }
 

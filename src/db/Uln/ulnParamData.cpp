@@ -260,7 +260,7 @@ acp_bool_t ulnBindRowHasDataAtExec(ulnStmt* aStmt, acp_uint32_t aRow) {
   ulnDesc* sApd = ulnStmtGetApd(aStmt);
   ulnDesc* sIpd = ulnStmtGetIpd(aStmt);
   const acp_uint16_t sCount = sParamCount(aStmt);
-  for (acp_uint16_t i = 1; i <= sCount; i++) {
+  for (acp_uint32_t i = 1; i <= sCount; i++) {
     ulnDescRec* sApdRec = ulnDescGetDescRec(sApd, i);
     ulnDescRec* sIpdRec = ulnDescGetDescRec(sIpd, i);
     if (sApdRec == nullptr || sIpdRec == nullptr || sIpdRec->mParamInOut == 2) {
@@ -279,7 +279,7 @@ acp_sint32_t ulnBindDataWriteRow(ulnFnContext* aFnContext, ulnPtContext* aPtCont
   ulnDesc* sApd = ulnStmtGetApd(aStmt);
   ulnDesc* sIpd = ulnStmtGetIpd(aStmt);
   const acp_uint16_t sCount = sParamCount(aStmt);
-  for (acp_uint16_t i = aStmt->mProcessingParamNumber; i <= sCount; i++) {
+  for (acp_uint32_t i = aStmt->mProcessingParamNumber; i <= sCount; i++) {
     aStmt->mProcessingParamNumber = i;
     ulnDescRec* sApdRec = ulnDescGetDescRec(sApd, i);
     if (sApdRec == nullptr) {
@@ -335,7 +335,7 @@ acp_sint32_t ulnParamProcess_DATAs(ulnFnContext* aFnContext, ulnPtContext* aPtCo
   ulnDesc* sIpd = ulnStmtGetIpd(sStmt);
   const acp_uint16_t sCount = sParamCount(sStmt);
   const acp_uint32_t sRowStart = sStmt->mChunkCursor;
-  for (acp_uint16_t i = 1; i <= sCount; i++) {
+  for (acp_uint32_t i = 1; i <= sCount; i++) {
     ulnDescRec* sApdRec = ulnDescGetDescRec(sApd, i);
     ulnDescRec* sIpdRec = sApdRec != nullptr ? ulnDescGetDescRec(sIpd, i) : nullptr;
     if (sApdRec == nullptr) {
@@ -364,7 +364,7 @@ acp_sint32_t ulnBindDataSetUserIndLenValue(ulnStmt* aStmt, acp_uint32_t aRow) {
   ulnDesc* sApd = ulnStmtGetApd(aStmt);
   ulnDesc* sIpd = ulnStmtGetIpd(aStmt);
   const acp_uint16_t sCount = sParamCount(aStmt);
-  for (acp_uint16_t i = aStmt->mProcessingParamNumber; i <= sCount; i++) {
+  for (acp_uint32_t i = aStmt->mProcessingParamNumber; i <= sCount; i++) {
     ulnDescRec* sApdRec = ulnDescGetDescRec(sApd, i);
     ulnDescRec* sIpdRec = ulnDescGetDescRec(sIpd, i);
     if (sApdRec == nullptr || sIpdRec == nullptr) {
@@ -407,6 +407,11 @@ acp_sint32_t sPutDataCore(ulnFnContext* aFnContext, ulnStmt* aStmt, void* aData,
   if (sIsLobParam(sApdRec, sIpdRec)) {
     // Large-object pieces go straight to the value's locator.
     return ulnPutDataLob(aFnContext, aStmt, sApdRec, sIpdRec, aData, aLength);
+  }
+  // A length names bytes to read from the data pointer: with no data to
+  // read them from the piece is refused before anything is collected.
+  if (aData == nullptr && aLength > 0) {
+    return ulnError(aFnContext, ulnErrorCode_InvalidNullPointer);
   }
   // Lengths that name no amount of data leave what was collected unchanged.
   if (aLength < 0 && aLength != SQL_NTS && aLength != SQL_NULL_DATA) {
@@ -482,7 +487,7 @@ acp_sint32_t sReturnOwnerMarker(ulnFnContext* aFnContext, ulnStmt* aOwner, ulnSt
   const acp_uint16_t sNumber = aCompanion->mProcessingParamNumber;
   const acp_uint16_t sColumns = ulnStmtGetColumnCount(aOwner);
   acp_uint16_t sTaking = 0;
-  for (acp_uint16_t c = 1; c <= sColumns && c <= aOwner->mColumnIgnoreFlagsBufSize; c++) {
+  for (acp_uint32_t c = 1; c <= sColumns && c <= aOwner->mColumnIgnoreFlagsBufSize; c++) {
     if (aOwner->mColumnIgnoreFlagsBuf[c - 1] == 1 || ++sTaking != sNumber) {
       continue;
     }
@@ -545,7 +550,7 @@ void sParamDataCore(ulnFnContext* aFnContext, ulnPtContext* aPtContext, ulnStmt*
 }  // namespace
 
 SQLRETURN ulnPutData(ulnStmt* aStmt, void* aData, acp_sint32_t aStrLenOrInd) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
@@ -570,7 +575,7 @@ SQLRETURN ulnPutData(ulnStmt* aStmt, void* aData, acp_sint32_t aStrLenOrInd) {
 }
 
 SQLRETURN ulnParamData(ulnStmt* aStmt, void** aValue) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
@@ -602,7 +607,7 @@ SQLRETURN ulnParamData(ulnStmt* aStmt, void** aValue) {
 
 void ulnCancelNeedDataParam(ulnStmt* aStmt) {
   ulnDesc* sApd = ulnStmtGetApd(aStmt);
-  for (acp_uint16_t i = 1; i <= aStmt->mProcessingParamNumber; i++) {
+  for (acp_uint32_t i = 1; i <= aStmt->mProcessingParamNumber; i++) {
     ulnDescRec* sApdRec = ulnDescGetDescRec(sApd, i);
     if (sApdRec == nullptr) {
       continue;
@@ -701,7 +706,7 @@ ACI_RC ulnCallbackParamDataOutList(cmiProtocolContext* aPtContext, cmiProtocol* 
   ulnDesc* sIpd = ulnStmtGetIpd(sStmt);
   const acp_uint16_t sCount = sParamCount(sStmt);
   acp_uint32_t sAt = 0;
-  for (acp_uint16_t i = 1; i <= sCount; i++) {
+  for (acp_uint32_t i = 1; i <= sCount; i++) {
     ulnDescRec* sApdRec = ulnDescGetDescRec(sApd, i);
     ulnDescRec* sIpdRec = ulnDescGetDescRec(sIpd, i);
     if (sApdRec == nullptr || sIpdRec == nullptr) {

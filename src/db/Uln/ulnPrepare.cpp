@@ -364,7 +364,7 @@ struct sTextOut {
 acp_uint32_t sNamesRoom(ulnStmt* aStmt, const acp_uint32_t* aIgnore, acp_uint16_t aCount, bool* aMissing) {
   acp_uint32_t sRoom = 0;
   *aMissing = false;
-  for (acp_uint16_t i = 1; i <= aCount; i++) {
+  for (acp_uint32_t i = 1; i <= aCount; i++) {
     if (aIgnore != nullptr && aIgnore[i - 1] == 1) {
       continue;
     }
@@ -401,7 +401,7 @@ acp_sint32_t ulnPrepBuildUpdateQstr(ulnFnContext* aFnContext, const acp_uint32_t
   sOut.put("UPDATE ");
   sOut.put(sStmt->mTableNameForUpdate);
   bool sFirst = true;
-  for (acp_uint16_t i = 1; i <= sCount; i++) {
+  for (acp_uint32_t i = 1; i <= sCount; i++) {
     if (aIgnore != nullptr && aIgnore[i - 1] == 1) {
       continue;
     }
@@ -454,7 +454,7 @@ acp_sint32_t ulnPrepBuildInsertQstr(ulnFnContext* aFnContext, const acp_uint32_t
   sOut.put(sStmt->mTableNameForUpdate);
   sOut.put(" (");
   acp_uint32_t sIncluded = 0;
-  for (acp_uint16_t i = 1; i <= sCount; i++) {
+  for (acp_uint32_t i = 1; i <= sCount; i++) {
     if (aIgnore != nullptr && aIgnore[i - 1] == 1) {
       continue;
     }
@@ -867,11 +867,9 @@ acp_sint32_t sPrepareOne(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_t a
       sResult = ulnFinalizeProtocolContext(&sFnContext, sPt);
     }
   }
-  const acp_sint32_t sShown = aText == nullptr ? 0 : aLength == SQL_NTS ? static_cast<acp_sint32_t>(std::strlen(aText))
-                                                                        : aLength;
   ULN_TRACE_LOG(&sFnContext, ULN_TRACE_LOG_LOW, nullptr, 0,
                 sResult == 0 && SQL_SUCCEEDED(sFnContext.mSqlReturn) ? "%-18s|\n [%.*s]" : "%-18s| fail\n [%.*s]",
-                "ulnPrepare", sShown < 0 ? 0 : sShown, aText != nullptr ? aText : "");
+                "ulnPrepare", ulnTraceTextLength(aText, aLength), aText != nullptr ? aText : "");
   (void)ulnExit(&sFnContext);
   *aRc = sFnContext.mSqlReturn;
   return SQL_SUCCEEDED(*aRc) == ACP_TRUE ? 0 : -1;
@@ -880,7 +878,7 @@ acp_sint32_t sPrepareOne(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_t a
 }  // namespace
 
 SQLRETURN ulnPrepare(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_t aLength, const acp_char_t* aByName) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   SQLRETURN sRc = SQL_SUCCESS;

@@ -169,7 +169,7 @@ acp_sint32_t ulnSetPosSelectColumns(ulnFnContext* aFnContext, ulnStmt* aStmt, co
     return ulnError(aFnContext, ulnErrorCode_MemoryAllocError, aWhere);
   }
   ulnDesc* sArd = ulnStmtGetArd(aStmt);
-  for (acp_uint16_t c = 1; c <= sCount; c++) {
+  for (acp_uint32_t c = 1; c <= sCount; c++) {
     ulnDescRec* sRec = ulnDescGetDescRec(sArd, c);
     acp_uint32_t sIgnore = sRec == nullptr || sRec->mDataPtr == nullptr ? 1 : 0;
     for (acp_uint32_t r = aRows->mFirst; sIgnore == 0 && sRec->mIndicatorPtr != nullptr &&
@@ -227,7 +227,7 @@ acp_sint32_t ulnSetPosBindValues(ulnFnContext* aFnContext, ulnFnContext* aChildC
   const acp_uint32_t* sIgnore = aStmt->mColumnIgnoreFlagsBuf;
   const acp_uint64_t n = aProcessed;
   acp_uint64_t sSize = aWithKeys == ACP_TRUE ? 8 * n : 0;
-  for (acp_uint16_t c = 1; c <= sCount; c++) {
+  for (acp_uint32_t c = 1; c <= sCount; c++) {
     if (sIgnore[c - 1] == 0) {
       const acp_sint32_t sLength = ulnDescGetDescRec(sArd, c)->mMeta.mOctetLength;
       sSize += n * (8 + sRoundUp8(sLength > 0 ? static_cast<acp_uint64_t>(sLength) : 0));
@@ -241,7 +241,7 @@ acp_sint32_t ulnSetPosBindValues(ulnFnContext* aFnContext, ulnFnContext* aChildC
   acp_uint8_t* sAt = sChild->mRowsetParamBuf;
   ulnDesc* sIpd = ulnStmtGetIpd(sChild);
   acp_uint16_t sParam = 0;
-  for (acp_uint16_t c = 1; c <= sCount; c++) {
+  for (acp_uint32_t c = 1; c <= sCount; c++) {
     if (sIgnore[c - 1] != 0) {
       continue;
     }
@@ -587,10 +587,10 @@ acp_sint32_t ulnSetPosInsert(ulnFnContext* aFnContext, ulnPtContext* aPtContext,
 
 SQLRETURN ulnSetPos(ulnStmt* aStmt, acp_uint32_t aRowNumber, acp_uint16_t aOperation, acp_uint16_t aLockType) {
   (void)aLockType;  // rows are not locked by the client
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
-  ulnStmt* sStmt = aStmt->mIsSubStmtMode != 0 ? aStmt->mCurrentSubStmt : aStmt;
+  ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
   ulnInitializeFnContext(&sFnContext, ULN_FID_SETPOS, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {

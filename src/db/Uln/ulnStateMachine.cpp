@@ -22,14 +22,15 @@ ulnDbc* sConnectionOf(ulnObject* aObject) {
   }
 }
 
-// A handle of the wrong type: SQL_INVALID_HANDLE on the context and, for a
-// live object, on its header (a destroyed object has no header any more).
-void sInvalidHandle(ulnFnContext* aFnContext, ulnObject* aObject) {
-  acp_uint32_t sType = ulnObjectGetType(aObject);
-  if (sType > ULN_OBJ_TYPE_MIN && sType < ULN_OBJ_TYPE_MAX) {
-    ulnDiagSetReturnCode(&aObject->mDiagHeader, SQL_INVALID_HANDLE);
+// A null handle, or one of another type: SQL_INVALID_HANDLE on the context
+// and, for a live object, on its header (a destroyed object has no header
+// any more). 0 for a handle of the context's type.
+acp_sint32_t sCheckHandle(ulnFnContext* aFnContext, ulnObject* aObject) {
+  if (ulnObjectCheckHandle(aObject, aFnContext->mObjType) == SQL_SUCCESS) {
+    return 0;
   }
   aFnContext->mSqlReturn = SQL_INVALID_HANDLE;
+  return -1;
 }
 
 void sUnlockIfLocked(ulnFnContext* aFnContext, ulnObject* aObject) {
@@ -74,12 +75,7 @@ ulnStateFunc* ulnStateGetStateFunc(ulnFnContext* aFnContext) {
 acp_sint32_t ulnEnter(ulnFnContext* aFnContext, void* aArgs) {
   aFnContext->mArgs = aArgs;
   ulnObject* sObject = aFnContext->mHandle.mObj;
-  if (sObject == nullptr) {
-    aFnContext->mSqlReturn = SQL_INVALID_HANDLE;
-    return -1;
-  }
-  if (ulnObjectGetType(sObject) != aFnContext->mObjType) {
-    sInvalidHandle(aFnContext, sObject);
+  if (sCheckHandle(aFnContext, sObject) != 0) {
     return -1;
   }
 
@@ -109,8 +105,7 @@ acp_sint32_t ulnEnter(ulnFnContext* aFnContext, void* aArgs) {
       return -1;
     }
     // The handle may have been freed while this call waited.
-    if (ulnObjectGetType(sObject) != aFnContext->mObjType) {
-      sInvalidHandle(aFnContext, sObject);
+    if (sCheckHandle(aFnContext, sObject) != 0) {
       sUnlockIfLocked(aFnContext, sObject);
       return -1;
     }

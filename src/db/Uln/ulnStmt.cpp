@@ -488,6 +488,14 @@ acp_uint8_t ulnStmtGetPrepareMode(ulnStmt* aStmt, acp_uint8_t aMode) {
 
 ulnStmt* ulnStmtGetNextSubStmt(ulnStmt* aStmt) { return sRingStmt(aStmt->mSubStmtRing.mNext); }
 
+ulnStmt* ulnStmtGetCurrent(ulnStmt* aStmt) {
+  if (ulnObjectIsHandleOf(aStmt, ULN_OBJ_TYPE_STMT) == ACP_TRUE && aStmt->mIsSubStmtMode != 0 &&
+      aStmt->mCurrentSubStmt != nullptr) {
+    return aStmt->mCurrentSubStmt;
+  }
+  return aStmt;
+}
+
 acp_sint32_t ulnStmtMakeSubStmt(ulnStmt* aStmt, ulnStmt** aSubStmt) {
   *aSubStmt = nullptr;
   ulnStmt* sNew = nullptr;

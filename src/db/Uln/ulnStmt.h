@@ -316,5 +316,10 @@ ulnStmt* ulnStmtGetSubStmtBySELECT(ulnStmt* aStmt, ulnStmt* aFrom);
 void ulnStmtAdjustParamNumber(ulnStmt** aStmt, acp_uint16_t* aNumber);
 // The statement after aStmt in its ring (aStmt itself when alone).
 ulnStmt* ulnStmtGetNextSubStmt(ulnStmt* aStmt);
+// The statement a call on aStmt works on: in multi-statement mode its
+// current sub-statement, otherwise aStmt. A null handle or a handle of
+// another type is returned as it is, unread beyond its type, for the call's
+// gate to refuse.
+ulnStmt* ulnStmtGetCurrent(ulnStmt* aStmt);
 
 #endif  // ULN_STMT_H

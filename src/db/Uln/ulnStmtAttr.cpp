@@ -373,7 +373,7 @@ acp_sint32_t ulnSetStmtAttrDoSensitivity(ulnFnContext* aFnContext, acp_uint32_t 
 }
 
 SQLRETURN ulnSetStmtAttr(ulnStmt* aStmt, acp_sint32_t aAttribute, void* aValue) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   SQLRETURN sRc = SQL_SUCCESS;
@@ -405,7 +405,7 @@ SQLRETURN ulnSetStmtAttr(ulnStmt* aStmt, acp_sint32_t aAttribute, void* aValue) 
 SQLRETURN ulnGetStmtAttr(ulnStmt* aStmt, acp_sint32_t aAttribute, void* aValue, acp_sint32_t aBufferLength,
                          acp_sint32_t* aStringLength) {
   (void)aBufferLength;
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
@@ -507,7 +507,7 @@ SQLRETURN ulnGetStmtAttr(ulnStmt* aStmt, acp_sint32_t aAttribute, void* aValue, 
 }
 
 SQLRETURN ulnSetEnvAttr(ulnEnv* aEnv, acp_sint32_t aAttribute, acp_sint64_t aValue) {
-  if (aEnv == nullptr) {
+  if (ulnObjectCheckHandle(aEnv, ULN_OBJ_TYPE_ENV) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
@@ -545,7 +545,7 @@ SQLRETURN ulnSetEnvAttr(ulnEnv* aEnv, acp_sint32_t aAttribute, acp_sint64_t aVal
 SQLRETURN ulnGetEnvAttr(ulnEnv* aEnv, acp_sint32_t aAttribute, void* aValue, acp_sint32_t aBufferLength,
                         acp_sint32_t* aStringLength) {
   (void)aBufferLength;
-  if (aEnv == nullptr) {
+  if (ulnObjectCheckHandle(aEnv, ULN_OBJ_TYPE_ENV) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
@@ -571,7 +571,7 @@ SQLRETURN ulnGetEnvAttr(ulnEnv* aEnv, acp_sint32_t aAttribute, void* aValue, acp
 
 SQLRETURN ulnSetScrollOptions(ulnStmt* aStmt, acp_uint16_t aConcurrency, acp_sint32_t aKeyset,
                               acp_uint16_t aRowsetSize) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;

@@ -100,6 +100,15 @@ void ulnFinalTraceLog() {
   (void)acpThrRwlockDestroy(&gTraceLogFile.mFileLatch);
 }
 
+acp_sint32_t ulnTraceTextLength(const acp_char_t* aText, acp_sint32_t aLength) {
+  if (aText == nullptr || (aLength < 0 && aLength != SQL_NTS)) {
+    return 0;
+  }
+  const acp_size_t sLength =
+      aLength == SQL_NTS ? std::strlen(aText) : strnlen(aText, static_cast<acp_size_t>(aLength));
+  return static_cast<acp_sint32_t>(sLength);
+}
+
 void ULN_TRACE_LOG(ulnFnContext* aFnContext, acp_uint32_t aLevel, const void* aData, acp_sint32_t aDataLen,
                    const acp_char_t* aFormat, ...) {
   va_list sArgs;

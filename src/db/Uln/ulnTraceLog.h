@@ -52,6 +52,12 @@ void ULN_TRACE_LOG(ulnFnContext* aFnContext, acp_uint32_t aLevel, const void* aD
 void ULN_TRACE_LOG_V(ulnFnContext* aFnContext, acp_uint32_t aLevel, const void* aData, acp_sint32_t aDataLen,
                      const acp_char_t* aFormat, va_list aArgs);
 
+// The bytes of a caller's text that a record may show (with "%.*s"): for
+// SQL_NTS up to its terminator; for a length, at most that many bytes and
+// not past a terminator within them; 0 for no text or another negative
+// length. Nothing beyond what the caller gave is read.
+acp_sint32_t ulnTraceTextLength(const acp_char_t* aText, acp_sint32_t aLength);
+
 // The last aChar in aText (the terminating NUL for aChar 0), or NULL.
 acp_char_t* ulnStrRchr(acp_char_t* aText, acp_char_t aChar);
 // The token at *aCursor up to the first character of aDelimiters, which is

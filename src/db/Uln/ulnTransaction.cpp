@@ -28,13 +28,15 @@ acp_uint16_t sCompletion(acp_uint16_t aType) {
 
 SQLRETURN ulnEndTranDbc(ulnDbc* aDbc, acp_uint16_t aCompletion) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_ENDTRAN, aDbc != nullptr ? &aDbc->mObj : nullptr, ULN_OBJ_TYPE_DBC);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_ENDTRAN, ulnObjectOf(aDbc), ULN_OBJ_TYPE_DBC);
   acp_sint16_t sType = SQL_HANDLE_DBC;
   if (ulnEnter(&sFnContext, &sType) != 0) {
     return sFnContext.mSqlReturn;
   }
   if (ulnIsXaConnection(aDbc) == ACP_TRUE) {
+    // The transaction manager ends an XA connection's work; no record.
     sFnContext.mSqlReturn = SQL_ERROR;
+    ulnDiagSetReturnCode(&aDbc->mObj.mDiagHeader, SQL_ERROR);
   } else if (aCompletion >= kInvalidCompletion) {
     (void)ulnError(&sFnContext, ulnErrorCode_InvalidTransactionOpcode);
   } else if (aDbc->mIsConnected == 0) {
@@ -64,7 +66,7 @@ SQLRETURN ulnEndTran(acp_sint16_t aHandleType, void* aHandle, acp_uint16_t aComp
   if (aHandleType == SQL_HANDLE_ENV) {
     ulnEnv* sEnv = static_cast<ulnEnv*>(aHandle);
     ulnFnContext sFnContext;
-    ulnInitializeFnContext(&sFnContext, ULN_FID_ENDTRAN, sEnv != nullptr ? &sEnv->mObj : nullptr, ULN_OBJ_TYPE_ENV);
+    ulnInitializeFnContext(&sFnContext, ULN_FID_ENDTRAN, ulnObjectOf(sEnv), ULN_OBJ_TYPE_ENV);
     if (ulnEnter(&sFnContext, &aHandleType) != 0) {
       return sFnContext.mSqlReturn;
     }
@@ -76,6 +78,7 @@ SQLRETURN ulnEndTran(acp_sint16_t aHandleType, void* aHandle, acp_uint16_t aComp
         if (SQL_SUCCEEDED(sOne) == ACP_FALSE) {
           // The diagnostics stay on the connection that failed.
           sFnContext.mSqlReturn = SQL_ERROR;
+          ulnDiagSetReturnCode(&sEnv->mObj.mDiagHeader, SQL_ERROR);
         }
       }
     }
@@ -85,9 +88,11 @@ SQLRETURN ulnEndTran(acp_sint16_t aHandleType, void* aHandle, acp_uint16_t aComp
     sRc = ulnEndTranDbc(static_cast<ulnDbc*>(aHandle), sCompletion);
   }
   if (aHandle != nullptr && (aHandleType == SQL_HANDLE_ENV || aHandleType == SQL_HANDLE_DBC)) {
-    ulnFnContext sTrace;
-    ulnInitializeFnContext(&sTrace, ULN_FID_ENDTRAN, static_cast<ulnObject*>(aHandle),
-                           aHandleType == SQL_HANDLE_ENV ? ULN_OBJ_TYPE_ENV : ULN_OBJ_TYPE_DBC);
+    // A context that only names the handle for the trace line: one set up
+    // for a call would reset the handle's return code, which must go on
+    // reading this call's result.
+    ulnFnContext sTrace{};
+    sTrace.mHandle.mObj = static_cast<ulnObject*>(aHandle);
     ULN_TRACE_LOG(&sTrace, ULN_TRACE_LOG_MID, nullptr, 0, "%-18s| [handle: %d type: %d] %d", "ulnEndTran",
                   static_cast<acp_sint32_t>(aHandleType), static_cast<acp_sint32_t>(aCompletionType), sRc);
   }
@@ -126,7 +131,7 @@ acp_sint32_t sCloseOne(ulnStmt* aStmt, SQLRETURN* aRc) {
 }  // namespace
 
 SQLRETURN ulnCloseCursor(ulnStmt* aStmt) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   SQLRETURN sRc = SQL_SUCCESS;
@@ -148,7 +153,7 @@ SQLRETURN ulnCloseCursor(ulnStmt* aStmt) {
 // SQLGetPlan
 
 SQLRETURN ulnGetPlan(ulnStmt* aStmt, acp_char_t** aPlan) {
-  if (aStmt == nullptr) {
+  if (ulnObjectCheckHandle(aStmt, ULN_OBJ_TYPE_STMT) != SQL_SUCCESS) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
