@@ -33,6 +33,8 @@ struct SessionServer {
   std::string mUnixPath;  // <dir>/trc/cm-unix
   std::string mLogPath;
   std::string mErrPath;
+  std::string mInitPath;  // startOnTables: the statements and the database
+  std::string mDbPath;
 
   // aSession: "--session" items; aExtra: further dbsrv arguments.
   bool start(const std::vector<std::string>& aSession = {}, std::vector<std::string> aExtra = {},
@@ -78,6 +80,20 @@ struct SessionServer {
     while (read(mStdout, &c, 1) == 1 && c != '\n') sLine += c;
     return sscanf(sLine.c_str(), "dbsrv ready port=%d", &mPort) == 1 && mPort > 0;
   }
+  // Starts the server with its SQL stage on a database file of its own,
+  // created from aTables (SQL statements); the file and its journals go
+  // when the server stops.
+  bool startOnTables(const std::string& aTables) {
+    char sPath[64];
+    snprintf(sPath, sizeof(sPath), "/tmp/uln_tables_%d_XXXXXX", getpid());
+    const int sFd = mkstemp(sPath);
+    if (sFd < 0) return false;
+    mInitPath = sPath;
+    mDbPath = mInitPath + ".db";
+    const bool sWritten = write(sFd, aTables.data(), aTables.size()) == static_cast<ssize_t>(aTables.size());
+    ::close(sFd);
+    return sWritten && start({"sql=" + mDbPath}, {"--init", mInitPath});
+  }
   std::string portText() const { return std::to_string(mPort); }
   // Ends the process at once, as a crash would.
   void kill() {
@@ -86,9 +102,15 @@ struct SessionServer {
     reap();
   }
   void stop() {
-    if (mPid <= 0) return;
-    close(mStdin);
-    reap();
+    if (mPid > 0) {
+      close(mStdin);
+      reap();
+    }
+    if (!mInitPath.empty()) {
+      unlink(mInitPath.c_str());
+      for (const char* sSuffix : {"", "-wal", "-shm", "-journal"}) unlink((mDbPath + sSuffix).c_str());
+      mInitPath.clear();
+    }
   }
   std::vector<std::string> requests() const {
     std::vector<std::string> sLines;
@@ -112,9 +134,7 @@ struct SessionServer {
     std::ifstream sIn(mErrPath);
     return std::string(std::istreambuf_iterator<char>(sIn), std::istreambuf_iterator<char>());
   }
-  ~SessionServer() {
-    if (mPid > 0) stop();
-  }
+  ~SessionServer() { stop(); }
 
  private:
   void reap() {

@@ -511,26 +511,11 @@ const char* const kTables =
     "CREATE TABLE T (K INTEGER PRIMARY KEY, LABEL VARCHAR(40));\n"
     "CREATE TABLE L (K INTEGER PRIMARY KEY, B BLOB);\n";
 
-// The server with its tables in a private database file, removed at the
-// end.
+// The server with its tables in a database file of its own.
 class UlnEntryBadArgs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char sPath[64];
-    snprintf(sPath, sizeof(sPath), "/tmp/uln_args_%d_XXXXXX", getpid());
-    const int sFd = mkstemp(sPath);
-    ASSERT_GE(sFd, 0);
-    mInit = sPath;
-    ASSERT_EQ(static_cast<ssize_t>(strlen(kTables)), write(sFd, kTables, strlen(kTables)));
-    ::close(sFd);
-    mDb = mInit + ".db";
-    ASSERT_TRUE(mServer.start({"sql=" + mDb}, {"--init", mInit})) << mServer.errors();
-  }
-  void TearDown() override {
-    mServer.stop();
-    unlink(mInit.c_str());
-    for (const char* sSuffix : {"", "-wal", "-shm", "-journal"}) unlink((mDb + sSuffix).c_str());
-  }
+  void SetUp() override { ASSERT_TRUE(mServer.startOnTables(kTables)) << mServer.errors(); }
+  void TearDown() override { mServer.stop(); }
   std::string connString(const std::string& aMore = "") const {
     return "DSN=127.0.0.1;PORT_NO=" + mServer.portText() + ";UID=SYS;PWD=MANAGER;TIMEOUT=5" + aMore;
   }
@@ -566,8 +551,6 @@ class UlnEntryBadArgs : public ::testing::Test {
   }
 
   ulntest::SessionServer mServer;
-  std::string mInit;
-  std::string mDb;
 };
 
 // A parameter number at the top of the 16-bit range binds (the count of a
