@@ -90,13 +90,17 @@ bool sIsTextDiagField(SQLSMALLINT aField) {
 }
 
 // Bytes of a UTF-16 text before its first zero unit.
-acp_sint32_t sWideBytes(const SQLWCHAR* aText) {
-  acp_sint32_t sUnits = 0;
+acp_sint64_t sWideBytes(const SQLWCHAR* aText) {
+  acp_sint64_t sUnits = 0;
   while (aText[sUnits] != 0) {
     ++sUnits;
   }
   return sUnits * 2;
 }
+
+// The longest text in bytes a conversion takes: its result, up to twice
+// the source, must still be counted in 32 bits.
+constexpr acp_sint64_t kMaxWideBytes = ACP_SINT32_MAX / 2;
 
 // One input text converted for the core (allocating form). Owns what the
 // conversion allocated until it goes out of scope.
@@ -115,10 +119,11 @@ struct WideIn {
     if (aText == nullptr) {
       return 0;
     }
-    acp_sint32_t sBytes = (aLength == SQL_NTS) ? sWideBytes(aText) : aLength * 2;
-    if (aShort) {
-      sBytes = static_cast<acp_sint16_t>(sBytes);
+    const acp_sint64_t sWhole = (aLength == SQL_NTS) ? sWideBytes(aText) : static_cast<acp_sint64_t>(aLength) * 2;
+    if (!aShort && sWhole > kMaxWideBytes) {
+      return -1;  // a length no text of this client can have
     }
+    const acp_sint32_t sBytes = aShort ? static_cast<acp_sint16_t>(sWhole) : static_cast<acp_sint32_t>(sWhole);
     if (ulnCharSetConvert(&mCharSet, nullptr, aHandle, sWide(), aTarget, aText, sBytes,
                           ULN_CHARSET_CONVERT_ENDIAN_SOURCE) != 0) {
       return -1;
@@ -133,8 +138,8 @@ struct WideIn {
 // a temporary buffer of twice the size, then aCall(text, length).
 template <typename Call>
 SQLRETURN sSetText(ulnObject* aHandle, const void* aValue, acp_sint32_t aSrcBytes, Call aCall) {
-  if (aSrcBytes <= 0) {
-    return SQL_ERROR;  // nothing to allocate a buffer for
+  if (aSrcBytes <= 0 || aSrcBytes > kMaxWideBytes) {
+    return SQL_ERROR;  // nothing to allocate a buffer for, or more than one can count
   }
   acp_sint32_t sSize = aSrcBytes * 2;
   void* sBuffer = std::malloc(static_cast<std::size_t>(sSize));
@@ -354,7 +359,8 @@ SQLRETURN SQLSetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, acp_uint64_t 
   if (!sIsTextConnAttr(aOption)) {
     return ulnSetConnectAttr(static_cast<ulnDbc*>(aDbc), aOption, sValue, 0);
   }
-  acp_sint32_t sBytes = (sValue == nullptr) ? 0 : sWideBytes(static_cast<const SQLWCHAR*>(sValue));
+  const acp_sint64_t sWhole = (sValue == nullptr) ? 0 : sWideBytes(static_cast<const SQLWCHAR*>(sValue));
+  const acp_sint32_t sBytes = sWhole > kMaxWideBytes ? -1 : static_cast<acp_sint32_t>(sWhole);
   return sSetText(sObj(aDbc), sValue, sBytes, [&](void* aText, acp_sint32_t aTextLength) {
     return ulnSetConnectAttr(static_cast<ulnDbc*>(aDbc), aOption, aText, aTextLength);
   });

@@ -309,7 +309,7 @@ acp_sint32_t sBindColCore(ulnFnContext* aFnContext, ulnStmt* aStmt, acp_uint16_t
 SQLRETURN sBindColOne(ulnStmt* aStmt, acp_uint16_t aColumn, acp_sint16_t aTargetType, void* aTargetValue,
                       acp_sint32_t aBufferLength, acp_sint32_t* aStrLenOrInd, bool* aFailed) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_BINDCOL, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_BINDCOL, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     *aFailed = true;
     return sFnContext.mSqlReturn;

@@ -196,7 +196,7 @@ SQLRETURN ulnBulkOperations(ulnStmt* aStmt, acp_sint16_t aOperation) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_BULKOPERATIONS, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_BULKOPERATIONS, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }

@@ -145,7 +145,7 @@ namespace {
 
 acp_sint32_t sCancelOne(ulnStmt* aStmt, SQLRETURN* aRc) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_CANCEL, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_CANCEL, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     *aRc = sFnContext.mSqlReturn;
     return -1;
@@ -153,7 +153,7 @@ acp_sint32_t sCancelOne(ulnStmt* aStmt, SQLRETURN* aRc) {
   ulnStmt* sChild = aStmt->mCursor.mCursorType == SQL_CURSOR_KEYSET_DRIVEN ? aStmt->mChildStmt : nullptr;
   if (sChild != nullptr) {
     ulnFnContext sChildContext;
-    ulnInitializeFnContext(&sChildContext, ULN_FID_CANCEL, &sChild->mObj, ULN_OBJ_TYPE_STMT);
+    ulnInitializeFnContext(&sChildContext, ULN_FID_CANCEL, ulnObjectOf(sChild), ULN_OBJ_TYPE_STMT);
     if (ulnCancelCore(&sChildContext, sChild) != 0) {
       (void)ulnDiagRecMoveAll(&aStmt->mObj, &sChild->mObj);
       sFnContext.mSqlReturn = sChildContext.mSqlReturn;

@@ -193,7 +193,7 @@ SQLRETURN sCatalogRun(ulnStmt* aStmt, acp_uint32_t aFuncId, Build aBuild, Trace 
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, aFuncId, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, aFuncId, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }

@@ -104,7 +104,7 @@ acp_sint32_t ulnCursorClose(ulnFnContext* aFnContext, ulnCursor* aCursor) {
   ulnStmt* sChild = sStmt->mChildStmt;
   if (aCursor->mCursorType == SQL_CURSOR_KEYSET_DRIVEN && sChild != nullptr) {
     ulnFnContext sChildContext;
-    ulnInitializeFnContext(&sChildContext, ULN_FID_CLOSECURSOR, &sChild->mObj, ULN_OBJ_TYPE_STMT);
+    ulnInitializeFnContext(&sChildContext, ULN_FID_CLOSECURSOR, ulnObjectOf(sChild), ULN_OBJ_TYPE_STMT);
     if (ulnCursorClose(&sChildContext, &sChild->mCursor) != 0) {
       (void)ulnDiagRecMoveAll(&sStmt->mObj, &sChild->mObj);
       ulnDiagSetReturnCode(&sStmt->mObj.mDiagHeader, sChildContext.mSqlReturn);

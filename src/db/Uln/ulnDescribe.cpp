@@ -750,7 +750,7 @@ SQLRETURN ulnNumParams(ulnStmt* aStmt, acp_sint16_t* aCount) {
   ulnStmt* sStmt = aStmt;
   do {
     ulnFnContext sFnContext;
-    ulnInitializeFnContext(&sFnContext, ULN_FID_NUMPARAMS, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
+    ulnInitializeFnContext(&sFnContext, ULN_FID_NUMPARAMS, ulnObjectOf(sStmt), ULN_OBJ_TYPE_STMT);
     if (ulnEnter(&sFnContext, nullptr) != 0) {
       return sFnContext.mSqlReturn;
     }

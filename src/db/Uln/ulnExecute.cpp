@@ -427,7 +427,7 @@ namespace {
 
 acp_sint32_t sExecuteOne(ulnStmt* aStmt, SQLRETURN* aRc) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_EXECUTE, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_EXECUTE, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     *aRc = sFnContext.mSqlReturn;
     return -1;
@@ -468,7 +468,7 @@ acp_sint32_t sExecuteOne(ulnStmt* aStmt, SQLRETURN* aRc) {
 
 acp_sint32_t sExecDirectOne(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_t aLength, SQLRETURN* aRc) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_EXECDIRECT, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_EXECDIRECT, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     *aRc = sFnContext.mSqlReturn;
     return -1;
@@ -590,7 +590,7 @@ SQLRETURN ulnRowCount(ulnStmt* aStmt, acp_sint32_t* aCount) {
   }
   ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_ROWCOUNT, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_ROWCOUNT, ulnObjectOf(sStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -617,7 +617,7 @@ SQLRETURN ulnRowCountByMultiStmt(ulnStmt* aStmt, acp_sint32_t* aCount) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_ROWCOUNT, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_ROWCOUNT, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (aCount == nullptr) {
     if (ulnEnter(&sFnContext, nullptr) != 0) {
       return sFnContext.mSqlReturn;
@@ -632,7 +632,7 @@ SQLRETURN ulnRowCountByMultiStmt(ulnStmt* aStmt, acp_sint32_t* aCount) {
   ulnStmt* sStmt = aStmt;
   do {
     ulnFnContext sSub;
-    ulnInitializeFnContext(&sSub, ULN_FID_ROWCOUNT, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
+    ulnInitializeFnContext(&sSub, ULN_FID_ROWCOUNT, ulnObjectOf(sStmt), ULN_OBJ_TYPE_STMT);
     if (ulnEnter(&sSub, nullptr) != 0) {
       return sSub.mSqlReturn;
     }
@@ -716,7 +716,7 @@ SQLRETURN ulnMoreResults(ulnStmt* aStmt) {
   }
   ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_MORERESULTS, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_MORERESULTS, ulnObjectOf(sStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }

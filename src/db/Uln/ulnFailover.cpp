@@ -469,7 +469,7 @@ acp_sint32_t ulnFODoSTF(ulnDbc* aDbc, ulnFnContext* aFnContext) {
   ULN_TRACE_LOG(aFnContext, ULN_TRACE_LOG_LOW, nullptr, 0, "%-18s| %s", "ulnFODoSTF", aDbc->mFailoverSource);
 
   ulnFnContext sLogin;
-  ulnInitializeFnContext(&sLogin, ULN_FID_NONE, &aDbc->mObj, ULN_OBJ_TYPE_DBC);
+  ulnInitializeFnContext(&sLogin, ULN_FID_NONE, ulnObjectOf(aDbc), ULN_OBJ_TYPE_DBC);
   aDbc->mIsInFailover = ACP_TRUE;
   acp_sint32_t sLoggedIn = ulnFOConnectCore4STF(aDbc, &sLogin);
   aDbc->mIsInFailover = ACP_FALSE;

@@ -497,7 +497,7 @@ acp_sint32_t ulnFetchFromServerForSensitive(ulnFnContext* aFnContext, ulnPtConte
                                             acp_sint64_t aFirst, acp_uint32_t aCount, acp_uint32_t aMode) {
   ulnStmt* sChild = aStmt->mChildStmt;
   ulnFnContext sChildContext;
-  ulnInitializeFnContext(&sChildContext, ULN_FID_EXECUTE, &sChild->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sChildContext, ULN_FID_EXECUTE, ulnObjectOf(sChild), ULN_OBJ_TYPE_STMT);
   ulnSetPosRestoreChild(sChild);
   acp_sint32_t sResult = ulnCursorClose(&sChildContext, &sChild->mCursor);
   // Positioned and bulk operations leave their own parameters, and the
@@ -739,7 +739,7 @@ SQLRETURN sFetchCall(ulnStmt* aStmt, acp_uint32_t aFuncID, acp_sint16_t aOrienta
   }
   ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, aFuncID, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, aFuncID, ulnObjectOf(sStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }

@@ -50,7 +50,7 @@ SQLRETURN sFreeEnv(ulnEnv* aEnv) {
   ULN_TRACE_LOG(nullptr, ULN_TRACE_LOG_MID, nullptr, 0, "%-18s| %-4s [%p]", "ulnFreeHandle", "env",
                 static_cast<void*>(aEnv));
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_ENV, &aEnv->mObj, ULN_OBJ_TYPE_ENV);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_ENV, ulnObjectOf(aEnv), ULN_OBJ_TYPE_ENV);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -69,7 +69,7 @@ SQLRETURN sFreeEnv(ulnEnv* aEnv) {
 
 SQLRETURN sFreeDbc(ulnDbc* aDbc) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_DBC, &aDbc->mObj, ULN_OBJ_TYPE_DBC);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_DBC, ulnObjectOf(aDbc), ULN_OBJ_TYPE_DBC);
   if (ulnObjectIsHandleOf(aDbc, ULN_OBJ_TYPE_DBC) == ACP_FALSE) {
     (void)ulnEnter(&sFnContext, nullptr);
     return sFnContext.mSqlReturn;
@@ -101,7 +101,7 @@ SQLRETURN sFreeDbc(ulnDbc* aDbc) {
 
 SQLRETURN sFreeOneStmt(ulnStmt* aStmt) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_STMT, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_STMT, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   ulnDbc* sDbc = ulnObjectIsHandleOf(aStmt, ULN_OBJ_TYPE_STMT) == ACP_TRUE ? aStmt->mParentDbc : nullptr;
   if (ulnEnter(&sFnContext, sDbc) != 0) {
     return sFnContext.mSqlReturn;
@@ -132,7 +132,7 @@ SQLRETURN sFreeOneStmt(ulnStmt* aStmt) {
 
 SQLRETURN sFreeDesc(ulnDesc* aDesc) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_DESC, &aDesc->mObj, ULN_OBJ_TYPE_DESC);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_FREEHANDLE_DESC, ulnObjectOf(aDesc), ULN_OBJ_TYPE_DESC);
   ulnObject* sParent = ulnObjectIsHandleOf(aDesc, ULN_OBJ_TYPE_DESC) == ACP_TRUE ? aDesc->mParentObject : nullptr;
   if (ulnEnter(&sFnContext, sParent) != 0) {
     return sFnContext.mSqlReturn;
@@ -295,7 +295,7 @@ SQLRETURN ulnFreeStmt(ulnStmt* aStmt, acp_uint16_t aOption) {
   SQLRETURN sRc = sForEachInRing(aStmt, [aOption, &sLastHandled](ulnStmt* aEach) -> SQLRETURN {
     ulnFnContext sFnContext;
     acp_uint16_t sOption = aOption;
-    ulnInitializeFnContext(&sFnContext, ULN_FID_FREESTMT, &aEach->mObj, ULN_OBJ_TYPE_STMT);
+    ulnInitializeFnContext(&sFnContext, ULN_FID_FREESTMT, ulnObjectOf(aEach), ULN_OBJ_TYPE_STMT);
     if (ulnEnter(&sFnContext, &sOption) != 0) {
       return sFnContext.mSqlReturn;
     }

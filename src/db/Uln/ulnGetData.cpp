@@ -136,7 +136,7 @@ SQLRETURN ulnGetData(ulnStmt* aStmt, acp_uint16_t aColumnNumber, acp_sint16_t aT
   }
   ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_GETDATA, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_GETDATA, ulnObjectOf(sStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }

@@ -31,24 +31,20 @@ class sLatchGuard {
 // connection stands for the XA connection it is switched to, a statement
 // running sub-statements for its current one.
 ulnObject* sResolve(acp_sint16_t aHandleType, ulnObject* aObject) {
-  if (aObject == nullptr) {
+  if (aHandleType < SQL_HANDLE_ENV || aHandleType > SQL_HANDLE_DESC ||
+      ulnObjectIsHandleOf(aObject, static_cast<acp_uint32_t>(aHandleType)) == ACP_FALSE) {
     return nullptr;
   }
-  acp_uint32_t sType = ulnObjectGetType(aObject);
   switch (aHandleType) {
-    case SQL_HANDLE_ENV:
-      return sType == ULN_OBJ_TYPE_ENV ? aObject : nullptr;
     case SQL_HANDLE_DBC:
-      return sType == ULN_OBJ_TYPE_DBC ? &ulnDbcSwitch(reinterpret_cast<ulnDbc*>(aObject))->mObj : nullptr;
+      return &ulnDbcSwitch(reinterpret_cast<ulnDbc*>(aObject))->mObj;
     case SQL_HANDLE_STMT:
-      return sType == ULN_OBJ_TYPE_STMT ? &ulnStmtGetCurrent(reinterpret_cast<ulnStmt*>(aObject))->mObj : nullptr;
+      return &ulnStmtGetCurrent(reinterpret_cast<ulnStmt*>(aObject))->mObj;
     case SQL_HANDLE_DESC:
-      return (sType == ULN_OBJ_TYPE_DESC && aObject->mDescType > ULN_DESC_TYPE_NODESC &&
-              aObject->mDescType < ULN_DESC_TYPE_MAX)
-                 ? aObject
-                 : nullptr;
+      return (aObject->mDescType > ULN_DESC_TYPE_NODESC && aObject->mDescType < ULN_DESC_TYPE_MAX) ? aObject
+                                                                                                    : nullptr;
     default:
-      return nullptr;
+      return aObject;
   }
 }
 

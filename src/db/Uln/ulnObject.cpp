@@ -1,6 +1,8 @@
 // Object header and function context: see ulnObject.h and ulnFnContext.h.
 #include "ulnObject.h"
 
+#include <cstdint>
+
 #include "acpPrintf.h"
 #include "ulnDbc.h"
 #include "ulnDesc.h"
@@ -17,7 +19,19 @@ const acp_char_t* sUnknown(acp_uint32_t aValue) {
   return sBuffer;
 }
 
+// Whether a value given as a handle can be an object at all, judged from the
+// value alone: no object lives in the first page of the address space, and
+// every object is aligned for its header. A small number or an odd value
+// passed as a handle is refused without being read.
+bool sCanBeObject(const void* aHandle) {
+  const std::uintptr_t sAddress = reinterpret_cast<std::uintptr_t>(aHandle);
+  return sAddress >= 4096 && sAddress % alignof(ulnObject) == 0;
+}
+
 bool sIsLive(const ulnObject* aObject) {
+  if (!sCanBeObject(aObject)) {
+    return false;
+  }
   acp_uint32_t sType = ulnObjectGetType(aObject);
   return sType > ULN_OBJ_TYPE_MIN && sType < ULN_OBJ_TYPE_MAX;
 }
@@ -110,14 +124,14 @@ void ulnInitializeFnContext(ulnFnContext* aFnContext, acp_uint32_t aFuncId, ulnO
   aFnContext->mIsLocked = 0;
   aFnContext->mRetryAfterRefusal = 0;
   // A destroyed object has no header left to reset; the gate refuses it.
-  if (aObject != nullptr && sIsLive(aObject)) {
+  if (sIsLive(aObject)) {
     ulnDiagSetReturnCode(&aObject->mDiagHeader, SQL_SUCCESS);
   }
 }
 
 acp_bool_t ulnObjectIsHandleOf(const void* aHandle, acp_uint32_t aType) {
-  return (aHandle != nullptr && ulnObjectGetType(static_cast<const ulnObject*>(aHandle)) == aType) ? ACP_TRUE
-                                                                                                  : ACP_FALSE;
+  return (sCanBeObject(aHandle) && ulnObjectGetType(static_cast<const ulnObject*>(aHandle)) == aType) ? ACP_TRUE
+                                                                                                      : ACP_FALSE;
 }
 
 SQLRETURN ulnObjectCheckHandle(void* aHandle, acp_uint32_t aType) {
@@ -125,7 +139,7 @@ SQLRETURN ulnObjectCheckHandle(void* aHandle, acp_uint32_t aType) {
     return SQL_SUCCESS;
   }
   ulnObject* sObject = static_cast<ulnObject*>(aHandle);
-  if (sObject != nullptr && sIsLive(sObject)) {
+  if (sIsLive(sObject)) {
     ulnDiagSetReturnCode(&sObject->mDiagHeader, SQL_INVALID_HANDLE);
   }
   return SQL_INVALID_HANDLE;

@@ -9,6 +9,8 @@
 #ifndef ULN_OBJECT_H
 #define ULN_OBJECT_H
 
+#include <cstddef>
+
 #include "aceAssert.h"
 #include "acpList.h"
 #include "acpTypes.h"
@@ -157,20 +159,24 @@ inline void ulnObjectSetType(ulnObject* aObject, acp_uint32_t aType) {
 // every handle object begins with ulnObject, so its type is the one field
 // that may be read from any of them.
 //
-// ulnObjectIsHandleOf: true when aHandle is not null and is an object of
-// type aType (a freed one has the type ULN_OBJ_TYPE_DESTROYED). Reads only
-// the type; changes nothing.
+// ulnObjectIsHandleOf: true when aHandle is an object of type aType (a
+// freed one has the type ULN_OBJ_TYPE_DESTROYED). A value that cannot be an
+// object (null, in the first page of the address space, or not aligned for
+// the header) is none and is not read; otherwise only the type is read.
+// Changes nothing.
 //
 // ulnObjectCheckHandle: SQL_SUCCESS when ulnObjectIsHandleOf holds;
 // otherwise SQL_INVALID_HANDLE, the result the call must give, after
 // setting it as the return code of a live object of another type (no
 // record is made, nothing else is touched).
 acp_bool_t ulnObjectIsHandleOf(const void* aHandle, acp_uint32_t aType);
-// The header of a handle object, or NULL for a null handle (taken without
-// touching the handle: the gate of the call checks it).
+// The header of a handle object: the handle itself, taken as it is
+// (whatever it points at, null included) without touching it; the gate of
+// the call checks it.
 template <typename T>
 inline ulnObject* ulnObjectOf(T* aHandle) {
-  return aHandle != nullptr ? &aHandle->mObj : nullptr;
+  static_assert(offsetof(T, mObj) == 0, "a handle object begins with its header");
+  return reinterpret_cast<ulnObject*>(aHandle);
 }
 SQLRETURN ulnObjectCheckHandle(void* aHandle, acp_uint32_t aType);
 

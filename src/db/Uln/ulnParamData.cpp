@@ -554,7 +554,7 @@ SQLRETURN ulnPutData(ulnStmt* aStmt, void* aData, acp_sint32_t aStrLenOrInd) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_PUTDATA, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_PUTDATA, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, &aStrLenOrInd) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -563,7 +563,7 @@ SQLRETURN ulnPutData(ulnStmt* aStmt, void* aData, acp_sint32_t aStrLenOrInd) {
     (void)sPutDataCore(&sFnContext, aStmt, aData, aStrLenOrInd);
   } else {
     ulnFnContext sDataContext;
-    ulnInitializeFnContext(&sDataContext, ULN_FID_PUTDATA, &sData->mObj, ULN_OBJ_TYPE_STMT);
+    ulnInitializeFnContext(&sDataContext, ULN_FID_PUTDATA, ulnObjectOf(sData), ULN_OBJ_TYPE_STMT);
     ulnDiagRecRemoveAll(&sData->mObj);
     (void)sPutDataCore(&sDataContext, sData, aData, aStrLenOrInd);
     ulnSetPosTakeChildResult(&sFnContext, &sDataContext);
@@ -579,7 +579,7 @@ SQLRETURN ulnParamData(ulnStmt* aStmt, void** aValue) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_PARAMDATA, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_PARAMDATA, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -590,7 +590,7 @@ SQLRETURN ulnParamData(ulnStmt* aStmt, void** aValue) {
     sParamDataCore(&sFnContext, sPt, aStmt, aStmt, aValue);
   } else {
     ulnFnContext sDataContext;
-    ulnInitializeFnContext(&sDataContext, ULN_FID_PARAMDATA, &sData->mObj, ULN_OBJ_TYPE_STMT);
+    ulnInitializeFnContext(&sDataContext, ULN_FID_PARAMDATA, ulnObjectOf(sData), ULN_OBJ_TYPE_STMT);
     ulnDiagRecRemoveAll(&sData->mObj);
     sParamDataCore(&sDataContext, sPt, aStmt, sData, aValue);
     ulnSetPosEndWait(aStmt, &sDataContext);

@@ -850,7 +850,7 @@ namespace {
 acp_sint32_t sPrepareOne(ulnStmt* aStmt, const acp_char_t* aText, acp_sint32_t aLength, const acp_char_t* aByName,
                          SQLRETURN* aRc) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_PREPARE, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_PREPARE, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     *aRc = sFnContext.mSqlReturn;
     return -1;

@@ -592,7 +592,7 @@ SQLRETURN ulnSetPos(ulnStmt* aStmt, acp_uint32_t aRowNumber, acp_uint16_t aOpera
   }
   ulnStmt* sStmt = ulnStmtGetCurrent(aStmt);
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_SETPOS, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_SETPOS, ulnObjectOf(sStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }

@@ -100,6 +100,10 @@ acp_sint32_t sSetAppDesc(ulnFnContext* aFnContext, ulnStmt* aStmt, void* aValue,
   if (sDesc == nullptr) {
     return ulnError(aFnContext, ulnErrorCode_InvalidNullPointer);
   }
+  // The value is read as a descriptor only once it is one.
+  if (ulnObjectIsHandleOf(sDesc, ULN_OBJ_TYPE_DESC) == ACP_FALSE) {
+    return ulnError(aFnContext, ulnErrorCode_InvalidAttributeValue);
+  }
   if (sDesc->mObj.mDescType == ULN_DESC_TYPE_IRD || sDesc->mObj.mDescType == ULN_DESC_TYPE_IPD) {
     return ulnError(aFnContext, ulnErrorCode_InvalidUseOfAutoDesc);
   }
@@ -380,7 +384,7 @@ SQLRETURN ulnSetStmtAttr(ulnStmt* aStmt, acp_sint32_t aAttribute, void* aValue) 
   ulnStmt* sStmt = aStmt;
   do {
     ulnFnContext sFnContext;
-    ulnInitializeFnContext(&sFnContext, ULN_FID_SETSTMTATTR, &sStmt->mObj, ULN_OBJ_TYPE_STMT);
+    ulnInitializeFnContext(&sFnContext, ULN_FID_SETSTMTATTR, ulnObjectOf(sStmt), ULN_OBJ_TYPE_STMT);
     if (ulnEnter(&sFnContext, &aAttribute) != 0) {
       return sFnContext.mSqlReturn;
     }
@@ -409,7 +413,7 @@ SQLRETURN ulnGetStmtAttr(ulnStmt* aStmt, acp_sint32_t aAttribute, void* aValue, 
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_GETSTMTATTR, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_GETSTMTATTR, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, &aAttribute) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -511,7 +515,7 @@ SQLRETURN ulnSetEnvAttr(ulnEnv* aEnv, acp_sint32_t aAttribute, acp_sint64_t aVal
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_SETENVATTR, &aEnv->mObj, ULN_OBJ_TYPE_ENV);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_SETENVATTR, ulnObjectOf(aEnv), ULN_OBJ_TYPE_ENV);
   if (ulnEnter(&sFnContext, &aAttribute) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -549,7 +553,7 @@ SQLRETURN ulnGetEnvAttr(ulnEnv* aEnv, acp_sint32_t aAttribute, void* aValue, acp
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_GETENVATTR, &aEnv->mObj, ULN_OBJ_TYPE_ENV);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_GETENVATTR, ulnObjectOf(aEnv), ULN_OBJ_TYPE_ENV);
   if (ulnEnter(&sFnContext, &aAttribute) != 0) {
     return sFnContext.mSqlReturn;
   }
@@ -575,7 +579,7 @@ SQLRETURN ulnSetScrollOptions(ulnStmt* aStmt, acp_uint16_t aConcurrency, acp_sin
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_SETSTMTATTR, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_SETSTMTATTR, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   (void)ulnClearDiagnosticInfoFromObject(&aStmt->mObj);
   acp_uint16_t sInfoType = 0;
   switch (aKeyset) {

@@ -48,17 +48,14 @@ void sObjectText(ulnFnContext* aFnContext, acp_char_t* aBuffer, acp_size_t aSize
     acpSnprintf(aBuffer, aSize, "%s", "context object null");
     return;
   }
-  switch (ulnObjectGetType(sObject)) {
-    case ULN_OBJ_TYPE_DBC:
-      acpSnprintf(aBuffer, aSize, "%p unknown  ", static_cast<void*>(sObject));
-      break;
-    case ULN_OBJ_TYPE_STMT:
-      acpSnprintf(aBuffer, aSize, "%p %p", static_cast<void*>(reinterpret_cast<ulnStmt*>(sObject)->mParentDbc),
-                  static_cast<void*>(sObject));
-      break;
-    default:
-      acpSnprintf(aBuffer, aSize, "%s", "--------- ---------");
-      break;
+  // The object may be whatever the application gave as a handle.
+  if (ulnObjectIsHandleOf(sObject, ULN_OBJ_TYPE_DBC) == ACP_TRUE) {
+    acpSnprintf(aBuffer, aSize, "%p unknown  ", static_cast<void*>(sObject));
+  } else if (ulnObjectIsHandleOf(sObject, ULN_OBJ_TYPE_STMT) == ACP_TRUE) {
+    acpSnprintf(aBuffer, aSize, "%p %p", static_cast<void*>(reinterpret_cast<ulnStmt*>(sObject)->mParentDbc),
+                static_cast<void*>(sObject));
+  } else {
+    acpSnprintf(aBuffer, aSize, "%s", "--------- ---------");
   }
 }
 

@@ -108,7 +108,7 @@ namespace {
 
 acp_sint32_t sCloseOne(ulnStmt* aStmt, SQLRETURN* aRc) {
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_CLOSECURSOR, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_CLOSECURSOR, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     *aRc = sFnContext.mSqlReturn;
     return -1;
@@ -157,7 +157,7 @@ SQLRETURN ulnGetPlan(ulnStmt* aStmt, acp_char_t** aPlan) {
     return SQL_INVALID_HANDLE;
   }
   ulnFnContext sFnContext;
-  ulnInitializeFnContext(&sFnContext, ULN_FID_GETPLAN, &aStmt->mObj, ULN_OBJ_TYPE_STMT);
+  ulnInitializeFnContext(&sFnContext, ULN_FID_GETPLAN, ulnObjectOf(aStmt), ULN_OBJ_TYPE_STMT);
   if (ulnEnter(&sFnContext, nullptr) != 0) {
     return sFnContext.mSqlReturn;
   }

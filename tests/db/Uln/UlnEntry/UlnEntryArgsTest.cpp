@@ -89,9 +89,12 @@ struct Verdict {
 // ---------------------------------------------------------------------------
 // The four handle kinds and a connected set of them
 
-enum Kind { kEnv, kDbc, kStmt, kDesc, kNone };
-const char* const kKindName[] = {"an environment", "a connection", "a statement", "a descriptor", "a null handle"};
-const SQLSMALLINT kKindType[] = {SQL_HANDLE_ENV, SQL_HANDLE_DBC, SQL_HANDLE_STMT, SQL_HANDLE_DESC, 0};
+// The last three are no handles at all: none, a small number, and an
+// address inside a live statement that no object starts at.
+enum Kind { kEnv, kDbc, kStmt, kDesc, kNone, kNumber, kInside };
+const char* const kKindName[] = {"an environment", "a connection",      "a statement",        "a descriptor",
+                                 "a null handle",  "the number 2",      "an address inside a statement"};
+const SQLSMALLINT kKindType[] = {SQL_HANDLE_ENV, SQL_HANDLE_DBC, SQL_HANDLE_STMT, SQL_HANDLE_DESC, 0, 0, 0};
 
 struct Handles {
   ulntest::SessionServer mServer;
@@ -451,8 +454,8 @@ std::vector<EntryCase> wideCases() {
   };
 }
 
-// Each case given a null handle, then each live handle of a kind it does not
-// take; the given handle's header is read back in the child.
+// Each case given each live handle of a kind it does not take, then values
+// that are no handles; the given handle's header is read back in the child.
 void checkHandleTable(const std::vector<EntryCase>& aCases) {
   Handles sHandles;
   ASSERT_TRUE(sHandles.open()) << sHandles.mServer.errors();
@@ -462,12 +465,16 @@ void checkHandleTable(const std::vector<EntryCase>& aCases) {
     ASSERT_EQ(0, sClean.mRecords) << kKindName[k];
   }
   for (const EntryCase& sCase : aCases) {
-    for (int g = kEnv; g <= kNone; ++g) {
+    for (int g = kEnv; g <= kInside; ++g) {
       const Kind sGiven = static_cast<Kind>(g);
       if (sGiven == sCase.mTakes) continue;
-      void* sHandle = sGiven == kNone ? nullptr : sHandles.mHandle[sGiven];
+      const bool sLive = sGiven <= kDesc;
+      void* sHandle = sLive              ? sHandles.mHandle[sGiven]
+                      : sGiven == kNone   ? nullptr
+                      : sGiven == kNumber ? reinterpret_cast<void*>(2)
+                                          : static_cast<char*>(sHandles.mHandle[kStmt]) + 1;
       std::function<void(Outcome*)> sReadBack;
-      if (sGiven != kNone) {
+      if (sLive) {
         sReadBack = [&sHandles, sGiven](Outcome* aOut) {
           const Outcome sHeader = sHandles.header(sGiven);
           aOut->mHeaderRc = sHeader.mHeaderRc;
@@ -489,7 +496,7 @@ void checkHandleTable(const std::vector<EntryCase>& aCases) {
         continue;
       }
       EXPECT_EQ(sCase.mExpect == kFixed ? SQL_ERROR : SQL_INVALID_HANDLE, sOut.mRc) << sWhat;
-      if (sGiven == kNone) continue;
+      if (!sLive) continue;
       EXPECT_EQ(sCase.mExpect == kInvalid ? SQL_INVALID_HANDLE : SQL_SUCCESS, sOut.mHeaderRc)
           << sWhat << ": the return code the handle's own header reads";
       EXPECT_EQ(0, sOut.mRecords) << sWhat << ": records on the given handle";
@@ -807,6 +814,62 @@ TEST_F(UlnEntryBadArgs, WideOutputIntoBuffersAtTheEndOfAPage) {
   EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(sDbc));
   EXPECT_EQ(SQL_SUCCESS, SQLFreeConnect(sDbc));
   EXPECT_EQ(SQL_SUCCESS, SQLFreeEnv(sEnv));
+}
+
+// The application descriptors a statement takes as attributes (10010 row,
+// 10011 parameter) must be descriptors: anything else is an invalid
+// attribute value, read no further than its type.
+TEST_F(UlnEntryBadArgs, DescriptorAttributesTakeOnlyDescriptors) {
+  expectPassed("descriptor attributes", [&]() {
+    void* sEnv = nullptr;
+    void* sDbc = nullptr;
+    void* sStmt = nullptr;
+    CHILD_EXPECT(connect(&sEnv, &sDbc, &sStmt), "connect");
+    void* sDesc = nullptr;
+    CHILD_EXPECT(SQLAllocHandle(SQL_HANDLE_DESC, sDbc, &sDesc) == SQL_SUCCESS, stateOf(SQL_HANDLE_DBC, sDbc));
+    const struct {
+      const char* mName;
+      void* mValue;
+    } sValues[] = {{"a statement", sStmt},
+                   {"a connection", sDbc},
+                   {"the environment", sEnv},
+                   {"the number 2", reinterpret_cast<void*>(2)},
+                   {"the number 0xFFFFFFFF", reinterpret_cast<void*>(static_cast<std::uintptr_t>(0xFFFFFFFFu))},
+                   {"an address inside a descriptor", static_cast<char*>(sDesc) + 1}};
+    for (SQLINTEGER sAttribute : {10010, 10011}) {
+      for (const auto& sValue : sValues) {
+        const std::string sWhat = std::to_string(sAttribute) + " set to " + sValue.mName;
+        CHILD_EXPECT(SQLSetStmtAttr(sStmt, sAttribute, sValue.mValue, 0) == SQL_ERROR, sWhat);
+        CHILD_EXPECT(stateOf(SQL_HANDLE_STMT, sStmt) == "HY024 Invalid attribute value.",
+                     sWhat + ": " + stateOf(SQL_HANDLE_STMT, sStmt));
+      }
+      // A descriptor of the application's own is taken.
+      CHILD_EXPECT(SQLSetStmtAttr(sStmt, sAttribute, sDesc, 0) == SQL_SUCCESS, stateOf(SQL_HANDLE_STMT, sStmt));
+    }
+    return Verdict{};
+  });
+}
+
+// A wide text whose length in characters is more bytes than a length can
+// count: an error, with no conversion tried.
+TEST_F(UlnEntryBadArgs, WideTextLengthsBeyondCounting) {
+  expectPassed("wide lengths", [&]() {
+    void* sEnv = nullptr;
+    void* sDbc = nullptr;
+    void* sStmt = nullptr;
+    CHILD_EXPECT(connect(&sEnv, &sDbc, &sStmt), "connect");
+    for (SQLINTEGER sLength : {0x40000000, ACP_SINT32_MAX}) {
+      const std::string sWhat = " with length " + std::to_string(sLength);
+      CHILD_EXPECT(SQLPrepareW(sStmt, gWideSql, sLength) == SQL_ERROR, "SQLPrepareW" + sWhat);
+      CHILD_EXPECT(SQLExecDirectW(sStmt, gWideSql, sLength) == SQL_ERROR, "SQLExecDirectW" + sWhat);
+      CHILD_EXPECT(SQLNativeSqlW(sDbc, gWideSql, sLength, gWide, 64, &gInt) == SQL_ERROR, "SQLNativeSqlW" + sWhat);
+      CHILD_EXPECT(SQLSetConnectAttrW(sDbc, VUVUZURE_ATTR_DATE_FORMAT, gWideName, sLength) == SQL_ERROR,
+                   "SQLSetConnectAttrW" + sWhat);
+    }
+    // The statement goes on.
+    CHILD_EXPECT(SQLPrepareW(sStmt, gWideSql, SQL_NTS) == SQL_SUCCESS, stateOf(SQL_HANDLE_STMT, sStmt));
+    return Verdict{};
+  });
 }
 
 }  // namespace
