@@ -5,6 +5,14 @@
 // handles, states and arguments, posts the diagnostic records and gives the
 // result, which the entry point returns unchanged unless said otherwise.
 //
+// Handles are checked before anything reads them: a null handle, a handle
+// of another type than the call takes, or a value that cannot be a handle
+// (a small number, an address no object is aligned at) gives
+// SQL_INVALID_HANDLE and no record; a live handle of another type reads
+// SQL_INVALID_HANDLE as its own return code (SQL_DIAG_RETURNCODE). The
+// readers of diagnostics (SQLGetDiagRec, SQLGetDiagField, SQLError) leave
+// the header of a handle they refuse as it was.
+//
 // This header is the client's own: the types and constants below carry the
 // published ODBC values, so that programs written against ODBC pass them
 // unchanged, but no system or third-party ODBC header is involved. Lengths

@@ -33,7 +33,16 @@
 //   SQLDriverConnectW      2 x BufferLength - 2  characters   BufferLength, 1
 //
 // The closing zero unit never lands beyond the caller's buffer: a text that
-// fills the capacity without room for it counts as not fitting.
+// fills the capacity without room for it counts as not fitting. The narrow
+// text is read back no further than the buffer length the core was given,
+// so a BufferLength of 0 (or less) leaves the buffer untouched.
+//
+// Handles: a wide form checks its handle before it converts text for it or
+// writes the caller's buffers; a null handle, a handle of another type or a
+// value that cannot be a handle gives SQL_INVALID_HANDLE (set as the return
+// code of a handle of another type, as the core does) and touches nothing
+// else. A text whose length in bytes could not be counted in 32 bits
+// (2^30 characters or more) is a failed input conversion.
 #ifndef ULN_ENTRY_W_H
 #define ULN_ENTRY_W_H
 
