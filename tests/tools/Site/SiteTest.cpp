@@ -101,10 +101,10 @@ class SiteTest : public ::testing::Test {
     return a;
   }
   // scripts/site detached (without --foreground), from a caller whose
-  // input is closed: its exit status, its standard output in *out, its
-  // errors in *err.
-  int mDetached(const std::vector<std::string>& more, std::string* out, std::string* err) {
-    std::string cmd = "'" SITE_SCRIPT "'";
+  // input is closed, env (shell assignments) in its environment: its exit
+  // status, its standard output in *out, its errors in *err.
+  int mDetached(const std::vector<std::string>& more, std::string* out, std::string* err, const std::string& env = "") {
+    std::string cmd = env + " '" SITE_SCRIPT "'";
     for (const std::string& a : args(more)) cmd += " '" + a + "'";
     cmd += " </dev/null 2>'" + mDir + "/detached.err'";
     FILE* p = popen(cmd.c_str(), "r");
@@ -128,6 +128,48 @@ class SiteTest : public ::testing::Test {
     }
     return pids;
   }
+  // A build tree of links to this one's stand-ins, whose trcb is instead
+  // the shell script `trcb` (it must print "trcb ready").
+  std::string buildWithTrcb(const std::string& trcb) {
+    const std::string build = mDir + "/build";
+    for (const char* t : {"plsm", "hamgr", "icsm", "icrd", "gssb", "cdh", "oamm", "siterelay", "trcb"}) {
+      const std::string d = build + "/tools/" + t;
+      if (system(("mkdir -p " + d).c_str()) != 0) return "";
+      const std::string exe = d + "/" + t;
+      if (std::string(t) == "trcb") {
+        std::ofstream(exe) << "#!/bin/bash\n" << trcb;
+        chmod(exe.c_str(), 0755);
+      } else if (symlink((std::string(BUILD_DIR) + "/tools/" + t + "/" + t).c_str(), exe.c_str()) != 0) {
+        return "";
+      }
+    }
+    return build;
+  }
+  // A `torq` started by hand on the site of QZ_HOME home (a copy of sleep
+  // named so), a child of the test, SIGINT ignored or not.
+  pid_t handStartedTorq(const std::string& home, bool ignoreInt) {
+    if (system(("test -x '" + mDir + "/torq' || cp /bin/sleep '" + mDir + "/torq'").c_str()) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGINT, ignoreInt ? SIG_IGN : SIG_DFL);  // a launcher's shell may have left it ignored
+      setenv("QZ_HOME", home.c_str(), 1);
+      execl((mDir + "/torq").c_str(), "torq", "600", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+  pid_t sitePid() const {
+    pid_t site = 0;
+    std::ifstream(mRun + "/site.pid") >> site;
+    return site;
+  }
+  static std::string slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+
   // The keys of the test process pid: 0x5B, its pid, a running number.
   static key_t keyOf(pid_t pid, unsigned i) {
     return static_cast<key_t>(0x5B000000u | ((static_cast<unsigned>(pid) & 0xFFFFu) << 8) | i);
@@ -184,18 +226,9 @@ TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
 
   // A torq started again by hand on this site (its QZ_HOME the site's) is
   // ended by the stop; one of another site is not.
-  ASSERT_EQ(system(("cp /bin/sleep '" + mDir + "/torq'").c_str()), 0);
-  const auto torq = [&](const std::string& home) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      signal(SIGINT, SIG_DFL);  // a launcher's shell may have left it ignored
-      setenv("QZ_HOME", home.c_str(), 1);
-      execl((mDir + "/torq").c_str(), "torq", "600", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
-  };
-  const pid_t ours = torq(mRun + "/qz"), theirs = torq(mDir + "/other/qz");
+  // This one stays a zombie until the test reaps it below: ended, which
+  // the stop must see without waiting for it.
+  const pid_t ours = handStartedTorq(mRun + "/qz", false), theirs = handStartedTorq(mDir + "/other/qz", false);
   ASSERT_GT(ours, 0);
   ASSERT_GT(theirs, 0);
 
@@ -204,6 +237,7 @@ TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
   EXPECT_EQ(stop.wait(), 0);
   EXPECT_TRUE(site.until("site down")) << site.errors();
   EXPECT_EQ(site.wait(), 0);
+  EXPECT_EQ(site.errors(), "");  // no process taken for one that ignored its signal
   expectGone(site);
   EXPECT_TRUE(testchild::endedWithin(ours, 5000)) << "the site's torq outlived its stop";
   EXPECT_FALSE(testchild::endedWithin(theirs, 0)) << "another site's torq was ended";
@@ -415,6 +449,185 @@ TEST_F(SiteTest, PartialAndFailedBoots) {
     EXPECT_EQ(!run.mSeen.empty() && run.mSeen.back() == "site down", c.mDown);
     expectGone(run);
   }
+}
+
+// A site whose shell keeps SIGCHLD blocked (as bash 5.2 can leave it after a
+// short `read -t`) reaps no stand-in until it waits for it by name: every
+// stand-in it stops lingers as a zombie, which `kill -0` still finds. Its
+// stop must see each as ended: within seconds, no process reported killed,
+// status 0, nothing left. The detached site's relay carries its stand-ins'
+// lines whole and in order all the while.
+TEST_F(SiteTest, AStopSeesAnEndedStandInThoughTheShellHasNotReapedIt) {
+  const sitetest::StopAtEnd stopAtEnd(mRun);
+  std::string out, err;
+  ASSERT_EQ(mDetached({"--active", "vs-a"}, &out, &err, "LD_PRELOAD='" CHLDSHIM_LIB "'"), 0) << out << err;
+  const std::vector<pid_t> pids = startedIn(out);
+  ASSERT_EQ(pids.size(), 8u) << out;
+  const pid_t site = sitePid();
+  ASSERT_GT(site, 0);
+  {
+    std::istringstream status(slurp("/proc/" + std::to_string(site) + "/status"));
+    unsigned long long blocked = 0;
+    for (std::string l; std::getline(status, l);)
+      if (l.rfind("SigBlk:", 0) == 0) blocked = std::stoull(l.substr(7), nullptr, 16);
+    ASSERT_NE(blocked & (1ull << (SIGCHLD - 1)), 0u) << "the site's shell does not hold SIGCHLD blocked";
+  }
+
+  // 2000 answers of plsm through the relay: whole lines, in order, none lost.
+  constexpr int kPings = 2000;
+  {
+    std::ofstream in(mRun + "/plsm.in");
+    for (int i = 0; i < kPings; ++i) in << "ping\n";
+  }
+  std::string log;
+  for (int i = 0; i < 600; ++i) {
+    log = slurp(mRun + "/plsm.log");
+    if (std::count(log.begin(), log.end(), '\n') >= kPings) break;
+    usleep(100000);
+  }
+  std::string expected;
+  for (int i = 0; i < kPings; ++i) expected += "ok\n";
+  EXPECT_EQ(log, expected);
+
+  const auto before = std::chrono::steady_clock::now();
+  SiteRun stop({"--stop", "-d", mRun});
+  EXPECT_TRUE(stop.until("site down")) << stop.errors();
+  EXPECT_EQ(stop.wait(), 0);
+  const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - before);
+  // Each stand-in taken for one that ignored SIGTERM costs 10 s: eight of
+  // them 80 s and more. A stop that sees them end takes a few seconds,
+  // still far below that on a loaded machine.
+  EXPECT_LT(took.count(), 30) << "the stop took " << took.count() << " s";
+  EXPECT_EQ(stop.errors(), "");
+  EXPECT_EQ(slurp(mRun + "/site.err"), "");
+  for (int i = 0; i < 100 && alive(site); ++i) usleep(100000);
+  EXPECT_FALSE(alive(site));
+  for (pid_t p : pids) EXPECT_FALSE(alive(p)) << p;
+  for (unsigned i = 0; i < kKeys; ++i) {
+    EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
+    EXPECT_LT(semget(mKeys[i], 0, 0), 0) << "semaphore set of key " << mKeys[i];
+  }
+}
+
+// A process that really ignores its signal is killed, and the line names
+// the signal it was sent: SIGTERM for a stand-in, SIGINT for a `torq`. The
+// detached site's --stop passes its lines on and returns the site's status.
+TEST_F(SiteTest, AProcessThatIgnoresItsSignalIsKilledWithALineNamingIt) {
+  const std::string build = buildWithTrcb("trap '' TERM\necho 'trcb ready'\nexec sleep 600\n");
+  ASSERT_FALSE(build.empty());
+  const sitetest::StopAtEnd stopAtEnd(mRun);
+  std::string out, err;
+  ASSERT_EQ(mDetached({"-b", build}, &out, &err), 0) << out << err;
+  const std::vector<pid_t> pids = startedIn(out);
+  ASSERT_EQ(pids.size(), 8u) << out;
+  const pid_t torq = handStartedTorq(mRun + "/qz", true);
+  ASSERT_GT(torq, 0);
+
+  SiteRun stop({"--stop", "-d", mRun});
+  EXPECT_TRUE(stop.until("site down")) << stop.errors();
+  EXPECT_EQ(stop.wait(), 0);
+  EXPECT_EQ(stop.errors(), "site: torq (pid " + std::to_string(torq) + ") ignored SIGINT: killed\n" +
+                               "site: trcb0 (pid " + std::to_string(pids.back()) + ") ignored SIGTERM: killed\n");
+  const int ended = testchild::end(torq, 0, 5000);
+  EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << ended;
+  for (pid_t p : pids) EXPECT_FALSE(alive(p)) << p;
+  for (unsigned i = 0; i < kKeys; ++i) EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
+}
+
+// A site killed hard (kill -9) stops nothing itself: its stand-ins that
+// watch their parent end, but a process that does not (here a trcb that
+// only sleeps; `torq` is one) and the segments outlive it. --stop then ends
+// what it started and removes the topology's segments and semaphore sets,
+// says so, and returns 1.
+TEST_F(SiteTest, StopOfASiteKilledHardEndsWhatItStartedAndRemovesItsSegments) {
+  const std::string build = buildWithTrcb("echo 'trcb ready'\nexec sleep 600\n");
+  ASSERT_FALSE(build.empty());
+  const sitetest::StopAtEnd stopAtEnd(mRun);
+  std::string out, err;
+  ASSERT_EQ(mDetached({"-b", build}, &out, &err), 0) << out << err;
+  const std::vector<pid_t> pids = startedIn(out);
+  ASSERT_EQ(pids.size(), 8u) << out;
+  // What the framework and the OAM agent leave behind them.
+  ASSERT_GE(shmget(mKeys[6], 4096, IPC_CREAT | IPC_EXCL | 0600), 0);
+  ASSERT_GE(semget(mKeys[7], 1, IPC_CREAT | IPC_EXCL | 0600), 0);
+  const pid_t site = sitePid();
+  ASSERT_GT(site, 0);
+  ASSERT_EQ(kill(site, SIGKILL), 0);
+  for (int i = 0; i < 100 && alive(site); ++i) usleep(100000);
+  ASSERT_FALSE(alive(site));
+  ASSERT_TRUE(alive(pids.back())) << "trcb0 ended with the site";
+
+  SiteRun stop({"--stop", "-d", mRun});
+  EXPECT_TRUE(stop.until("site down")) << stop.errors();
+  EXPECT_EQ(stop.wait(), 1);
+  EXPECT_EQ(stop.errors(), "site: the site (pid " + std::to_string(site) +
+                               ") ended without its stop: stopping what it started\n");
+  for (pid_t p : pids) EXPECT_FALSE(alive(p)) << p;
+  for (unsigned i = 0; i < kKeys; ++i) {
+    EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
+    EXPECT_LT(semget(mKeys[i], 0, 0), 0) << "semaphore set of key " << mKeys[i];
+  }
+  struct stat st;
+  EXPECT_NE(stat((mRun + "/site.pid").c_str(), &st), 0);
+  EXPECT_NE(stat((mRun + "/plsm.in").c_str(), &st), 0);
+  // Nothing is left to stop.
+  SiteRun again({"--stop", "-d", mRun});
+  EXPECT_EQ(again.wait(), 1);
+  EXPECT_NE(again.errors().find("no site in " + mRun), std::string::npos);
+}
+
+// The relay alone: whole lines only, a last line without its newline at
+// the end of its FIFO, and on SIGTERM what its FIFOs hold by then.
+TEST(SiteRelay, CopiesWholeLinesAndWhatIsLeftAtTheEnd) {
+  char dir[] = "/tmp/siterelayXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string a = std::string(dir) + "/a.log", b = std::string(dir) + "/b.log";
+  int pa[2], pb[2];
+  ASSERT_EQ(pipe(pa), 0);
+  ASSERT_EQ(pipe(pb), 0);
+  const pid_t relay = fork();
+  ASSERT_NE(relay, -1);
+  if (relay == 0) {
+    close(pa[1]);
+    close(pb[1]);
+    const std::string ra = std::to_string(pa[0]) + "=" + a, rb = std::to_string(pb[0]) + "=" + b;
+    execl(BUILD_DIR "/tools/siterelay/siterelay", "siterelay", ra.c_str(), rb.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pa[0]);
+  close(pb[0]);
+  const auto put = [](int fd, const std::string& text) {
+    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  };
+  const auto wait = [](const std::string& path, const std::string& want) {
+    std::string got;
+    for (int i = 0; i < 200 && got != want; ++i) {
+      usleep(10000);
+      std::ifstream f(path);
+      std::stringstream ss;
+      ss << f.rdbuf();
+      got = ss.str();
+    }
+    return got;
+  };
+  // A line in two pieces is written once whole.
+  ASSERT_TRUE(put(pa[1], "first li"));
+  ASSERT_TRUE(put(pb[1], "other\n"));
+  EXPECT_EQ(wait(b, "other\n"), "other\n");
+  EXPECT_EQ(wait(a, ""), "");
+  ASSERT_TRUE(put(pa[1], "ne\nsecond\nthi"));
+  EXPECT_EQ(wait(a, "first line\nsecond\n"), "first line\nsecond\n");
+  // The end of a FIFO: what is left of a line goes too.
+  close(pa[1]);
+  EXPECT_EQ(wait(a, "first line\nsecond\nthi"), "first line\nsecond\nthi");
+  // SIGTERM: what the other FIFO holds, then the end.
+  ASSERT_TRUE(put(pb[1], "last\npart"));
+  ASSERT_EQ(kill(relay, SIGTERM), 0);
+  const int st = testchild::end(relay, 0, 10000);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(wait(b, "other\nlast\npart"), "other\nlast\npart");
+  close(pb[1]);
+  EXPECT_EQ(system(("rm -rf '" + std::string(dir) + "'").c_str()), 0);
 }
 
 }  // namespace
