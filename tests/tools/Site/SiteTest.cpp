@@ -46,31 +46,7 @@ class SiteTest : public ::testing::Test {
     // Keys of this process only.
     for (unsigned i = 0; i < kKeys; ++i) mKeys[i] = keyOf(getpid(), i);
     // One block of eight ports, held by this process.
-    const unsigned short port = bkt::freePort();
-    auto p = [&](int i) { return std::to_string(port + i); };
-    auto k = [&](int i) { return std::to_string(mKeys[i]); };
-    mTopo = write("site.topo",
-                  "host 1 @local subsys=1\n"
-                  "subsys 1 CSCF blocks=1,2,5,6,7,9\n"
-                  "block 1 ICSM maxinst=1 ports=" + p(0) + "\n"
-                  "block 2 ICRD maxinst=1 ports=" + p(1) + "\n"
-                  "block 5 GCDH\n"
-                  "block 6 LCDH ports=" + p(2) + "\n"
-                  "block 7 TORQ maxinst=1 ports=" + p(3) + "\n"
-                  "block 9 TRCB maxinst=1 ports=" + p(4) + "\n"
-                  "inst 1 1 0\ninst 1 2 0\ninst 1 5 0\ninst 1 6 0\ninst 1 7 0\ninst 1 9 0\n"
-                  "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
-                  "vserver 1 vs-a 1 subsys=1\n"
-                  "vcluster 1 vc-cscf type=ACT_STBY vservers=1\n"
-                  "param GSSB_PORT " + p(5) + "\n"
-                  "param HA_PORT " + p(6) + "\n"
-                  "shmkey IPC_SHMKEY " + k(1) + "\n"
-                  "shmkey HA_SHMKEY " + k(2) + "\n"
-                  "shmkey CSCF_SYS_PARAM_SHMKEY " + k(3) + "\n"
-                  "shmkey CSCF_FAIL_CODE_SHMKEY " + k(4) + "\n"
-                  "shmkey CSCF_OVLD " + k(5) + "\n"
-                  "shmkey OAM_COMMON_SHMKEY " + k(6) + "\n"
-                  "semkey OAMA_COMMON_SEMKEY " + k(7) + "\n");
+    mTopo = write("site.topo", sitetest::smallSiteTopology(mKeys, bkt::freePort()));
   }
   void TearDown() override {
     // A fake site an assertion left running (it is no child of this

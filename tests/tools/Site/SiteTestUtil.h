@@ -166,6 +166,36 @@ class SiteRun {
 
 inline bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
+// The topology of a small one-host site (plsm, hamgr, icsm, one relay, gssb,
+// cdh as LCDH, oamm, one trace block): keys[1..7] its segment and semaphore
+// keys (keys[0], the store's, is the -k of the site), port the first of
+// seven free ports.
+inline std::string smallSiteTopology(const key_t keys[8], unsigned short port) {
+  auto p = [&](int i) { return std::to_string(port + i); };
+  auto k = [&](int i) { return std::to_string(keys[i]); };
+  return "host 1 @local subsys=1\n"
+         "subsys 1 CSCF blocks=1,2,5,6,7,9\n"
+         "block 1 ICSM maxinst=1 ports=" + p(0) + "\n"
+         "block 2 ICRD maxinst=1 ports=" + p(1) + "\n"
+         "block 5 GCDH\n"
+         "block 6 LCDH ports=" + p(2) + "\n"
+         "block 7 TORQ maxinst=1 ports=" + p(3) + "\n"
+         "block 9 TRCB maxinst=1 ports=" + p(4) + "\n"
+         "inst 1 1 0\ninst 1 2 0\ninst 1 5 0\ninst 1 6 0\ninst 1 7 0\ninst 1 9 0\n"
+         "linkset 1 ipc-h1 1 0x4 127.0.0.2\n"
+         "vserver 1 vs-a 1 subsys=1\n"
+         "vcluster 1 vc-cscf type=ACT_STBY vservers=1\n"
+         "param GSSB_PORT " + p(5) + "\n"
+         "param HA_PORT " + p(6) + "\n"
+         "shmkey IPC_SHMKEY " + k(1) + "\n"
+         "shmkey HA_SHMKEY " + k(2) + "\n"
+         "shmkey CSCF_SYS_PARAM_SHMKEY " + k(3) + "\n"
+         "shmkey CSCF_FAIL_CODE_SHMKEY " + k(4) + "\n"
+         "shmkey CSCF_OVLD " + k(5) + "\n"
+         "shmkey OAM_COMMON_SHMKEY " + k(6) + "\n"
+         "semkey OAMA_COMMON_SEMKEY " + k(7) + "\n";
+}
+
 // A detached site (scripts/site without --foreground) is no child of the
 // test and runs in a session of its own: nothing the test ends takes it
 // along. Declared before the site boots, this stops it (--stop) when it
