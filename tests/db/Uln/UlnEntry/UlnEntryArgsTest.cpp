@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TestChild.h"
+#include "UlnEntryInternal.h"
 #include "UlnEntryW.h"
 #include "UlnServerUtil.h"
 
@@ -810,6 +811,179 @@ TEST_F(UlnEntryBadArgs, WideOutputIntoBuffersAtTheEndOfAPage) {
       EXPECT_EQ(SQL_SUCCESS_WITH_INFO, sOut.mRc) << sWhat;
     }
   }
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(sStmt, SQL_DROP));
+  EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(sDbc));
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeConnect(sDbc));
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeEnv(sEnv));
+}
+
+// What a wide byte form left in a buffer that ends where an unreadable page
+// begins.
+struct WideOut {
+  SQLRETURN mRc = 0;
+  SQLINTEGER mLength = -1;
+  unsigned char mBytes[128] = {};
+};
+
+// The wide forms that count their buffer in bytes, at lengths around the
+// UTF-16 length of the text: 2n-1, 2n and 2n+1 bytes cannot hold n
+// characters and their closing zero unit, so the call reports a truncation
+// (SQL_SUCCESS_WITH_INFO, length BufferLength) and the buffer keeps the
+// whole characters that fit before a zero unit at BufferLength / 2 - 1; half
+// a character never counts as fitting. 2n+2 and 2n+3 hold the text and its
+// zero unit and report 2n bytes.
+TEST_F(UlnEntryBadArgs, WideByteFormsAroundTheLengthOfTheText) {
+  void* sEnv = nullptr;
+  void* sDbc = nullptr;
+  void* sStmt = nullptr;
+  ASSERT_TRUE(connect(&sEnv, &sDbc, &sStmt));
+  ASSERT_EQ(SQL_SUCCESS, SQLPrepare(sStmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT K, LABEL FROM T")),
+                                    SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, SQLExecute(sStmt));
+  void* sIrd = nullptr;
+  ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(sStmt, 10012, &sIrd, 0, nullptr));
+  void* sFailed = nullptr;
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocStmt(sDbc, &sFailed));
+  ASSERT_EQ(SQL_ERROR, SQLExecDirect(sFailed, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT * FROM NOPE")),
+                                     SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(sDbc, VUVUZURE_ATTR_DATE_FORMAT,
+                                           const_cast<char*>("YYYY-MM-DD HH24:MI"), SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(sDbc, VUVUZURE_ATTR_APP_INFO, const_cast<char*>("entry table"), SQL_NTS));
+
+  // Each form as a narrow call (for the text) and a wide one (buffer, byte
+  // length, length output widened to 32 bits).
+  using Narrow = std::function<SQLRETURN(char* aBuffer)>;
+  using Wide = std::function<SQLRETURN(void* aBuffer, SQLSMALLINT aBufferLength, SQLINTEGER* aLength)>;
+  auto sConnAttr = [&](SQLINTEGER aAttr) {
+    return std::make_pair(Narrow([=](char* b) { return SQLGetConnectAttr(sDbc, aAttr, b, 256, &gInt); }),
+                          Wide([=](void* b, SQLSMALLINT n, SQLINTEGER* l) {
+                            return SQLGetConnectAttrW(sDbc, aAttr, b, n, l);
+                          }));
+  };
+  auto sInfo = [&](SQLUSMALLINT aType) {
+    return std::make_pair(Narrow([=](char* b) { return SQLGetInfo(sDbc, aType, b, 256, &gShort); }),
+                          Wide([=](void* b, SQLSMALLINT n, SQLINTEGER* l) {
+                            SQLSMALLINT sShort = -1;
+                            const SQLRETURN sRc = SQLGetInfoW(sDbc, aType, b, n, &sShort);
+                            *l = sShort;
+                            return sRc;
+                          }));
+  };
+  auto sDiag = [&](SQLSMALLINT aField) {
+    return std::make_pair(
+        Narrow([=](char* b) { return SQLGetDiagField(SQL_HANDLE_STMT, sFailed, 1, aField, b, 256, &gShort); }),
+        Wide([=](void* b, SQLSMALLINT n, SQLINTEGER* l) {
+          SQLSMALLINT sShort = -1;
+          const SQLRETURN sRc = SQLGetDiagFieldW(SQL_HANDLE_STMT, sFailed, 1, aField, b, n, &sShort);
+          *l = sShort;
+          return sRc;
+        }));
+  };
+  auto sColAttr = [&](bool aOdbc2) {
+    const SQLUSMALLINT sField = aOdbc2 ? SQL_COLUMN_NAME : SQL_DESC_NAME;
+    return std::make_pair(Narrow([=](char* b) { return SQLColAttribute(sStmt, 2, sField, b, 256, &gShort, &gLen); }),
+                          Wide([=](void* b, SQLSMALLINT n, SQLINTEGER* l) {
+                            SQLSMALLINT sShort = -1;
+                            const SQLRETURN sRc = aOdbc2 ? SQLColAttributesW(sStmt, 2, sField, b, n, &sShort, &gLen)
+                                                         : SQLColAttributeW(sStmt, 2, sField, b, n, &sShort, &gLen);
+                            *l = sShort;
+                            return sRc;
+                          }));
+  };
+  const std::pair<const char*, std::pair<Narrow, Wide>> sForms[] = {
+      {"SQLGetConnectAttrW NLS_USE", sConnAttr(VUVUZURE_ATTR_NLS_USE)},
+      {"SQLGetConnectAttrW DATE_FORMAT", sConnAttr(VUVUZURE_ATTR_DATE_FORMAT)},
+      {"SQLGetConnectAttrW APP_INFO", sConnAttr(VUVUZURE_ATTR_APP_INFO)},
+      {"SQLGetInfoW DBMS_NAME", sInfo(17)},
+      {"SQLGetInfoW DRIVER_NAME", sInfo(6)},
+      {"SQLGetInfoW DBMS_VER", sInfo(18)},
+      {"SQLGetDiagFieldW SQLSTATE", sDiag(SQL_DIAG_SQLSTATE)},
+      {"SQLGetDiagFieldW MESSAGE_TEXT", sDiag(SQL_DIAG_MESSAGE_TEXT)},
+      {"SQLGetDescFieldW NAME",
+       {Narrow([&](char* b) { return SQLGetDescField(sIrd, 2, SQL_DESC_NAME, b, 256, &gInt); }),
+        Wide([&](void* b, SQLSMALLINT n, SQLINTEGER* l) { return SQLGetDescFieldW(sIrd, 2, SQL_DESC_NAME, b, n, l); })}},
+      {"SQLColAttributeW NAME", sColAttr(false)},
+      {"SQLColAttributesW COLUMN_NAME", sColAttr(true)},
+  };
+  const long sPage = sysconf(_SC_PAGESIZE);
+  for (const auto& sForm : sForms) {
+    char sNarrow[256] = {};
+    ASSERT_EQ(SQL_SUCCESS, sForm.second.first(sNarrow)) << sForm.first;
+    const std::string sText = sNarrow;
+    const SQLSMALLINT n = static_cast<SQLSMALLINT>(sText.size());
+    ASSERT_TRUE(n > 0 && 2 * n + 3 <= static_cast<int>(sizeof(WideOut::mBytes))) << sForm.first << ": " << sText;
+    for (SQLSMALLINT sLength = 2 * n - 1; sLength <= 2 * n + 3; ++sLength) {
+      const std::string sWhat = std::string(sForm.first) + " (\"" + sText + "\") into " + std::to_string(sLength) +
+                                " bytes";
+      WideOut sOut;
+      const std::string sFault = inChild<WideOut>(
+          [&] {
+            WideOut sIn;
+            void* sPages = mmap(nullptr, 2 * sPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (sPages == MAP_FAILED || mprotect(static_cast<char*>(sPages) + sPage, sPage, PROT_NONE) != 0) {
+              sIn.mRc = -99;
+              return sIn;
+            }
+            unsigned char* sBuffer = static_cast<unsigned char*>(sPages) + sPage - sLength;
+            std::memset(sBuffer, 0xA5, static_cast<size_t>(sLength));
+            sIn.mRc = sForm.second.second(sBuffer, sLength, &sIn.mLength);
+            std::memcpy(sIn.mBytes, sBuffer, static_cast<size_t>(sLength));
+            return sIn;
+          },
+          &sOut);
+      if (!sFault.empty()) {
+        ADD_FAILURE() << sWhat << ": " << sFault;
+        continue;
+      }
+      // The units the buffer holds, in host order, up to its zero unit.
+      const bool sFits = sLength >= 2 * n + 2;
+      const int sZeroUnit = sFits ? n : sLength / 2 - 1;
+      std::u16string sUnits;
+      for (int u = 0; u < sZeroUnit; ++u) {
+        char16_t sUnit = 0;
+        std::memcpy(&sUnit, sOut.mBytes + 2 * u, 2);
+        sUnits.push_back(sUnit);
+      }
+      char16_t sZero = 1;
+      std::memcpy(&sZero, sOut.mBytes + 2 * sZeroUnit, 2);
+      EXPECT_EQ(sFits ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO, sOut.mRc) << sWhat;
+      EXPECT_EQ(sFits ? 2 * n : sLength, sOut.mLength) << sWhat;
+      EXPECT_EQ(0, sZero) << sWhat << ": no zero unit at unit " << sZeroUnit;
+      EXPECT_EQ(std::u16string(sText.begin(), sText.begin() + sZeroUnit), sUnits) << sWhat;
+    }
+  }
+
+  // A character that UTF-16 as this client speaks it has no unit for (a
+  // 4-byte UTF-8 client text, chosen in a child, since the choice is the
+  // process's): a truncation at every length, the buffer keeping the units
+  // converted before it and zeros up to its zero unit, no narrow byte left
+  // between them.
+  const char sNonBmp[] = "ab\xF0\x9D\x84\x9E";  // "ab" and U+1D11E
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(sDbc, VUVUZURE_ATTR_APP_INFO, const_cast<char*>(sNonBmp), SQL_NTS));
+  for (SQLSMALLINT sLength = 7; sLength <= 12; ++sLength) {
+    const std::string sWhat = "SQLGetConnectAttrW APP_INFO (U+1D11E last) into " + std::to_string(sLength) + " bytes";
+    WideOut sOut;
+    const std::string sFault = inChild<WideOut>(
+        [&] {
+          WideOut sIn;
+          gClientModule = &mtclUTF8;
+          unsigned char sBuffer[16];
+          std::memset(sBuffer, 0xA5, sizeof(sBuffer));
+          sIn.mRc = SQLGetConnectAttrW(sDbc, VUVUZURE_ATTR_APP_INFO, sBuffer, sLength, &sIn.mLength);
+          std::memcpy(sIn.mBytes, sBuffer, sizeof(sBuffer));
+          return sIn;
+        },
+        &sOut);
+    ASSERT_EQ("", sFault) << sWhat;
+    const size_t sUnits = static_cast<size_t>(sLength / 2);  // up to and with the zero unit
+    std::u16string sKept(sUnits, u'?');
+    std::memcpy(&sKept[0], sOut.mBytes, 2 * sUnits);
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, sOut.mRc) << sWhat;
+    EXPECT_EQ(sLength, sOut.mLength) << sWhat;
+    EXPECT_EQ(u"ab" + std::u16string(sUnits - 2, u'\0'), sKept) << sWhat;
+  }
+
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(sFailed, SQL_DROP));
   EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(sStmt, SQL_DROP));
   EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(sDbc));
   EXPECT_EQ(SQL_SUCCESS, SQLFreeConnect(sDbc));
