@@ -64,6 +64,17 @@ std::string inChild(const std::function<T()>& aBody, T* aOut) {
   return "ended with exit code " + std::to_string(sCode) + " (a sanitizer's report is above)";
 }
 
+// A buffer of aBytes that ends where an unreadable page begins (in a child:
+// the pages stay mapped until it ends); NULL when the pages cannot be had.
+char* bufferAtPageEnd(long aBytes) {
+  const long sPage = sysconf(_SC_PAGESIZE);
+  void* sPages = mmap(nullptr, 2 * sPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (sPages == MAP_FAILED || mprotect(static_cast<char*>(sPages) + sPage, sPage, PROT_NONE) != 0) {
+    return nullptr;
+  }
+  return static_cast<char*>(sPages) + sPage - aBytes;
+}
+
 // What a call did to the handle it was given, read back in the child.
 struct Outcome {
   SQLRETURN mRc = 0;
@@ -784,7 +795,6 @@ TEST_F(UlnEntryBadArgs, WideOutputIntoBuffersAtTheEndOfAPage) {
          return sRc;
        }},
   };
-  const long sPage = sysconf(_SC_PAGESIZE);
   for (const Case& sCase : sCases) {
     for (SQLSMALLINT sLength = 0; sLength <= 3; ++sLength) {
       const std::string sWhat = std::string(sCase.mName) + " with buffer length " + std::to_string(sLength);
@@ -792,14 +802,8 @@ TEST_F(UlnEntryBadArgs, WideOutputIntoBuffersAtTheEndOfAPage) {
       const std::string sFault = inChild<Outcome>(
           [&] {
             Outcome sIn;
-            void* sPages = mmap(nullptr, 2 * sPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (sPages == MAP_FAILED || mprotect(static_cast<char*>(sPages) + sPage, sPage, PROT_NONE) != 0) {
-              sIn.mRc = -99;
-              return sIn;
-            }
-            char* sEnd = static_cast<char*>(sPages) + sPage;
-            const long sBytes = sCase.mCharacters ? 2 * sLength : sLength;
-            sIn.mRc = sCase.mCall(sEnd - sBytes, sLength);
+            char* sBuffer = bufferAtPageEnd(sCase.mCharacters ? 2 * sLength : sLength);
+            sIn.mRc = sBuffer == nullptr ? -99 : sCase.mCall(sBuffer, sLength);
             return sIn;
           },
           &sOut);
@@ -818,12 +822,13 @@ TEST_F(UlnEntryBadArgs, WideOutputIntoBuffersAtTheEndOfAPage) {
 }
 
 // What a wide byte form left in a buffer that ends where an unreadable page
-// begins.
+// begins. Sent through a pipe whole: no padding between the fields.
 struct WideOut {
-  SQLRETURN mRc = 0;
+  SQLINTEGER mRc = 0;  // the SQLRETURN
   SQLINTEGER mLength = -1;
   unsigned char mBytes[128] = {};
 };
+static_assert(sizeof(WideOut) == 2 * sizeof(SQLINTEGER) + 128, "no padding");
 
 // The wide forms that count their buffer in bytes, at lengths around the
 // UTF-16 length of the text: 2n-1, 2n and 2n+1 bytes cannot hold n
@@ -905,7 +910,6 @@ TEST_F(UlnEntryBadArgs, WideByteFormsAroundTheLengthOfTheText) {
       {"SQLColAttributeW NAME", sColAttr(false)},
       {"SQLColAttributesW COLUMN_NAME", sColAttr(true)},
   };
-  const long sPage = sysconf(_SC_PAGESIZE);
   for (const auto& sForm : sForms) {
     char sNarrow[256] = {};
     ASSERT_EQ(SQL_SUCCESS, sForm.second.first(sNarrow)) << sForm.first;
@@ -919,12 +923,11 @@ TEST_F(UlnEntryBadArgs, WideByteFormsAroundTheLengthOfTheText) {
       const std::string sFault = inChild<WideOut>(
           [&] {
             WideOut sIn;
-            void* sPages = mmap(nullptr, 2 * sPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (sPages == MAP_FAILED || mprotect(static_cast<char*>(sPages) + sPage, sPage, PROT_NONE) != 0) {
+            char* sBuffer = bufferAtPageEnd(sLength);
+            if (sBuffer == nullptr) {
               sIn.mRc = -99;
               return sIn;
             }
-            unsigned char* sBuffer = static_cast<unsigned char*>(sPages) + sPage - sLength;
             std::memset(sBuffer, 0xA5, static_cast<size_t>(sLength));
             sIn.mRc = sForm.second.second(sBuffer, sLength, &sIn.mLength);
             std::memcpy(sIn.mBytes, sBuffer, static_cast<size_t>(sLength));
