@@ -547,6 +547,15 @@ class UlnEntryBadArgs : public ::testing::Test {
                                           0, nullptr, SQL_DRIVER_NOPROMPT)) &&
            SQLAllocStmt(*aDbc, aStmt) == SQL_SUCCESS;
   }
+  // Connected handles with a cursor open on T (the implementation row
+  // descriptor *aIrd reads an open cursor's columns: K and LABEL).
+  void openCursor(void** aEnv, void** aDbc, void** aStmt, void** aIrd) const {
+    ASSERT_TRUE(connect(aEnv, aDbc, aStmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(*aStmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT K, LABEL FROM T")),
+                                      SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(*aStmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(*aStmt, 10012, aIrd, 0, nullptr));
+  }
   static std::string stateOf(SQLSMALLINT aType, void* aHandle) {
     SQLCHAR sState[6] = {};
     SQLINTEGER sNative = 0;
@@ -741,12 +750,8 @@ TEST_F(UlnEntryBadArgs, WideOutputIntoBuffersAtTheEndOfAPage) {
   void* sEnv = nullptr;
   void* sDbc = nullptr;
   void* sStmt = nullptr;
-  ASSERT_TRUE(connect(&sEnv, &sDbc, &sStmt));
-  ASSERT_EQ(SQL_SUCCESS, SQLPrepare(sStmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT K, LABEL FROM T")),
-                                    SQL_NTS));
-  ASSERT_EQ(SQL_SUCCESS, SQLExecute(sStmt));  // the implementation row descriptor reads an open cursor's columns
   void* sIrd = nullptr;
-  ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(sStmt, 10012, &sIrd, 0, nullptr));
+  ASSERT_NO_FATAL_FAILURE(openCursor(&sEnv, &sDbc, &sStmt, &sIrd));
   SQLSMALLINT sColumns = 0;
   ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(sStmt, &sColumns));
   ASSERT_EQ(2, sColumns);
@@ -841,12 +846,8 @@ TEST_F(UlnEntryBadArgs, WideByteFormsAroundTheLengthOfTheText) {
   void* sEnv = nullptr;
   void* sDbc = nullptr;
   void* sStmt = nullptr;
-  ASSERT_TRUE(connect(&sEnv, &sDbc, &sStmt));
-  ASSERT_EQ(SQL_SUCCESS, SQLPrepare(sStmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT K, LABEL FROM T")),
-                                    SQL_NTS));
-  ASSERT_EQ(SQL_SUCCESS, SQLExecute(sStmt));
   void* sIrd = nullptr;
-  ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(sStmt, 10012, &sIrd, 0, nullptr));
+  ASSERT_NO_FATAL_FAILURE(openCursor(&sEnv, &sDbc, &sStmt, &sIrd));
   void* sFailed = nullptr;
   ASSERT_EQ(SQL_SUCCESS, SQLAllocStmt(sDbc, &sFailed));
   ASSERT_EQ(SQL_ERROR, SQLExecDirect(sFailed, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT * FROM NOPE")),
