@@ -163,11 +163,16 @@ enum class OutResult { CONVERTED, DID_NOT_FIT, NO_MEMORY };
 // Converts the narrow text that the core left in aBuffer into UTF-16 in
 // place, within aCapacity bytes, and closes it with a zero unit that must
 // also fit in the aBufferBytes of the caller's buffer. *aWideBytes: the
-// converted bytes. The narrow text is read up to a zero byte, for at most
-// aNarrowLength bytes (the length the core reported) and never beyond
-// aNarrowBufferBytes, the buffer length the core was given: the core
-// reports the length of the whole text, also where it wrote none of it (a
-// buffer length of 0), and the caller's buffer ends there.
+// converted bytes, also when the text did not fit (then the bytes of UTF-16
+// the buffer begins with, 0 when it still holds the narrow text). Only
+// whole characters fit: a character split at the capacity (its first bytes
+// placed, the rest carried over, as the pieces of SQLGetData need) means the
+// text did not fit, even when it was the last one. The narrow text is read
+// up to a zero byte, for at most aNarrowLength bytes (the length the core
+// reported) and never beyond aNarrowBufferBytes, the buffer length the core
+// was given: the core reports the length of the whole text, also where it
+// wrote none of it (a buffer length of 0), and the caller's buffer ends
+// there.
 OutResult sConvertOut(ulnObject* aHandle, const mtlModule* aSource, void* aBuffer, acp_sint32_t aNarrowLength,
                       acp_sint32_t aNarrowBufferBytes, acp_sint32_t aCapacity, acp_sint32_t aBufferBytes,
                       acp_sint32_t* aWideBytes) {
@@ -190,10 +195,12 @@ OutResult sConvertOut(ulnObject* aHandle, const mtlModule* aSource, void* aBuffe
   ulnCharSetInitialize(&sCharSet);
   acp_sint32_t sRc = ulnCharSetConvertUseBuffer(&sCharSet, nullptr, aHandle, aSource, sWide(), sCopy, sLen, aBuffer,
                                                 aCapacity > 0 ? aCapacity : 0, ULN_CHARSET_CONVERT_ENDIAN_RESULT);
-  acp_sint32_t sWritten = sCharSet.mCopiedDesLen;
+  const acp_sint32_t sWritten = sCharSet.mCopiedDesLen;
+  const bool sSplit = sCharSet.mRemainTextLen > 0;
   ulnCharSetFinalize(&sCharSet);
   std::free(sCopy);
-  if (sRc != 0 || sWritten + 2 > aBufferBytes) {
+  *aWideBytes = sWritten;
+  if (sRc != 0 || sSplit || sWritten + 2 > aBufferBytes) {
     return OutResult::DID_NOT_FIT;
   }
   static_cast<acp_uint8_t*>(aBuffer)[sWritten] = 0;
@@ -204,10 +211,22 @@ OutResult sConvertOut(ulnObject* aHandle, const mtlModule* aSource, void* aBuffe
 
 // The zero unit that ends a buffer whose text did not fit, written byte by
 // byte: a buffer given as a pointer and a byte count need not be aligned.
-void sCloseUnit(void* aBuffer, acp_sint32_t aUnit) {
-  if (aBuffer != nullptr && aUnit >= 0) {
-    std::memset(static_cast<acp_uint8_t*>(aBuffer) + 2 * aUnit, 0, 2);
+// aWideBytes: the UTF-16 that the conversion wrote at the start of the
+// buffer. The buffer keeps the whole units of it and nothing else: what
+// lies between them and the zero unit (the first bytes of a character that
+// did not fit, narrow text not yet overwritten where a character had no
+// counterpart) is cleared, so that no reader takes it for text. A buffer
+// that nothing was converted into keeps its narrow text.
+void sCloseUnit(void* aBuffer, acp_sint32_t aUnit, acp_sint32_t aWideBytes) {
+  if (aBuffer == nullptr || aUnit < 0) {
+    return;
   }
+  const acp_sint32_t sEnd = 2 * aUnit + 2;
+  acp_sint32_t sFrom = aWideBytes > 0 ? (aWideBytes & ~1) : sEnd - 2;
+  if (sFrom > sEnd - 2) {
+    sFrom = sEnd - 2;
+  }
+  std::memset(static_cast<acp_uint8_t*>(aBuffer) + sFrom, 0, static_cast<std::size_t>(sEnd - sFrom));
 }
 
 // The byte forms (capacity BufferLength - 2, length in bytes, too small:
@@ -221,7 +240,7 @@ SQLRETURN sOutBytes(ulnObject* aHandle, void* aBuffer, acp_sint32_t aBufferLengt
       *aReported = sWide;
       return aRc;
     case OutResult::DID_NOT_FIT:
-      sCloseUnit(aBuffer, aBufferLength / 2 - 1);
+      sCloseUnit(aBuffer, aBufferLength / 2 - 1, sWide);
       *aReported = aBufferLength;
       return SQL_SUCCESS_WITH_INFO;
     default:
@@ -239,7 +258,7 @@ SQLRETURN sOutChars(ulnObject* aHandle, const mtlModule* aSource, void* aBuffer,
       *aReported = sWide / 2;
       return aRc;
     case OutResult::DID_NOT_FIT:
-      sCloseUnit(aBuffer, aBufferLength - 1);
+      sCloseUnit(aBuffer, aBufferLength - 1, sWide);
       *aReported = aBufferLength - 1;
       return aRc;
     default:
@@ -280,7 +299,7 @@ SQLRETURN sDiagOut(ulnObject* aHandle, SQLRETURN aRc, const char* aNarrowState, 
         sReported = sWide / 2;
         break;
       case OutResult::DID_NOT_FIT:
-        sCloseUnit(aText, aBufferLength - 1);
+        sCloseUnit(aText, aBufferLength - 1, sWide);
         aRc = SQL_SUCCESS_WITH_INFO;
         break;
       default:
@@ -414,7 +433,7 @@ SQLRETURN SQLGetConnectOptionW(SQLHDBC aDbc, SQLUSMALLINT aOption, SQLPOINTER aV
     case OutResult::CONVERTED:
       return sRc;
     case OutResult::DID_NOT_FIT:
-      sCloseUnit(aValue, 127);
+      sCloseUnit(aValue, 127, sWide);
       return SQL_SUCCESS_WITH_INFO;
     default:
       return SQL_ERROR;
@@ -695,7 +714,7 @@ SQLRETURN SQLDriverConnectW(SQLHDBC aDbc, SQLHWND aWindow, SQLWCHAR* aIn, SQLSMA
       sReported = sWide / 2;
       break;
     case OutResult::DID_NOT_FIT:
-      sCloseUnit(aOut, aBufferLength - 1);
+      sCloseUnit(aOut, aBufferLength - 1, sWide);
       sReported = aBufferLength;
       sRc = SQL_SUCCESS_WITH_INFO;
       break;

@@ -33,7 +33,10 @@
 //   SQLDriverConnectW      2 x BufferLength - 2  characters   BufferLength, 1
 //
 // The closing zero unit never lands beyond the caller's buffer: a text that
-// fills the capacity without room for it counts as not fitting. The narrow
+// fills the capacity without room for it counts as not fitting, and so does
+// a text whose last character fits only in part (an odd byte capacity one
+// byte short of it). A text that did not fit leaves whole units only: zeros
+// from the end of the units converted up to the zero unit. The narrow
 // text is read back no further than the buffer length the core was given,
 // so a BufferLength of 0 (or less) leaves the buffer untouched.
 //

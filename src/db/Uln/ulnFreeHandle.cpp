@@ -56,7 +56,7 @@ SQLRETURN sFreeEnv(ulnEnv* aEnv) {
   }
   ulnLock* sLock = aEnv->mObj.mLock;
   acp_sint32_t sResult = ulnEnvDestroy(aEnv);
-  ulnLockRelease(sLock);
+  ulnLockLeaveCall(sLock);
   ulnLockDestroy(sLock);
   if (sResult != 0) {
     // The environment is gone; only the client stop failed. There is no
@@ -89,7 +89,7 @@ SQLRETURN sFreeDbc(ulnDbc* aDbc) {
     return sFnContext.mSqlReturn;
   }
   (void)ulnDbcDestroy(aDbc);
-  ulnLockRelease(sLock);
+  ulnLockLeaveCall(sLock);
   ulnLockDestroy(sLock);
   ulnCondDestroy(sCond);
   sFnContext.mHandle.mObj = nullptr;
@@ -126,7 +126,7 @@ SQLRETURN sFreeOneStmt(ulnStmt* aStmt) {
   sFnContext.mWhere = ULN_STATE_EXIT_POINT;
   (void)ulnSFID_26(&sFnContext);
   sFnContext.mIsLocked = 0;
-  ulnLockRelease(sLock);
+  ulnLockLeaveCall(sLock);
   return sFnContext.mSqlReturn;
 }
 
@@ -148,7 +148,7 @@ SQLRETURN sFreeDesc(ulnDesc* aDesc) {
     return sFnContext.mSqlReturn;
   }
   sFnContext.mIsLocked = 0;
-  ulnLockRelease(sLock);
+  ulnLockLeaveCall(sLock);
   return sFnContext.mSqlReturn;
 }
 

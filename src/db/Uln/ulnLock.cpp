@@ -12,6 +12,20 @@ void sCheck(int aRc, const acp_char_t* aWhat) {
   }
 }
 
+// With the lock's mutex: a call leaves and gives the lock up; the last call
+// out ends a forced take-over. Every waiter looks again (the lock is free,
+// and the calls inside are fewer).
+void sCountOutAndRelease(ulnLock* aLock) {
+  if (aLock->mInside > 0) {
+    aLock->mInside--;
+  }
+  if (aLock->mInside == 0) {
+    aLock->mTakenByForce = ACP_FALSE;
+  }
+  aLock->mHeld = ACP_FALSE;
+  pthread_cond_broadcast(&aLock->mReleased);
+}
+
 }  // namespace
 
 acp_sint32_t ulnLockCreate(ulnLock** aLock) {
@@ -31,6 +45,8 @@ acp_sint32_t ulnLockCreate(ulnLock** aLock) {
     return -1;
   }
   sLock->mHeld = ACP_FALSE;
+  sLock->mTakenByForce = ACP_FALSE;
+  sLock->mInside = 0;
   sLock->mWaiters = 0;
   *aLock = sLock;
   return 0;
@@ -53,6 +69,35 @@ void ulnLockAcquire(ulnLock* aLock) {
   }
   aLock->mWaiters--;
   aLock->mHeld = ACP_TRUE;
+  sCheck(pthread_mutex_unlock(&aLock->mMutex), "pthread_mutex_unlock(&aLock->mMutex) == 0");
+}
+
+void ulnLockEnterCall(ulnLock* aLock, acp_bool_t aAfterEveryCall) {
+  sCheck(pthread_mutex_lock(&aLock->mMutex), "pthread_mutex_lock(&aLock->mMutex) == 0");
+  aLock->mWaiters++;
+  while (aLock->mHeld == ACP_TRUE ||
+         (aLock->mInside > 0 && (aAfterEveryCall == ACP_TRUE || aLock->mTakenByForce == ACP_TRUE))) {
+    sCheck(pthread_cond_wait(&aLock->mReleased, &aLock->mMutex), "pthread_cond_wait() == 0");
+  }
+  aLock->mWaiters--;
+  aLock->mHeld = ACP_TRUE;
+  aLock->mInside++;
+  sCheck(pthread_mutex_unlock(&aLock->mMutex), "pthread_mutex_unlock(&aLock->mMutex) == 0");
+}
+
+void ulnLockLeaveCall(ulnLock* aLock) {
+  sCheck(pthread_mutex_lock(&aLock->mMutex), "pthread_mutex_lock(&aLock->mMutex) == 0");
+  sCountOutAndRelease(aLock);
+  sCheck(pthread_mutex_unlock(&aLock->mMutex), "pthread_mutex_unlock(&aLock->mMutex) == 0");
+}
+
+void ulnLockForceRelease(ulnLock* aLock) {
+  sCheck(pthread_mutex_lock(&aLock->mMutex), "pthread_mutex_lock(&aLock->mMutex) == 0");
+  if (aLock->mInside > 0 && aLock->mHeld == ACP_TRUE) {
+    aLock->mTakenByForce = ACP_TRUE;
+  }
+  aLock->mHeld = ACP_FALSE;
+  pthread_cond_broadcast(&aLock->mReleased);
   sCheck(pthread_mutex_unlock(&aLock->mMutex), "pthread_mutex_unlock(&aLock->mMutex) == 0");
 }
 
@@ -104,6 +149,7 @@ acp_sint32_t ulnCondWaitWhileBusy(ulnCond* aCond, ulnLock* aLock, const acp_uint
     aLock->mWaiters++;
     if (pthread_cond_wait(&aCond->mCond, &aLock->mMutex) != 0) {
       aLock->mWaiters--;
+      sCountOutAndRelease(aLock);
       pthread_mutex_unlock(&aLock->mMutex);
       return -1;
     }
@@ -125,8 +171,7 @@ void ulnLockLeave(ulnLock* aLock, ulnCond* aCond, acp_uint32_t* aBusy, acp_uint3
     pthread_cond_broadcast(&aCond->mCond);
   }
   if (aRelease == ACP_TRUE) {
-    aLock->mHeld = ACP_FALSE;
-    pthread_cond_broadcast(&aLock->mReleased);
+    sCountOutAndRelease(aLock);
   }
   sCheck(pthread_mutex_unlock(&aLock->mMutex), "pthread_mutex_unlock(&aLock->mMutex) == 0");
 }

@@ -36,7 +36,7 @@ acp_sint32_t sCheckHandle(ulnFnContext* aFnContext, ulnObject* aObject) {
 void sUnlockIfLocked(ulnFnContext* aFnContext, ulnObject* aObject) {
   if (aFnContext->mIsLocked == 1) {
     aFnContext->mIsLocked = 0;
-    ulnLockRelease(aObject->mLock);
+    ulnLockLeaveCall(aObject->mLock);
   }
 }
 
@@ -80,13 +80,18 @@ acp_sint32_t ulnEnter(ulnFnContext* aFnContext, void* aArgs) {
   }
 
   // A lock left held by a thread stuck in a call is taken from it, so that
-  // the application can still disconnect, end the transaction or free.
+  // the application can still disconnect, end the transaction or free. The
+  // call it was taken from still uses the link and its statement: the
+  // forced call then waits until every call on the connection has left
+  // (ulnLockEnterCall), and ends that call's wait on the server no sooner.
   ulnDbc* sDbc = sConnectionOf(sObject);
   acp_uint32_t sFuncId = aFnContext->mFuncID;
+  acp_bool_t sForced = ACP_FALSE;
   if (sDbc != nullptr && sDbc->mForceUnlock == 1 &&
       (sFuncId == ULN_FID_DISCONNECT || sFuncId == ULN_FID_ENDTRAN || sFuncId == ULN_FID_FREEHANDLE_STMT)) {
-    ulnLockRelease(sObject->mLock);
+    ulnLockForceRelease(sObject->mLock);
     aFnContext->mIsLocked = 0;
+    sForced = ACP_TRUE;
   }
 
   // A cancel of a statement that waits for no data must reach a call that
@@ -97,7 +102,7 @@ acp_sint32_t ulnEnter(ulnFnContext* aFnContext, void* aArgs) {
     sTakeLock = ACP_FALSE;
   }
   if (sTakeLock == ACP_TRUE) {
-    ulnLockAcquire(sObject->mLock);
+    ulnLockEnterCall(sObject->mLock, sForced);
     aFnContext->mIsLocked = 1;
     if (sObject->mCond != nullptr &&
         ulnCondWaitWhileBusy(sObject->mCond, sObject->mLock, &sObject->mExecFuncID, ULN_FID_NONE) != 0) {

@@ -36,7 +36,11 @@
 // Threads: a connection's calls and those of its statements and descriptors
 // run one at a time (one shared lock); different connections run in
 // parallel; the environment lock is taken before a connection's. A cancel of
-// a statement that waits for no data runs without the lock.
+// a statement that waits for no data runs without the lock. With
+// FORCE_UNLOCK=1 a disconnect, end of transaction or statement free takes
+// the lock from whoever holds it and then waits until no call on the
+// connection is inside (ulnLock.h): the call it was taken from ends with its
+// own result first.
 #ifndef ULN_STATE_MACHINE_H
 #define ULN_STATE_MACHINE_H
 

@@ -1,9 +1,9 @@
 // Calls from several threads: one connection's calls run one at a time, two
-// connections run in parallel, a forced unlock passes a parked holder, the
-// unlocked cancel and the record reader never wait. A "parked" call has
-// passed ulnEnter and waits for the test's signal before ulnExit; the test
-// knows another call waits for the lock from the lock's waiter count, so
-// nothing here sleeps.
+// connections run in parallel, a forced unlock waits for the call it took
+// the lock from, the unlocked cancel and the record reader never wait. A
+// "parked" call has passed ulnEnter and waits for the test's signal before
+// ulnExit; the test knows another call waits for the lock from the lock's
+// waiter count, so nothing here sleeps.
 #include <atomic>
 #include <future>
 #include <sched.h>
@@ -122,15 +122,44 @@ TEST_F(Threads, TwoConnectionsRunInParallel) {
   EXPECT_EQ(SQL_SUCCESS, ulnFreeHandle(SQL_HANDLE_DBC, sOther));
 }
 
-TEST_F(Threads, ForceUnlockDisconnectPassesAParkedHolder) {
+// A forced disconnect, end of transaction or statement free takes the lock
+// from a call parked inside a statement, but goes on only once that call has
+// left: it must not free the link or the statement under it. A call that
+// comes meanwhile waits too, for both.
+TEST_F(Threads, ForcedCallsWaitForTheCallTheyTookTheLockFrom) {
+  struct Case {
+    const char* mName;
+    ulnObject* mObject;
+    acp_uint32_t mType;
+    acp_uint32_t mFuncId;
+    void* mArgs;  // the statement free's exit moves its connection
+  } sCases[] = {
+      {"disconnect", &mDbc->mObj, ULN_OBJ_TYPE_DBC, ULN_FID_DISCONNECT, nullptr},
+      {"end of transaction", &mDbc->mObj, ULN_OBJ_TYPE_DBC, ULN_FID_ENDTRAN, nullptr},
+      {"statement free", &mSecond->mObj, ULN_OBJ_TYPE_STMT, ULN_FID_FREEHANDLE_STMT, mDbc},
+  };
+  ulnStmt* sThird = newStmt();
   mDbc->mForceUnlock = 1;
-  ParkedCall sHolder(&mFirst->mObj, ULN_OBJ_TYPE_STMT, ULN_FID_BINDCOL);
-  CallInThread sDisconnect(&mDbc->mObj, ULN_OBJ_TYPE_DBC, ULN_FID_DISCONNECT);
-  sDisconnect.join();  // returns while the holder is still parked
-  EXPECT_EQ(0, sDisconnect.mResult);
-  EXPECT_EQ(ULN_S_C2, stateOf(mDbc));
-  sHolder.leave();
-  setState(mDbc, ULN_S_C5);
+  for (const Case& sCase : sCases) {
+    SCOPED_TRACE(sCase.mName);
+    ParkedCall sHolder(&mFirst->mObj, ULN_OBJ_TYPE_STMT, ULN_FID_BINDCOL);
+    ASSERT_EQ(0, sHolder.mEntered);
+    CallInThread sForced(sCase.mObject, sCase.mType, sCase.mFuncId, sCase.mArgs);
+    waitForWaiters(mDbc->mObj.mLock, 1);
+    EXPECT_FALSE(sForced.done()) << "the forced call waits for the parked one";
+    CallInThread sLater(&sThird->mObj, ULN_OBJ_TYPE_STMT, ULN_FID_BINDCOL);
+    waitForWaiters(mDbc->mObj.mLock, 2);
+    EXPECT_FALSE(sLater.done()) << "a later call waits as well";
+    EXPECT_FALSE(sForced.done());
+    sHolder.leave();
+    sForced.join();
+    sLater.join();
+    EXPECT_EQ(0, sForced.mResult);
+    EXPECT_EQ(0, sLater.mResult);
+    EXPECT_EQ(0u, ulnLockGetWaiters(mDbc->mObj.mLock));
+    setState(mDbc, ULN_S_C5);
+    setState(mSecond, ULN_S_S1);
+  }
   mDbc->mForceUnlock = 0;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TestChild.h"
+#include "UlnEntryInternal.h"
 #include "UlnEntryW.h"
 #include "UlnServerUtil.h"
 
@@ -61,6 +62,17 @@ std::string inChild(const std::function<T()>& aBody, T* aOut) {
   }
   if (sCode == -1) return "did not return within 20 s";
   return "ended with exit code " + std::to_string(sCode) + " (a sanitizer's report is above)";
+}
+
+// A buffer of aBytes that ends where an unreadable page begins (in a child:
+// the pages stay mapped until it ends); NULL when the pages cannot be had.
+char* bufferAtPageEnd(long aBytes) {
+  const long sPage = sysconf(_SC_PAGESIZE);
+  void* sPages = mmap(nullptr, 2 * sPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (sPages == MAP_FAILED || mprotect(static_cast<char*>(sPages) + sPage, sPage, PROT_NONE) != 0) {
+    return nullptr;
+  }
+  return static_cast<char*>(sPages) + sPage - aBytes;
 }
 
 // What a call did to the handle it was given, read back in the child.
@@ -535,6 +547,15 @@ class UlnEntryBadArgs : public ::testing::Test {
                                           0, nullptr, SQL_DRIVER_NOPROMPT)) &&
            SQLAllocStmt(*aDbc, aStmt) == SQL_SUCCESS;
   }
+  // Connected handles with a cursor open on T (the implementation row
+  // descriptor *aIrd reads an open cursor's columns: K and LABEL).
+  void openCursor(void** aEnv, void** aDbc, void** aStmt, void** aIrd) const {
+    ASSERT_TRUE(connect(aEnv, aDbc, aStmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(*aStmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT K, LABEL FROM T")),
+                                      SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(*aStmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(*aStmt, 10012, aIrd, 0, nullptr));
+  }
   static std::string stateOf(SQLSMALLINT aType, void* aHandle) {
     SQLCHAR sState[6] = {};
     SQLINTEGER sNative = 0;
@@ -729,12 +750,8 @@ TEST_F(UlnEntryBadArgs, WideOutputIntoBuffersAtTheEndOfAPage) {
   void* sEnv = nullptr;
   void* sDbc = nullptr;
   void* sStmt = nullptr;
-  ASSERT_TRUE(connect(&sEnv, &sDbc, &sStmt));
-  ASSERT_EQ(SQL_SUCCESS, SQLPrepare(sStmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT K, LABEL FROM T")),
-                                    SQL_NTS));
-  ASSERT_EQ(SQL_SUCCESS, SQLExecute(sStmt));  // the implementation row descriptor reads an open cursor's columns
   void* sIrd = nullptr;
-  ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(sStmt, 10012, &sIrd, 0, nullptr));
+  ASSERT_NO_FATAL_FAILURE(openCursor(&sEnv, &sDbc, &sStmt, &sIrd));
   SQLSMALLINT sColumns = 0;
   ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(sStmt, &sColumns));
   ASSERT_EQ(2, sColumns);
@@ -783,7 +800,6 @@ TEST_F(UlnEntryBadArgs, WideOutputIntoBuffersAtTheEndOfAPage) {
          return sRc;
        }},
   };
-  const long sPage = sysconf(_SC_PAGESIZE);
   for (const Case& sCase : sCases) {
     for (SQLSMALLINT sLength = 0; sLength <= 3; ++sLength) {
       const std::string sWhat = std::string(sCase.mName) + " with buffer length " + std::to_string(sLength);
@@ -791,14 +807,8 @@ TEST_F(UlnEntryBadArgs, WideOutputIntoBuffersAtTheEndOfAPage) {
       const std::string sFault = inChild<Outcome>(
           [&] {
             Outcome sIn;
-            void* sPages = mmap(nullptr, 2 * sPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (sPages == MAP_FAILED || mprotect(static_cast<char*>(sPages) + sPage, sPage, PROT_NONE) != 0) {
-              sIn.mRc = -99;
-              return sIn;
-            }
-            char* sEnd = static_cast<char*>(sPages) + sPage;
-            const long sBytes = sCase.mCharacters ? 2 * sLength : sLength;
-            sIn.mRc = sCase.mCall(sEnd - sBytes, sLength);
+            char* sBuffer = bufferAtPageEnd(sCase.mCharacters ? 2 * sLength : sLength);
+            sIn.mRc = sBuffer == nullptr ? -99 : sCase.mCall(sBuffer, sLength);
             return sIn;
           },
           &sOut);
@@ -810,6 +820,174 @@ TEST_F(UlnEntryBadArgs, WideOutputIntoBuffersAtTheEndOfAPage) {
       EXPECT_EQ(SQL_SUCCESS_WITH_INFO, sOut.mRc) << sWhat;
     }
   }
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(sStmt, SQL_DROP));
+  EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(sDbc));
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeConnect(sDbc));
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeEnv(sEnv));
+}
+
+// What a wide byte form left in a buffer that ends where an unreadable page
+// begins. Sent through a pipe whole: no padding between the fields.
+struct WideOut {
+  SQLINTEGER mRc = 0;  // the SQLRETURN
+  SQLINTEGER mLength = -1;
+  unsigned char mBytes[128] = {};
+};
+static_assert(sizeof(WideOut) == 2 * sizeof(SQLINTEGER) + 128, "no padding");
+
+// The wide forms that count their buffer in bytes, at lengths around the
+// UTF-16 length of the text: 2n-1, 2n and 2n+1 bytes cannot hold n
+// characters and their closing zero unit, so the call reports a truncation
+// (SQL_SUCCESS_WITH_INFO, length BufferLength) and the buffer keeps the
+// whole characters that fit before a zero unit at BufferLength / 2 - 1; half
+// a character never counts as fitting. 2n+2 and 2n+3 hold the text and its
+// zero unit and report 2n bytes.
+TEST_F(UlnEntryBadArgs, WideByteFormsAroundTheLengthOfTheText) {
+  void* sEnv = nullptr;
+  void* sDbc = nullptr;
+  void* sStmt = nullptr;
+  void* sIrd = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openCursor(&sEnv, &sDbc, &sStmt, &sIrd));
+  void* sFailed = nullptr;
+  ASSERT_EQ(SQL_SUCCESS, SQLAllocStmt(sDbc, &sFailed));
+  ASSERT_EQ(SQL_ERROR, SQLExecDirect(sFailed, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT * FROM NOPE")),
+                                     SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(sDbc, VUVUZURE_ATTR_DATE_FORMAT,
+                                           const_cast<char*>("YYYY-MM-DD HH24:MI"), SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(sDbc, VUVUZURE_ATTR_APP_INFO, const_cast<char*>("entry table"), SQL_NTS));
+
+  // Each form as a narrow call (for the text) and a wide one (buffer, byte
+  // length, length output widened to 32 bits).
+  using Narrow = std::function<SQLRETURN(char* aBuffer)>;
+  using Wide = std::function<SQLRETURN(void* aBuffer, SQLSMALLINT aBufferLength, SQLINTEGER* aLength)>;
+  auto sConnAttr = [&](SQLINTEGER aAttr) {
+    return std::make_pair(Narrow([=](char* b) { return SQLGetConnectAttr(sDbc, aAttr, b, 256, &gInt); }),
+                          Wide([=](void* b, SQLSMALLINT n, SQLINTEGER* l) {
+                            return SQLGetConnectAttrW(sDbc, aAttr, b, n, l);
+                          }));
+  };
+  auto sInfo = [&](SQLUSMALLINT aType) {
+    return std::make_pair(Narrow([=](char* b) { return SQLGetInfo(sDbc, aType, b, 256, &gShort); }),
+                          Wide([=](void* b, SQLSMALLINT n, SQLINTEGER* l) {
+                            SQLSMALLINT sShort = -1;
+                            const SQLRETURN sRc = SQLGetInfoW(sDbc, aType, b, n, &sShort);
+                            *l = sShort;
+                            return sRc;
+                          }));
+  };
+  auto sDiag = [&](SQLSMALLINT aField) {
+    return std::make_pair(
+        Narrow([=](char* b) { return SQLGetDiagField(SQL_HANDLE_STMT, sFailed, 1, aField, b, 256, &gShort); }),
+        Wide([=](void* b, SQLSMALLINT n, SQLINTEGER* l) {
+          SQLSMALLINT sShort = -1;
+          const SQLRETURN sRc = SQLGetDiagFieldW(SQL_HANDLE_STMT, sFailed, 1, aField, b, n, &sShort);
+          *l = sShort;
+          return sRc;
+        }));
+  };
+  auto sColAttr = [&](bool aOdbc2) {
+    const SQLUSMALLINT sField = aOdbc2 ? SQL_COLUMN_NAME : SQL_DESC_NAME;
+    return std::make_pair(Narrow([=](char* b) { return SQLColAttribute(sStmt, 2, sField, b, 256, &gShort, &gLen); }),
+                          Wide([=](void* b, SQLSMALLINT n, SQLINTEGER* l) {
+                            SQLSMALLINT sShort = -1;
+                            const SQLRETURN sRc = aOdbc2 ? SQLColAttributesW(sStmt, 2, sField, b, n, &sShort, &gLen)
+                                                         : SQLColAttributeW(sStmt, 2, sField, b, n, &sShort, &gLen);
+                            *l = sShort;
+                            return sRc;
+                          }));
+  };
+  const std::pair<const char*, std::pair<Narrow, Wide>> sForms[] = {
+      {"SQLGetConnectAttrW NLS_USE", sConnAttr(VUVUZURE_ATTR_NLS_USE)},
+      {"SQLGetConnectAttrW DATE_FORMAT", sConnAttr(VUVUZURE_ATTR_DATE_FORMAT)},
+      {"SQLGetConnectAttrW APP_INFO", sConnAttr(VUVUZURE_ATTR_APP_INFO)},
+      {"SQLGetInfoW DBMS_NAME", sInfo(17)},
+      {"SQLGetInfoW DRIVER_NAME", sInfo(6)},
+      {"SQLGetInfoW DBMS_VER", sInfo(18)},
+      {"SQLGetDiagFieldW SQLSTATE", sDiag(SQL_DIAG_SQLSTATE)},
+      {"SQLGetDiagFieldW MESSAGE_TEXT", sDiag(SQL_DIAG_MESSAGE_TEXT)},
+      {"SQLGetDescFieldW NAME",
+       {Narrow([&](char* b) { return SQLGetDescField(sIrd, 2, SQL_DESC_NAME, b, 256, &gInt); }),
+        Wide([&](void* b, SQLSMALLINT n, SQLINTEGER* l) { return SQLGetDescFieldW(sIrd, 2, SQL_DESC_NAME, b, n, l); })}},
+      {"SQLColAttributeW NAME", sColAttr(false)},
+      {"SQLColAttributesW COLUMN_NAME", sColAttr(true)},
+  };
+  for (const auto& sForm : sForms) {
+    char sNarrow[256] = {};
+    ASSERT_EQ(SQL_SUCCESS, sForm.second.first(sNarrow)) << sForm.first;
+    const std::string sText = sNarrow;
+    const SQLSMALLINT n = static_cast<SQLSMALLINT>(sText.size());
+    ASSERT_TRUE(n > 0 && 2 * n + 3 <= static_cast<int>(sizeof(WideOut::mBytes))) << sForm.first << ": " << sText;
+    for (SQLSMALLINT sLength = 2 * n - 1; sLength <= 2 * n + 3; ++sLength) {
+      const std::string sWhat = std::string(sForm.first) + " (\"" + sText + "\") into " + std::to_string(sLength) +
+                                " bytes";
+      WideOut sOut;
+      const std::string sFault = inChild<WideOut>(
+          [&] {
+            WideOut sIn;
+            char* sBuffer = bufferAtPageEnd(sLength);
+            if (sBuffer == nullptr) {
+              sIn.mRc = -99;
+              return sIn;
+            }
+            std::memset(sBuffer, 0xA5, static_cast<size_t>(sLength));
+            sIn.mRc = sForm.second.second(sBuffer, sLength, &sIn.mLength);
+            std::memcpy(sIn.mBytes, sBuffer, static_cast<size_t>(sLength));
+            return sIn;
+          },
+          &sOut);
+      if (!sFault.empty()) {
+        ADD_FAILURE() << sWhat << ": " << sFault;
+        continue;
+      }
+      // The units the buffer holds, in host order, up to its zero unit.
+      const bool sFits = sLength >= 2 * n + 2;
+      const int sZeroUnit = sFits ? n : sLength / 2 - 1;
+      std::u16string sUnits;
+      for (int u = 0; u < sZeroUnit; ++u) {
+        char16_t sUnit = 0;
+        std::memcpy(&sUnit, sOut.mBytes + 2 * u, 2);
+        sUnits.push_back(sUnit);
+      }
+      char16_t sZero = 1;
+      std::memcpy(&sZero, sOut.mBytes + 2 * sZeroUnit, 2);
+      EXPECT_EQ(sFits ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO, sOut.mRc) << sWhat;
+      EXPECT_EQ(sFits ? 2 * n : sLength, sOut.mLength) << sWhat;
+      EXPECT_EQ(0, sZero) << sWhat << ": no zero unit at unit " << sZeroUnit;
+      EXPECT_EQ(std::u16string(sText.begin(), sText.begin() + sZeroUnit), sUnits) << sWhat;
+    }
+  }
+
+  // A character that UTF-16 as this client speaks it has no unit for (a
+  // 4-byte UTF-8 client text, chosen in a child, since the choice is the
+  // process's): a truncation at every length, the buffer keeping the units
+  // converted before it and zeros up to its zero unit, no narrow byte left
+  // between them.
+  const char sNonBmp[] = "ab\xF0\x9D\x84\x9E";  // "ab" and U+1D11E
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(sDbc, VUVUZURE_ATTR_APP_INFO, const_cast<char*>(sNonBmp), SQL_NTS));
+  for (SQLSMALLINT sLength = 7; sLength <= 12; ++sLength) {
+    const std::string sWhat = "SQLGetConnectAttrW APP_INFO (U+1D11E last) into " + std::to_string(sLength) + " bytes";
+    WideOut sOut;
+    const std::string sFault = inChild<WideOut>(
+        [&] {
+          WideOut sIn;
+          gClientModule = &mtclUTF8;
+          unsigned char sBuffer[16];
+          std::memset(sBuffer, 0xA5, sizeof(sBuffer));
+          sIn.mRc = SQLGetConnectAttrW(sDbc, VUVUZURE_ATTR_APP_INFO, sBuffer, sLength, &sIn.mLength);
+          std::memcpy(sIn.mBytes, sBuffer, sizeof(sBuffer));
+          return sIn;
+        },
+        &sOut);
+    ASSERT_EQ("", sFault) << sWhat;
+    const size_t sUnits = static_cast<size_t>(sLength / 2);  // up to and with the zero unit
+    std::u16string sKept(sUnits, u'?');
+    std::memcpy(&sKept[0], sOut.mBytes, 2 * sUnits);
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, sOut.mRc) << sWhat;
+    EXPECT_EQ(sLength, sOut.mLength) << sWhat;
+    EXPECT_EQ(u"ab" + std::u16string(sUnits - 2, u'\0'), sKept) << sWhat;
+  }
+
+  EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(sFailed, SQL_DROP));
   EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(sStmt, SQL_DROP));
   EXPECT_EQ(SQL_SUCCESS, SQLDisconnect(sDbc));
   EXPECT_EQ(SQL_SUCCESS, SQLFreeConnect(sDbc));
