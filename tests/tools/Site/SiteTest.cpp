@@ -121,6 +121,16 @@ class SiteTest : public ::testing::Test {
     }
     return build;
   }
+  // The site detached, booted from buildWithTrcb(trcb): the pids of its
+  // eight stand-ins in *pids.
+  void bootWithTrcb(const std::string& trcb, std::vector<pid_t>* pids) {
+    const std::string build = buildWithTrcb(trcb);
+    ASSERT_FALSE(build.empty());
+    std::string out, err;
+    ASSERT_EQ(mDetached({"-b", build}, &out, &err), 0) << out << err;
+    *pids = startedIn(out);
+    ASSERT_EQ(pids->size(), 8u) << out;
+  }
   // A `torq` started by hand on the site of QZ_HOME home (a copy of sleep
   // named so), a child of the test, SIGINT ignored or not.
   pid_t handStartedTorq(const std::string& home, bool ignoreInt) {
@@ -489,13 +499,9 @@ TEST_F(SiteTest, AStopSeesAnEndedStandInThoughTheShellHasNotReapedIt) {
 // the signal it was sent: SIGTERM for a stand-in, SIGINT for a `torq`. The
 // detached site's --stop passes its lines on and returns the site's status.
 TEST_F(SiteTest, AProcessThatIgnoresItsSignalIsKilledWithALineNamingIt) {
-  const std::string build = buildWithTrcb("trap '' TERM\necho 'trcb ready'\nexec sleep 600\n");
-  ASSERT_FALSE(build.empty());
   const sitetest::StopAtEnd stopAtEnd(mRun);
-  std::string out, err;
-  ASSERT_EQ(mDetached({"-b", build}, &out, &err), 0) << out << err;
-  const std::vector<pid_t> pids = startedIn(out);
-  ASSERT_EQ(pids.size(), 8u) << out;
+  std::vector<pid_t> pids;
+  ASSERT_NO_FATAL_FAILURE(bootWithTrcb("trap '' TERM\necho 'trcb ready'\nexec sleep 600\n", &pids));
   const pid_t torq = handStartedTorq(mRun + "/qz", true);
   ASSERT_GT(torq, 0);
 
@@ -516,13 +522,9 @@ TEST_F(SiteTest, AProcessThatIgnoresItsSignalIsKilledWithALineNamingIt) {
 // what it started and removes the topology's segments and semaphore sets,
 // says so, and returns 1.
 TEST_F(SiteTest, StopOfASiteKilledHardEndsWhatItStartedAndRemovesItsSegments) {
-  const std::string build = buildWithTrcb("echo 'trcb ready'\nexec sleep 600\n");
-  ASSERT_FALSE(build.empty());
   const sitetest::StopAtEnd stopAtEnd(mRun);
-  std::string out, err;
-  ASSERT_EQ(mDetached({"-b", build}, &out, &err), 0) << out << err;
-  const std::vector<pid_t> pids = startedIn(out);
-  ASSERT_EQ(pids.size(), 8u) << out;
+  std::vector<pid_t> pids;
+  ASSERT_NO_FATAL_FAILURE(bootWithTrcb("echo 'trcb ready'\nexec sleep 600\n", &pids));
   // What the framework and the OAM agent leave behind them.
   ASSERT_GE(shmget(mKeys[6], 4096, IPC_CREAT | IPC_EXCL | 0600), 0);
   ASSERT_GE(semget(mKeys[7], 1, IPC_CREAT | IPC_EXCL | 0600), 0);
