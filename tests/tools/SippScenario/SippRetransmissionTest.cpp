@@ -1,13 +1,16 @@
 // The scenarios of scripts/sipp under retransmissions, as a proxy that was
 // starved of the processor sends them: the test plays that proxy on UDP at
 // its address (127.0.0.10:5060) against one sipp. A far end (at
-// 127.0.0.30:5060) gets the same INVITE bytes again after it answered
-// them, while the call waits for the ACK or rings, and the call must
-// complete; an INVITE of the same Call-ID under a new branch is another
-// request, and sipp must still fail the call. A UE (at 127.0.0.20:5080)
-// gets copies of its 180 and 200 after it acknowledged the call and after
-// it hung up, and must acknowledge the 200 again and complete; a 180 of
-// another transaction must still fail its call.
+// 127.0.0.30:5060) gets the same request bytes again after it answered
+// them (an INVITE while the call waits for the ACK or rings, a SUBSCRIBE
+// after the NOTIFY went out, an INVITE and a CANCEL after the 487), and
+// the call must complete; an INVITE of the same Call-ID under a new branch
+// is another request, and sipp must still fail the call. A UE (at
+// 127.0.0.20:5080) gets copies of the responses to its INVITE and CANCEL
+// wherever its call waits after them, and must drop them (acknowledge a
+// 200 again) and complete; a response that is no copy (another To-tag,
+// another status, another transaction) must still fail its call, and be
+// what fails it.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,10 +19,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "TorqSiteSipp.h"
 
@@ -133,6 +139,50 @@ std::string inDialog(const std::string& method, int cseq, const std::string& ans
          "Content-Length: 0\r\n\r\n";
 }
 
+// The CANCEL the proxy passes on for the INVITE under that branch.
+std::string cancel(const std::string& callee, const std::string& branch) {
+  return "CANCEL sip:" + callee + "@ims.test SIP/2.0\r\n"
+         "Via: SIP/2.0/UDP 127.0.0.10:5060;branch=" + branch + "\r\n"
+         "Max-Forwards: 70\r\n"
+         "From: <sip:ue1@ims.test>;tag=ue\r\n"
+         "To: <sip:" + callee + "@ims.test>\r\n"
+         "Call-ID: retrans-1@127.0.0.20\r\n"
+         "CSeq: 1 CANCEL\r\n"
+         "Content-Length: 0\r\n\r\n";
+}
+
+// The P-CSCF's SUBSCRIBE to ue1's reg event: what scscf-notify.xml checks
+// of it.
+std::string subscribe() {
+  return "SUBSCRIBE sip:ue1@ims.test SIP/2.0\r\n"
+         "Via: SIP/2.0/UDP 127.0.0.10:5060;branch=z9hG4bK-proxy-sub\r\n"
+         "Max-Forwards: 69\r\n"
+         "Route: <sip:orig@127.0.0.30:5060;lr>\r\n"
+         "Record-Route: <sip:127.0.0.10:5060;lr>\r\n"
+         "From: <sip:ue1@ims.test>;tag=ue\r\n"
+         "To: <sip:ue1@ims.test>\r\n"
+         "Call-ID: retrans-sub@127.0.0.10\r\n"
+         "CSeq: 1 SUBSCRIBE\r\n"
+         "Contact: <sip:ue1@127.0.0.10:5060>\r\n"
+         "P-Asserted-Identity: <sip:ue1@ims.test>\r\n"
+         "Event: reg\r\n"
+         "Expires: 600\r\n"
+         "Content-Length: 0\r\n\r\n";
+}
+
+// The proxy's 200 to a request of the far end's (a NOTIFY), asserting the
+// UE's identity.
+std::string okTo(const std::string& req) {
+  return "SIP/2.0 200 OK\r\n"
+         "Via: " + header(req, "Via") + "\r\n"
+         "From: " + header(req, "From") + "\r\n"
+         "To: " + header(req, "To") + "\r\n"
+         "Call-ID: " + header(req, "Call-ID") + "\r\n"
+         "CSeq: " + header(req, "CSeq") + "\r\n"
+         "P-Asserted-Identity: <sip:ue1@ims.test>\r\n"
+         "Content-Length: 0\r\n\r\n";
+}
+
 // What the error file of the sipp run DIR/NAME says of a call it failed
 // or aborted ("" when nothing).
 std::string failures(const std::string& dir, const std::string& name) {
@@ -145,6 +195,19 @@ std::string failures(const std::string& dir, const std::string& name) {
   return "";
 }
 
+// The first thing the error file of the sipp run DIR/NAME reports ("" when
+// none): what failed the call first.
+std::string firstEvent(const std::string& dir, const std::string& name) {
+  std::ifstream f(dir + "/" + name + ".err");
+  std::string event;
+  int seen = 0;
+  for (std::string l; std::getline(f, l);) {
+    if (l.size() > 4 && l.compare(0, 2, "20") == 0 && l[4] == '-' && ++seen > 1) break;  // the next dated line
+    if (seen == 1) event += l + "\n";
+  }
+  return event;
+}
+
 struct FarEndCase {
   const char* mName;
   const char* mScenario;
@@ -154,7 +217,8 @@ struct FarEndCase {
 };
 void PrintTo(const FarEndCase& c, std::ostream* os) { *os << c.mName; }
 
-class SippRetransmission : public ::testing::TestWithParam<FarEndCase> {
+// A test's own directory for the sipp runs' files, removed after it.
+class SippDir : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/sipp-retrans-XXXXXX";
@@ -167,6 +231,8 @@ class SippRetransmission : public ::testing::TestWithParam<FarEndCase> {
   }
   std::string mDir;
 };
+
+class SippRetransmission : public SippDir, public ::testing::WithParamInterface<FarEndCase> {};
 
 // The same INVITE bytes after the far end's answer get that answer again,
 // and the call completes.
@@ -230,70 +296,238 @@ INSTANTIATE_TEST_SUITE_P(
                       FarEndCase{"SwitchOverRingingAfterThe180", "switchover-scscf.xml", "ringing", "180", true}),
     [](const ::testing::TestParamInfo<FarEndCase>& i) { return std::string(i.param.mName); });
 
-// The far end's answers to the UE's INVITE, as the proxy passes them on:
-// its own Record-Route, an SDP answer of the media address it anchors.
-std::string answerTo(const std::string& inv, const std::string& status, const std::string& branch = "") {
+class SippFarEnd : public SippDir {};
+
+// The notifier answers the SUBSCRIBE and sends its NOTIFY; a copy of the
+// SUBSCRIBE that comes after the NOTIFY went out gets the 200 again, and
+// the NOTIFY's 200 then ends the call.
+TEST_F(SippFarEnd, NotifierAnswersACopyOfTheSubscribeAfterItsNotifyWentOut) {
+  Proxy proxy;
+  ASSERT_TRUE(proxy.bound());
+  torqsipp::Sipp sipp(mDir, "far", torqsipp::file("scscf-notify.xml"), kFarEnd, kSippSeconds);
+  ASSERT_TRUE(farEndListens()) << sipp.out();
+  ASSERT_TRUE(proxy.send(subscribe(), kFarEndAt));
+  ASSERT_NE(proxy.next("SIP/2.0 200"), "") << sipp.out();
+  const std::string notify = proxy.next("NOTIFY ");
+  ASSERT_NE(notify, "") << sipp.out();
+  ASSERT_TRUE(proxy.send(subscribe(), kFarEndAt));
+  const std::string again = proxy.next("SIP/2.0 200");
+  EXPECT_EQ(header(again, "CSeq"), "1 SUBSCRIBE") << "no 200 to the copy\n" << sipp.out();
+  ASSERT_TRUE(proxy.send(okTo(notify), kFarEndAt));
+  EXPECT_EQ(sipp.wait(), 0) << sipp.out();
+  EXPECT_EQ(failures(mDir, "far"), "");
+}
+
+// The far end of a cancelled call answers the INVITE 487 with all of its
+// Vias (the UE's under the proxy's, as in the 180), and copies of the
+// CANCEL and the INVITE after the 487 get the 200 and the 487 again.
+TEST_F(SippFarEnd, CancelledFarEndAnswers487WithTheInvitesViasAndAnswersCopies) {
+  Proxy proxy;
+  ASSERT_TRUE(proxy.bound());
+  torqsipp::Sipp sipp(mDir, "far", torqsipp::file("scscf-cancel.xml"), kFarEnd, kSippSeconds);
+  const std::string inv = invite("callee", "z9hG4bK-proxy-1");
+  const std::string can = cancel("callee", "z9hG4bK-proxy-1");
+  ASSERT_TRUE(farEndListens()) << sipp.out();
+  ASSERT_TRUE(proxy.send(inv, kFarEndAt));
+  ASSERT_NE(proxy.next("SIP/2.0 180"), "") << sipp.out();
+  ASSERT_TRUE(proxy.send(can, kFarEndAt));
+  ASSERT_EQ(header(proxy.next("SIP/2.0 200"), "CSeq"), "1 CANCEL") << sipp.out();
+  const std::string terminated = proxy.next("SIP/2.0 487");
+  ASSERT_NE(terminated, "") << sipp.out();
+  EXPECT_NE(terminated.find("\r\nVia: SIP/2.0/UDP 127.0.0.10:5060;branch=z9hG4bK-proxy-1\r\n"
+                            "Via: SIP/2.0/UDP 127.0.0.20:5080;branch=z9hG4bK-ue\r\n"),
+            std::string::npos)
+      << terminated;
+  ASSERT_TRUE(proxy.send(can, kFarEndAt));
+  EXPECT_EQ(header(proxy.next("SIP/2.0 200"), "CSeq"), "1 CANCEL") << "no 200 to the copy\n" << sipp.out();
+  ASSERT_TRUE(proxy.send(inv, kFarEndAt));
+  EXPECT_NE(proxy.next("SIP/2.0 487"), "") << "no 487 to the copy\n" << sipp.out();
+  std::string ack = inDialog("ACK", 1, terminated, "z9hG4bK-proxy-1");
+  ack.replace(0, ack.find(" SIP/2.0"), "ACK sip:callee@ims.test");
+  ASSERT_TRUE(proxy.send(ack, kFarEndAt));
+  EXPECT_EQ(sipp.wait(), 0) << sipp.out();
+  EXPECT_EQ(failures(mDir, "far"), "");
+}
+
+// The far end's answers to a UE's request, as the proxy passes them on:
+// its own Record-Route, the far end's To-tag (or another), the request's
+// Via (or another branch), an SDP answer in a 200 to the INVITE.
+std::string answerTo(const std::string& req, const std::string& status, const std::string& branch = "",
+                     const std::string& tag = "far") {
   const std::string sdp =
       "v=0\r\no=- 1 1 IN IP4 127.0.0.10\r\ns=-\r\nc=IN IP4 127.0.0.10\r\nt=0 0\r\nm=audio 40002 RTP/AVP 0\r\n";
-  const bool ok = status.rfind("200", 0) == 0;
-  std::string via = header(inv, "Via");
+  const bool ok = status.rfind("200", 0) == 0 && header(req, "CSeq").find("INVITE") != std::string::npos;
+  std::string via = header(req, "Via");
   if (!branch.empty()) via = via.substr(0, via.find("branch=")) + "branch=" + branch;
   return "SIP/2.0 " + status + "\r\n"
          "Via: " + via + "\r\n"
          "Record-Route: <sip:127.0.0.10:5060;lr>\r\n"
-         "From: " + header(inv, "From") + "\r\n"
-         "To: " + header(inv, "To") + ";tag=far\r\n"
-         "Call-ID: " + header(inv, "Call-ID") + "\r\n"
-         "CSeq: " + header(inv, "CSeq") + "\r\n"
+         "From: " + header(req, "From") + "\r\n"
+         "To: " + header(req, "To") + ";tag=" + tag + "\r\n"
+         "Call-ID: " + header(req, "Call-ID") + "\r\n"
+         "CSeq: " + header(req, "CSeq") + "\r\n"
          "Contact: <sip:callee@127.0.0.10:5060>\r\n" +
          (ok ? "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp
              : "Content-Length: 0\r\n\r\n");
 }
 
-class SippUeRetransmission : public SippRetransmission {};
+// How a UE's call goes: answered and hung up by the UE (ue-call.xml),
+// cancelled after the 180 (ue-cancel.xml), or, as restart-ue-call.xml
+// does, held until an INFO and then hung up or cancelled.
+enum class UeFlow { Call, Cancel, HeldRinging, HeldAnswered };
 
-// Copies of the 180 and the 200 after the UE acknowledged the call and
-// after it sent its BYE: the 180 is dropped, the 200 acknowledged again,
-// and the call completes.
-TEST_F(SippUeRetransmission, UeAbsorbsCopiesOfThe180AndThe200) {
+// A response the proxy gives the UE at a point of its call (after the 180,
+// after the ACK, after the UE's BYE, while its CANCEL is under way, once
+// the CANCEL is answered, after the ACK of the 487): to its INVITE or its
+// CANCEL, the far end's To-tag and the request's branch unless said.
+struct UeExtra {
+  const char* mAt;  // "ringing", "answered", "hangingUp", "cancelling", "cancelled", "ended"
+  bool mToCancel;
+  const char* mStatus;
+  const char* mTag = "far";
+  const char* mBranch = "";
+};
+
+struct UeCase {
+  const char* mName;
+  const char* mScenario;
+  UeFlow mFlow;
+  std::vector<UeExtra> mExtras;
+  const char* mFailedBy;  // what the first failure names; nullptr: the call completes
+};
+void PrintTo(const UeCase& c, std::ostream* os) { *os << c.mName; }
+
+// Plays the proxy's side of the UE's call with the case's extra responses;
+// stops where the UE sends nothing more. The 200 to the INVITE a second
+// time (a copy) must be acknowledged again.
+void playUe(const UeCase& c, Proxy& proxy) {
+  std::string inv, can;
+  const auto at = [&](const char* point) {
+    for (const UeExtra& e : c.mExtras) {
+      if (strcmp(e.mAt, point) != 0) continue;
+      proxy.send(answerTo(e.mToCancel ? can : inv, e.mStatus, e.mBranch, e.mTag), kUeAt);
+      if (!e.mToCancel && strncmp(e.mStatus, "200", 3) == 0 && strcmp(e.mTag, "far") == 0 && e.mBranch[0] == '\0') {
+        EXPECT_NE(proxy.next("ACK "), "") << "the copy of the 200 " << point << " is not acknowledged";
+      }
+    }
+  };
+  inv = proxy.next("INVITE ");
+  if (inv.empty()) return;
+  proxy.send(answerTo(inv, "100 Trying"), kUeAt);
+  proxy.send(answerTo(inv, "180 Ringing"), kUeAt);
+  at("ringing");
+  const bool answered = c.mFlow == UeFlow::Call || c.mFlow == UeFlow::HeldAnswered;
+  if (answered) {
+    proxy.send(answerTo(inv, "200 OK"), kUeAt);
+    if (proxy.next("ACK ").empty()) return;
+    at("answered");
+  }
+  if (c.mFlow == UeFlow::HeldRinging || c.mFlow == UeFlow::HeldAnswered) {
+    EXPECT_TRUE(torqsipp::hangUp(header(inv, "Call-ID"), "127.0.0.20"));
+  }
+  if (answered) {
+    const std::string bye = proxy.next("BYE ");
+    if (bye.empty()) return;
+    at("hangingUp");
+    proxy.send(answerTo(bye, "200 OK"), kUeAt);
+    return;
+  }
+  can = proxy.next("CANCEL ");
+  if (can.empty()) return;
+  at("cancelling");
+  proxy.send(answerTo(can, "200 OK"), kUeAt);
+  at("cancelled");
+  proxy.send(answerTo(inv, "487 Request Terminated"), kUeAt);
+  if (proxy.next("ACK ").empty()) return;
+  at("ended");
+}
+
+class SippUe : public SippDir, public ::testing::WithParamInterface<UeCase> {
+ protected:
+  // The UE's sipp for the case: restart-ue-call.xml takes its user, address
+  // and callee from an injection file.
+  std::unique_ptr<torqsipp::Sipp> start(const UeCase& c) {
+    std::string args = kUeArgs;
+    if (c.mFlow == UeFlow::HeldRinging || c.mFlow == UeFlow::HeldAnswered) {
+      std::ofstream(mDir + "/users.csv") << "SEQUENTIAL\nue1;127.0.0.20;callee;\n";
+      args = "-inf " + mDir + "/users.csv " + args;
+    }
+    return std::make_unique<torqsipp::Sipp>(mDir, "ue", torqsipp::file(c.mScenario), args, kSippSeconds);
+  }
+};
+
+class SippUeCopies : public SippUe {};
+
+// Copies of the responses wherever the call waits after them are dropped
+// (a 200 acknowledged again), and the call completes.
+TEST_P(SippUeCopies, UeTakesCopiesOfTheResponsesAndCompletes) {
+  const UeCase& c = GetParam();
   Proxy proxy;
   ASSERT_TRUE(proxy.bound());
-  torqsipp::Sipp sipp(mDir, "ue", torqsipp::file("ue-call.xml"), std::string(kUeArgs) + " -m 1", kSippSeconds);
-  const std::string inv = proxy.next("INVITE ");
-  ASSERT_NE(inv, "") << sipp.out();
-  const std::string ringing = answerTo(inv, "180 Ringing"), ok = answerTo(inv, "200 OK");
-  ASSERT_TRUE(proxy.send(ringing, kUeAt));
-  ASSERT_TRUE(proxy.send(ok, kUeAt));
-  ASSERT_NE(proxy.next("ACK "), "") << sipp.out();
-  ASSERT_TRUE(proxy.send(ringing, kUeAt));
-  ASSERT_TRUE(proxy.send(ok, kUeAt));
-  EXPECT_NE(proxy.next("ACK "), "") << "the copy of the 200 before the BYE is not acknowledged\n" << sipp.out();
-  const std::string bye = proxy.next("BYE ");
-  ASSERT_NE(bye, "") << sipp.out();
-  ASSERT_TRUE(proxy.send(ringing, kUeAt));
-  ASSERT_TRUE(proxy.send(ok, kUeAt));
-  EXPECT_NE(proxy.next("ACK "), "") << "the copy of the 200 after the BYE is not acknowledged\n" << sipp.out();
-  ASSERT_TRUE(proxy.send(answerTo(bye, "200 OK"), kUeAt));
-  EXPECT_EQ(sipp.wait(), 0) << sipp.out();
+  const auto sipp = start(c);
+  playUe(c, proxy);
+  EXPECT_EQ(sipp->wait(), 0) << sipp->out();
   EXPECT_EQ(failures(mDir, "ue"), "");
 }
 
-// A 180 of another transaction (another branch) after the 200 is no copy:
-// the UE fails its call.
-TEST_F(SippUeRetransmission, UeFailsTheCallOnAnotherTransactions180) {
+INSTANTIATE_TEST_SUITE_P(
+    Ue, SippUeCopies,
+    ::testing::Values(
+        UeCase{"CallAfterTheAckAndTheBye", "ue-call.xml", UeFlow::Call,
+               {{"answered", false, "180 Ringing"}, {"answered", false, "200 OK"},
+                {"hangingUp", false, "180 Ringing"}, {"hangingUp", false, "200 OK"}},
+               nullptr},
+        UeCase{"CancelWhileCancellingAndAfter", "ue-cancel.xml", UeFlow::Cancel,
+               {{"cancelling", false, "180 Ringing"}, {"cancelling", false, "100 Trying"},
+                {"cancelled", false, "180 Ringing"}, {"cancelled", true, "200 OK"},
+                {"ended", false, "487 Request Terminated"}},
+               nullptr},
+        UeCase{"HeldRingingThenCancelled", "restart-ue-call.xml", UeFlow::HeldRinging,
+               {{"ringing", false, "180 Ringing"}, {"ringing", false, "100 Trying"},
+                {"cancelling", false, "180 Ringing"}, {"cancelled", false, "180 Ringing"},
+                {"cancelled", true, "200 OK"}, {"ended", false, "487 Request Terminated"}},
+               nullptr},
+        UeCase{"HeldAnsweredThenHungUp", "restart-ue-call.xml", UeFlow::HeldAnswered,
+               {{"answered", false, "180 Ringing"}, {"answered", false, "200 OK"},
+                {"hangingUp", false, "180 Ringing"}, {"hangingUp", false, "200 OK"}},
+               nullptr}),
+    [](const ::testing::TestParamInfo<UeCase>& i) { return std::string(i.param.mName); });
+
+class SippUeOthers : public SippUe {};
+
+// A response that is no copy, coming where a copy was just dropped, fails
+// the call, and is what fails it.
+TEST_P(SippUeOthers, UeFailsTheCallOnAResponseThatIsNoCopy) {
+  const UeCase& c = GetParam();
   Proxy proxy;
   ASSERT_TRUE(proxy.bound());
-  torqsipp::Sipp sipp(mDir, "ue", torqsipp::file("ue-call.xml"), std::string(kUeArgs) + " -m 1", kSippSeconds);
-  const std::string inv = proxy.next("INVITE ");
-  ASSERT_NE(inv, "") << sipp.out();
-  ASSERT_TRUE(proxy.send(answerTo(inv, "180 Ringing"), kUeAt));
-  ASSERT_TRUE(proxy.send(answerTo(inv, "200 OK"), kUeAt));
-  ASSERT_NE(proxy.next("ACK "), "") << sipp.out();
-  ASSERT_TRUE(proxy.send(answerTo(inv, "180 Ringing", "z9hG4bK-other"), kUeAt));
-  const std::string bye = proxy.next("BYE ");
-  if (!bye.empty()) proxy.send(answerTo(bye, "200 OK"), kUeAt);
-  EXPECT_NE(sipp.wait(), 0) << sipp.out();
-  EXPECT_NE(failures(mDir, "ue"), "") << "the other 180 went unreported";
+  const auto sipp = start(c);
+  playUe(c, proxy);
+  EXPECT_NE(sipp->wait(), 0) << sipp->out();
+  EXPECT_NE(firstEvent(mDir, "ue").find(c.mFailedBy), std::string::npos) << sipp->out();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ue, SippUeOthers,
+    ::testing::Values(
+        UeCase{"CallAnotherTransactions180", "ue-call.xml", UeFlow::Call,
+               {{"answered", false, "180 Ringing"}, {"answered", false, "180 Ringing", "far", "z9hG4bK-other"}},
+               "z9hG4bK-other"},
+        UeCase{"CallAnotherTagsAfterTheBye", "ue-call.xml", UeFlow::Call,
+               {{"hangingUp", false, "180 Ringing"}, {"hangingUp", false, "180 Ringing", "other"}},
+               "tag=other"},
+        UeCase{"CancelAnotherTagsWhileCancelling", "ue-cancel.xml", UeFlow::Cancel,
+               {{"cancelling", false, "100 Trying"}, {"cancelling", false, "180 Ringing", "other"}},
+               "tag=other"},
+        UeCase{"HeldRingingAnotherTag", "restart-ue-call.xml", UeFlow::HeldRinging,
+               {{"ringing", false, "100 Trying"}, {"ringing", false, "180 Ringing", "other"}},
+               "tag=other"},
+        UeCase{"HeldAnsweredAnother200AfterTheBye", "restart-ue-call.xml", UeFlow::HeldAnswered,
+               {{"hangingUp", false, "200 OK"}, {"hangingUp", false, "200 OK", "other"}},
+               "tag=other"},
+        UeCase{"HeldAnsweredAnotherStatus", "restart-ue-call.xml", UeFlow::HeldAnswered,
+               {{"answered", false, "180 Ringing"}, {"answered", false, "183 Session Progress"}},
+               "SIP/2.0 183"}),
+    [](const ::testing::TestParamInfo<UeCase>& i) { return std::string(i.param.mName); });
 
 }  // namespace
