@@ -232,30 +232,41 @@ class SippDir : public ::testing::Test {
   std::string mDir;
 };
 
-class SippRetransmission : public SippDir, public ::testing::WithParamInterface<FarEndCase> {};
+class SippRetransmission : public SippDir, public ::testing::WithParamInterface<FarEndCase> {
+ protected:
+  // Gives the far end the case's INVITE and, after its answer (which goes
+  // to *answer), the same bytes again, which must get the answer again.
+  void inviteTwice(Proxy& proxy, const torqsipp::Sipp& sipp, std::string* answer) {
+    const FarEndCase& c = GetParam();
+    const std::string first = invite(c.mCallee, "z9hG4bK-proxy-1");
+    const std::string status = "SIP/2.0 " + std::string(c.mCopyAfter);
+    ASSERT_TRUE(farEndListens()) << sipp.out();
+    ASSERT_TRUE(proxy.send(first, kFarEndAt));
+    *answer = proxy.next(status);
+    ASSERT_NE(*answer, "") << sipp.out();
+    ASSERT_TRUE(proxy.send(first, kFarEndAt));
+    const std::string again = proxy.next(status);
+    ASSERT_NE(again, "") << "no " << status << " to the copy\n" << sipp.out();
+    EXPECT_EQ(header(again, "CSeq"), "1 INVITE");
+  }
+  // The ACK and the BYE of the call the far end answered.
+  void hangUp(Proxy& proxy, const std::string& answer) {
+    ASSERT_TRUE(proxy.send(inDialog("ACK", 1, answer, "z9hG4bK-proxy-ack"), kFarEndAt));
+    ASSERT_TRUE(proxy.send(inDialog("BYE", 2, answer, "z9hG4bK-proxy-bye"), kFarEndAt));
+  }
+};
 
 // The same INVITE bytes after the far end's answer get that answer again,
 // and the call completes.
 TEST_P(SippRetransmission, FarEndAnswersACopyOfTheInviteAgainAndCompletesTheCall) {
-  const FarEndCase& c = GetParam();
   Proxy proxy;
   ASSERT_TRUE(proxy.bound());
-  torqsipp::Sipp sipp(mDir, "far", torqsipp::file(c.mScenario), std::string(kFarEnd) + " -m 1", kSippSeconds);
-  const std::string first = invite(c.mCallee, "z9hG4bK-proxy-1");
-  const std::string answer = "SIP/2.0 " + std::string(c.mCopyAfter);
-  ASSERT_TRUE(farEndListens()) << sipp.out();
-  ASSERT_TRUE(proxy.send(first, kFarEndAt));
-  const std::string got = proxy.next(answer);
-  ASSERT_NE(got, "") << sipp.out();
-  ASSERT_TRUE(proxy.send(first, kFarEndAt));
-  const std::string again = proxy.next(answer);
-  EXPECT_NE(again, "") << "no " << answer << " to the copy\n" << sipp.out();
-  EXPECT_EQ(header(again, "CSeq"), "1 INVITE");
-  if (!c.mRinging) {
-    ASSERT_TRUE(proxy.send(inDialog("ACK", 1, got, "z9hG4bK-proxy-ack"), kFarEndAt));
-    ASSERT_TRUE(proxy.send(inDialog("BYE", 2, got, "z9hG4bK-proxy-bye"), kFarEndAt));
-    const std::string bye = proxy.next("SIP/2.0 200");
-    EXPECT_EQ(header(bye, "CSeq"), "2 BYE") << sipp.out();
+  torqsipp::Sipp sipp(mDir, "far", torqsipp::file(GetParam().mScenario), kFarEnd, kSippSeconds);
+  std::string answer;
+  ASSERT_NO_FATAL_FAILURE(inviteTwice(proxy, sipp, &answer));
+  if (!GetParam().mRinging) {
+    ASSERT_NO_FATAL_FAILURE(hangUp(proxy, answer));
+    EXPECT_EQ(header(proxy.next("SIP/2.0 200"), "CSeq"), "2 BYE") << sipp.out();
   }
   EXPECT_EQ(sipp.wait(), 0) << sipp.out();
   EXPECT_EQ(failures(mDir, "far"), "");
@@ -265,22 +276,14 @@ TEST_P(SippRetransmission, FarEndAnswersACopyOfTheInviteAgainAndCompletesTheCall
 // another request, also after a copy was answered: the far end does not
 // answer it and fails the call.
 TEST_P(SippRetransmission, FarEndFailsTheCallOnAnotherInvite) {
-  const FarEndCase& c = GetParam();
   Proxy proxy;
   ASSERT_TRUE(proxy.bound());
-  torqsipp::Sipp sipp(mDir, "far", torqsipp::file(c.mScenario), std::string(kFarEnd) + " -m 1", kSippSeconds);
-  const std::string first = invite(c.mCallee, "z9hG4bK-proxy-1");
-  const std::string answer = "SIP/2.0 " + std::string(c.mCopyAfter);
-  ASSERT_TRUE(farEndListens()) << sipp.out();
-  ASSERT_TRUE(proxy.send(first, kFarEndAt));
-  const std::string got = proxy.next(answer);
-  ASSERT_NE(got, "") << sipp.out();
-  ASSERT_TRUE(proxy.send(first, kFarEndAt));
-  ASSERT_NE(proxy.next(answer), "") << "no " << answer << " to the copy\n" << sipp.out();
-  ASSERT_TRUE(proxy.send(invite(c.mCallee, "z9hG4bK-proxy-2"), kFarEndAt));
-  if (!c.mRinging) {
-    ASSERT_TRUE(proxy.send(inDialog("ACK", 1, got, "z9hG4bK-proxy-ack"), kFarEndAt));
-    ASSERT_TRUE(proxy.send(inDialog("BYE", 2, got, "z9hG4bK-proxy-bye"), kFarEndAt));
+  torqsipp::Sipp sipp(mDir, "far", torqsipp::file(GetParam().mScenario), kFarEnd, kSippSeconds);
+  std::string answer;
+  ASSERT_NO_FATAL_FAILURE(inviteTwice(proxy, sipp, &answer));
+  ASSERT_TRUE(proxy.send(invite(GetParam().mCallee, "z9hG4bK-proxy-2"), kFarEndAt));
+  if (!GetParam().mRinging) {
+    ASSERT_NO_FATAL_FAILURE(hangUp(proxy, answer));
   }
   EXPECT_NE(sipp.wait(), 0) << sipp.out();
   EXPECT_NE(failures(mDir, "far"), "") << "the other INVITE went unreported";
