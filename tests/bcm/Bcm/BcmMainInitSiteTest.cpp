@@ -558,9 +558,9 @@ TEST_F(BcmMainInit, TheApplicationRunsAgainstASite) {
 // there fails the call. Its own INFOs are transactions, so that a copy of
 // a 200 to the first is not taken for the answer to the second.
 std::string mrfScenario(const std::string& dir) {
-  // The 200 to the process's INFO, then where the call goes on ("" for the
-  // next element).
-  const auto answer = [](const std::string& next) {
+  // A 200 to the process's last request with these headers, then where the
+  // call goes on ("" for the next element).
+  const auto ok = [](const std::string& headers, const std::string& next) {
     return "<send" + (next.empty() ? std::string() : " next=\"" + next + "\"") + R"(><![CDATA[
 SIP/2.0 200 OK
 [last_Via:]
@@ -568,12 +568,10 @@ SIP/2.0 200 OK
 [last_To:]
 [last_Call-ID:]
 [last_CSeq:]
-Subject: [$pkg]
-Content-Length: 0
-
-]]></send>
-)";
+)" + headers + "Content-Length: 0\n\n]]></send>\n";
   };
+  // The 200 to the process's INFO names the package it heard.
+  const auto answer = [&](const std::string& next) { return ok("Subject: [$pkg]\n", next); };
   // Where the media server waits once its own INFO went out: a copy of the
   // process's INFO goes to wait + "Again", which answers it and comes back.
   const auto copyOfInfo = [](const std::string& wait) {
@@ -643,18 +641,7 @@ m=audio 41000 RTP/AVP 0
   </action>
 </recv>
 )" << answer("") << report("os", 1, "starting") << report("oc", 2, "ending") << copyOfInfo("ended")
-      << R"(<recv request="BYE"/>
-<send next="end"><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>
-)";
+      << "<recv request=\"BYE\"/>\n" << ok("", "end");
   for (const char* wait : {"starting", "ending", "ended"})
     out << "<label id=\"" << wait << "Again\"/>\n" << answer(wait);
   out << "<label id=\"end\"/>\n</scenario>\n";
