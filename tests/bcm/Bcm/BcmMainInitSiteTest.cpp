@@ -552,10 +552,59 @@ TEST_F(BcmMainInit, TheApplicationRunsAgainstASite) {
 // sipp as the media server on 127.0.0.30: answers the announcement INVITE
 // with 200 and an SDP, takes the ACK and the INFO carrying the package of
 // the failure code's announcement (answered 200), reports the start ("os")
-// and the end ("oc") in INFOs of its own, then answers the BYE.
+// and the end ("oc") in INFOs of its own, then answers the BYE. A copy of
+// the process's INFO (the same bytes: a retransmission) that comes after
+// the media server's own INFO went out gets the 200 again; another INFO
+// there fails the call. Its own INFOs are transactions, so that a copy of
+// a 200 to the first is not taken for the answer to the second.
 std::string mrfScenario(const std::string& dir) {
+  // A 200 to the process's last request with these headers, then where the
+  // call goes on ("" for the next element).
+  const auto ok = [](const std::string& headers, const std::string& next) {
+    return "<send" + (next.empty() ? std::string() : " next=\"" + next + "\"") + R"(><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+)" + headers + "Content-Length: 0\n\n]]></send>\n";
+  };
+  // The 200 to the process's INFO names the package it heard.
+  const auto answer = [&](const std::string& next) { return ok("Subject: [$pkg]\n", next); };
+  // Where the media server waits once its own INFO went out: a copy of the
+  // process's INFO goes to wait + "Again", which answers it and comes back.
+  const auto copyOfInfo = [](const std::string& wait) {
+    return "<label id=\"" + wait + "\"/>\n<recv request=\"INFO\" optional=\"true\" next=\"" + wait +
+           "Again\" test=\"infoAgain\"><action>" + R"(
+  <ereg regexp=".*" search_in="msg" assign_to="copy"/>
+  <strcmp assign_to="infoDiff" variable="info" variable2="copy"/>
+  <test assign_to="infoAgain" variable="infoDiff" compare="equal" value="0"/>
+  <strcmp assign_to="infoDiff" variable="info" variable2="copy" check_it="true"/>
+</action></recv>
+)";
+  };
+  // One of the media server's INFOs ("os" or "oc"), a transaction of its
+  // own, and the wait for its 200.
+  const auto report = [&](const std::string& what, int cseq, const std::string& wait) {
+    return "<send retrans=\"500\" start_txn=\"" + what + "\">" + R"(<![CDATA[
+INFO [next_url] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+[routes]
+From: [$to];tag=[pid]SIPpTag01[call_number]
+To: [$from]
+Call-ID: [call_id]
+CSeq: )" + std::to_string(cseq) + R"( INFO
+Max-Forwards: 70
+Contact: <sip:mrf@[local_ip]:[local_port]>
+Content-Type: application/AUPkg
+Content-Length: [len]
+
+)" + what + "\n]]></send>\n" + copyOfInfo(wait) + "<recv response=\"200\" response_txn=\"" + what + "\"/>\n";
+  };
   const std::string xml = dir + "/mrf.xml";
-  std::ofstream(xml) << R"(<?xml version="1.0" encoding="ISO-8859-1" ?>
+  std::ofstream out(xml);
+  out << R"(<?xml version="1.0" encoding="ISO-8859-1" ?>
 <scenario name="mrf">
 <recv request="INVITE" rrs="true">
   <action>
@@ -587,65 +636,15 @@ m=audio 41000 RTP/AVP 0
 <recv request="ACK"/>
 <recv request="INFO">
   <action>
+    <ereg regexp=".*" search_in="msg" assign_to="info"/>
     <ereg regexp="pa\(an=M8" search_in="body" check_it="true" assign_to="pkg"/>
   </action>
 </recv>
-<send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Subject: [$pkg]
-Content-Length: 0
-
-]]></send>
-<send retrans="500"><![CDATA[
-INFO [next_url] SIP/2.0
-Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
-[routes]
-From: [$to];tag=[pid]SIPpTag01[call_number]
-To: [$from]
-Call-ID: [call_id]
-CSeq: 1 INFO
-Max-Forwards: 70
-Contact: <sip:mrf@[local_ip]:[local_port]>
-Content-Type: application/AUPkg
-Content-Length: [len]
-
-os
-]]></send>
-<recv response="200"/>
-<send retrans="500"><![CDATA[
-INFO [next_url] SIP/2.0
-Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
-[routes]
-From: [$to];tag=[pid]SIPpTag01[call_number]
-To: [$from]
-Call-ID: [call_id]
-CSeq: 2 INFO
-Max-Forwards: 70
-Contact: <sip:mrf@[local_ip]:[local_port]>
-Content-Type: application/AUPkg
-Content-Length: [len]
-
-oc
-]]></send>
-<recv response="200"/>
-<recv request="BYE"/>
-<send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>
-</scenario>
-)";
+)" << answer("") << report("os", 1, "starting") << report("oc", 2, "ending") << copyOfInfo("ended")
+      << "<recv request=\"BYE\"/>\n" << ok("", "end");
+  for (const char* wait : {"starting", "ending", "ended"})
+    out << "<label id=\"" << wait << "Again\"/>\n" << answer(wait);
+  out << "<label id=\"end\"/>\n</scenario>\n";
   return xml;
 }
 
