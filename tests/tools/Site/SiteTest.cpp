@@ -275,7 +275,9 @@ TEST_F(SiteTest, BootsInOrderServesThroughFifosAndStopsFromOutside) {
   EXPECT_TRUE(unfinished.until("site down")) << unfinished.errors();
   EXPECT_EQ(unfinished.wait(), 1);
   EXPECT_EQ(unfinished.errors(), "");
-  EXPECT_FALSE(kill(fakePid, 0) == 0);
+  // Ended; the process that inherited it reaps it in its own time.
+  for (int i = 0; i < 100 && alive(fakePid); ++i) usleep(100000);
+  EXPECT_FALSE(alive(fakePid));
 }
 
 // Without --foreground, from a caller whose input is closed: the command
