@@ -171,6 +171,19 @@ class SiteTest : public ::testing::Test {
     }
   }
 
+  // Nothing is left of a detached site: its shell (once the process that
+  // inherited it has reaped it), its stand-ins, its keys' segments and
+  // semaphore sets.
+  void expectDetachedGone(pid_t site, const std::vector<pid_t>& pids) {
+    for (int i = 0; i < 100 && alive(site); ++i) usleep(100000);
+    EXPECT_FALSE(alive(site));
+    for (pid_t p : pids) EXPECT_FALSE(alive(p)) << p;
+    for (unsigned i = 0; i < kKeys; ++i) {
+      EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
+      EXPECT_LT(semget(mKeys[i], 0, 0), 0) << "semaphore set of key " << mKeys[i];
+    }
+  }
+
   static constexpr unsigned kKeys = 8;  // 0 the store, 1..7 the topology's
   key_t mKeys[kKeys];
   pid_t mFake = -1;  // the fake site of the stop test
@@ -315,13 +328,7 @@ TEST_F(SiteTest, DetachedSiteRunsUntilStopAndAFailedOneReturnsItsReason) {
   SiteRun stop({"--stop", "-d", mRun});
   EXPECT_TRUE(stop.until("site down")) << stop.errors();
   EXPECT_EQ(stop.wait(), 0);
-  for (int i = 0; i < 100 && alive(site); ++i) usleep(100000);
-  EXPECT_FALSE(alive(site));
-  for (pid_t p : pids) EXPECT_FALSE(alive(p)) << p;
-  for (unsigned i = 0; i < kKeys; ++i) {
-    EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
-    EXPECT_LT(semget(mKeys[i], 0, 0), 0) << "semaphore set of key " << mKeys[i];
-  }
+  expectDetachedGone(site, pids);
 
   const std::string badRows = write("bad.rows", "NO_SUCH_TABLE C_VALUE=1\n");
   EXPECT_EQ(mDetached({"--rows", badRows, "--without", "gssb"}, &out, &err), 1) << out << err;
@@ -488,13 +495,7 @@ TEST_F(SiteTest, AStopSeesAnEndedStandInThoughTheShellHasNotReapedIt) {
   EXPECT_LT(took.count(), 30) << "the stop took " << took.count() << " s";
   EXPECT_EQ(stop.errors(), "");
   EXPECT_EQ(slurp(mRun + "/site.err"), "");
-  for (int i = 0; i < 100 && alive(site); ++i) usleep(100000);
-  EXPECT_FALSE(alive(site));
-  for (pid_t p : pids) EXPECT_FALSE(alive(p)) << p;
-  for (unsigned i = 0; i < kKeys; ++i) {
-    EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
-    EXPECT_LT(semget(mKeys[i], 0, 0), 0) << "semaphore set of key " << mKeys[i];
-  }
+  expectDetachedGone(site, pids);
 }
 
 // A process that really ignores its signal is killed, and the line names
@@ -542,11 +543,7 @@ TEST_F(SiteTest, StopOfASiteKilledHardEndsWhatItStartedAndRemovesItsSegments) {
   EXPECT_EQ(stop.wait(), 1);
   EXPECT_EQ(stop.errors(), "site: the site (pid " + std::to_string(site) +
                                ") ended without its stop: stopping what it started\n");
-  for (pid_t p : pids) EXPECT_FALSE(alive(p)) << p;
-  for (unsigned i = 0; i < kKeys; ++i) {
-    EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
-    EXPECT_LT(semget(mKeys[i], 0, 0), 0) << "semaphore set of key " << mKeys[i];
-  }
+  expectDetachedGone(site, pids);
   struct stat st;
   EXPECT_NE(stat((mRun + "/site.pid").c_str(), &st), 0);
   EXPECT_NE(stat((mRun + "/plsm.in").c_str(), &st), 0);
