@@ -7,9 +7,11 @@
 // (SIGKILL), HYT01 when CONNECTION_TIMEOUT passes first. Nothing dies, the
 // handles are freed, and a new connection works.
 //
-// The test knows A waits for the server from the thread's system call in
-// /proc (a poll on the link) and that B waits for A from the lock's waiter
-// count; it sleeps only between those looks.
+// The test knows the server is frozen from its threads' states in /proc,
+// that A waits for it from the thread's system call (a poll on the link)
+// and that B waits for A from the lock's waiter count; it sleeps only
+// between those looks.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +80,27 @@ bool waitsInPoll(pid_t aTid) {
 }
 
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+// True once every thread of process aPid is stopped. kill() returns before
+// a stop signal has stopped anything: the thread that takes it stops the
+// others, and until then a session thread of the server can still answer.
+bool allStopped(pid_t aPid) {
+  DIR* sDir = opendir(("/proc/" + std::to_string(aPid) + "/task").c_str());
+  if (sDir == nullptr) return false;
+  bool sStopped = true;
+  int sThreads = 0;
+  while (const dirent* sEntry = readdir(sDir)) {
+    if (sEntry->d_name[0] == '.') continue;
+    ++sThreads;
+    std::ifstream sIn("/proc/" + std::to_string(aPid) + "/task/" + sEntry->d_name + "/stat");
+    const std::string sStat((std::istreambuf_iterator<char>(sIn)), std::istreambuf_iterator<char>());
+    const size_t sEnd = sStat.rfind(')');
+    const char sState = sEnd != std::string::npos && sEnd + 2 < sStat.size() ? sStat[sEnd + 2] : '?';
+    if (sState != 'T' && sState != 't') sStopped = false;
+  }
+  closedir(sDir);
+  return sStopped && sThreads > 0;
+}
 
 class ForceUnlock : public ::testing::TestWithParam<Case> {
  protected:
@@ -139,6 +163,10 @@ TEST_P(ForceUnlock, TheOtherThreadsCallWaitsForTheCallInside) {
   }
 
   ASSERT_EQ(0, ::kill(mServer.mPid, SIGSTOP));
+  for (int i = 0; !allStopped(mServer.mPid); ++i) {
+    ASSERT_LT(i, 10000) << "the server did not stop";
+    pause();
+  }
   std::atomic<pid_t> sTidA{0};
   std::atomic<bool> sDoneA{false};
   SQLRETURN sRcA = -99;
@@ -161,7 +189,13 @@ TEST_P(ForceUnlock, TheOtherThreadsCallWaitsForTheCallInside) {
     sDoneA.store(true);
   });
   while (sTidA.load() == 0 || (!waitsInPoll(sTidA.load()) && !sDoneA.load())) pause();
-  ASSERT_FALSE(sDoneA.load()) << "the call did not wait for the frozen server";
+  if (sDoneA.load()) {
+    // The thread ends before the case does.
+    sA.join();
+    ::kill(mServer.mPid, SIGCONT);
+    FAIL() << "the call did not wait for the frozen server: it returned " << sRcA << " "
+           << stateOf(SQL_HANDLE_STMT, sStmt);
+  }
 
   std::atomic<bool> sDoneB{false};
   SQLRETURN sRcB = -99;
