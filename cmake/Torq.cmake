@@ -92,6 +92,11 @@ endfunction()
 # torq_test(<exe> LABELS <Module> [<more labels>...] SOURCES <files>... [DEPS <libs>...]
 #           [RESOURCE_LOCK <names>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>] [NETNS]
 #           [NEEDS <needs>...] [COST <s>])
+# What a site of the README's example topology takes on the machine: the
+# NEEDS of every test that boots it.
+set(TORQ_EXAMPLE_SITE_NEEDS
+  "site:-f ${PROJECT_SOURCE_DIR}/scripts/torq-site.topo -k 20481 --rows ${PROJECT_SOURCE_DIR}/scripts/torq-site.rows")
+
 # One GoogleTest executable; every TEST becomes a CTest test named
 # "<first label>.<Suite>.<Test>" and carries all labels.
 # NETNS: every test runs in network, System V IPC and (where the machine

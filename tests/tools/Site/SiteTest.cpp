@@ -104,10 +104,10 @@ class SiteTest : public ::testing::Test {
     }
     return pids;
   }
-  // A build tree of links to this one's stand-ins, whose trcb is instead
-  // the shell script `trcb` (it must print "trcb ready").
-  std::string buildWithTrcb(const std::string& trcb) {
-    const std::string build = mDir + "/build";
+  // A build tree (mDir/name) of links to this one's stand-ins, whose trcb
+  // is instead the shell script `trcb` (it must print "trcb ready").
+  std::string buildWithTrcb(const std::string& trcb, const std::string& name = "build") {
+    const std::string build = mDir + "/" + name;
     for (const char* t : {"plsm", "hamgr", "icsm", "icrd", "gssb", "cdh", "oamm", "siterelay", "trcb"}) {
       const std::string d = build + "/tools/" + t;
       if (system(("mkdir -p " + d).c_str()) != 0) return "";
@@ -408,6 +408,9 @@ TEST_F(SiteTest, PartialAndFailedBoots) {
   }
   const std::string badRows = write("bad.rows", "NO_SUCH_TABLE C_VALUE=1\n");
   const std::string badTopo = write("bad.topo", "host 1 @local\ninst 1 7 0\n");
+  // A trace block that dies of SIGKILL before it is ready.
+  const std::string killedTrcb = buildWithTrcb("kill -KILL $$\n", "killed");
+  ASSERT_FALSE(killedTrcb.empty());
   struct Case {
     const char* mWhat;
     std::vector<std::string> mArgs;
@@ -428,6 +431,8 @@ TEST_F(SiteTest, PartialAndFailedBoots) {
        {"plsm", "hamgr", "icsm", "icrd0"}, true, "cdh ended before it was ready (exit 2)"},
       {"plsm refuses the topology", {"-f", badTopo, "-k", std::to_string(mKeys[0]), "-d", mRun, "-b", BUILD_DIR},
        false, 1, {}, true, "plsm ended before it was ready (exit 2)"},
+      {"trcb killed before it was ready", args({"-b", killedTrcb}), false, 1,
+       {"plsm", "hamgr", "icsm", "icrd0", "gssb", "cdh", "oamm"}, true, "trcb0 ended before it was ready (exit 137)"},
       {"unknown name for --upto", args({"--upto", "nrcm"}), false, 2, {}, false, "--upto: no stand-in or step nrcm"},
       {"an option without its value", {"-d", mRun, "-f"}, false, 2, {}, false, "usage"},
   };
@@ -441,6 +446,9 @@ TEST_F(SiteTest, PartialAndFailedBoots) {
     EXPECT_EQ(run.names(), c.mNames);
     const std::string err = run.errors();
     EXPECT_NE(err.find(c.mError), std::string::npos) << err;
+    // The site's words only: no job notice of its shell, no line said twice.
+    EXPECT_EQ(err.find(": line "), std::string::npos) << err;
+    EXPECT_EQ(err.find("had ended before the stop"), std::string::npos) << err;
     EXPECT_EQ(!run.mSeen.empty() && run.mSeen.back() == "site down", c.mDown);
     expectGone(run);
   }
@@ -517,6 +525,59 @@ TEST_F(SiteTest, AProcessThatIgnoresItsSignalIsKilledWithALineNamingIt) {
   EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << ended;
   for (pid_t p : pids) EXPECT_FALSE(alive(p)) << p;
   for (unsigned i = 0; i < kKeys; ++i) EXPECT_LT(shmget(mKeys[i], 0, 0), 0) << "segment of key " << mKeys[i];
+}
+
+// Stand-ins that died of a signal while the site ran (one killed with -9,
+// one by SIGHUP; bash reports both as jobs): the stop names each in one
+// line of its own, sends it nothing and says nothing else, on a detached
+// site's --stop (and in its site.err) as on a --foreground site's standard
+// error: no job notice of the shell. Status 0, nothing left.
+TEST_F(SiteTest, StandInsThatDiedBeforeTheStopAreNamedOnceAndNoJobNotice) {
+  const std::string build = buildWithTrcb("echo 'trcb ready'\nexec sleep 600\n");
+  ASSERT_FALSE(build.empty());
+  const auto killBoth = [](pid_t oamm, pid_t trcb) {
+    ASSERT_EQ(kill(oamm, SIGKILL), 0);
+    ASSERT_EQ(kill(trcb, SIGHUP), 0);
+    for (int i = 0; i < 100 && (alive(oamm) || alive(trcb)); ++i) usleep(100000);
+    ASSERT_FALSE(alive(oamm));
+    ASSERT_FALSE(alive(trcb));
+  };
+  const auto said = [](pid_t oamm, pid_t trcb) {
+    // In reverse order of their start, as the stop goes.
+    return "site: trcb0 (pid " + std::to_string(trcb) + ") had ended before the stop\n" +
+           "site: oamm (pid " + std::to_string(oamm) + ") had ended before the stop\n";
+  };
+  {
+    SCOPED_TRACE("detached");
+    const sitetest::StopAtEnd stopAtEnd(mRun);
+    std::string out, err;
+    ASSERT_EQ(mDetached({"-b", build}, &out, &err), 0) << out << err;
+    const std::vector<pid_t> pids = startedIn(out);
+    ASSERT_EQ(pids.size(), 8u) << out;
+    const pid_t site = sitePid();
+    ASSERT_NO_FATAL_FAILURE(killBoth(pids[6], pids[7]));
+    SiteRun stop({"--stop", "-d", mRun});
+    EXPECT_TRUE(stop.until("site down")) << stop.errors();
+    EXPECT_EQ(stop.wait(), 0);
+    EXPECT_EQ(stop.errors(), said(pids[6], pids[7]));
+    EXPECT_EQ(slurp(mRun + "/site.err"), said(pids[6], pids[7]));
+    expectDetachedGone(site, pids);
+  }
+  {
+    SCOPED_TRACE("--foreground");
+    SiteRun site(args({"-b", build}));
+    ASSERT_TRUE(site.until("site ready")) << site.errors();
+    const auto started = site.started();
+    ASSERT_EQ(started.size(), 8u);
+    ASSERT_NO_FATAL_FAILURE(killBoth(started[6].second, started[7].second));
+    site.endInput();
+    EXPECT_EQ(site.wait(), 0);
+    site.drain();
+    ASSERT_FALSE(site.mSeen.empty());
+    EXPECT_EQ(site.mSeen.back(), "site down");
+    EXPECT_EQ(site.errors(), said(started[6].second, started[7].second));
+    expectGone(site);
+  }
 }
 
 // A site killed hard (kill -9) stops nothing itself: its stand-ins that

@@ -371,8 +371,19 @@ class TwoHostTorq : public ::testing::Test {
   Clock::time_point mKillAAndSwitchToB() {
     const auto killed = Clock::now();
     EXPECT_EQ(kill(mTorqOf["torq-a"], SIGKILL), 0);
+    mKilled.insert("torq-a");
     EXPECT_EQ(ask(mRunB, "hamgr", "status 1 STANDBY").rfind("ok", 0), 0u);
     EXPECT_EQ(ask(mRunB, "hamgr", "status 2 ACTIVE").rfind("ok", 0), 0u);
+    return killed;
+  }
+  // Kills B's process, the one the site started (SIGKILL), and makes A's
+  // cluster active; the time of the kill.
+  Clock::time_point mKillBAndSwitchToA() {
+    const auto killed = Clock::now();
+    EXPECT_EQ(kill(mTorqOf["torq-b"], SIGKILL), 0);
+    mKilled.insert("torq-b");
+    EXPECT_EQ(ask(mRunA, "hamgr", "status 2 STANDBY").rfind("ok", 0), 0u);
+    EXPECT_EQ(ask(mRunA, "hamgr", "status 1 ACTIVE").rfind("ok", 0), 0u);
     return killed;
   }
 
@@ -380,15 +391,20 @@ class TwoHostTorq : public ::testing::Test {
   // manager has forgotten the killed one, and waits until it is in service,
   // its IPC relay link is up and it is known to the HA manager.
   void mRestartA(const std::string& againLog, std::unique_ptr<HostTorq>* again) {
+    mRestart("torq-a", mRunA, againLog, again);
+  }
+  // The same on the host `host` (its run directory hostRun).
+  void mRestart(const std::string& host, const std::string& hostRun, const std::string& againLog,
+                std::unique_ptr<HostTorq>* again) {
     std::string clients;
-    for (int i = 0; i < 200 && (clients = ask(mRunA, "hamgr", "clients")) != "ok 1"; ++i) napMs(100);
-    ASSERT_EQ(clients, "ok 1") << "A's manager still counts the killed process";
-    again->reset(new HostTorq(mPlsmOf["torq-a"], mRunA, againLog));
+    for (int i = 0; i < 200 && (clients = ask(hostRun, "hamgr", "clients")) != "ok 1"; ++i) napMs(100);
+    ASSERT_EQ(clients, "ok 1") << host << "'s manager still counts the killed process";
+    again->reset(new HostTorq(mPlsmOf[host], hostRun, againLog));
     ASSERT_TRUE(logSays(againLog, "<bcmSldcEventHandler> : In Service", 120000)) << slurp(againLog);
     ASSERT_TRUE(relayUp(againLog, 60000)) << tail(againLog);
-    for (int i = 0; i < 300 && (clients = ask(mRunA, "hamgr", "clients")) != "ok 2"; ++i) napMs(100);
+    for (int i = 0; i < 300 && (clients = ask(hostRun, "hamgr", "clients")) != "ok 2"; ++i) napMs(100);
     ASSERT_EQ(clients, "ok 2") << slurp(againLog);
-    EXPECT_EQ(slurp(againLog).find("STALBE BINDINGs"), std::string::npos) << "A came back active";
+    EXPECT_EQ(slurp(againLog).find("STALBE BINDINGs"), std::string::npos) << host << " came back active";
   }
 
   // Makes A's cluster active again; the time of the switch.
@@ -399,9 +415,26 @@ class TwoHostTorq : public ::testing::Test {
     return back;
   }
 
-  // Stops the site: no process is left in either host's namespaces.
+  // Stops the site with SIGTERM, as --stop does (processes started again
+  // by the test stopped before): status 0, no process left in either
+  // host's namespaces, and on its standard error only its own lines, one
+  // for each process of the site the test killed (the stop goes B first),
+  // never a job notice of the shell (a "line N:" and the script text that
+  // started the process).
   void mStopSite() {
     mDrain.reset();
+    EXPECT_EQ(kill(mSite->mPid, SIGTERM), 0);
+    EXPECT_EQ(mSite->wait(), 0);
+    mSite->drain();
+    EXPECT_FALSE(mSite->mSeen.empty() || mSite->mSeen.back() != "site down");
+    std::string ended;
+    for (const char* host : {"torq-b", "torq-a"})
+      if (mKilled.count(host) != 0)
+        ended += std::string("site: ") + host + ": torq (pid " + std::to_string(mTorqOf[host]) +
+                 ") had ended before the stop\n";
+    const std::string err = mSite->errors();
+    EXPECT_EQ(err, ended);
+    EXPECT_EQ(err.find(": line "), std::string::npos) << err;
     mSite.reset();
     for (pid_t pid : mStarted) EXPECT_FALSE(alive(pid)) << pid;
     EXPECT_TRUE(twohost::inNamespaces(mIpcNs).empty()) << "a process is left in a host's namespace";
@@ -479,6 +512,7 @@ class TwoHostTorq : public ::testing::Test {
   std::unique_ptr<FifoDrain> mDrain;
   std::unique_ptr<torqsipp::Sipp> mRegistrar;
   std::map<std::string, pid_t> mPlsmOf, mTorqOf;
+  std::set<std::string> mKilled;  // hosts whose site-started torq the test killed
   std::vector<pid_t> mStarted;
   std::set<std::string> mIpcNs;
 };

@@ -39,6 +39,14 @@ std::multiset<std::string> pairAddresses(const std::string& answer, long* n) {
   return at;
 }
 
+// The node's Security-Server each UE of a registration phase got (sipp's
+// traces of the phase's first UE and of the others), by UE.
+std::map<std::string, std::string> serversOf(const std::string& dir, const std::string& phase) {
+  std::map<std::string, std::string> servers = securityServers(slurp(dir + "/ue-" + phase + "-1.msg"));
+  for (const auto& s : securityServers(slurp(dir + "/ue-" + phase + ".msg"))) servers.insert(s);
+  return servers;
+}
+
 TEST_F(TwoHostTorq, BindingsSurviveTheSwitchOverAndTheSwitchBack) {
   ASSERT_NO_FATAL_FAILURE(mBoot(2 * kUes));
   if (IsSkipped()) return;
@@ -56,8 +64,7 @@ TEST_F(TwoHostTorq, BindingsSurviveTheSwitchOverAndTheSwitchBack) {
 
   // Each UE got a pair of its own from A's IPsec manager, named in the
   // node's Security-Server; B's manager was asked nothing.
-  std::map<std::string, std::string> servers = securityServers(slurp(mDir + "/ue-reg-1.msg"));
-  for (const auto& s : securityServers(slurp(mDir + "/ue-reg.msg"))) servers.insert(s);
+  const std::map<std::string, std::string> servers = serversOf(mDir, "reg");
   ASSERT_EQ(servers.size(), static_cast<size_t>(kUes)) << "a UE without the node's Security-Server";
   // Every UE's is of the one form its refresh repeats, the same apart
   // from the SPIs, and names the node's protected port.
@@ -132,6 +139,60 @@ TEST_F(TwoHostTorq, BindingsSurviveTheSwitchOverAndTheSwitchBack) {
   const int st = again->stop();
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << slurp(againLog);
   // The site stopped both hosts: no process is left in either namespace.
+  mStopSite();
+}
+
+// Two switch-overs, each forced by kill -9 of the active process: A's,
+// then, once A's is started again as standby and B holds the cluster, B's,
+// after which B's is started again as standby too. After each switch every
+// UE refreshes through the process that took over: it found every binding
+// in its shared memory, and took each re-REGISTER for a refresh of its
+// binding (none challenged, no new row). The site's stop, once the test has
+// stopped the two processes it started again, says only that the two it
+// started had ended: no job notice, status 0, nothing left.
+TEST_F(TwoHostTorq, BindingsSurviveTwoKillsEachFollowedByARestartAsStandby) {
+  mUeCount = 50;
+  ASSERT_NO_FATAL_FAILURE(mBoot(2 * mUeCount));
+  if (IsSkipped()) return;
+  mSecAgree = true;
+  ASSERT_GE(mUes("reg", "restart-ue-register.xml", Clock::now()), 0) << tail(mRunA + "/torq.log", 3000);
+  const std::map<std::string, std::string> servers = serversOf(mDir, "reg");
+  ASSERT_EQ(servers.size(), static_cast<size_t>(mUeCount)) << "a UE without the node's Security-Server";
+  for (const auto& s : servers) ASSERT_TRUE(serverSideOf(s.second, &mServer[s.first])) << s.first << ": " << s.second;
+  for (int i = 0; i < 100 && rowsInserted(mRunA) < static_cast<size_t>(mUeCount); ++i) napMs(100);
+  const size_t rows = rowsInserted(mRunA);
+  EXPECT_EQ(rows, static_cast<size_t>(mUeCount));
+
+  // A's process dies; B takes over and the UEs refresh there.
+  ASSERT_TRUE(replicated(mRunA, mRunB)) << ask(mRunA, "gssb", "count") << " / " << ask(mRunB, "gssb", "count");
+  const auto firstKill = mKillAAndSwitchToB();
+  long kept = -1, removed = -1;
+  ASSERT_TRUE(takeOver(mRunB + "/torq.log", &kept, &removed, 60000)) << slurp(mRunB + "/torq.log");
+  EXPECT_EQ(kept, mUeCount) << "bindings lost in the first switch-over";
+  EXPECT_EQ(removed, 0);
+  const long onB = mRefreshAll("on-b", firstKill);
+  EXPECT_EQ(rowsInserted(mRunB), 0u) << "a re-REGISTER was taken for a new registration on B";
+  std::unique_ptr<HostTorq> againA, againB;
+  const std::string againLogA = mRunA + "/torq-again.log", againLogB = mRunB + "/torq-again.log";
+  ASSERT_NO_FATAL_FAILURE(mRestart("torq-a", mRunA, againLogA, &againA));
+
+  // B's process dies; A's, started again, takes over.
+  ASSERT_TRUE(replicated(mRunB, mRunA)) << ask(mRunB, "gssb", "count") << " / " << ask(mRunA, "gssb", "count");
+  const auto secondKill = mKillBAndSwitchToA();
+  ASSERT_TRUE(takeOver(againLogA, &kept, &removed, 60000)) << slurp(againLogA);
+  EXPECT_EQ(kept, mUeCount) << "bindings lost in the second switch-over";
+  EXPECT_EQ(removed, 0);
+  const long onA = mRefreshAll("on-a", secondKill);
+  EXPECT_EQ(rowsInserted(mRunA), rows) << "a re-REGISTER was taken for a new registration on A";
+  ASSERT_NO_FATAL_FAILURE(mRestart("torq-b", mRunB, againLogB, &againB));
+  printf("two hosts, two kills: %d UEs; to the first answered re-REGISTER after the kill of A's torq %ld ms, "
+         "of B's %ld ms\n",
+         mUeCount, onB, onA);
+
+  for (auto* again : {&againA, &againB}) {
+    const int st = (*again)->stop();
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  }
   mStopSite();
 }
 
