@@ -35,6 +35,8 @@ using sitetest::alive;
 using sitetest::ask;
 using sitetest::Lines;
 using sitetest::SiteRun;
+using sitetest::slurp;
+using sitetest::startedIn;
 
 class SiteTest : public ::testing::Test {
  protected:
@@ -94,16 +96,6 @@ class SiteTest : public ::testing::Test {
     *err = ss.str();
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
-  // The pids of the "site started NAME pid=N" lines of an output.
-  static std::vector<pid_t> startedIn(const std::string& out) {
-    std::vector<pid_t> pids;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) {
-      const size_t at = l.find(" pid=");
-      if (l.rfind("site started ", 0) == 0 && at != std::string::npos) pids.push_back(atoi(l.c_str() + at + 5));
-    }
-    return pids;
-  }
   // A build tree (mDir/name) of links to this one's stand-ins, whose trcb
   // is instead the shell script `trcb` (it must print "trcb ready").
   std::string buildWithTrcb(const std::string& trcb, const std::string& name = "build") {
@@ -148,12 +140,6 @@ class SiteTest : public ::testing::Test {
     pid_t site = 0;
     std::ifstream(mRun + "/site.pid") >> site;
     return site;
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
   }
 
   // The keys of the test process pid: 0x5B, its pid, a running number.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -165,6 +166,25 @@ class SiteRun {
 };
 
 inline bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+// A whole file ("" when it cannot be read).
+inline std::string slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The pids of the "site started NAME pid=N" lines of a site's output.
+inline std::vector<pid_t> startedIn(const std::string& out) {
+  std::vector<pid_t> pids;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    const size_t at = l.find(" pid=");
+    if (l.rfind("site started ", 0) == 0 && at != std::string::npos) pids.push_back(atoi(l.c_str() + at + 5));
+  }
+  return pids;
+}
 
 // The topology of a small one-host site (plsm, hamgr, icsm, one relay, gssb,
 // cdh as LCDH, oamm, one trace block): keys[1..7] its segment and semaphore

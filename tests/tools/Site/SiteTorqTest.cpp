@@ -24,13 +24,8 @@ namespace {
 
 using sitetest::alive;
 using sitetest::SiteRun;
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using sitetest::slurp;
+using sitetest::startedIn;
 
 size_t occurrences(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -89,16 +84,6 @@ class SiteTorq : public ::testing::Test {
   static pid_t torqIn(const std::string& out) {
     const size_t at = out.find("site started torq pid=");
     return at == std::string::npos ? 0 : static_cast<pid_t>(atoi(out.c_str() + at + 22));
-  }
-  // Every "site started NAME pid=N" of an output.
-  static std::vector<pid_t> startedIn(const std::string& out) {
-    std::vector<pid_t> pids;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) {
-      const size_t at = l.find(" pid=");
-      if (l.rfind("site started ", 0) == 0 && at != std::string::npos) pids.push_back(atoi(l.c_str() + at + 5));
-    }
-    return pids;
   }
   // The process's log (the site's log-level file sends it to RUN/torq.log)
   // has said `what` n times within 120 s.

@@ -37,12 +37,7 @@ using sitetest::ask;
 using sitetest::Lines;
 using sitetest::SiteRun;
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using sitetest::slurp;
 
 void napMs(int ms) {
   pollfd none = {-1, 0, 0};

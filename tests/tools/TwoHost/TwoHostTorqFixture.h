@@ -50,12 +50,7 @@ constexpr int kSippSeconds = 120;
 // test.
 constexpr int kRegistrarSeconds = 900;
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using sitetest::slurp;
 
 // The last n bytes of a file, for failure messages.
 inline std::string tail(const std::string& path, size_t n = 12000) {
@@ -368,22 +363,20 @@ class TwoHostTorq : public ::testing::Test {
 
   // Kills A's process (SIGKILL) and makes B's cluster active; the time of
   // the kill. B's take-over line is awaited by the caller.
-  Clock::time_point mKillAAndSwitchToB() {
-    const auto killed = Clock::now();
-    EXPECT_EQ(kill(mTorqOf["torq-a"], SIGKILL), 0);
-    mKilled.insert("torq-a");
-    EXPECT_EQ(ask(mRunB, "hamgr", "status 1 STANDBY").rfind("ok", 0), 0u);
-    EXPECT_EQ(ask(mRunB, "hamgr", "status 2 ACTIVE").rfind("ok", 0), 0u);
-    return killed;
-  }
+  Clock::time_point mKillAAndSwitchToB() { return mKillAndSwitch("torq-a", mRunB, "1", "2"); }
   // Kills B's process, the one the site started (SIGKILL), and makes A's
   // cluster active; the time of the kill.
-  Clock::time_point mKillBAndSwitchToA() {
+  Clock::time_point mKillBAndSwitchToA() { return mKillAndSwitch("torq-b", mRunA, "2", "1"); }
+  // Kills the site's process on host `host`, then, through the HA manager
+  // of the other host (its run directory otherRun), makes the virtual
+  // server `standby` STANDBY and `active` ACTIVE.
+  Clock::time_point mKillAndSwitch(const std::string& host, const std::string& otherRun, const std::string& standby,
+                                   const std::string& active) {
     const auto killed = Clock::now();
-    EXPECT_EQ(kill(mTorqOf["torq-b"], SIGKILL), 0);
-    mKilled.insert("torq-b");
-    EXPECT_EQ(ask(mRunA, "hamgr", "status 2 STANDBY").rfind("ok", 0), 0u);
-    EXPECT_EQ(ask(mRunA, "hamgr", "status 1 ACTIVE").rfind("ok", 0), 0u);
+    EXPECT_EQ(kill(mTorqOf[host], SIGKILL), 0);
+    mKilled.insert(host);
+    EXPECT_EQ(ask(otherRun, "hamgr", "status " + standby + " STANDBY").rfind("ok", 0), 0u);
+    EXPECT_EQ(ask(otherRun, "hamgr", "status " + active + " ACTIVE").rfind("ok", 0), 0u);
     return killed;
   }
 
