@@ -23,12 +23,6 @@ namespace {
 constexpr long long kRetryMs = 100;
 constexpr size_t kTpktHead = 4;
 
-long long nowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // The numeric address of a name in one family; false when it does not resolve.
 bool resolve(const char* name, int family, std::string* addr) {
   addrinfo hints;
@@ -46,32 +40,15 @@ bool resolve(const char* name, int family, std::string* addr) {
   return ok;
 }
 
-// One whole packet on a non-blocking socket (waits up to 1 s for room).
-bool sendAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN) return false;
-      pollfd pf = {fd, POLLOUT, 0};
-      if (poll(&pf, 1, 1000) <= 0) return false;
-      continue;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 // A 724-byte TPKT packet around one HaMsg.
-bool sendMsg(int fd, const HaMsg& msg) {
-  char pkt[HA_PKT_LEN];
+std::string packet(const HaMsg& msg) {
+  std::string pkt(HA_PKT_LEN, '\0');
   pkt[0] = 3;
   pkt[1] = 0;
   pkt[2] = static_cast<char>((HA_PKT_LEN >> 8) & 0xFF);
   pkt[3] = static_cast<char>(HA_PKT_LEN & 0xFF);
-  memcpy(pkt + kTpktHead, &msg, sizeof(msg));
-  return sendAll(fd, pkt, sizeof(pkt));
+  memcpy(&pkt[kTpktHead], &msg, sizeof(msg));
+  return pkt;
 }
 
 }  // namespace
@@ -130,7 +107,11 @@ bool SldHaView::mAdd(const std::string& manager, std::string* err) {
 }
 
 void SldHaView::mStartDue() {
-  const long long now = nowMs();
+  const long long now = sldNowMs();
+  // A manager that takes nothing for so long loses its link, which is
+  // opened again (and asks VIEW again).
+  for (Link& lk : mLinks)
+    if (lk.mState == stateUp && lk.mOut.mStalledMs(now) >= kSldHaStallMs) mClose(&lk);
   for (Link& lk : mLinks) {
     if (lk.mState != stateDown || now < lk.mRetryAt) continue;
     sockaddr_storage ss;
@@ -167,8 +148,11 @@ size_t SldHaView::mPollCount() const { return mLinks.size(); }
 
 void SldHaView::mAddPolls(std::vector<pollfd>* pf) const {
   // A link without a socket still takes its place (fd -1 is not polled).
-  for (const Link& lk : mLinks)
-    pf->push_back({lk.mFd, static_cast<short>(lk.mState == stateConnecting ? POLLOUT : POLLIN), 0});
+  for (const Link& lk : mLinks) {
+    short ev = POLLOUT;
+    if (lk.mState == stateUp) ev = static_cast<short>(POLLIN | (lk.mOut.mWaiting() ? POLLOUT : 0));
+    pf->push_back({lk.mFd, ev, 0});
+  }
 }
 
 void SldHaView::mServe(const pollfd* pf) {
@@ -188,7 +172,12 @@ void SldHaView::mServe(const pollfd* pf) {
       mOnUp(&lk);
       continue;
     }
-    mRead(&lk);
+    if ((pf[i].revents & (POLLOUT | POLLERR | POLLHUP)) != 0 && lk.mOut.mWaiting() &&
+        lk.mOut.mFlush(lk.mFd, sldNowMs()) == sldOutQueueRtnError) {
+      mClose(&lk);
+      continue;
+    }
+    if ((pf[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0) mRead(&lk);
   }
 }
 
@@ -198,7 +187,8 @@ void SldHaView::mClose(Link* lk) {
   lk->mFd = -1;
   lk->mState = stateDown;
   lk->mIn.clear();
-  lk->mRetryAt = nowMs() + kRetryMs;
+  lk->mOut.mClear();
+  lk->mRetryAt = sldNowMs() + kRetryMs;
   if (wasUp) mSay("HALINK %u down", lk->mPort);
 }
 
@@ -216,7 +206,9 @@ void SldHaView::mOnUp(Link* lk) {
   HaMsg view;
   memset(&view, 0, sizeof(view));
   view.mMsgID = static_cast<HaMsgID>(HAMGR_MSG_VIEW);
-  if (!sendMsg(lk->mFd, msg) || !sendMsg(lk->mFd, view)) {
+  const long long now = sldNowMs();
+  if (lk->mOut.mPush(lk->mFd, packet(msg), false, now) == sldOutQueueRtnError ||
+      lk->mOut.mPush(lk->mFd, packet(view), false, now) == sldOutQueueRtnError) {
     mClose(lk);
     return;
   }

@@ -15,6 +15,10 @@
 //        (HamgrView.h), whose answer is every server's status
 //   CONNECTING or UP --error, end of stream, bad packet (mServe)--> DOWN,
 //        next attempt 100 ms later
+//   UP --its packets untaken for kSldHaStallMs (mStartDue)--> DOWN, likewise
+//
+// Packets go out through a queue of the link's own (SldOutQueue.h), written
+// on POLLOUT: the distributor's loop never waits for a manager.
 //
 // Every HA_STATUS_CHANGED or MONITOR event sets its server's status; other
 // events are read and passed over. A status stays as the last event told
@@ -30,7 +34,13 @@
 #include <string>
 #include <vector>
 
+#include "SldOutQueue.h"
 #include "SldSite.h"
+
+// Bytes an HA link may queue; and how long a link whose manager takes
+// nothing may wait before it is closed (and opened again).
+constexpr size_t kSldHaQueueBound = 64 << 10;
+constexpr long long kSldHaStallMs = 10000;
 
 class SldHaView {
  public:
@@ -49,7 +59,8 @@ class SldHaView {
   // Adds one manager; false (with *err) for an unreadable "[address:]port"
   // or an address that does not resolve. No traffic before mStartDue.
   bool mAdd(const std::string& manager, std::string* err);
-  // Starts a connection on every DOWN link whose retry time has come.
+  // Closes every UP link whose packets have waited kSldHaStallMs, then
+  // starts a connection on every DOWN link whose retry time has come.
   void mStartDue();
   // Appends the links' poll entries; mServe then takes the same entries
   // (with their revents) in the same order.
@@ -74,6 +85,8 @@ class SldHaView {
     State mState = stateDown;
     long long mRetryAt = 0;  // monotonic ms
     std::string mIn;
+    // REGISTER and VIEW as the link comes up: control items, never dropped.
+    SldOutQueue mOut{kSldHaQueueBound};
   };
   void mClose(Link* lk);
   void mOnUp(Link* lk);

@@ -16,25 +16,15 @@
 
 namespace {
 
-bool writeAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd pf = {fd, POLLOUT, 0};
-        if (poll(&pf, 1, 1000) <= 0) return false;
-        continue;
-      }
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
+// What one source may give in one pass before the others are served: bytes
+// of a stream, datagrams of a UDP socket. poll reports the rest at once.
+constexpr size_t kReadSlice = 256 << 10;
+constexpr int kUdpSlice = 256;
 
-void setNonBlock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+// Poll events of a connection that reads and may have bytes waiting.
+short readWrite(const SldOutQueue& q) { return static_cast<short>(POLLIN | (q.mWaiting() ? POLLOUT : 0)); }
+constexpr short kWritable = POLLOUT | POLLERR | POLLHUP;
+constexpr short kReadable = POLLIN | POLLERR | POLLHUP;
 
 // A bound (and, for TCP, listening) socket on a; -1 with the system's
 // reason in *why when the address cannot be had.
@@ -82,6 +72,12 @@ bool fromTpAddr(const SldTpAddr& t, sockaddr_in* out) {
 bool sameAddr(const sockaddr_storage& a, const sockaddr_in& b) {
   const sockaddr_in* x = reinterpret_cast<const sockaddr_in*>(&a);
   return x->sin_addr.s_addr == b.sin_addr.s_addr && x->sin_port == b.sin_port;
+}
+
+std::string addrText(const sockaddr_storage& ss) {
+  SldTpAddr t;
+  toTpAddr(ss, &t);
+  return std::string(t.mIPAddr) + ":" + std::to_string(t.mPort);
 }
 
 }  // namespace
@@ -178,35 +174,47 @@ void SldServer::mPass(int waitMs, int cmdFd, bool* cmdReady) {
   if (cmdReady != nullptr) *cmdReady = false;
   std::vector<pollfd> pf;
   for (auto& l : mListeners) pf.push_back({l.mFd, POLLIN, 0});
-  for (auto& lk : mLinks) pf.push_back({lk->mFd, POLLIN, 0});
+  for (auto& lk : mLinks) pf.push_back({lk->mFd, readWrite(lk->mOut), 0});
   for (auto& u : mUdp) pf.push_back({u.first, POLLIN, 0});
-  for (auto& t : mTcp) pf.push_back({t->mFd, POLLIN, 0});
+  for (auto& t : mTcp) pf.push_back({t->mFd, t->mConnecting ? static_cast<short>(POLLOUT) : readWrite(t->mOut), 0});
   mHa.mStartDue();
   const size_t haAt = pf.size();
   mHa.mAddPolls(&pf);
   const size_t cmdAt = pf.size();
   if (cmdFd >= 0) pf.push_back({cmdFd, POLLIN, 0});
-  if (poll(pf.data(), pf.size(), waitMs) <= 0) return;
-  if (cmdFd >= 0 && cmdReady != nullptr) *cmdReady = pf[cmdAt].revents != 0;
-  // The HA view first: a message that came with an event goes by it.
-  mHa.mServe(&pf[haAt]);
-  size_t i = 0;
-  // Snapshot of what was polled: serving may add or remove entries.
-  std::vector<Listener> ls = mListeners;
-  std::vector<Link*> links;
-  for (auto& lk : mLinks) links.push_back(lk.get());
-  std::vector<int> udp;
-  for (auto& u : mUdp) udp.push_back(u.first);
-  std::vector<SipTcp*> tcp;
-  for (auto& t : mTcp) tcp.push_back(t.get());
-  for (const Listener& l : ls)
-    if (pf[i++].revents != 0) mAcceptLink(l);
-  for (Link* lk : links)
-    if (pf[i++].revents != 0) mReadLink(lk);
-  for (int fd : udp)
-    if (pf[i++].revents != 0) mReadUdp(fd);
-  for (SipTcp* t : tcp)
-    if (pf[i++].revents != 0) mReadTcp(t);
+  const int ready = poll(pf.data(), pf.size(), waitMs);
+  mNow = sldNowMs();
+  if (ready > 0) {
+    if (cmdFd >= 0 && cmdReady != nullptr) *cmdReady = pf[cmdAt].revents != 0;
+    // The HA view first: a message that came with an event goes by it.
+    mHa.mServe(&pf[haAt]);
+    size_t i = 0;
+    // Snapshot of what was polled: serving may add or remove entries.
+    std::vector<Listener> ls = mListeners;
+    std::vector<Link*> links;
+    for (auto& lk : mLinks) links.push_back(lk.get());
+    std::vector<int> udp;
+    for (auto& u : mUdp) udp.push_back(u.first);
+    std::vector<SipTcp*> tcp;
+    for (auto& t : mTcp) tcp.push_back(t.get());
+    for (const Listener& l : ls)
+      if (pf[i++].revents != 0) mAcceptLink(l);
+    // Bytes waiting go first: what they make room for may be needed by
+    // what the reads bring.
+    for (Link* lk : links) {
+      const short ev = pf[i++].revents;
+      if ((ev & kWritable) != 0 && lk->mFd >= 0 && lk->mOut.mWaiting()) mFlushLink(lk);
+      if ((ev & kReadable) != 0 && lk->mFd >= 0) mReadLink(lk);
+    }
+    for (int fd : udp)
+      if (pf[i++].revents != 0) mReadUdp(fd);
+    for (SipTcp* t : tcp) {
+      const short ev = pf[i++].revents;
+      if ((ev & kWritable) != 0 && t->mFd >= 0 && (t->mConnecting || t->mOut.mWaiting())) mWriteTcp(t);
+      if ((ev & kReadable) != 0 && t->mFd >= 0 && !t->mConnecting) mReadTcp(t);
+    }
+  }
+  mCloseStalled();
   // Closed entries are marked with fd -1 and removed here.
   for (auto it = mLinks.begin(); it != mLinks.end();)
     it = (*it)->mFd < 0 ? mLinks.erase(it) : it + 1;
@@ -227,7 +235,7 @@ void SldServer::mAcceptLink(const Listener& l) {
     mTcp.push_back(std::move(t));
     return;
   }
-  mLinks.emplace_back(new Link{fd, l.mSlot, SldFrameReader(SldPrcAddr{mSite.mClust, 0})});
+  mLinks.emplace_back(new Link(fd, l.mSlot, SldPrcAddr{mSite.mClust, 0}));
   if (l.mSlot < 0)
     printf("LINK hub open\n");
   else
@@ -235,17 +243,96 @@ void SldServer::mAcceptLink(const Listener& l) {
   fflush(stdout);
 }
 
-void SldServer::mCloseLink(Link* lk) {
+const char* SldServer::mLinkName(const Link* lk, char* buf, size_t size) const {
+  if (lk->mSlot < 0) return "hub";
+  snprintf(buf, size, "lp %d", lk->mSlot);
+  return buf;
+}
+
+void SldServer::mCloseLink(Link* lk, const char* why) {
   if (lk->mFd < 0) return;
   close(lk->mFd);
   lk->mFd = -1;
   for (int v = 0; v < sldViol_MAX; ++v) mViolClosed[v] += lk->mReader.mViol[v];
   memset(lk->mReader.mViol, 0, sizeof(lk->mReader.mViol));
-  if (lk->mSlot < 0)
-    printf("LINK hub closed\n");
-  else
-    printf("LINK lp %d closed\n", lk->mSlot);
+  // SIP that waited for the link is lost with it.
+  mInSip += lk->mOut.mTakeSipDone();
+  mNoLink += static_cast<unsigned>(lk->mOut.mSip());
+  lk->mOut.mClear();
+  char name[16];
+  if (why != nullptr) printf("LINK %s %s\n", mLinkName(lk, name, sizeof(name)), why);
+  printf("LINK %s closed\n", mLinkName(lk, name, sizeof(name)));
   fflush(stdout);
+}
+
+void SldServer::mSettleLink(Link* lk) {
+  mInSip += lk->mOut.mTakeSipDone();
+  if (lk->mFullDrops == 0 || lk->mOut.mWaiting()) return;
+  char name[16];
+  printf("LINK %s drained: %lu SIP dropped at the bound\n", mLinkName(lk, name, sizeof(name)), lk->mFullDrops);
+  fflush(stdout);
+  lk->mFullDrops = 0;
+}
+
+void SldServer::mFlushLink(Link* lk) {
+  if (lk->mOut.mFlush(lk->mFd, mNow) == sldOutQueueRtnError) {
+    mCloseLink(lk);
+    return;
+  }
+  mSettleLink(lk);
+}
+
+void SldServer::mCloseTcp(SipTcp* c, unsigned* lost, const char* why) {
+  if (c->mFd < 0) return;
+  mOutSip += c->mOut.mTakeSipDone();
+  const unsigned n = static_cast<unsigned>(c->mOut.mSip());
+  *lost += n;
+  if (why != nullptr) {
+    printf("TCP %s %s: closed, %u SIP lost\n", addrText(c->mPeer).c_str(), why, n);
+    fflush(stdout);
+  }
+  c->mOut.mClear();
+  // What the UE sent and nobody read would turn the close into a reset,
+  // which throws away what its socket still holds for the UE: read first,
+  // so that the UE gets every byte already handed over, then the end.
+  char buf[65536];
+  for (int i = 0; i < 16 && recv(c->mFd, buf, sizeof(buf), MSG_DONTWAIT) > 0; ++i) {
+  }
+  close(c->mFd);
+  c->mFd = -1;
+}
+
+void SldServer::mWriteTcp(SipTcp* c) {
+  if (c->mConnecting) {
+    int e = 0;
+    socklen_t el = sizeof(e);
+    if (getsockopt(c->mFd, SOL_SOCKET, SO_ERROR, &e, &el) != 0 || e != 0) {
+      mCloseTcp(c, &mNotSent, nullptr);
+      return;
+    }
+    c->mConnecting = false;
+    socklen_t ll = sizeof(c->mLocal);
+    getsockname(c->mFd, reinterpret_cast<sockaddr*>(&c->mLocal), &ll);
+  }
+  const SldOutQueueRtn r = c->mOut.mFlush(c->mFd, mNow);
+  mOutSip += c->mOut.mTakeSipDone();
+  if (r == sldOutQueueRtnError) mCloseTcp(c, &mNotSent, nullptr);
+}
+
+void SldServer::mCloseStalled() {
+  char why[96];
+  for (auto& lk : mLinks) {
+    const long long ms = lk->mOut.mStalledMs(mNow);
+    if (lk->mFd < 0 || ms < kSldStallMs) continue;
+    snprintf(why, sizeof(why), "stalled: nothing read for %lld ms, %zu bytes waiting", ms, lk->mOut.mQueuedBytes());
+    mCloseLink(lk.get(), why);
+  }
+  for (auto& t : mTcp) {
+    const long long ms = t->mOut.mStalledMs(mNow);
+    if (t->mFd < 0 || ms < kSldStallMs) continue;
+    snprintf(why, sizeof(why), "stalled: nothing %s for %lld ms", t->mConnecting ? "answered" : "read", ms);
+    mCloseTcp(t.get(), &mNotSent, why);
+  }
 }
 
 void SldServer::mDrop(bool lp) {
@@ -256,12 +343,14 @@ void SldServer::mDrop(bool lp) {
 
 void SldServer::mReadLink(Link* lk) {
   char buf[65536];
-  for (;;) {
+  for (size_t got = 0; got < kReadSlice;) {
     ssize_t n = recv(lk->mFd, buf, sizeof(buf), 0);
     if (n > 0) {
+      got += static_cast<size_t>(n);
       bool ok = lk->mReader.feed(buf, static_cast<size_t>(n),
                                  [&](const SldMsgHeader& h, const char* body) { mOnFrame(lk, h, body); });
-      if (!ok) {
+      // A frame may have closed the link (its answer could not be queued).
+      if (!ok || lk->mFd < 0) {
         mCloseLink(lk);
         return;
       }
@@ -273,9 +362,29 @@ void SldServer::mReadLink(Link* lk) {
   }
 }
 
-bool SldServer::mSendFrame(Link* lk, SldMsgType type, SldPrcAddr dest, const std::string& body) {
-  const std::string frame = sldFrame(type, SldPrcAddr{mSite.mClust, 0}, dest, body);
-  return lk->mFd >= 0 && writeAll(lk->mFd, frame.data(), frame.size());
+SldOutQueueRtn SldServer::mSendFrame(Link* lk, SldMsgType type, SldPrcAddr dest, const std::string& body, bool sip) {
+  if (lk->mFd < 0) return sldOutQueueRtnError;
+  const SldOutQueueRtn r = lk->mOut.mPush(lk->mFd, sldFrame(type, SldPrcAddr{mSite.mClust, 0}, dest, body), sip, mNow);
+  char name[16];
+  switch (r) {
+    case sldOutQueueRtnFull:
+      if (!sip) {
+        // Its peer reads nothing and keeps asking: as good as stalled.
+        char why[96];
+        snprintf(why, sizeof(why), "stalled: %zu bytes waiting, no room for its control frames",
+                 lk->mOut.mQueuedBytes());
+        mCloseLink(lk, why);
+        return sldOutQueueRtnError;
+      }
+      if (lk->mFullDrops++ == 0) {
+        printf("LINK %s full: %zu bytes waiting, SIP dropped until it drains\n", mLinkName(lk, name, sizeof(name)),
+               lk->mOut.mQueuedBytes());
+        fflush(stdout);
+      }
+      return r;
+    case sldOutQueueRtnError: mCloseLink(lk); return r;
+    default: mSettleLink(lk); return r;
+  }
 }
 
 void SldServer::mOnFrame(Link* lk, const SldMsgHeader& h, const char* body) {
@@ -355,7 +464,7 @@ bool SldServer::mAnswerPrcInfo(Link* lk, const SldMsgHeader& h, const SldPrcInfo
   res.mHostID = mSite.mHostID;
   snprintf(res.mBlkName, sizeof(res.mBlkName), "%s", mOpt.mBlk.c_str());
   return mSendFrame(lk, sldMsgTypePrcInfoRes, h.mSrc,
-                    std::string(reinterpret_cast<const char*>(&res), sizeof(res)));
+                    std::string(reinterpret_cast<const char*>(&res), sizeof(res))) != sldOutQueueRtnError;
 }
 
 void SldServer::mOnCtrlTbl(Link* lk, const SldMsgHeader& h, const char* body) {
@@ -423,23 +532,32 @@ void SldServer::mOnOutSip(const char* body) {
       return;
     }
     setsockopt(fd, IPPROTO_IP, IP_TOS, &tos, sizeof(tos));
-    if (sendto(fd, text, m.mSIPMsgLen, 0, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) < 0) ++mNotSent;
-    ++mOutSip;
+    if (sendto(fd, text, m.mSIPMsgLen, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) < 0)
+      ++mNotSent;
+    else
+      ++mOutSip;
     return;
   }
   SipTcp* c = nullptr;
   for (auto& t : mTcp)
     if (t->mFd >= 0 && sameAddr(t->mPeer, dst)) c = t.get();
   if (c == nullptr) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) != 0) {
+    // The connect completes in the loop (POLLOUT); the message waits in
+    // the new connection's queue meanwhile.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+      ++mNotSent;
+      return;
+    }
+    const int r = connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof(dst));
+    if (r != 0 && errno != EINPROGRESS) {
       close(fd);
       ++mNotSent;
       return;
     }
-    setNonBlock(fd);
     std::unique_ptr<SipTcp> t(new SipTcp);
     t->mFd = fd;
+    t->mConnecting = r != 0;
     memset(&t->mPeer, 0, sizeof(t->mPeer));
     memcpy(&t->mPeer, &dst, sizeof(dst));
     socklen_t ll = sizeof(t->mLocal);
@@ -448,15 +566,25 @@ void SldServer::mOnOutSip(const char* body) {
     mTcp.push_back(std::move(t));
   }
   setsockopt(c->mFd, IPPROTO_IP, IP_TOS, &tos, sizeof(tos));
-  if (!writeAll(c->mFd, text, m.mSIPMsgLen)) ++mNotSent;
-  ++mOutSip;
+  const SldOutQueueRtn r = c->mOut.mPush(c->mConnecting ? -1 : c->mFd, std::string(text, m.mSIPMsgLen), true, mNow);
+  mOutSip += c->mOut.mTakeSipDone();
+  if (r == sldOutQueueRtnFull) {
+    // A UE that reads nothing loses its connection rather than half a
+    // message: this one and all that wait are dropped whole.
+    ++mFull;
+    char why[64];
+    snprintf(why, sizeof(why), "full (%zu bytes waiting)", c->mOut.mQueuedBytes());
+    mCloseTcp(c, &mFull, why);
+  } else if (r == sldOutQueueRtnError) {
+    mCloseTcp(c, &mNotSent, nullptr);
+  }
 }
 
 void SldServer::mReadUdp(int fd) {
   sockaddr_storage local;
   for (auto& u : mUdp)
     if (u.first == fd) local = u.second;
-  for (;;) {
+  for (int i = 0; i < kUdpSlice; ++i) {
     char buf[65536];
     sockaddr_storage peer;
     socklen_t len = sizeof(peer);
@@ -468,15 +596,15 @@ void SldServer::mReadUdp(int fd) {
 
 void SldServer::mReadTcp(SipTcp* c) {
   char buf[65536];
-  for (;;) {
+  for (size_t got = 0; got < kReadSlice;) {
     ssize_t n = recv(c->mFd, buf, sizeof(buf), 0);
     if (n > 0) {
+      got += static_cast<size_t>(n);
       c->mIn.append(buf, static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
-    close(c->mFd);
-    c->mFd = -1;
+    mCloseTcp(c, &mNotSent, nullptr);
     return;
   }
   std::string msg;
@@ -484,8 +612,7 @@ void SldServer::mReadTcp(SipTcp* c) {
   while ((r = sldSipCut(&c->mIn, &msg)) == 1) mDeliver(sldTpProtTCP, c->mPeer, c->mLocal, msg);
   if (r < 0) {
     ++mBadTcp;
-    close(c->mFd);
-    c->mFd = -1;
+    mCloseTcp(c, &mNotSent, nullptr);
   }
 }
 
@@ -532,10 +659,10 @@ void SldServer::mDeliver(SldTpProt prot, const sockaddr_storage& src, const sock
   head.mSIPMsgLen = static_cast<xui32>(text.size());
   memcpy(&body[0], &head, SLD_IN_SIP_FIX);
   const SldSite::Prc& p = mSite.mPrcs[static_cast<size_t>(prc)];
-  if (mSendFrame(link, sldMsgTypeInSIPMsg, SldPrcAddr{p.mVC, p.mInst}, body + text))
-    ++mInSip;
-  else
-    ++mNoLink;
+  // Counted `in` once its last byte is written (mSettleLink); a link that
+  // fails has counted it `nolink` as it closed.
+  if (mSendFrame(link, sldMsgTypeInSIPMsg, SldPrcAddr{p.mVC, p.mInst}, body + text, true) == sldOutQueueRtnFull)
+    ++mFull;
 }
 
 unsigned SldServer::mViolations() const {
@@ -551,7 +678,7 @@ std::string SldServer::mStatus() const {
   for (int t = 1; t < sldMsgType_MAX; ++t)
     if (mRecv[t] != 0) s << " " << sldMsgType2Str(t) + 10 << "=" << mRecv[t];
   s << " in=" << mInSip << " out=" << mOutSip << " nolink=" << mNoLink << " notsent=" << mNotSent
-    << " badtcp=" << mBadTcp << " violations=" << mViolations();
+    << " full=" << mFull << " badtcp=" << mBadTcp << " violations=" << mViolations();
   for (int v = 0; v < sldViol_MAX; ++v) {
     unsigned n = mViolClosed[v];
     for (auto& lk : mLinks) n += lk->mReader.mViol[v];

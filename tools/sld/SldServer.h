@@ -4,6 +4,20 @@
 // routing keys and the registration set, carries SIP between the network
 // (UDP and TCP on 127.0.0.0/8) and the processes, and counts every
 // violation of the link format. Test equipment.
+//
+// It never waits for a socket. Each link and each TCP connection towards a
+// UE writes through a queue of its own (SldOutQueue.h), drained on POLLOUT:
+//   - a link queues up to kSldLinkQueueBound bytes; SIP beyond it is
+//     dropped whole and counted (`full`), its control frames are kept;
+//   - a UE's connection queues up to kSldTcpQueueBound bytes; the message
+//     that does not fit closes it (that message and those still queued
+//     counted `full`), so it never carries half a message and then another;
+//   - a queue whose socket has taken nothing for kSldStallMs closes its
+//     connection (a link: its SIP counted `nolink`; a UE's: `notsent`);
+//   - a connect towards a UE completes in the loop; its messages wait in
+//     the queue meanwhile, and are counted `notsent` when it fails.
+// Every source is read at most a slice per pass, so one busy peer does not
+// hold the others.
 #ifndef SLDSERVER_H
 #define SLDSERVER_H
 
@@ -16,8 +30,16 @@
 #include <vector>
 
 #include "SldHa.h"
+#include "SldOutQueue.h"
 #include "SldSite.h"
 #include "SldWire.h"
+
+// Bytes a link may queue for SIP (twice as much for its control frames).
+constexpr size_t kSldLinkQueueBound = 1 << 20;
+// Bytes a UE's TCP connection may queue.
+constexpr size_t kSldTcpQueueBound = 256 << 10;
+// A queue whose socket takes nothing for this long closes its connection.
+constexpr long long kSldStallMs = 10000;
 
 struct SldOptions {
   std::string mBlk = "GAXL";     // distributor block
@@ -45,7 +67,8 @@ class SldServer {
   void mPass(int waitMs, int cmdFd = -1, bool* cmdReady = nullptr);
   // Closes the hub links (lp false) or the LP links.
   void mDrop(bool lp);
-  // One status line: counts per type, violations, links, keys, registrations.
+  // One status line: counts per type, SIP carried and lost, violations,
+  // links, keys, registrations.
   std::string mStatus() const;
   unsigned mViolations() const;
   // Where served process i (topology order) stands with the distributor:
@@ -63,18 +86,23 @@ class SldServer {
 
  private:
   struct Link {
+    Link(int fd, int slot, SldPrcAddr me) : mFd(fd), mSlot(slot), mReader(me) {}
     int mFd;
     int mSlot;  // -1 hub
     SldFrameReader mReader;
+    SldOutQueue mOut{kSldLinkQueueBound};
     int mPrc = -1;  // index in the site's processes, -1 before its PrcInfo
     unsigned long mAnsweredAt = 0;  // frame number of its last PrcInfo answered (0: none)
     unsigned long mHeardAt = 0;     // frame number of its last frame other than PrcInfo
+    unsigned long mFullDrops = 0;   // SIP dropped at the bound since the queue was last empty
   };
   struct SipTcp {
     int mFd;
     sockaddr_storage mPeer;
     sockaddr_storage mLocal;
     std::string mIn;
+    bool mConnecting = false;  // our connect towards the UE still in progress
+    SldOutQueue mOut{kSldTcpQueueBound};
   };
   struct Listener {
     int mFd;
@@ -88,6 +116,16 @@ class SldServer {
 
   void mAcceptLink(const Listener& l);
   void mReadLink(Link* lk);
+  // Writes what waits on a link (POLLOUT); closes it when its socket failed.
+  void mFlushLink(Link* lk);
+  // Counts what a link's queue has written and reports a drained episode.
+  void mSettleLink(Link* lk);
+  // Completes a connect towards a UE or writes what waits (POLLOUT).
+  void mWriteTcp(SipTcp* c);
+  // Closes a UE's connection; what waited there is counted in *lost.
+  void mCloseTcp(SipTcp* c, unsigned* lost, const char* why);
+  // Closes every connection whose queue has stalled for kSldStallMs.
+  void mCloseStalled();
   void mOnFrame(Link* lk, const SldMsgHeader& h, const char* body);
   void mOnPrcInfo(Link* lk, const SldMsgHeader& h, const char* body);
   bool mAnswerPrcInfo(Link* lk, const SldMsgHeader& h, const SldPrcInfo& info);
@@ -97,8 +135,12 @@ class SldServer {
   void mReadTcp(SipTcp* c);
   // Routes one SIP message from the network to a process.
   void mDeliver(SldTpProt prot, const sockaddr_storage& src, const sockaddr_storage& dst, const std::string& text);
-  bool mSendFrame(Link* lk, SldMsgType type, SldPrcAddr dest, const std::string& body);
-  void mCloseLink(Link* lk);
+  // Sends or queues one frame on a link (sip: droppable at the bound).
+  // Full: a SIP frame was dropped whole (the caller counts it); Error: the
+  // link failed and is closed.
+  SldOutQueueRtn mSendFrame(Link* lk, SldMsgType type, SldPrcAddr dest, const std::string& body, bool sip = false);
+  void mCloseLink(Link* lk, const char* why = nullptr);
+  const char* mLinkName(const Link* lk, char* buf, size_t size) const;
   // The served process of a cluster and instance: the one on the host
   // where the cluster is active when the HA view knows it, else the first
   // in topology order; -1 when none has that cluster and instance.
@@ -119,8 +161,9 @@ class SldServer {
   std::map<int, unsigned> mRr;  // per process: next LP link
   unsigned mRecv[sldMsgType_MAX] = {};
   unsigned mViolClosed[sldViol_MAX] = {};  // of links already closed
-  unsigned mInSip = 0, mOutSip = 0, mNoLink = 0, mNotSent = 0, mBadTcp = 0;
+  unsigned mInSip = 0, mOutSip = 0, mNoLink = 0, mNotSent = 0, mFull = 0, mBadTcp = 0;
   unsigned long mFrames = 0;  // frames received on all links, numbering them
+  long long mNow = 0;         // monotonic ms of the pass being served
 };
 
 // Reads "ip:port", the ip an IPv4 address in 127.0.0.0/8 and the port a

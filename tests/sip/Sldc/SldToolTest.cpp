@@ -3,12 +3,16 @@
 // the reasons it gives for addresses it cannot have.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "BkCTCPTestUtil.h"
+#include "SldOutQueue.h"
 #include "SldServer.h"
 #include "SldWire.h"
 
@@ -209,6 +213,134 @@ TEST(SldStart, RefusedAddressesNameTheirCause) {
     EXPECT_EQ(server.mStart(&err), c.mErr.empty());
     EXPECT_EQ(err, c.mErr);
   }
+}
+
+// A connected TCP pair on 127.0.0.1 with small buffers: the writer
+// non-blocking, as sld's sockets are.
+struct TcpPair {
+  TcpPair() {
+    bkt::Fd l = bkt::rawListen(AF_INET, 1, 4096);
+    mWriter = bkt::rawConnect(AF_INET, bkt::portOf(l.fd));
+    mReader = bkt::rawAccept(l.fd);
+    const int small = 4096;
+    setsockopt(mWriter.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    fcntl(mWriter.fd, F_SETFL, O_NONBLOCK);
+  }
+  // Reads what is there now (waiting up to ms for the first bytes).
+  std::string take(int ms) {
+    std::string got;
+    pollfd p = {mReader.fd, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return got;
+    char buf[65536];
+    for (ssize_t n; (n = recv(mReader.fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0;)
+      got.append(buf, static_cast<size_t>(n));
+    return got;
+  }
+  bkt::Fd mWriter, mReader;
+};
+
+std::string item(char tag, size_t n) { return std::string(1, tag) + std::to_string(n) + std::string(997, tag); }
+
+// Items go out whole and in order: once one waits, every later one waits
+// behind it (none is written past it); SIP is refused whole at the bound
+// without a byte written, control is taken beyond it up to twice the
+// bound; what waits goes out as the peer reads, and the SIP items are
+// counted done once their last byte went.
+TEST(SldOutQueue, WholeItemsInOrderAndSipRefusedWholeAtTheBound) {
+  TcpPair tcp;
+  ASSERT_GE(tcp.mReader.fd, 0);
+  const size_t bound = 16 * 1024;
+  SldOutQueue q(bound);
+  std::string expect;  // the stream the peer must read
+  unsigned sip = 0, done = 0;
+  long long now = 1000;
+  EXPECT_EQ(q.mStalledMs(now), 0);
+  // The socket takes the first items whole; at some point it takes one in
+  // part and the queue begins.
+  SldOutQueueRtn r = sldOutQueueRtnSent;
+  for (size_t n = 0; r == sldOutQueueRtnSent; ++n) {
+    ASSERT_LT(n, 10000u) << "the socket never filled";
+    r = q.mPush(tcp.mWriter.fd, item('s', n), true, now);
+    expect += item('s', n);
+    ++sip;
+  }
+  ASSERT_EQ(r, sldOutQueueRtnQueued) << sldOutQueueRtn2Str(r);
+  done += q.mTakeSipDone();
+  EXPECT_EQ(done, sip - 1);
+  // Every later one waits (also a control item), until SIP meets the bound.
+  for (size_t n = 0;; ++n) {
+    const size_t before = q.mQueuedBytes();
+    const bool control = n % 5 == 4;
+    r = q.mPush(tcp.mWriter.fd, item(control ? 'c' : 's', n), !control, now);
+    if (r == sldOutQueueRtnFull) {
+      EXPECT_FALSE(control);
+      EXPECT_EQ(q.mQueuedBytes(), before);
+      EXPECT_GT(before + item('s', n).size(), bound);
+      break;
+    }
+    ASSERT_EQ(r, sldOutQueueRtnQueued) << n;
+    expect += item(control ? 'c' : 's', n);
+    sip += control ? 0 : 1;
+  }
+  EXPECT_EQ(q.mTakeSipDone(), 0u);
+  // Control goes on past the bound, up to twice it.
+  size_t control = 0;
+  while ((r = q.mPush(tcp.mWriter.fd, item('c', control), false, now)) == sldOutQueueRtnQueued)
+    expect += item('c', control++);
+  EXPECT_EQ(r, sldOutQueueRtnFull);
+  EXPECT_GT(control, 0u);
+  EXPECT_LE(q.mQueuedBytes(), 2 * bound);
+  // Nothing taken for 4 s: the stall is measured from the queue's start.
+  EXPECT_EQ(q.mStalledMs(now + 4000), 4000);
+  EXPECT_EQ(q.mFlush(tcp.mWriter.fd, now + 4000), sldOutQueueRtnQueued);
+
+  // The peer reads; the queue drains on every flush.
+  std::string got;
+  for (int i = 0; i < 10000 && got.size() < expect.size(); ++i) {
+    now += 1;
+    got += tcp.take(100);
+    const SldOutQueueRtn f = q.mFlush(tcp.mWriter.fd, now);
+    ASSERT_NE(f, sldOutQueueRtnError);
+    done += q.mTakeSipDone();
+  }
+  EXPECT_EQ(got.size(), expect.size());
+  EXPECT_TRUE(got == expect) << "the stream differs from the items in order";
+  EXPECT_FALSE(q.mWaiting());
+  EXPECT_EQ(q.mQueuedBytes(), 0u);
+  EXPECT_EQ(q.mSip(), 0u);
+  EXPECT_EQ(done, sip);
+  EXPECT_EQ(q.mStalledMs(now + 99999), 0);
+}
+
+// A peer gone: the push or flush says so, and what waits is still counted
+// for the caller to report as lost.
+TEST(SldOutQueue, APeerGoneIsAnErrorAndWhatWaitsIsCounted) {
+  TcpPair tcp;
+  ASSERT_GE(tcp.mReader.fd, 0);
+  SldOutQueue q(1 << 20);
+  // Fill the socket, so that items wait.
+  size_t n = 0;
+  while (q.mPush(tcp.mWriter.fd, item('s', n), true, 0) == sldOutQueueRtnSent) ++n;
+  ASSERT_EQ(q.mPush(tcp.mWriter.fd, item('s', ++n), true, 0), sldOutQueueRtnQueued);
+  EXPECT_EQ(q.mSip(), 2u);
+  // The reader closes with unread data: a reset.
+  tcp.mReader.reset();
+  SldOutQueueRtn r = sldOutQueueRtnQueued;
+  for (int i = 0; i < 100 && r == sldOutQueueRtnQueued; ++i) {
+    pollfd p = {tcp.mWriter.fd, POLLOUT, 0};
+    poll(&p, 1, 100);
+    r = q.mFlush(tcp.mWriter.fd, 0);
+  }
+  EXPECT_EQ(r, sldOutQueueRtnError) << sldOutQueueRtn2Str(r);
+  EXPECT_GE(q.mSip(), 1u);
+  q.mClear();
+  EXPECT_FALSE(q.mWaiting());
+  EXPECT_EQ(q.mSip(), 0u);
+  // On an empty queue the failed send keeps the item, counted.
+  EXPECT_EQ(q.mPush(tcp.mWriter.fd, item('s', 0), true, 0), sldOutQueueRtnError);
+  EXPECT_EQ(q.mSip(), 1u);
+  EXPECT_STREQ(sldOutQueueRtn2Str(sldOutQueueRtnFull), "full");
+  EXPECT_STREQ(sldOutQueueRtn2Str(99), "UNKNOWN");
 }
 
 }  // namespace

@@ -17,32 +17,18 @@
 #include <utility>
 #include <vector>
 
+#include "SiteExampleFixture.h"
 #include "SiteTestUtil.h"
 #include "TorqSiteSipp.h"
 
 namespace {
 
 using sitetest::alive;
+using sitetest::occurrences;
+using sitetest::run;
 using sitetest::SiteRun;
 using sitetest::slurp;
 using sitetest::startedIn;
-
-size_t occurrences(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-// What a command printed on standard output and error together, and its
-// exit status.
-std::pair<int, std::string> run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (p == nullptr) return {-1, ""};
-  for (char buf[512]; fgets(buf, sizeof(buf), p) != nullptr;) out += buf;
-  const int st = pclose(p);
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
 
 // Waits up to ms for the process to be gone (a zombie waiting for whoever
 // inherited it counts as gone only once reaped).
@@ -62,29 +48,9 @@ void expectOnlyTheSitesWords(const std::string& said) {
     EXPECT_EQ(said.find(notice), std::string::npos) << "\"" << notice << "\" in:\n" << said;
 }
 
-class SiteTorq : public ::testing::Test {
+class SiteTorq : public sitetest::ExampleSiteTest {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/sitetorqXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    mDir = dir;
-    mRun = mDir + "/run";
-    setenv("TORQ_TEST_NO_RT", "1", 1);
-  }
-  void TearDown() override {
-    unsetenv("TORQ_TEST_NO_RT");
-    EXPECT_EQ(system(("rm -rf '" + mDir + "'").c_str()), 0);
-  }
-  // The README's start command's arguments.
-  std::vector<std::string> mArgs() const {
-    return {"-f", TORQ_SITE_TOPO, "-k", "20481", "-d", mRun, "-b", BUILD_DIR,
-            "--rows", TORQ_SITE_ROWS, "--rules", "nrcm=" TORQ_SITE_NRCM, "--active", "vs-torq", "--torq"};
-  }
-  // The pid of the "site started torq pid=N" line of an output, 0 if none.
-  static pid_t torqIn(const std::string& out) {
-    const size_t at = out.find("site started torq pid=");
-    return at == std::string::npos ? 0 : static_cast<pid_t>(atoi(out.c_str() + at + 22));
-  }
+  static pid_t torqIn(const std::string& out) { return sitetest::startedPid(out, "torq"); }
   // The process's log (the site's log-level file sends it to RUN/torq.log)
   // has said `what` n times within 120 s.
   bool mLogSays(const std::string& what, size_t n) const {
@@ -100,8 +66,6 @@ class SiteTorq : public ::testing::Test {
     for (pid_t p : pids) EXPECT_TRUE(goneWithin(p, 10000)) << p << " left running";
     EXPECT_EQ(torqsipp::segmentsLeft(slurp(TORQ_SITE_TOPO)), std::vector<std::string>{});
   }
-
-  std::string mDir, mRun;
 };
 
 // The README's path: the site started detached with --torq, its `torq`
@@ -110,9 +74,7 @@ class SiteTorq : public ::testing::Test {
 // leaves nothing, returns 0 and says only its own words.
 TEST_F(SiteTorq, StopAfterTheReadmesRestartSaysOnlyItsOwnLines) {
   const sitetest::StopAtEnd stopAtEnd(mRun);
-  std::string start = "'" SITE_SCRIPT "'";
-  for (const std::string& a : mArgs()) start += " '" + a + "'";
-  const auto booted = run(start + " </dev/null");
+  const auto booted = run(mStartCommand());
   ASSERT_EQ(booted.first, 0) << booted.second;
   const pid_t killed = torqIn(booted.second);
   ASSERT_GT(killed, 0) << booted.second;
