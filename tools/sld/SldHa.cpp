@@ -111,7 +111,7 @@ void SldHaView::mStartDue() {
   // A manager that takes nothing for so long loses its link, which is
   // opened again (and asks VIEW again).
   for (Link& lk : mLinks)
-    if (lk.mState == stateUp && lk.mOut.mStalledMs(now) >= kSldHaStallMs) mClose(&lk);
+    if (lk.mState == stateUp && lk.mOut.mStalledMs(now) >= kSldStallMs) mClose(&lk);
   for (Link& lk : mLinks) {
     if (lk.mState != stateDown || now < lk.mRetryAt) continue;
     sockaddr_storage ss;

@@ -15,7 +15,7 @@
 //        (HamgrView.h), whose answer is every server's status
 //   CONNECTING or UP --error, end of stream, bad packet (mServe)--> DOWN,
 //        next attempt 100 ms later
-//   UP --its packets untaken for kSldHaStallMs (mStartDue)--> DOWN, likewise
+//   UP --its packets untaken for kSldStallMs (mStartDue)--> DOWN, likewise
 //
 // Packets go out through a queue of the link's own (SldOutQueue.h), written
 // on POLLOUT: the distributor's loop never waits for a manager.
@@ -37,10 +37,8 @@
 #include "SldOutQueue.h"
 #include "SldSite.h"
 
-// Bytes an HA link may queue; and how long a link whose manager takes
-// nothing may wait before it is closed (and opened again).
+// Bytes an HA link may queue.
 constexpr size_t kSldHaQueueBound = 64 << 10;
-constexpr long long kSldHaStallMs = 10000;
 
 class SldHaView {
  public:
@@ -59,7 +57,7 @@ class SldHaView {
   // Adds one manager; false (with *err) for an unreadable "[address:]port"
   // or an address that does not resolve. No traffic before mStartDue.
   bool mAdd(const std::string& manager, std::string* err);
-  // Closes every UP link whose packets have waited kSldHaStallMs, then
+  // Closes every UP link whose packets have waited kSldStallMs, then
   // starts a connection on every DOWN link whose retry time has come.
   void mStartDue();
   // Appends the links' poll entries; mServe then takes the same entries

@@ -42,18 +42,14 @@ SldOutQueueRtn SldOutQueue::mPush(int fd, std::string item, bool sip, long long 
   const size_t limit = sip ? mLimit : 2 * mLimit;
   if (mQueued + item.size() > limit) return sldOutQueueRtnFull;
   size_t written = 0;
+  bool failed = false;
   if (mItems.empty() && fd >= 0) {
     const iovec iov = {&item[0], item.size()};
     const ssize_t w = sendNow(fd, &iov, 1);
-    if (w < 0) {
-      // Kept, so that the caller counts it with the rest when it closes.
-      mItems.push_back({std::move(item), sip});
-      mQueued += mItems.back().mBytes.size();
-      if (sip) ++mSipWaiting;
-      mProgressAt = nowMs;
-      return sldOutQueueRtnError;
-    }
-    written = static_cast<size_t>(w);
+    // A failed one is kept too, so that the caller counts it with the rest
+    // when it closes.
+    failed = w < 0;
+    written = failed ? 0 : static_cast<size_t>(w);
     if (written == item.size()) {
       if (sip) ++mSipDone;
       return sldOutQueueRtnSent;
@@ -66,7 +62,7 @@ SldOutQueueRtn SldOutQueue::mPush(int fd, std::string item, bool sip, long long 
   mQueued += item.size() - written;
   if (sip) ++mSipWaiting;
   mItems.push_back({std::move(item), sip});
-  return sldOutQueueRtnQueued;
+  return failed ? sldOutQueueRtnError : sldOutQueueRtnQueued;
 }
 
 SldOutQueueRtn SldOutQueue::mFlush(int fd, long long nowMs) {

@@ -40,6 +40,10 @@ const char* sldOutQueueRtn2Str(int rtn);
 // Milliseconds of the monotonic clock (the queues' and the HA links' time).
 long long sldNowMs();
 
+// A queue whose socket takes nothing for this long has its connection
+// closed by its owner (a peer that stops for a few seconds keeps it).
+constexpr long long kSldStallMs = 10000;
+
 class SldOutQueue {
  public:
   // bound: bytes of queued items above which SIP is refused (> 0).
@@ -59,7 +63,6 @@ class SldOutQueue {
 
   bool mWaiting() const { return !mItems.empty(); }
   size_t mQueuedBytes() const { return mQueued; }
-  size_t mBound() const { return mLimit; }
   // SIP items waiting, the one written in part included.
   size_t mSip() const { return mSipWaiting; }
   // SIP items whose last byte went to the socket since the last call.

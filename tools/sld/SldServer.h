@@ -38,8 +38,6 @@
 constexpr size_t kSldLinkQueueBound = 1 << 20;
 // Bytes a UE's TCP connection may queue.
 constexpr size_t kSldTcpQueueBound = 256 << 10;
-// A queue whose socket takes nothing for this long closes its connection.
-constexpr long long kSldStallMs = 10000;
 
 struct SldOptions {
   std::string mBlk = "GAXL";     // distributor block

@@ -27,22 +27,16 @@ long counter(const std::string& status, const std::string& name) {
   return at == std::string::npos ? -1 : atol(status.c_str() + at + name.size() + 2);
 }
 
-sockaddr_in loopback(unsigned short port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  return a;
-}
-
 // A stream socket of the test connected to 127.0.0.1:port, non-blocking
 // once connected; rcvbuf (when > 0) set before the connect, so that the
 // window it offers stays small.
 bkt::Fd connectTo(unsigned short port, int rcvbuf = 0) {
   bkt::Fd s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (rcvbuf > 0) setsockopt(s.fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
-  const sockaddr_in a = loopback(port);
-  if (connect(s.fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0) return bkt::Fd(-1);
+  sockaddr_storage a;
+  socklen_t len;
+  bkt::fillLoopback(AF_INET, port, &a, &len);
+  if (connect(s.fd, reinterpret_cast<const sockaddr*>(&a), len) != 0) return bkt::Fd(-1);
   fcntl(s.fd, F_SETFL, O_NONBLOCK);
   return s;
 }
@@ -214,8 +208,10 @@ class SldQueue : public ::testing::Test {
                            "sld ready"))
         << mSld.mReady;
     mUe = bkt::Fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in any = loopback(0);
-    ASSERT_EQ(bind(mUe.fd, reinterpret_cast<const sockaddr*>(&any), sizeof(any)), 0);
+    sockaddr_storage any;
+    socklen_t len;
+    bkt::fillLoopback(AF_INET, 0, &any, &len);
+    ASSERT_EQ(bind(mUe.fd, reinterpret_cast<const sockaddr*>(&any), len), 0);
   }
 
   // Opens a process's hub and LP link (LP slot = instance) and waits for
@@ -228,8 +224,10 @@ class SldQueue : public ::testing::Test {
   }
 
   void sendUdp(const std::string& text) {
-    const sockaddr_in to = loopback(mUdp);
-    ASSERT_EQ(sendto(mUe.fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)),
+    sockaddr_storage to;
+    socklen_t len;
+    bkt::fillLoopback(AF_INET, mUdp, &to, &len);
+    ASSERT_EQ(sendto(mUe.fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), len),
               static_cast<ssize_t>(text.size()));
   }
 
